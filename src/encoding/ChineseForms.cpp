@@ -1,0 +1,42 @@
+#include "ChineseForms.h"
+
+#include "CodePage.h"
+
+#include <memory>
+#include <opencc/SimpleConverter.hpp>
+
+namespace velmo::encoding::detail {
+namespace {
+
+// Loading a configuration reads its dictionaries (tens of milliseconds), so each is loaded once
+// and shared; SimpleConverter::Convert is const and safe to call from several threads.
+std::unique_ptr<const opencc::SimpleConverter> load(const char* configName) {
+    try {
+        return std::make_unique<const opencc::SimpleConverter>(configName);
+    } catch (const std::exception& e) {
+        throw EncodingError(std::string("cannot load the OpenCC configuration ") + configName +
+                            ": " + e.what());
+    }
+}
+
+const opencc::SimpleConverter& simplifier() {
+    static const auto c = load("tw2s.json");
+    return *c;
+}
+
+const opencc::SimpleConverter& traditionalizer() {
+    static const auto c = load("s2tw.json");
+    return *c;
+}
+
+} // namespace
+
+std::string toSimplifiedUtf8(std::string_view utf8) {
+    return simplifier().Convert(utf8.data(), utf8.size());
+}
+
+std::string toTraditionalUtf8(std::string_view utf8) {
+    return traditionalizer().Convert(utf8.data(), utf8.size());
+}
+
+} // namespace velmo::encoding::detail

@@ -1,0 +1,130 @@
+#include "CodePage.h"
+
+#include "IcuConverter.h"
+#include "PageTables.h"
+
+namespace velmo::encoding {
+
+using detail::pageTables;
+using detail::segmentEnd;
+using detail::sequenceIndex;
+using detail::threadConverter;
+
+namespace {
+
+bool isHighSurrogate(char16_t u) {
+    return u >= 0xD800 && u <= 0xDBFF;
+}
+bool isLowSurrogate(char16_t u) {
+    return u >= 0xDC00 && u <= 0xDFFF;
+}
+
+// Walks `bytes` the way ICU parses them: each clean character goes to `onUnit` with the length
+// of its sequence, each run the tables do not cover goes to `onRun` whole.
+template <class OnUnit, class OnRun>
+void walk(CodePage page, std::string_view bytes, OnUnit onUnit, OnRun onRun) {
+    const auto& unitOf = pageTables(page).unitOf;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
+    std::size_t i = 0;
+    while (i < n) {
+        if (p[i] < 0x80) {
+            if (unitOf[p[i]] != 0) {
+                onUnit(unitOf[p[i]], i, 1);
+                i += 1;
+                continue;
+            }
+        } else if (i + 1 < n) {
+            if (const char16_t unit = unitOf[sequenceIndex(p[i], p[i + 1])]; unit != 0) {
+                onUnit(unit, i, 2);
+                i += 2;
+                continue;
+            }
+        }
+        const std::size_t end = segmentEnd(bytes, i);
+        if (!onRun(bytes.substr(i, end - i))) {
+            return;
+        }
+        i = end;
+    }
+}
+
+} // namespace
+
+std::u16string decode(CodePage page, std::string_view bytes) {
+    std::u16string out;
+    out.reserve(bytes.size());
+    walk(
+        page, bytes, [&](char16_t unit, std::size_t, std::size_t) { out.push_back(unit); },
+        [&](std::string_view run) {
+            out += threadConverter(page).toUnicode(run);
+            return true;
+        });
+    return out;
+}
+
+bool survivesRoundTrip(CodePage page, std::string_view bytes) {
+    const auto& bytesOf = pageTables(page).bytesOf;
+    const auto sameBytes = [&](char16_t unit, std::string_view original) {
+        const std::uint32_t e = bytesOf[unit];
+        if (!(e & detail::kHeld) || detail::packedLength(e) != original.size()) {
+            return false;
+        }
+        for (std::size_t k = 0; k < original.size(); ++k) {
+            if (static_cast<unsigned char>(original[k]) != ((e >> (8 * k)) & 0xFFu)) {
+                return false;
+            }
+        }
+        return true;
+    };
+    bool ok = true;
+    walk(
+        page, bytes,
+        [&](char16_t unit, std::size_t at, std::size_t length) {
+            ok = ok && sameBytes(unit, bytes.substr(at, length));
+        },
+        [&](std::string_view run) {
+            std::u16string units;
+            ok = ok && threadConverter(page).toUnicodeStrict(run, units);
+            ok = ok && encode(page, units).bytes == run;
+            return ok;
+        });
+    return ok;
+}
+
+Encoded encode(CodePage page, std::u16string_view text) {
+    const auto& bytesOf = pageTables(page).bytesOf;
+    Encoded result;
+    result.bytes.reserve(2 * text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i];
+        if (isHighSurrogate(unit) && i + 1 < text.size() && isLowSurrogate(text[i + 1])) {
+            const std::u16string_view pair = text.substr(i, 2);
+            const std::string bytes = threadConverter(page).fromUnicode(pair);
+            std::u16string back;
+            if (!threadConverter(page).toUnicodeStrict(bytes, back) || back != pair) {
+                result.unheld.push_back(
+                    {i, 0x10000 + ((unit - 0xD800u) << 10) + (text[i + 1] - 0xDC00u)});
+            }
+            result.bytes += bytes;
+            ++i;
+            continue;
+        }
+        const std::uint32_t e = bytesOf[unit];
+        if (e == 0) { // a lone surrogate
+            result.unheld.push_back({i, unit});
+            result.bytes += '?';
+            continue;
+        }
+        result.bytes += static_cast<char>(e & 0xFFu);
+        if (detail::packedLength(e) == 2) {
+            result.bytes += static_cast<char>((e >> 8) & 0xFFu);
+        }
+        if (!(e & detail::kHeld)) {
+            result.unheld.push_back({i, unit});
+        }
+    }
+    return result;
+}
+
+} // namespace velmo::encoding

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velmo::encoding {
+
+// The two Windows code pages the game and the editor speak: BIG5 (950) in the pack and in
+// unpacked INI files, GBK (936) for simplified Chinese text files.
+enum class CodePage { Big5, Gbk };
+
+[[nodiscard]] const char* codePageName(CodePage page);
+
+// Raised when the conversion machinery itself is missing (an ICU converter or an OpenCC
+// configuration that cannot be loaded): an installation fault, never a property of the input.
+class EncodingError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Decodes every byte of `bytes` (zero bytes included) to UTF-16. Byte sequences that are not
+// valid in the page become U+FFFD, exactly as ICU's converter reports them.
+[[nodiscard]] std::u16string decode(CodePage page, std::string_view bytes);
+
+// True when `bytes` decodes without a single invalid or unassigned sequence and encodes back to
+// the very same bytes, so that showing the text and saving it unchanged cannot alter the file.
+[[nodiscard]] bool survivesRoundTrip(CodePage page, std::string_view bytes);
+
+// A character of the text that the target page has no form for.
+struct UnheldCharacter {
+    std::size_t position; // index of its first UTF-16 unit in the text
+    char32_t character;
+    friend bool operator==(const UnheldCharacter&, const UnheldCharacter&) = default;
+};
+
+struct Encoded {
+    // The text in the page; characters without a form appear as their best-fit stand-in or "?".
+    std::string bytes;
+    // Every character whose bytes above would not decode back to it, in text order.
+    std::vector<UnheldCharacter> unheld;
+
+    [[nodiscard]] bool complete() const { return unheld.empty(); }
+};
+
+// Encodes UTF-16 text to the page and reports every character the page cannot hold. A best-fit
+// stand-in is not a form: a character counts as held only when its bytes decode back to it.
+[[nodiscard]] Encoded encode(CodePage page, std::u16string_view text);
+
+} // namespace velmo::encoding

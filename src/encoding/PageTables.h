@@ -1,0 +1,56 @@
+#pragma once
+
+#include "CodePage.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace velmo::encoding::detail {
+
+// Lookup tables taken once from ICU's own mapping of a page, so that the common case (a valid
+// character) costs one array access instead of a trip through the converter.
+//
+// Byte sequences are indexed as lead << 8 | trail for double-byte characters and as the byte
+// itself (lead 0) for the ASCII range, which is never a lead byte in either page.
+struct PageTables {
+    // The character of each sequence that ICU decodes cleanly to one BMP unit; 0 otherwise.
+    std::array<char16_t, 65536> unitOf{};
+    // The page's bytes for each BMP unit, fallbacks included (see packed layout below).
+    std::array<std::uint32_t, 65536> bytesOf{};
+};
+
+// Packed byte form: byte 1 in bits 0-7, byte 2 in bits 8-15, length (1 or 2) in bits 16-17 and
+// kHeld when the bytes decode back to the same unit. An entry of 0 means "ask ICU".
+inline constexpr std::uint32_t kHeld = 0x8000'0000u;
+[[nodiscard]] constexpr std::size_t packedLength(std::uint32_t e) {
+    return (e >> 16) & 3u;
+}
+
+[[nodiscard]] const PageTables& pageTables(CodePage page);
+
+// Bytes of `from` straight to bytes of `to` (same index and packing as above), for the two
+// code page conversions. 0 where the sequence needs ICU.
+using DirectTable = std::array<std::uint32_t, 65536>;
+[[nodiscard]] const DirectTable& directTable(CodePage from, CodePage to);
+
+// True when every byte 0x01-0x7F converts to itself, so that runs of them can be copied as is.
+[[nodiscard]] bool asciiPassesUnchanged(CodePage from, CodePage to);
+
+[[nodiscard]] constexpr std::size_t sequenceIndex(unsigned char lead, unsigned char trail) {
+    return static_cast<std::size_t>(lead) << 8 | trail;
+}
+
+// Where a run that the tables cannot handle, starting at `begin`, can safely be cut for ICU:
+// the next byte below 0x40. Such a byte is never a trail byte in either page, so ICU always
+// starts a new character there (it backs out of an unfinished lead byte before it).
+[[nodiscard]] inline std::size_t segmentEnd(std::string_view bytes, std::size_t begin) {
+    std::size_t i = begin + 1;
+    while (i < bytes.size() && static_cast<unsigned char>(bytes[i]) >= 0x40) {
+        ++i;
+    }
+    return i;
+}
+
+} // namespace velmo::encoding::detail

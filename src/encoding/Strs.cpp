@@ -1,0 +1,139 @@
+#include "Strs.h"
+
+#include "ChineseForms.h"
+#include "CodePage.h"
+#include "IcuConverter.h"
+#include "PageTables.h"
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+using velmo::encoding::CodePage;
+namespace detail = velmo::encoding::detail;
+
+std::string_view upToFirstZero(std::string_view s) {
+    return s.substr(0, s.find('\0'));
+}
+
+std::string cutAtFirstZero(std::string s) {
+    if (const auto zero = s.find('\0'); zero != std::string::npos) {
+        s.resize(zero);
+    }
+    return s;
+}
+
+// Output of the code page conversions, written in place. A table hit never yields more bytes
+// than it consumes, so the input's size (plus slack that lets a hit store two bytes blindly)
+// is enough for clean text; a run converted by ICU may need more and grows the string.
+class Output {
+public:
+    explicit Output(std::size_t inputSize) : bytes_(inputSize + kSlack, '\0') {}
+
+    // Room for `count` more bytes at `at`; returns where `at` now is.
+    char* reserve(char* at, std::size_t count) {
+        const std::size_t used = static_cast<std::size_t>(at - bytes_.data());
+        if (used + count + kSlack > bytes_.size()) {
+            bytes_.resize(2 * (used + count + kSlack));
+        }
+        return bytes_.data() + used;
+    }
+    char* begin() { return bytes_.data(); }
+
+    // The bytes up to `end`, cut at the first zero byte.
+    std::string take(char* end) {
+        bytes_.resize(static_cast<std::size_t>(end - bytes_.data()));
+        return cutAtFirstZero(std::move(bytes_));
+    }
+
+private:
+    static constexpr std::size_t kSlack = 16;
+    std::string bytes_;
+};
+
+// Appends what a plain ICU round trip gives for a run the direct table does not cover, keeping
+// room for the `rest` input bytes after it.
+char* convertRunThroughIcu(std::string_view run, std::size_t rest, CodePage from, CodePage to,
+                           Output& out, char* o) {
+    const std::string bytes =
+        detail::threadConverter(to).fromUnicode(detail::threadConverter(from).toUnicode(run));
+    o = out.reserve(o, bytes.size() + rest);
+    std::memcpy(o, bytes.data(), bytes.size());
+    return o + bytes.size();
+}
+
+// BIG5 <-> GBK: each valid character through the direct table, anything else (invalid or
+// unassigned bytes) through ICU, decoded and encoded back exactly as a plain ICU round trip does.
+std::string convertPage(std::string_view input, CodePage from, CodePage to) {
+    const std::string_view in = upToFirstZero(input);
+    const detail::DirectTable& direct = detail::directTable(from, to);
+    const bool asciiUnchanged = detail::asciiPassesUnchanged(from, to);
+    const auto* p = reinterpret_cast<const unsigned char*>(in.data());
+    const std::size_t n = in.size();
+
+    Output out(n);
+    char* o = out.begin();
+    std::size_t i = 0;
+    while (i < n) {
+        std::uint32_t e = 0;
+        std::size_t consumed = 1;
+        if (p[i] < 0x80) {
+            // Keys, numbers and line breaks of a record come eight bytes at a time.
+            if (asciiUnchanged && i + 8 <= n) {
+                std::uint64_t word;
+                std::memcpy(&word, p + i, 8);
+                if ((word & 0x8080808080808080u) == 0) {
+                    std::memcpy(o, &word, 8);
+                    o += 8;
+                    i += 8;
+                    continue;
+                }
+            }
+            e = direct[p[i]];
+        } else if (i + 1 < n) {
+            e = direct[detail::sequenceIndex(p[i], p[i + 1])];
+            consumed = 2;
+        }
+        if (e != 0) [[likely]] {
+            o[0] = static_cast<char>(e & 0xFFu);
+            o[1] = static_cast<char>((e >> 8) & 0xFFu);
+            o += detail::packedLength(e);
+            i += consumed;
+            continue;
+        }
+        const std::size_t end = detail::segmentEnd(in, i);
+        o = convertRunThroughIcu(in.substr(i, end - i), n - end, from, to, out, o);
+        i = end;
+    }
+    return out.take(o);
+}
+
+template <class FormMapping> std::string mapForms(std::string_view gbk, FormMapping mapping) {
+    const std::u16string text = velmo::encoding::decode(CodePage::Gbk, upToFirstZero(gbk));
+    const std::string mapped = mapping(detail::toUtf8(text));
+    return cutAtFirstZero(velmo::encoding::encode(CodePage::Gbk, detail::fromUtf8(mapped)).bytes);
+}
+
+} // namespace
+
+namespace Strs {
+
+std::string BIG5ToGBT(std::string_view big5) {
+    return convertPage(big5, CodePage::Big5, CodePage::Gbk);
+}
+
+std::string GBTToBIG5(std::string_view gbk) {
+    return convertPage(gbk, CodePage::Gbk, CodePage::Big5);
+}
+
+std::string GBTToGBS(std::string_view gbk) {
+    return mapForms(gbk, detail::toSimplifiedUtf8);
+}
+
+std::string GBSToGBT(std::string_view gbk) {
+    return mapForms(gbk, detail::toTraditionalUtf8);
+}
+
+} // namespace Strs

@@ -1,0 +1,105 @@
+#include "CodePage.h"
+
+#include "IcuReference.h"
+
+#include <gtest/gtest.h>
+#include <map>
+#include <string>
+
+namespace {
+
+using velmo::encoding::CodePage;
+using velmo::encoding::decode;
+using velmo::encoding::encode;
+using velmo::encoding::survivesRoundTrip;
+using velmo::encoding::UnheldCharacter;
+
+std::string pair(unsigned lead, unsigned trail) {
+    return {static_cast<char>(lead), static_cast<char>(trail)};
+}
+
+// Code page 950 maps these sequences to the same characters as other sequences, and encodes
+// those characters to the other sequence: ten duplicates known from the platform's table.
+const std::map<std::string, std::string> kBig5Duplicates = {
+    {"\xA2\xA4", "\xF9\xF9"}, {"\xA2\xA5", "\xF9\xE9"}, {"\xA2\xA6", "\xF9\xEA"},
+    {"\xA2\xA7", "\xF9\xEB"}, {"\xA2\xCC", "\xA4\x51"}, {"\xA2\xCE", "\xA4\xCA"},
+    {"\xF9\xFA", "\xA2\x7E"}, {"\xF9\xFB", "\xA2\xA1"}, {"\xF9\xFC", "\xA2\xA2"},
+    {"\xF9\xFD", "\xA2\xA3"},
+};
+
+TEST(CodePage, EveryValidBig5CharacterEncodesBackToItsOwnBytes) {
+    const reference::Converter strict = reference::openStrict(reference::kBig5);
+    int valid = 0;
+    for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
+        for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
+            const std::string seq = pair(lead, trail);
+            char16_t expected = 0;
+            if (!reference::decodesToOneCharacter(strict.get(), seq, expected)) {
+                continue;
+            }
+            ++valid;
+            ASSERT_EQ(decode(CodePage::Big5, seq), std::u16string(1, expected))
+                << std::hex << lead << trail;
+            const auto duplicate = kBig5Duplicates.find(seq);
+            const std::string back = duplicate == kBig5Duplicates.end() ? seq : duplicate->second;
+            const auto encoded = encode(CodePage::Big5, std::u16string(1, expected));
+            ASSERT_EQ(encoded.bytes, back) << std::hex << lead << trail;
+            ASSERT_TRUE(encoded.complete());
+            ASSERT_EQ(survivesRoundTrip(CodePage::Big5, seq), duplicate == kBig5Duplicates.end());
+        }
+    }
+    EXPECT_EQ(valid, 19720); // code page 950 with the platform's user-defined area
+}
+
+TEST(CodePage, PlatformSpecificBig5Sequences) {
+    EXPECT_EQ(decode(CodePage::Big5, "\x81\x40"), u"\uEEB8");
+    EXPECT_EQ(decode(CodePage::Big5, "\xC6\xA1"), u"\uF6B1");
+    EXPECT_EQ(decode(CodePage::Big5, "\xF9\xF9"), u"\u2550");
+    EXPECT_EQ(decode(CodePage::Gbk, "\x80"), u"\u20AC");
+}
+
+TEST(CodePage, DecodeKeepsZeroBytesAndMarksInvalidSequences) {
+    using namespace std::string_literals;
+    EXPECT_EQ(decode(CodePage::Big5, "a\0\xA4\xA4"s), u"a\0中"s);
+    EXPECT_EQ(decode(CodePage::Big5, "\xA4\x30\xA4"), u"\uFFFD0\uFFFD");
+    EXPECT_EQ(decode(CodePage::Gbk, "\0b\0\xD6\xD0"s), u"\0b\0中"s);
+}
+
+TEST(CodePage, EncodeReportsWhatTheTargetCannotHold) {
+    struct Row {
+        CodePage page;
+        std::u16string text;
+        std::string bytes;
+        std::vector<UnheldCharacter> unheld;
+    };
+    const std::vector<Row> rows = {
+        {CodePage::Big5, u"中文", "\xA4\xA4\xA4\xE5", {}},
+        {CodePage::Big5, u"NAME=国王", "NAME=?\xA4\xFD", {{5, U'国'}}},
+        // A best-fit stand-in is no form: é would be written as e.
+        {CodePage::Big5, u"café", "cafe", {{3, U'é'}}},
+        {CodePage::Gbk, u"\u00A2", "\xA1\xE9", {{0, U'\u00A2'}}},
+        {CodePage::Gbk, u"é", "\xA8\xA6", {}},
+        {CodePage::Big5, u"a\U0002A6A5b", "a?b", {{1, U'\U0002A6A5'}}},
+        {CodePage::Big5, std::u16string{u'x', char16_t(0xD800), u'y'}, "x?y", {{1, 0xD800}}},
+    };
+    for (const Row& row : rows) {
+        const auto encoded = encode(row.page, row.text);
+        EXPECT_EQ(encoded.bytes, row.bytes);
+        EXPECT_EQ(encoded.unheld, row.unheld);
+        EXPECT_EQ(encoded.complete(), row.unheld.empty());
+    }
+}
+
+TEST(CodePage, RoundTripCheckRejectsBytesThatWouldChange) {
+    using namespace std::string_literals;
+    EXPECT_TRUE(survivesRoundTrip(CodePage::Big5, "[ITEM]\r\nNAME=\xA4\xA4\xA4\xE5\r\n"));
+    EXPECT_TRUE(survivesRoundTrip(CodePage::Big5, "with\0zero"s));
+    EXPECT_TRUE(survivesRoundTrip(CodePage::Big5, ""));
+    EXPECT_FALSE(survivesRoundTrip(CodePage::Big5, "\xA4"));     // truncated
+    EXPECT_FALSE(survivesRoundTrip(CodePage::Big5, "\xA4\x30")); // bad trail byte
+    EXPECT_FALSE(survivesRoundTrip(CodePage::Big5, "\xA2\xCC")); // duplicate of A4 51
+    EXPECT_FALSE(survivesRoundTrip(CodePage::Gbk, "ab\x81"));    // truncated
+    EXPECT_TRUE(survivesRoundTrip(CodePage::Gbk, "\xFF"));       // the platform's U+F8F5
+}
+
+} // namespace

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Set-up on a fresh Debian machine: installs the Debian packages the project needs, builds it, and
+# then starts the editor (`run`) or runs every test through ctest (`test`).
+# Run it as root, or as a user who may use sudo.
+set -euo pipefail
+
+cd "$(dirname "$0")/.."
+
+packages=(
+    cmake ninja-build g++ pkg-config
+    libicu-dev libopencc-dev libopencc-data
+    qt6-base-dev
+    googletest libgtest-dev libgmock-dev libbenchmark-dev
+    xvfb xauth fonts-wqy-zenhei
+)
+
+as_root() {
+    if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+install_packages() {
+    local missing=()
+    for p in "${packages[@]}"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' ||
+            missing+=("$p")
+    done
+    if [ ${#missing[@]} -gt 0 ]; then
+        echo "Installing: ${missing[*]}"
+        as_root apt-get update
+        as_root env DEBIAN_FRONTEND=noninteractive \
+            apt-get install -y --no-install-recommends "${missing[@]}"
+    fi
+}
+
+build() {
+    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    cmake --build build
+}
+
+case "${1:-}" in
+run)
+    install_packages
+    build
+    exec build/src/shell/velmo
+    ;;
+test)
+    install_packages
+    build
+    ctest --test-dir build --output-on-failure -j 2
+    ;;
+*)
+    echo "usage: $0 run|test" >&2
+    exit 2
+    ;;
+esac
