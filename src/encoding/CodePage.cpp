@@ -63,7 +63,7 @@ std::u16string decode(CodePage page, std::string_view bytes) {
     return out;
 }
 
-bool survivesRoundTrip(CodePage page, std::string_view bytes) {
+std::optional<std::size_t> firstUnstableByte(CodePage page, std::string_view bytes) {
     const auto& bytesOf = pageTables(page).bytesOf;
     const auto sameBytes = [&](char16_t unit, std::string_view original) {
         const std::uint32_t e = bytesOf[unit];
@@ -77,19 +77,27 @@ bool survivesRoundTrip(CodePage page, std::string_view bytes) {
         }
         return true;
     };
-    bool ok = true;
+    std::optional<std::size_t> unstable;
     walk(
         page, bytes,
         [&](char16_t unit, std::size_t at, std::size_t length) {
-            ok = ok && sameBytes(unit, bytes.substr(at, length));
+            if (!unstable && !sameBytes(unit, bytes.substr(at, length))) {
+                unstable = at;
+            }
         },
         [&](std::string_view run) {
             std::u16string units;
-            ok = ok && threadConverter(page).toUnicodeStrict(run, units);
-            ok = ok && encode(page, units).bytes == run;
-            return ok;
+            if (!unstable && (!threadConverter(page).toUnicodeStrict(run, units) ||
+                              encode(page, units).bytes != run)) {
+                unstable = static_cast<std::size_t>(run.data() - bytes.data());
+            }
+            return !unstable;
         });
-    return ok;
+    return unstable;
+}
+
+bool survivesRoundTrip(CodePage page, std::string_view bytes) {
+    return !firstUnstableByte(page, bytes).has_value();
 }
 
 Encoded encode(CodePage page, std::u16string_view text) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -29,6 +30,9 @@ public:
 // the very same bytes, so that showing the text and saving it unchanged cannot alter the file.
 [[nodiscard]] bool survivesRoundTrip(CodePage page, std::string_view bytes);
 
+// Offset of the first byte sequence that would not survive that round trip, if any.
+[[nodiscard]] std::optional<std::size_t> firstUnstableByte(CodePage page, std::string_view bytes);
+
 // A character of the text that the target page has no form for.
 struct UnheldCharacter {
     std::size_t position; // index of its first UTF-16 unit in the text
@@ -48,5 +52,9 @@ struct Encoded {
 // Encodes UTF-16 text to the page and reports every character the page cannot hold. A best-fit
 // stand-in is not a form: a character counts as held only when its bytes decode back to it.
 [[nodiscard]] Encoded encode(CodePage page, std::u16string_view text);
+
+// UTF-16 to UTF-8 and back; malformed input becomes U+FFFD.
+[[nodiscard]] std::string toUtf8(std::u16string_view text);
+[[nodiscard]] std::u16string fromUtf8(std::string_view text);
 
 } // namespace velmo::encoding

@@ -101,13 +101,15 @@ IcuConverter& threadConverter(CodePage page) {
     return *slot;
 }
 
+} // namespace detail
+
 std::string toUtf8(std::u16string_view text) {
     std::string out(3 * text.size() + 1, '\0');
     UErrorCode status = U_ZERO_ERROR;
     int32_t n = 0;
     u_strToUTF8WithSub(out.data(), static_cast<int32_t>(out.size()), &n, text.data(),
                        static_cast<int32_t>(text.size()), 0xFFFD, nullptr, &status);
-    throwOnFailure(status, "converting to UTF-8");
+    detail::throwOnFailure(status, "converting to UTF-8");
     out.resize(static_cast<std::size_t>(n));
     return out;
 }
@@ -118,10 +120,9 @@ std::u16string fromUtf8(std::string_view text) {
     int32_t n = 0;
     u_strFromUTF8WithSub(out.data(), static_cast<int32_t>(out.size()), &n, text.data(),
                          static_cast<int32_t>(text.size()), 0xFFFD, nullptr, &status);
-    throwOnFailure(status, "converting from UTF-8");
+    detail::throwOnFailure(status, "converting from UTF-8");
     out.resize(static_cast<std::size_t>(n));
     return out;
 }
 
-} // namespace detail
 } // namespace velmo::encoding

@@ -32,8 +32,4 @@ private:
 // The calling thread's converter for the page (ICU converters are not shareable across threads).
 [[nodiscard]] IcuConverter& threadConverter(CodePage page);
 
-// UTF-8 and UTF-16, for the OpenCC step; malformed input becomes U+FFFD.
-[[nodiscard]] std::string toUtf8(std::u16string_view text);
-[[nodiscard]] std::u16string fromUtf8(std::string_view text);
-
 } // namespace velmo::encoding::detail
