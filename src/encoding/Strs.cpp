@@ -113,7 +113,8 @@ std::string convertPage(std::string_view input, CodePage from, CodePage to) {
 template <class FormMapping> std::string mapForms(std::string_view gbk, FormMapping mapping) {
     const std::u16string text = velmo::encoding::decode(CodePage::Gbk, upToFirstZero(gbk));
     const std::string mapped = mapping(velmo::encoding::toUtf8(text));
-    return cutAtFirstZero(velmo::encoding::encode(CodePage::Gbk, velmo::encoding::fromUtf8(mapped)).bytes);
+    return cutAtFirstZero(
+        velmo::encoding::encode(CodePage::Gbk, velmo::encoding::fromUtf8(mapped)).bytes);
 }
 
 } // namespace

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "SystemCalls.h"
+
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace velmo::pack {
+
+// An open file descriptor, closed when the object goes; every failure is a PackError naming the
+// file and the system's reason.
+class File {
+public:
+    // `what` is the caller's word for the file in error messages ("数据包", "恢复日志").
+    static File open(SystemCalls& calls, const std::filesystem::path& path, int flags, mode_t mode,
+                     std::string what);
+    // Nothing when the file does not exist; a PackError for any other failure.
+    static std::optional<File> openIfExists(SystemCalls& calls, const std::filesystem::path& path,
+                                            int flags, std::string what);
+    File(File&& other) noexcept;
+    File& operator=(File&& other) noexcept;
+    File(const File&) = delete;
+    ~File();
+
+    [[nodiscard]] std::size_t readSome(std::int64_t offset, std::span<char> buffer);
+    void writeAll(std::int64_t offset, std::span<const char> bytes);
+    void sync();
+    [[nodiscard]] struct stat status();
+    // Takes an exclusive lock on the open file description, without waiting for it.
+    void lockExclusive();
+    // Closes now, reporting a failure (a deferred write error shows up here on some systems).
+    void close();
+
+    [[nodiscard]] const std::filesystem::path& path() const { return path_; }
+    [[nodiscard]] const std::string& what() const { return what_; }
+
+private:
+    File(SystemCalls& calls, std::filesystem::path path, int fd, std::string what);
+
+    SystemCalls* calls_;
+    std::filesystem::path path_;
+    int fd_;
+    std::string what_;
+};
+
+// Makes a directory entry change (a file created or removed) in `directory` durable.
+void syncDirectory(SystemCalls& calls, const std::filesystem::path& directory);
+
+} // namespace velmo::pack

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "Layout.h"
+#include "Storage.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace velmo::pack {
+
+// Where a record lies in the pack.
+struct RecordPlace {
+    std::int64_t offset = 0;
+    std::int64_t length = 0;
+    friend bool operator==(const RecordPlace&, const RecordPlace&) = default;
+};
+
+// The records of one inner file: where each starts, closed by the end mark (one past the inner
+// file's last byte), and each record's name. Record n runs from starts[n] to starts[n + 1].
+struct RecordIndex {
+    std::vector<std::int64_t> starts;
+    std::vector<std::u16string> names;
+
+    [[nodiscard]] std::size_t count() const { return names.size(); }
+    // The place of record n (n < count()).
+    [[nodiscard]] RecordPlace place(std::size_t n) const;
+};
+
+// Item records: each opens with "[ITEM]"; the scan starts at the first one found 4600 bytes into
+// the item file and its name is the value of the record's third line.
+[[nodiscard]] RecordIndex buildItemIndex(Storage& pack, const FileRange& itemFile);
+
+// Period records: the scan starts 15 bytes after the first "WISESKILL=8" found 16000 bytes into
+// the period file; each record opens with "[" and its name stands 30 bytes into it.
+[[nodiscard]] RecordIndex buildPeriodIndex(Storage& pack, const FileRange& periodFile);
+
+} // namespace velmo::pack

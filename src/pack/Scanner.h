@@ -1,0 +1,32 @@
+#pragma once
+
+#include "Storage.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace velmo::pack {
+
+// Forward search for a marker over [from, end) of a storage, through a window of large reads:
+// one pass reads each byte about once, however the markers fall across reads.
+class Scanner {
+public:
+    Scanner(Storage& storage, std::int64_t end, std::size_t windowSize = 1u << 20);
+
+    // The offset of the first occurrence of `marker` that starts at or after `from` and lies
+    // wholly before the end.
+    [[nodiscard]] std::optional<std::int64_t> find(std::string_view marker, std::int64_t from);
+
+private:
+    [[nodiscard]] bool windowHolds(std::int64_t from, std::size_t length) const;
+
+    Storage& storage_;
+    std::int64_t end_;
+    std::size_t windowSize_;
+    std::string window_;
+    std::int64_t windowStart_ = 0;
+};
+
+} // namespace velmo::pack

@@ -1,0 +1,53 @@
+#include "Storage.h"
+
+#include "PackError.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace velmo::pack {
+
+std::string Storage::read(std::int64_t offset, std::size_t count) {
+    std::string bytes = readUpTo(offset, count);
+    if (bytes.size() != count) {
+        throw PackError("读取 " + name() + " 失败：在偏移 " + std::to_string(offset) + " 处应读 " +
+                        std::to_string(count) + " 字节，文件只剩 " + std::to_string(bytes.size()) +
+                        " 字节");
+    }
+    return bytes;
+}
+
+std::string Storage::readUpTo(std::int64_t offset, std::size_t count) {
+    std::string bytes(count, '\0');
+    bytes.resize(readSome(offset, bytes));
+    return bytes;
+}
+
+MemoryStorage::MemoryStorage(std::string bytes, std::int64_t base)
+    : bytes_(std::move(bytes)), base_(base) {}
+
+std::int64_t MemoryStorage::size() const {
+    return base_ + static_cast<std::int64_t>(bytes_.size());
+}
+
+std::size_t MemoryStorage::readSome(std::int64_t offset, std::span<char> buffer) {
+    if (offset < 0 || offset >= size()) {
+        return 0;
+    }
+    const std::size_t count =
+        static_cast<std::size_t>(std::min<std::int64_t>(size() - offset, buffer.size()));
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::int64_t at = offset + static_cast<std::int64_t>(k);
+        buffer[k] = at < base_ ? '\0' : bytes_[static_cast<std::size_t>(at - base_)];
+    }
+    return count;
+}
+
+void MemoryStorage::write(std::int64_t offset, std::span<const char> bytes) {
+    if (offset < base_ || offset + static_cast<std::int64_t>(bytes.size()) > size()) {
+        throw PackError("写入 memory 失败：超出范围");
+    }
+    std::memcpy(bytes_.data() + (offset - base_), bytes.data(), bytes.size());
+}
+
+} // namespace velmo::pack

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace velmo::pack {
+
+// The bytes the scans, loads and saves work on: a pack file, or memory in tests.
+class Storage {
+public:
+    virtual ~Storage() = default;
+
+    [[nodiscard]] virtual std::int64_t size() const = 0;
+    // Reads up to `buffer.size()` bytes at `offset`; fewer only where the storage ends.
+    [[nodiscard]] virtual std::size_t readSome(std::int64_t offset, std::span<char> buffer) = 0;
+    virtual void write(std::int64_t offset, std::span<const char> bytes) = 0;
+    // Makes every write so far durable.
+    virtual void flush() = 0;
+
+    // Exactly `count` bytes at `offset`, or a PackError naming what was cut short.
+    [[nodiscard]] std::string read(std::int64_t offset, std::size_t count);
+    // Up to `count` bytes at `offset`.
+    [[nodiscard]] std::string readUpTo(std::int64_t offset, std::size_t count);
+
+protected:
+    // What read() names when the storage ends early.
+    [[nodiscard]] virtual std::string name() const = 0;
+};
+
+// Storage held in memory. Bytes below `base` read as zeros, so that a small image can stand at
+// the far offsets a real pack uses.
+class MemoryStorage final : public Storage {
+public:
+    explicit MemoryStorage(std::string bytes, std::int64_t base = 0);
+
+    [[nodiscard]] std::int64_t size() const override;
+    [[nodiscard]] std::size_t readSome(std::int64_t offset, std::span<char> buffer) override;
+    void write(std::int64_t offset, std::span<const char> bytes) override;
+    void flush() override {}
+
+    [[nodiscard]] const std::string& bytes() const { return bytes_; }
+
+protected:
+    [[nodiscard]] std::string name() const override { return "memory"; }
+
+private:
+    std::string bytes_;
+    std::int64_t base_;
+};
+
+} // namespace velmo::pack

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstddef>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+namespace velmo::pack {
+
+// The system calls the pack code makes, behind one seam so that tests can make any of them fail.
+// Each has the POSIX contract: -1 and errno on failure.
+class SystemCalls {
+public:
+    virtual ~SystemCalls() = default;
+    virtual int open(const char* path, int flags, mode_t mode) = 0;
+    virtual int close(int fd) = 0;
+    virtual ssize_t pread(int fd, void* buffer, std::size_t count, off_t offset) = 0;
+    virtual ssize_t pwrite(int fd, const void* buffer, std::size_t count, off_t offset) = 0;
+    virtual int fsync(int fd) = 0;
+    virtual int fstat(int fd, struct stat* status) = 0;
+    virtual int flock(int fd, int operation) = 0;
+    virtual int unlink(const char* path) = 0;
+    virtual int rename(const char* from, const char* to) = 0;
+    virtual int mkdir(const char* path, mode_t mode) = 0;
+    virtual int getrandom(void* buffer, std::size_t count) = 0;
+
+    // The operating system itself.
+    [[nodiscard]] static SystemCalls& real();
+};
+
+} // namespace velmo::pack
