@@ -1,0 +1,117 @@
+#pragma once
+
+#include "FixturePack.h"
+#include "SystemCalls.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <string>
+
+namespace testsupport {
+
+// A fresh folder per test, removed afterwards.
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "velmo-test-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            throw std::runtime_error("mkdtemp");
+        }
+        path_ = pattern;
+    }
+    ~TempDir() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    [[nodiscard]] const std::filesystem::path& path() const { return path_; }
+    [[nodiscard]] std::filesystem::path operator/(const std::string& name) const {
+        return path_ / name;
+    }
+
+private:
+    std::filesystem::path path_;
+};
+
+inline std::string readWholeFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline std::string readFileBytes(const std::filesystem::path& path, std::int64_t offset,
+                                 std::size_t count) {
+    std::ifstream in(path, std::ios::binary);
+    in.seekg(offset);
+    std::string bytes(count, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(count));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    return bytes;
+}
+
+inline void writeFileBytes(const std::filesystem::path& path, std::int64_t offset,
+                           const std::string& bytes) {
+    std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+    out.seekp(offset);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The real system calls, except that a test may intercept any of them.
+class InterceptedCalls : public velmo::pack::SystemCalls {
+public:
+    // Called before each call by name ("open", "pwrite", "fsync" ...) with the path and the
+    // open flags where there are some; returning an errno value fails the call with it, 0 lets
+    // it through.
+    std::function<int(const char* call, const char* path, int flags)> intercept =
+        [](const char*, const char*, int) {
+            return 0;
+        };
+
+    int open(const char* path, int flags, mode_t mode) override {
+        return fail("open", path, flags) ? -1 : real().open(path, flags, mode);
+    }
+    int close(int fd) override { return real().close(fd); }
+    ssize_t pread(int fd, void* b, std::size_t n, off_t o) override {
+        return fail("pread", nullptr) ? -1 : real().pread(fd, b, n, o);
+    }
+    ssize_t pwrite(int fd, const void* b, std::size_t n, off_t o) override {
+        return fail("pwrite", nullptr) ? -1 : real().pwrite(fd, b, n, o);
+    }
+    int fsync(int fd) override { return fail("fsync", nullptr) ? -1 : real().fsync(fd); }
+    int fstat(int fd, struct stat* st) override {
+        return fail("fstat", nullptr) ? -1 : real().fstat(fd, st);
+    }
+    int flock(int fd, int op) override {
+        return fail("flock", nullptr) ? -1 : real().flock(fd, op);
+    }
+    int unlink(const char* path) override {
+        return fail("unlink", path) ? -1 : real().unlink(path);
+    }
+    int rename(const char* from, const char* to) override {
+        return fail("rename", from) ? -1 : real().rename(from, to);
+    }
+    int mkdir(const char* path, mode_t mode) override {
+        return fail("mkdir", path) ? -1 : real().mkdir(path, mode);
+    }
+    int getrandom(void* b, std::size_t n) override {
+        return fail("getrandom", nullptr) ? -1 : real().getrandom(b, n);
+    }
+
+private:
+    bool fail(const char* call, const char* path, int flags = 0) {
+        if (const int error = intercept(call, path, flags); error != 0) {
+            errno = error;
+            return true;
+        }
+        return false;
+    }
+};
+
+} // namespace testsupport
