@@ -60,9 +60,8 @@ RecordIndex buildIndex(Storage& pack, const FileRange& file, const ScanRules& ru
     std::int64_t pos = scanStart(pack, file, rules);
     while (const auto opening = scanner.find(rules.recordMarker, pos)) {
         index.starts.push_back(*opening);
-        const std::int64_t nameAt = *opening + nameOffset(*opening);
-        std::string name =
-            pack.readUpTo(nameAt, clampedCount(nameAt, file.end(), rules.nameLength));
+        const std::int64_t nameAt = *opening + nameOffset(scanner, *opening);
+        std::string name = scanner.bytesAt(nameAt, rules.nameLength);
         pos = nameAt + static_cast<std::int64_t>(name.size()) + rules.skipAfterName;
         index.names.push_back(nameFrom(std::move(name)));
     }
@@ -81,16 +80,16 @@ RecordPlace RecordIndex::place(std::size_t n) const {
 
 RecordIndex buildItemIndex(Storage& pack, const FileRange& itemFile) {
     checkRange(itemFile, pack.size(), "物品文件的位置");
-    return buildIndex(pack, itemFile, kItemRules, [&](std::int64_t opening) {
-        const std::int64_t breakAt = opening + kItemBreakAt;
-        const bool oneDigit = breakAt < itemFile.end() && pack.read(breakAt, 1) == "\r";
+    return buildIndex(pack, itemFile, kItemRules, [](Scanner& scanner, std::int64_t opening) {
+        const bool oneDigit = scanner.bytesAt(opening + kItemBreakAt, 1) == "\r";
         return oneDigit ? kItemNameAfterBreak : kItemNameOtherwise;
     });
 }
 
 RecordIndex buildPeriodIndex(Storage& pack, const FileRange& periodFile) {
     checkRange(periodFile, pack.size(), "时期文件的位置");
-    return buildIndex(pack, periodFile, kPeriodRules, [](std::int64_t) { return kPeriodNameAt; });
+    return buildIndex(pack, periodFile, kPeriodRules,
+                      [](Scanner&, std::int64_t) { return kPeriodNameAt; });
 }
 
 } // namespace velmo::pack

@@ -3,6 +3,9 @@
 #include <algorithm>
 
 namespace velmo::pack {
+namespace {
+constexpr std::int64_t kPage = 4096;
+} // namespace
 
 Scanner::Scanner(Storage& storage, std::int64_t end, std::size_t windowSize)
     : storage_(storage), end_(std::min(end, storage.size())), windowSize_(windowSize) {}
@@ -12,15 +15,31 @@ bool Scanner::windowHolds(std::int64_t from, std::size_t length) const {
                                        windowStart_ + static_cast<std::int64_t>(window_.size());
 }
 
+std::string Scanner::bytesAt(std::int64_t at, std::size_t count) {
+    count = static_cast<std::size_t>(
+        std::clamp<std::int64_t>(end_ - at, 0, static_cast<std::int64_t>(count)));
+    if (windowHolds(at, count)) {
+        return window_.substr(static_cast<std::size_t>(at - windowStart_), count);
+    }
+    return storage_.readUpTo(at, count);
+}
+
 std::optional<std::int64_t> Scanner::find(std::string_view marker, std::int64_t from) {
     const auto m = static_cast<std::int64_t>(marker.size());
     std::int64_t pos = std::max<std::int64_t>(from, 0);
     while (pos + m <= end_) {
         if (!windowHolds(pos, marker.size())) {
+            // Reads start on a page boundary, which the kernel copies fastest.
+            std::int64_t start = pos / kPage * kPage;
+            if (pos - start + m > static_cast<std::int64_t>(windowSize_)) {
+                start = pos;
+            }
             const auto count = static_cast<std::size_t>(
-                std::min<std::int64_t>(end_ - pos, static_cast<std::int64_t>(windowSize_)));
-            window_ = storage_.readUpTo(pos, count);
-            windowStart_ = pos;
+                std::min<std::int64_t>(end_ - start, static_cast<std::int64_t>(windowSize_)));
+            // The buffer is reused: a fresh megabyte per window would cost more than the read.
+            window_.resize(count);
+            window_.resize(storage_.readSome(start, window_));
+            windowStart_ = start;
             if (!windowHolds(pos, marker.size())) {
                 return std::nullopt; // the storage ended early
             }

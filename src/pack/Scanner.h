@@ -19,6 +19,10 @@ public:
     // wholly before the end.
     [[nodiscard]] std::optional<std::int64_t> find(std::string_view marker, std::int64_t from);
 
+    // Up to `count` bytes at `at`, but not past the end: from the window when it holds them, so
+    // that a record's name costs no read of its own.
+    [[nodiscard]] std::string bytesAt(std::int64_t at, std::size_t count);
+
 private:
     [[nodiscard]] bool windowHolds(std::int64_t from, std::size_t length) const;
 
