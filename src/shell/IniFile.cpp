@@ -1,0 +1,160 @@
+#include "IniFile.h"
+
+#include "CodePage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+namespace velmo::shell {
+namespace {
+
+QString decodeSettingsText(const QByteArray& bytes) {
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8(bytes);
+    if (!utf8.hasError()) {
+        return text;
+    }
+    // A file written on a Chinese Windows system.
+    const std::u16string gbk = encoding::decode(encoding::CodePage::Gbk, bytes.toStdString());
+    return QString::fromStdU16String(gbk);
+}
+
+QString unquoted(QString value) {
+    value = value.trimmed();
+    if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
+        value.back() == value.front()) {
+        return value.mid(1, value.size() - 2);
+    }
+    return value;
+}
+
+// Quotes keep what the reader would otherwise trim away.
+QString quotedIfNeeded(const QString& value) {
+    if (value != value.trimmed() || unquoted(value) != value) {
+        return u'"' + value + u'"';
+    }
+    return value;
+}
+
+bool isSectionHeader(const QString& line) {
+    const QString t = line.trimmed();
+    return t.startsWith(u'[') && t.contains(u']');
+}
+
+QString sectionName(const QString& line) {
+    const QString t = line.trimmed();
+    return t.mid(1, t.indexOf(u']') - 1).trimmed();
+}
+
+} // namespace
+
+IniDocument IniDocument::parse(const QByteArray& bytes) {
+    IniDocument doc;
+    QString text = decodeSettingsText(bytes);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\r', u'\n');
+    doc.lines_ = text.split(u'\n');
+    if (!doc.lines_.isEmpty() && doc.lines_.back().isEmpty()) {
+        doc.lines_.removeLast();
+    }
+    return doc;
+}
+
+int IniDocument::sectionLine(const QString& section) const {
+    for (int i = 0; i < lines_.size(); ++i) {
+        if (isSectionHeader(lines_[i]) &&
+            sectionName(lines_[i]).compare(section, Qt::CaseInsensitive) == 0) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+int IniDocument::sectionEnd(int headerLine) const {
+    int end = headerLine + 1;
+    while (end < lines_.size() && !isSectionHeader(lines_[end])) {
+        ++end;
+    }
+    return end;
+}
+
+int IniDocument::keyLine(int headerLine, const QString& key) const {
+    const int end = sectionEnd(headerLine);
+    for (int i = headerLine + 1; i < end; ++i) {
+        const QString t = lines_[i].trimmed();
+        if (t.startsWith(u';')) {
+            continue;
+        }
+        const int eq = t.indexOf(u'=');
+        if (eq > 0 && t.left(eq).trimmed().compare(key, Qt::CaseInsensitive) == 0) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+std::optional<QString> IniDocument::value(const QString& section, const QString& key) const {
+    const int header = sectionLine(section);
+    if (header < 0) {
+        return std::nullopt;
+    }
+    const int line = keyLine(header, key);
+    if (line < 0) {
+        return std::nullopt;
+    }
+    const QString& t = lines_[line];
+    return unquoted(t.mid(t.indexOf(u'=') + 1));
+}
+
+void IniDocument::setValue(const QString& section, const QString& key, const QString& value) {
+    const QString entry = key + u'=' + quotedIfNeeded(value);
+    int header = sectionLine(section);
+    if (header < 0) {
+        if (!lines_.isEmpty() && !lines_.back().trimmed().isEmpty()) {
+            lines_.append(QString());
+        }
+        lines_.append(u'[' + section + u']');
+        lines_.append(entry);
+        return;
+    }
+    if (const int line = keyLine(header, key); line >= 0) {
+        lines_[line] = entry;
+        return;
+    }
+    int at = sectionEnd(header);
+    while (at > header + 1 && lines_[at - 1].trimmed().isEmpty()) {
+        --at;
+    }
+    lines_.insert(at, entry);
+}
+
+QByteArray IniDocument::serialize() const {
+    QByteArray out;
+    for (const QString& line : lines_) {
+        out += line.toUtf8();
+        out += "\r\n";
+    }
+    return out;
+}
+
+IniDocument IniFile::read() const {
+    QFile file(path_);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    return IniDocument::parse(file.readAll());
+}
+
+void IniFile::write(const IniDocument& document) const {
+    QSaveFile file(path_);
+    const QByteArray bytes = document.serialize();
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        throw SettingsError(QStringLiteral("无法写入设置文件 %1：%2")
+                                .arg(QDir::toNativeSeparators(path_), file.errorString())
+                                .toStdString());
+    }
+}
+
+} // namespace velmo::shell

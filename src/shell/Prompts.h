@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QFont>
+#include <QString>
+#include <optional>
+
+class QWidget;
+
+namespace velmo::shell {
+
+// Everything the program asks the user or tells the user through a dialog, behind one seam so
+// that tests can answer the dialogs and read the messages.
+class Prompts {
+public:
+    enum class Icon { Error, Information };
+
+    virtual ~Prompts() = default;
+    // An empty name when the user cancels. `filter` is in Qt's form ("名称 (*.pak)").
+    [[nodiscard]] virtual QString openFileName(QWidget* parent, const QString& filter) = 0;
+    [[nodiscard]] virtual QString saveFileName(QWidget* parent, const QString& filter,
+                                               const QString& defaultSuffix,
+                                               const QString& proposed) = 0;
+    [[nodiscard]] virtual std::optional<QFont> font(QWidget* parent, const QFont& initial) = 0;
+    virtual void message(QWidget* parent, Icon icon, const QString& caption,
+                         const QString& text) = 0;
+};
+
+// The standard dialogs of the desktop.
+class DesktopPrompts final : public Prompts {
+public:
+    QString openFileName(QWidget* parent, const QString& filter) override;
+    QString saveFileName(QWidget* parent, const QString& filter, const QString& defaultSuffix,
+                         const QString& proposed) override;
+    std::optional<QFont> font(QWidget* parent, const QFont& initial) override;
+    void message(QWidget* parent, Icon icon, const QString& caption, const QString& text) override;
+};
+
+} // namespace velmo::shell

@@ -1,0 +1,112 @@
+#include "Settings.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <limits>
+
+namespace velmo::shell {
+namespace {
+
+// A decimal number in 32 bits, or nothing.
+std::optional<std::int32_t> toInt32(const QString& text) {
+    bool ok = false;
+    const qlonglong v = text.trimmed().toLongLong(&ok, 10);
+    if (!ok || v < std::numeric_limits<std::int32_t>::min() ||
+        v > std::numeric_limits<std::int32_t>::max()) {
+        return std::nullopt;
+    }
+    return static_cast<std::int32_t>(v);
+}
+
+void readString(const IniDocument& doc, const char* section, const char* key, QString& into) {
+    if (const auto v = doc.value(QLatin1String(section), QLatin1String(key))) {
+        into = *v;
+    }
+}
+
+void readInt(const IniDocument& doc, const QString& section, const QString& key,
+             std::int32_t& into) {
+    if (const auto v = doc.value(section, key)) {
+        if (const auto n = toInt32(*v)) {
+            into = *n;
+        }
+    }
+}
+
+QString periodKey(const char* prefix, int k) {
+    return QLatin1String(prefix) + QString::number(k);
+}
+
+} // namespace
+
+pack::FileRange Settings::periodFile(int period) const {
+    return {PeriodOffset[period - 1], PeriodSize[period - 1]};
+}
+
+Settings& processSettings() {
+    static Settings settings;
+    return settings;
+}
+
+QString SettingsFile::defaultPath() {
+    const QString besideProgram = QCoreApplication::applicationDirPath() + "/velmo.ini";
+    if (QFileInfo::exists(besideProgram) ||
+        QFileInfo(QCoreApplication::applicationDirPath()).isWritable()) {
+        return besideProgram;
+    }
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    QDir().mkpath(folder);
+    return folder + "/velmo.ini";
+}
+
+void SettingsFile::readInto(Settings& s) const {
+    const IniDocument doc = file_.read();
+    readString(doc, "ime", "imecode", s.ImeName);
+    readString(doc, "ime", "font", s.FontName);
+    readInt(doc, "ime", "size", s.FontSize);
+    readString(doc, "path", "path", s.PakPath);
+    for (int k = 1; k <= pack::kPeriodCount; ++k) {
+        readInt(doc, "address", periodKey("d", k), s.PeriodOffset[k - 1]);
+    }
+    for (int k = 1; k <= pack::kPeriodCount; ++k) {
+        readInt(doc, "size", periodKey("s", k), s.PeriodSize[k - 1]);
+    }
+    readInt(doc, "wuping", "dwaddr", s.ItemFileOffset);
+    readInt(doc, "wuping", "dwsize", s.ItemFileSize);
+}
+
+void SettingsFile::writePakPath(const QString& path) const {
+    IniDocument doc = file_.read();
+    doc.setValue("path", "path", path);
+    file_.write(doc);
+}
+
+void SettingsFile::writeLayout(const Settings& s) const {
+    IniDocument doc = file_.read();
+    doc.setValue("wuping", "dwaddr", QString::number(s.ItemFileOffset));
+    doc.setValue("wuping", "dwsize", QString::number(s.ItemFileSize));
+    for (int k = 1; k <= pack::kPeriodCount; ++k) {
+        doc.setValue("address", periodKey("d", k), QString::number(s.PeriodOffset[k - 1]));
+    }
+    for (int k = 1; k <= pack::kPeriodCount; ++k) {
+        doc.setValue("size", periodKey("s", k), QString::number(s.PeriodSize[k - 1]));
+    }
+    file_.write(doc);
+}
+
+void SettingsFile::writeImeName(const QString& imeName) const {
+    IniDocument doc = file_.read();
+    doc.setValue("ime", "imecode", imeName);
+    file_.write(doc);
+}
+
+void SettingsFile::writeFont(const QString& fontName, std::int32_t fontSize) const {
+    IniDocument doc = file_.read();
+    doc.setValue("ime", "font", fontName);
+    doc.setValue("ime", "size", QString::number(fontSize));
+    file_.write(doc);
+}
+
+} // namespace velmo::shell

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "OpenPack.h"
+#include "Prompts.h"
+#include "RecordIndex.h"
+#include "Settings.h"
+#include "SkinLayer.h"
+
+#include <QMainWindow>
+#include <cstdint>
+#include <functional>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QStatusBar;
+class QAction;
+
+namespace velmo::shell {
+
+// The main window: the record editor in the middle, the item side on the left, the period side
+// on the right, the two length labels under the editor, the message panel in the status bar.
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+public:
+    TForm1(Settings& settings, SettingsFile settingsFile, Prompts& prompts,
+           QWidget* parent = nullptr);
+
+    // Controls, named as the program has always named them.
+    QPlainTextEdit* Memo1 = nullptr;
+    QPlainTextEdit* Memo2 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* Label3 = nullptr;
+    QLabel* Label4 = nullptr;
+    QComboBox* ComboBox1 = nullptr;
+    QComboBox* ComboBox2 = nullptr;
+    QComboBox* ComboBox3 = nullptr;
+    QPushButton* Bopenpak = nullptr;
+    QPushButton* Bsave = nullptr;
+    QPushButton* Bsavefile = nullptr;
+    QPushButton* Bsavebig5 = nullptr;
+    QPushButton* Bopenini = nullptr;
+    QPushButton* Bpos = nullptr;
+    QLineEdit* Edit1 = nullptr;
+    QStatusBar* StatusBar1 = nullptr;
+    SkinLayer* SkinData1 = nullptr;
+
+    // Place and original byte length of the record in the editor.
+    std::int32_t BlockOffset = 0;
+    std::int32_t BlockLength = 0;
+    // Search state.
+    int FindPos = 0;
+    QString FindText;
+    bool FindFromTop = true;
+
+    [[nodiscard]] QString messagePanelText() const;
+    [[nodiscard]] bool packRecordMode() const;
+    [[nodiscard]] const pack::RecordIndex& itemIndex() const { return ItemStarts; }
+    [[nodiscard]] const pack::RecordIndex& periodIndex() const { return PeriodRecordStarts; }
+    // Characters of the editor text that BIG5 cannot hold, as marked in the editor.
+    [[nodiscard]] int unheldCharacterCount() const { return unheldCount_; }
+
+public slots:
+    void FormShow();
+    void BopenpakClick();
+    void addwupin();
+    void ComboBox1Change();
+    void ComboBox2Change();
+    void ComboBox3Change();
+    void Memo1Change();
+    void BsaveClick();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void createControls();
+    void arrangeControls();
+    void createMenu();
+    void setFocusOrder();
+    void connectHandlers();
+
+    void setMessage(const QString& text);
+    void showError(const QString& text);
+    void showNotice(const QString& text);
+    // The pack opened for one operation, after telling the user what its recovery did.
+    pack::OpenPack openPack(pack::Access access);
+    // Told once the handler has finished, when the lists can name the restored record.
+    void noteRecoveries(const pack::OpenPack& pack);
+    void reportRecoveries();
+    // Runs a handler; whatever it lets through goes to the application's error message.
+    void handle(void (TForm1::*handler)());
+    void loadRecord(const pack::RecordIndex& index, int n, bool periodRecord);
+    void setPackRecordMode(bool on);
+    void fillList(QComboBox* list, const pack::RecordIndex& index);
+    void renameListEntry();
+    [[nodiscard]] QString nameLine() const;
+
+    Settings& settings_;
+    SettingsFile settingsFile_;
+    Prompts& prompts_;
+    QLabel* messagePanel_ = nullptr;
+    QAction* openPakAction_ = nullptr;
+    pack::RecordIndex ItemStarts;
+    pack::RecordIndex PeriodRecordStarts;
+    QString rememberedNameLine_;
+    std::vector<pack::Recovery> pendingRecoveries_;
+    int unheldCount_ = 0;
+    bool shownOnce_ = false;
+};
+
+} // namespace velmo::shell

@@ -1,0 +1,60 @@
+#include "VelmoApplication.h"
+
+#include <QMessageBox>
+
+namespace velmo::shell {
+namespace {
+
+std::function<void(const QString&)>& reporter() {
+    static std::function<void(const QString&)> r;
+    return r;
+}
+
+void report(const std::exception& error) {
+    const QString text = unhandledErrorText(error);
+    if (reporter()) {
+        reporter()(text);
+    } else {
+        QMessageBox::critical(nullptr, QString::fromUtf8(VelmoApplication::kTitle), text);
+    }
+}
+
+} // namespace
+
+VelmoApplication::VelmoApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    setApplicationName(QStringLiteral("velmo"));
+    setApplicationDisplayName(QString::fromUtf8(kTitle));
+}
+
+bool VelmoApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& error) {
+        report(error);
+    }
+    return false;
+}
+
+QString unhandledErrorText(const std::exception& error) {
+    QString text = QString::fromUtf8(error.what());
+    static const QString stops = QStringLiteral(".。!！?？");
+    if (text.isEmpty() || !stops.contains(text.back())) {
+        // A Chinese sentence takes the Chinese full stop.
+        text += (!text.isEmpty() && text.back().unicode() > 0x7F) ? u'。' : u'.';
+    }
+    return text;
+}
+
+void runGuarded(const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (const std::exception& error) {
+        report(error);
+    }
+}
+
+void setUnhandledErrorReporter(std::function<void(const QString&)> r) {
+    reporter() = std::move(r);
+}
+
+} // namespace velmo::shell

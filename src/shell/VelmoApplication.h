@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QApplication>
+#include <QString>
+#include <exception>
+#include <functional>
+
+namespace velmo::shell {
+
+// The application object. An error that no handler caught is shown, once, as a message box
+// titled with the application's title, and the program keeps running.
+class VelmoApplication : public QApplication {
+public:
+    VelmoApplication(int& argc, char** argv);
+
+    bool notify(QObject* receiver, QEvent* event) override;
+
+    static constexpr const char* kTitle = "Qelvar2资料包修改程序";
+};
+
+// The text shown for an error nobody handled: its message with a full stop added.
+[[nodiscard]] QString unhandledErrorText(const std::exception& error);
+
+// Runs `handler`, turning an error it lets through into the application's error message.
+void runGuarded(const std::function<void()>& handler);
+
+// Who shows unhandled errors (the main window sets itself; a plain message box otherwise).
+void setUnhandledErrorReporter(std::function<void(const QString&)> reporter);
+
+} // namespace velmo::shell

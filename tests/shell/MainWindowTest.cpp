@@ -1,0 +1,297 @@
+#include "CodePage.h"
+#include "FixturePack.h"
+#include "OpenPack.h"
+#include "PackTestSupport.h"
+#include "Record.h"
+#include "Save.h"
+#include "ScriptedPrompts.h"
+#include "Uread.h"
+#include "VelmoApplication.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <csignal>
+#include <memory>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace velmo::shell;
+
+namespace {
+
+QString qpath(const std::filesystem::path& p) {
+    return QString::fromStdString(p.string());
+}
+
+} // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<testsupport::TempDir> dir;
+    Settings settings;
+    ScriptedPrompts prompts;
+    velmo::fixture::FixturePack fixture;
+    std::string original;
+
+    std::filesystem::path packPath() const { return *dir / "game.pak"; }
+    QString settingsPath() const { return qpath(*dir / "velmo.ini"); }
+
+    std::unique_ptr<TForm1> startWindow() {
+        auto form = std::make_unique<TForm1>(settings, SettingsFile(settingsPath()), prompts);
+        form->show();
+        return form;
+    }
+    // A window that has opened the fixture pack through the open-pack button.
+    std::unique_ptr<TForm1> startWithPack() {
+        auto form = startWindow();
+        prompts.openAnswers = {qpath(packPath())};
+        form->Bopenpak->click();
+        return form;
+    }
+    void replaceInEditor(TForm1& form, const QString& from, const QString& to) {
+        QString text = form.Memo1->toPlainText();
+        QVERIFY(text.contains(from));
+        text.replace(text.indexOf(from), from.size(), to);
+        form.Memo1->setPlainText(text);
+    }
+    std::string packWithItemRecord(std::size_t n, const std::string& record) const {
+        std::string expected = original;
+        expected.replace(static_cast<std::size_t>(fixture.itemStarts[n]), record.size(), record);
+        return expected;
+    }
+
+private slots:
+    void init() {
+        dir = std::make_unique<testsupport::TempDir>();
+        settings = Settings{};
+        prompts = ScriptedPrompts{};
+        fixture = velmo::fixture::writeFixturePack(packPath());
+        original = testsupport::readWholeFile(packPath());
+    }
+    void cleanup() { dir.reset(); }
+
+    void firstStartWithoutSettingsFile() {
+        TForm1 form(settings, SettingsFile(settingsPath()), prompts);
+        QVERIFY(!form.Bopenpak->isEnabled()); // until the window has been shown
+        form.show();
+        QVERIFY(form.Bopenpak->isEnabled());
+        QCOMPARE(form.messagePanelText(), QStringLiteral("当前没有打开数据包，请选择"));
+        QCOMPARE(form.Memo1->font().pointSize(), 10);
+        QCOMPARE(form.Memo1->font().family(), QStringLiteral("黑体"));
+        QCOMPARE(form.Edit1->font().pointSize(), 10);
+        QCOMPARE(form.windowTitle(), QStringLiteral("Qelvar2资料包修改程序"));
+        QVERIFY(form.packRecordMode());
+        QVERIFY(prompts.messages.isEmpty());
+    }
+
+    void startWithAPackThatHasVanished() {
+        std::ofstream(*dir / "velmo.ini")
+            << "[path]\npath=" << (*dir / "gone.pak").string() << "\n[ime]\nsize=14\nfont=宋体\n";
+        auto form = startWindow();
+        QCOMPARE(prompts.messages.size(), 1);
+        QCOMPARE(prompts.messages[0].caption, QStringLiteral("错误"));
+        QVERIFY(prompts.messages[0].text.contains(qpath(*dir / "gone.pak")));
+        QVERIFY(form->Bopenpak->isEnabled());
+        QCOMPARE(form->Memo1->font().pointSize(), 14);
+        QCOMPARE(form->Memo1->font().family(), QStringLiteral("宋体"));
+    }
+
+    void startWithThePackUsedLast() {
+        std::ofstream(*dir / "velmo.ini") << "[path]\npath=" << packPath().string()
+                                          << "\n[wuping]\ndwaddr=" << fixture.layout.item.offset
+                                          << "\ndwsize=" << fixture.layout.item.size << "\n";
+        auto form = startWindow();
+        QCOMPARE(form->ComboBox1->count(), static_cast<int>(fixture.itemNames.size()));
+        QCOMPARE(form->messagePanelText(), QStringLiteral("当前数据包是") + qpath(packPath()));
+    }
+
+    void offsetsOutOfRangeAreAClearMessageAtStart() {
+        std::ofstream(*dir / "velmo.ini") << "[path]\npath=" << packPath().string()
+                                          << "\n[wuping]\ndwaddr=2000000000\ndwsize=2000000000\n";
+        auto form = startWindow();
+        QCOMPARE(prompts.messages.size(), 1);
+        QCOMPARE(prompts.messages[0].caption, QStringLiteral("错误"));
+        QVERIFY2(prompts.messages[0].text.contains(QStringLiteral("超出")),
+                 qPrintable(prompts.messages[0].text));
+        QVERIFY(form->Bopenpak->isEnabled());
+    }
+
+    void openPackListsItemsAndWritesSettings() {
+        auto form = startWithPack();
+        QCOMPARE(prompts.lastOpenFilter, QStringLiteral("Qelvar2打包文件 (*.pak)"));
+        QCOMPARE(form->messagePanelText(), QStringLiteral("打开数据包成功"));
+        QCOMPARE(form->ComboBox1->count(), static_cast<int>(fixture.itemNames.size()));
+        for (int n = 0; n < form->ComboBox1->count(); ++n) {
+            QCOMPARE(form->ComboBox1->itemText(n), QString::fromStdU16String(fixture.itemNames[n]));
+        }
+        Settings reread;
+        SettingsFile(settingsPath()).readInto(reread);
+        QCOMPARE(reread.PakPath, qpath(packPath()));
+        QCOMPARE(reread.ItemFileOffset, fixture.layout.item.offset);
+        QCOMPARE(reread.ItemFileSize, fixture.layout.item.size);
+        QCOMPARE(reread.PeriodOffset[4], fixture.layout.periods[4].offset);
+        QCOMPARE(reread.PeriodSize[2], fixture.layout.periods[2].size);
+    }
+
+    void cancellingTheOpenDialogChangesNothing() {
+        auto form = startWithPack();
+        form->ComboBox1->setCurrentIndex(0);
+        const QString text = form->Memo1->toPlainText();
+        prompts.openAnswers.clear();
+        form->Bopenpak->click();
+        QCOMPARE(form->Memo1->toPlainText(), text);
+        QCOMPARE(form->ComboBox1->currentIndex(), 0);
+    }
+
+    void aPackWithoutDirectoryKeepsTheFormerPack() {
+        auto form = startWithPack();
+        velmo::fixture::FixtureOptions none;
+        none.withDirectory = false;
+        velmo::fixture::writeFixturePack(*dir / "other.pak", none);
+        const QString settingsBefore =
+            QString::fromStdString(testsupport::readWholeFile(*dir / "velmo.ini"));
+        prompts.openAnswers = {qpath(*dir / "other.pak")};
+        form->Bopenpak->click();
+        QCOMPARE(prompts.messages.size(), 1);
+        QCOMPARE(prompts.messages[0].caption, QStringLiteral("错误"));
+        QVERIFY(prompts.messages[0].text.contains(QStringLiteral("没有找到")));
+        QCOMPARE(settings.PakPath, qpath(packPath()));
+        QCOMPARE(QString::fromStdString(testsupport::readWholeFile(*dir / "velmo.ini")),
+                 settingsBefore);
+        QCOMPARE(form->ComboBox1->count(), static_cast<int>(fixture.itemNames.size()));
+    }
+
+    void choosingAPeriodListsItsRecords() {
+        auto form = startWithPack();
+        form->ComboBox3->setCurrentIndex(2);
+        QCOMPARE(form->messagePanelText(), QStringLiteral("数据读取成功"));
+        QCOMPARE(form->ComboBox2->count(), static_cast<int>(fixture.periodNames[2].size()));
+        QCOMPARE(form->ComboBox2->itemText(1), QStringLiteral("關羽"));
+    }
+
+    void loadEditWithEqualLengthAndSave() {
+        auto form = startWithPack();
+        form->ComboBox1->setCurrentIndex(0);
+        QVERIFY(form->Memo1->toPlainText().startsWith(
+            QStringLiteral("[ITEM]\nSEQUENCE=1\nNAME=青龍偃月刀\n")));
+        const QString length = QString::number(fixture.itemStarts[1] - fixture.itemStarts[0]);
+        QCOMPARE(form->Label1->text(), QStringLiteral("原长度：") + length);
+        QCOMPARE(form->Label2->text(), QStringLiteral("当前长度：") + length);
+
+        replaceInEditor(*form, QStringLiteral("偃月刀"), QStringLiteral("偃月劍"));
+        QCOMPARE(form->Label2->text(), QStringLiteral("当前长度：") + length);
+        form->Bsave->click();
+        QCOMPARE(form->messagePanelText(), QStringLiteral("数据保存成功"));
+        QVERIFY(prompts.messages.isEmpty());
+        QVERIFY(testsupport::readWholeFile(packPath()) ==
+                packWithItemRecord(0, velmo::fixture::itemRecord(1, u"青龍偃月劍", 0)));
+        // The name line changed, so the list follows it.
+        QCOMPARE(form->ComboBox1->itemText(0), QStringLiteral("青龍偃月劍"));
+        QCOMPARE(form->ComboBox1->currentIndex(), 0);
+    }
+
+    void onePeriodRecordSavedKeepsTheItemListAlone() {
+        auto form = startWithPack();
+        form->ComboBox3->setCurrentIndex(1);
+        form->ComboBox2->setCurrentIndex(1);
+        QCOMPARE(form->ComboBox1->currentIndex(), -1);
+        replaceInEditor(*form, QStringLiteral("LOYALTY=100"), QStringLiteral("LOYALTY=090"));
+        form->Bsave->click();
+        QCOMPARE(form->messagePanelText(), QStringLiteral("数据保存成功"));
+        QCOMPARE(form->ComboBox2->itemText(1), QStringLiteral("呂布"));
+    }
+
+    void oneCharacterMoreIsRefused() {
+        auto form = startWithPack();
+        form->ComboBox1->setCurrentIndex(3);
+        const QString length = QString::number(fixture.itemStarts[4] - fixture.itemStarts[3]);
+        form->Memo1->moveCursor(QTextCursor::End);
+        QTest::keyClicks(form->Memo1, QStringLiteral("x"));
+        QCOMPARE(form->Label2->text(),
+                 QStringLiteral("当前长度：") + QString::number(length.toInt() + 1));
+        form->Bsave->click();
+        QCOMPARE(prompts.messages.size(), 1);
+        QCOMPARE(prompts.messages[0].caption, QStringLiteral("错误"));
+        QCOMPARE(prompts.messages[0].text, QStringLiteral("数据长度不正确"));
+        QVERIFY(testsupport::readWholeFile(packPath()) == original);
+    }
+
+    void aCharacterBig5LacksIsMarkedAndRefused() {
+        auto form = startWithPack();
+        form->ComboBox1->setCurrentIndex(3);
+        replaceInEditor(*form, QStringLiteral("倚天劍"), QStringLiteral("倚天剑"));
+        QCOMPARE(form->unheldCharacterCount(), 1);
+        QCOMPARE(form->Memo1->extraSelections().size(), 1);
+        form->Bsave->click();
+        QCOMPARE(prompts.messages.size(), 1);
+        QVERIFY2(prompts.messages[0].text.contains(QStringLiteral("“剑”")),
+                 qPrintable(prompts.messages[0].text));
+        QVERIFY(testsupport::readWholeFile(packPath()) == original);
+    }
+
+    void beforeAnyPackTheDesignEntriesDoNothing() {
+        auto form = startWindow();
+        form->ComboBox1->setCurrentIndex(2);
+        QVERIFY(form->Memo1->toPlainText().isEmpty());
+        QVERIFY(prompts.messages.isEmpty());
+    }
+
+    void aPackHeldByAnotherEditorIsNamed() {
+        auto form = startWithPack();
+        velmo::pack::OpenPack other =
+            velmo::pack::OpenPack::open(packPath(), velmo::pack::Access::ReadWrite);
+        form->ComboBox1->setCurrentIndex(1);
+        QCOMPARE(prompts.messages.size(), 1);
+        QCOMPARE(prompts.messages[0].caption, QStringLiteral("Qelvar2资料包修改程序"));
+        QVERIFY(prompts.messages[0].text.contains(qpath(packPath())));
+        QVERIFY(prompts.messages[0].text.contains(QStringLiteral("另一个编辑器")));
+    }
+
+    void anInterruptedSaveIsRolledBackAndNamed() {
+        // A save killed after writing the pack and before removing its journal.
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            velmo::pack::OpenPack pack =
+                velmo::pack::OpenPack::open(packPath(), velmo::pack::Access::ReadWrite);
+            const velmo::pack::RecordPlace place{fixture.itemStarts[0],
+                                                 fixture.itemStarts[1] - fixture.itemStarts[0]};
+            std::u16string text = velmo::pack::loadRecord(pack, place).text;
+            text.replace(text.find(u"偃月刀"), 3, u"偃月劍");
+            velmo::pack::SaveHooks hooks;
+            hooks.onStep = [](velmo::pack::SaveStep s) {
+                if (s == velmo::pack::SaveStep::PackWritten) {
+                    ::raise(SIGKILL);
+                }
+            };
+            (void)velmo::pack::saveRecord(pack, place, text, hooks);
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        QVERIFY(WIFSIGNALED(status));
+
+        auto form = startWithPack();
+        QCOMPARE(prompts.messages.size(), 1);
+        QCOMPARE(prompts.messages[0].caption, QStringLiteral("提示"));
+        QVERIFY2(prompts.messages[0].text.contains(QStringLiteral("“青龍偃月刀”")),
+                 qPrintable(prompts.messages[0].text));
+        QVERIFY(testsupport::readWholeFile(packPath()) == original);
+        form->ComboBox1->setCurrentIndex(0);
+        QVERIFY(form->Memo1->toPlainText().contains(QStringLiteral("偃月刀")));
+    }
+
+    void unhandledErrorsGetAFullStop() {
+        QCOMPARE(unhandledErrorText(std::runtime_error("disk full")), QStringLiteral("disk full."));
+        QCOMPARE(unhandledErrorText(std::runtime_error("磁盘已满")), QStringLiteral("磁盘已满。"));
+        QCOMPARE(unhandledErrorText(std::runtime_error("done.")), QStringLiteral("done."));
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "MainWindowTest.moc"

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "Prompts.h"
+
+#include <QList>
+#include <QStringList>
+#include <optional>
+
+// Answers the program's dialogs from a script and keeps every message it shows.
+class ScriptedPrompts final : public velmo::shell::Prompts {
+public:
+    struct Message {
+        Icon icon;
+        QString caption;
+        QString text;
+    };
+
+    QStringList openAnswers;
+    QStringList saveAnswers;
+    std::optional<QFont> fontAnswer;
+    QList<Message> messages;
+    QString lastOpenFilter;
+    QString lastSaveFilter;
+    QString lastSaveProposal;
+
+    QString openFileName(QWidget*, const QString& filter) override {
+        lastOpenFilter = filter;
+        return openAnswers.isEmpty() ? QString() : openAnswers.takeFirst();
+    }
+    QString saveFileName(QWidget*, const QString& filter, const QString&,
+                         const QString& proposed) override {
+        lastSaveFilter = filter;
+        lastSaveProposal = proposed;
+        return saveAnswers.isEmpty() ? QString() : saveAnswers.takeFirst();
+    }
+    std::optional<QFont> font(QWidget*, const QFont&) override { return fontAnswer; }
+    void message(QWidget*, Icon icon, const QString& caption, const QString& text) override {
+        messages.append({icon, caption, text});
+    }
+};

@@ -1,0 +1,105 @@
+#include "Settings.h"
+
+#include "IniFile.h"
+#include "PackTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace velmo::shell;
+
+QString qpath(const std::filesystem::path& p) {
+    return QString::fromStdString(p.string());
+}
+
+TEST(Settings, AMissingFileGivesTheDefaults) {
+    testsupport::TempDir dir;
+    Settings s;
+    SettingsFile(qpath(dir / "velmo.ini")).readInto(s);
+    EXPECT_EQ(s.ImeName, "MS Serif");
+    EXPECT_EQ(s.FontName, "");
+    EXPECT_EQ(s.FontSize, 10);
+    EXPECT_EQ(s.PakPath, "");
+    EXPECT_EQ(s.ItemFileOffset, 0);
+    EXPECT_EQ(s.PeriodSize[4], 0);
+}
+
+TEST(Settings, EveryKeyIsReadAndBadNumbersKeepTheirDefaults) {
+    testsupport::TempDir dir;
+    std::ofstream(dir / "velmo.ini", std::ios::binary)
+        << "[IME]\r\nimecode=Pinyin\r\nfont = 宋体 \r\nsize=abc\r\n"
+           "[path]\r\npath=\"/games/三国 2, final/data.pak\"\r\n"
+           "[address]\r\nd1=100\r\nd2=-5\r\nd3=99999999999\r\nd4=12x\r\nd5= 7 \r\n"
+           "[size]\r\ns1=1\r\ns2=2\r\ns3=3\r\ns4=4\r\ns5=5\r\n"
+           "[wuping]\r\nDWADDR=40000000\r\ndwsize=8848\r\n";
+    Settings s;
+    SettingsFile(qpath(dir / "velmo.ini")).readInto(s);
+    EXPECT_EQ(s.ImeName, "Pinyin");
+    EXPECT_EQ(s.FontName, "宋体");
+    EXPECT_EQ(s.FontSize, 10);
+    EXPECT_EQ(s.PakPath, "/games/三国 2, final/data.pak");
+    EXPECT_EQ(s.PeriodOffset, (std::array<std::int32_t, 5>{100, -5, 0, 0, 7}));
+    EXPECT_EQ(s.PeriodSize, (std::array<std::int32_t, 5>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(s.ItemFileOffset, 40000000);
+    EXPECT_EQ(s.ItemFileSize, 8848);
+}
+
+TEST(Settings, WritesSurviveReadingAndKeepWhatTheUserWrote) {
+    testsupport::TempDir dir;
+    std::ofstream(dir / "velmo.ini", std::ios::binary)
+        << "; my notes\r\n[ime]\r\nimecode=Rime\r\n\r\n[other]\r\nkeep=yes\r\n";
+    const SettingsFile file(qpath(dir / "velmo.ini"));
+    Settings written;
+    written.PakPath = " /游戏/a,b c/数据.pak";
+    written.ItemFileOffset = 123;
+    written.ItemFileSize = 456;
+    written.PeriodOffset = {1, 2, 3, 4, 5};
+    written.PeriodSize = {6, 7, 8, 9, 10};
+    file.writePakPath(written.PakPath);
+    file.writeLayout(written);
+    file.writeFont("文泉驿正黑", 14);
+
+    Settings read;
+    file.readInto(read);
+    EXPECT_EQ(read.PakPath, written.PakPath);
+    EXPECT_EQ(read.ItemFileOffset, 123);
+    EXPECT_EQ(read.ItemFileSize, 456);
+    EXPECT_EQ(read.PeriodOffset, written.PeriodOffset);
+    EXPECT_EQ(read.PeriodSize, written.PeriodSize);
+    EXPECT_EQ(read.FontName, "文泉驿正黑");
+    EXPECT_EQ(read.FontSize, 14);
+    EXPECT_EQ(read.ImeName, "Rime");
+
+    const std::string text = testsupport::readWholeFile(dir / "velmo.ini");
+    EXPECT_EQ(
+        text.rfind("; my notes\r\n[ime]\r\nimecode=Rime\r\nfont=文泉驿正黑\r\nsize=14\r\n", 0), 0u)
+        << text;
+    EXPECT_NE(text.find("[other]\r\nkeep=yes\r\n"), std::string::npos);
+    EXPECT_NE(text.find("[wuping]\r\ndwaddr=123\r\ndwsize=456\r\n"), std::string::npos);
+    EXPECT_NE(text.find("[address]\r\nd1=1\r\nd2=2\r\nd3=3\r\nd4=4\r\nd5=5\r\n"),
+              std::string::npos);
+}
+
+TEST(Settings, AFileWrittenInGbkIsRead) {
+    testsupport::TempDir dir;
+    // "[path]\r\npath=D:\游戏\data.pak" in GBK.
+    std::ofstream(dir / "velmo.ini", std::ios::binary)
+        << "[path]\r\npath=D:\\\xD3\xCE\xCF\xB7\\data.pak\r\n";
+    Settings s;
+    SettingsFile(qpath(dir / "velmo.ini")).readInto(s);
+    EXPECT_EQ(s.PakPath, "D:\\游戏\\data.pak");
+}
+
+TEST(Settings, AFileThatCannotBeWrittenIsAnErrorNamingIt) {
+    testsupport::TempDir dir;
+    const SettingsFile file(qpath(dir / "no-such-folder" / "velmo.ini"));
+    try {
+        file.writeImeName("x");
+        FAIL();
+    } catch (const SettingsError& e) {
+        EXPECT_NE(std::string(e.what()).find("no-such-folder"), std::string::npos) << e.what();
+    }
+}
+
+} // namespace
