@@ -37,11 +37,29 @@ build() {
     cmake --build build
 }
 
+# A demo pack for a first run, and a velmo.ini beside the program that points at it (a
+# velmo.ini already there is kept).
+prepare_demo() {
+    mkdir -p build/demo
+    build/tools/fixture/velmo-make-fixture build/demo/demo.pak --settings build/src/shell/velmo.ini
+}
+
+run_editor() {
+    cd build/src/shell # the skin, mxp1.qss, is looked for in the current folder
+    if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+        exec ./velmo
+    fi
+    echo "No display: starting the editor on a virtual display to take a screenshot."
+    xvfb-run -a -s "-screen 0 1024x768x24" \
+        ../../tools/screenshot/velmo-screenshot velmo.ini ../../demo/velmo-main-window.png
+}
+
 case "${1:-}" in
 run)
     install_packages
     build
-    exec build/src/shell/velmo
+    prepare_demo
+    run_editor
     ;;
 test)
     install_packages

@@ -1,0 +1,40 @@
+// Starts the editor with a settings file, loads the first item record, and saves a picture of
+// the main window: velmo-screenshot VELMO.INI OUT.png
+#include "Prompts.h"
+#include "Settings.h"
+#include "Uread.h"
+#include "VelmoApplication.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QPixmap>
+#include <QTimer>
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s VELMO.INI OUT.png\n", argv[0]);
+        return 2;
+    }
+    velmo::shell::VelmoApplication app(argc, argv);
+    velmo::shell::DesktopPrompts prompts;
+    velmo::shell::TForm1 form(velmo::shell::processSettings(),
+                              velmo::shell::SettingsFile(QString::fromLocal8Bit(argv[1])), prompts);
+    form.show();
+    const QString out = QString::fromLocal8Bit(argv[2]);
+    int status = 1;
+    QTimer::singleShot(300, [&] {
+        form.ComboBox1->setCurrentIndex(0);
+        QTimer::singleShot(300, [&] {
+            if (form.grab().save(out)) {
+                std::printf("%s\n", qPrintable(QDir::toNativeSeparators(
+                                        QFileInfo(out).absoluteFilePath())));
+                status = 0;
+            }
+            QApplication::quit();
+        });
+    });
+    app.exec();
+    return status;
+}
