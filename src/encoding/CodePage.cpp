@@ -5,10 +5,11 @@
 
 namespace velmo::encoding {
 
-using detail::pageTables;
+using detail::bytesTable;
 using detail::segmentEnd;
 using detail::sequenceIndex;
 using detail::threadConverter;
+using detail::unitTable;
 
 namespace {
 
@@ -23,7 +24,7 @@ bool isLowSurrogate(char16_t u) {
 // of its sequence, each run the tables do not cover goes to `onRun` whole.
 template <class OnUnit, class OnRun>
 void walk(CodePage page, std::string_view bytes, OnUnit onUnit, OnRun onRun) {
-    const auto& unitOf = pageTables(page).unitOf;
+    const auto& unitOf = unitTable(page);
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t n = bytes.size();
     std::size_t i = 0;
@@ -64,7 +65,7 @@ std::u16string decode(CodePage page, std::string_view bytes) {
 }
 
 std::optional<std::size_t> firstUnstableByte(CodePage page, std::string_view bytes) {
-    const auto& bytesOf = pageTables(page).bytesOf;
+    const auto& bytesOf = bytesTable(page);
     const auto sameBytes = [&](char16_t unit, std::string_view original) {
         const std::uint32_t e = bytesOf[unit];
         if (!(e & detail::kHeld) || detail::packedLength(e) != original.size()) {
@@ -101,7 +102,7 @@ bool survivesRoundTrip(CodePage page, std::string_view bytes) {
 }
 
 Encoded encode(CodePage page, std::u16string_view text) {
-    const auto& bytesOf = pageTables(page).bytesOf;
+    const auto& bytesOf = bytesTable(page);
     Encoded result;
     result.bytes.reserve(2 * text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {

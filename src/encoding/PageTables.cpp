@@ -1,10 +1,10 @@
 #include "PageTables.h"
 
-#include "IcuConverter.h"
-
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unicode/ucnv.h>
+#include <vector>
 
 namespace velmo::encoding::detail {
 namespace {
@@ -13,63 +13,148 @@ constexpr unsigned kFirstLead = 0x81;
 constexpr unsigned kLastLead = 0xFE;
 constexpr unsigned kFirstTrail = 0x40;
 constexpr unsigned kLastTrail = 0xFE;
+// Every probe is followed by a line feed: never a trail byte, so a probe that is not a valid
+// character cannot swallow the next probe.
+constexpr char kSeparator = '\n';
 
-std::uint32_t pack(std::string_view bytes) {
-    std::uint32_t e = static_cast<std::uint32_t>(bytes.size()) << 16;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        e |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i])) << (8 * i);
+struct ConverterCloser {
+    void operator()(UConverter* c) const { ucnv_close(c); }
+};
+using Converter = std::unique_ptr<UConverter, ConverterCloser>;
+
+Converter open(CodePage page) {
+    UErrorCode status = U_ZERO_ERROR;
+    Converter c(ucnv_open(codePageName(page), &status));
+    if (U_FAILURE(status)) {
+        throw EncodingError(std::string("cannot open the ICU converter ") + codePageName(page) +
+                            ": " + u_errorName(status));
     }
-    return e;
+    ucnv_setFallback(c.get(), true);
+    ucnv_setSubstChars(c.get(), "?", 1, &status);
+    // Invalid and unassigned sequences produce nothing, so every unit that comes out belongs
+    // to a clean character and its offset says which.
+    ucnv_setToUCallBack(c.get(), UCNV_TO_U_CALLBACK_SKIP, nullptr, nullptr, nullptr, &status);
+    return c;
 }
 
-// Records the sequence when ICU decodes it, strictly, to exactly one BMP unit.
-void learnSequence(IcuConverter& icu, PageTables& t, std::size_t index, std::string_view seq) {
-    std::u16string units;
-    if (icu.toUnicodeStrict(seq, units) && units.size() == 1 && units[0] != 0 &&
-        (units[0] < 0xD800 || units[0] > 0xDFFF)) {
-        t.unitOf[index] = units[0];
+// Decodes `probes` (each `stride` bytes, the probe first) and calls `learn(k, unit)` for every
+// probe k that gave exactly one unit from its own first byte.
+template <class Learn>
+void decodeProbes(UConverter* c, const std::string& probes, std::size_t stride, Learn learn) {
+    std::vector<UChar> units(probes.size() + 1);
+    std::vector<int32_t> offsets(probes.size() + 1);
+    UChar* target = units.data();
+    const char* source = probes.data();
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_resetToUnicode(c);
+    ucnv_toUnicode(c, &target, units.data() + units.size(), &source, probes.data() + probes.size(),
+                   offsets.data(), true, &status);
+    if (U_FAILURE(status)) {
+        throw EncodingError(std::string("building the decoding table failed: ") +
+                            u_errorName(status));
+    }
+    const std::size_t n = static_cast<std::size_t>(target - units.data());
+    for (std::size_t j = 0; j < n; ++j) {
+        const auto at = static_cast<std::size_t>(offsets[j]);
+        const bool alone = (j == 0 || offsets[j - 1] != offsets[j]) &&
+                           (j + 1 == n || offsets[j + 1] != offsets[j]);
+        const UChar u = units[j];
+        if (at % stride == 0 && alone && u != 0 && (u < 0xD800 || u > 0xDFFF)) {
+            learn(at / stride, u);
+        }
     }
 }
 
-std::unique_ptr<PageTables> buildPageTables(CodePage page) {
-    auto t = std::make_unique<PageTables>();
-    IcuConverter icu(page);
+std::unique_ptr<UnitTable> buildUnitTable(CodePage page) {
+    auto table = std::make_unique<UnitTable>();
+    const Converter c = open(page);
+    std::string singles;
     for (unsigned b = 1; b < 0x80; ++b) {
-        const char seq[1] = {static_cast<char>(b)};
-        learnSequence(icu, *t, b, std::string_view(seq, 1));
+        singles += static_cast<char>(b);
+        singles += kSeparator;
     }
+    decodeProbes(c.get(), singles, 2, [&](std::size_t k, UChar u) { (*table)[k + 1] = u; });
     for (unsigned lead = kFirstLead; lead <= kLastLead; ++lead) {
+        std::string pairs;
         for (unsigned trail = kFirstTrail; trail <= kLastTrail; ++trail) {
-            const char seq[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-            learnSequence(icu, *t, sequenceIndex(lead, trail), std::string_view(seq, 2));
+            pairs += static_cast<char>(lead);
+            pairs += static_cast<char>(trail);
+            pairs += kSeparator;
         }
+        decodeProbes(c.get(), pairs, 3, [&](std::size_t k, UChar u) {
+            (*table)[sequenceIndex(lead, kFirstTrail + k)] = u;
+        });
     }
-    std::u16string back;
+    return table;
+}
+
+// The units the high single bytes (0x80-0xFF) stand for where they are characters by
+// themselves, for telling whether a one-byte form decodes back.
+std::array<char16_t, 256> highSingles(UConverter* c) {
+    std::array<char16_t, 256> singles{};
+    std::string probes;
+    for (unsigned b = 0x80; b < 0x100; ++b) {
+        probes += static_cast<char>(b);
+        probes += kSeparator;
+    }
+    decodeProbes(c, probes, 2, [&](std::size_t k, UChar u) { singles[0x80 + k] = u; });
+    return singles;
+}
+
+std::unique_ptr<BytesTable> buildBytesTable(CodePage page) {
+    auto table = std::make_unique<BytesTable>();
+    const UnitTable& units = unitTable(page);
+    const Converter c = open(page);
+    const std::array<char16_t, 256> singles = highSingles(c.get());
+
+    // Every BMP unit but the surrogates, encoded in one go; the offsets tie bytes to units.
+    std::vector<UChar> text;
+    text.reserve(0x10000);
     for (unsigned u = 0; u < 0x10000; ++u) {
-        if (u >= 0xD800 && u <= 0xDFFF) {
-            continue; // a lone surrogate has no form; encode() handles pairs itself
+        if (u < 0xD800 || u > 0xDFFF) {
+            text.push_back(static_cast<UChar>(u));
         }
-        const char16_t unit = static_cast<char16_t>(u);
-        const std::string bytes = icu.fromUnicode(std::u16string_view(&unit, 1));
-        if (bytes.empty() || bytes.size() > 2) {
-            continue;
-        }
-        std::uint32_t e = pack(bytes);
-        if (icu.toUnicodeStrict(bytes, back) && back.size() == 1 && back[0] == unit) {
-            e |= kHeld;
-        }
-        t->bytesOf[u] = e;
     }
-    return t;
+    std::string bytes(4 * text.size(), '\0');
+    std::vector<int32_t> offsets(bytes.size());
+    char* target = bytes.data();
+    const UChar* source = text.data();
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_fromUnicode(c.get(), &target, bytes.data() + bytes.size(), &source,
+                     text.data() + text.size(), offsets.data(), true, &status);
+    if (U_FAILURE(status)) {
+        throw EncodingError(std::string("building the encoding table failed: ") +
+                            u_errorName(status));
+    }
+    const std::size_t n = static_cast<std::size_t>(target - bytes.data());
+    for (std::size_t j = 0; j < n;) {
+        std::size_t end = j + 1;
+        while (end < n && offsets[end] == offsets[j]) {
+            ++end;
+        }
+        const char16_t unit = text[static_cast<std::size_t>(offsets[j])];
+        const auto b0 = static_cast<unsigned char>(bytes[j]);
+        if (end - j == 1) {
+            const char16_t back = b0 < 0x80 ? units[b0] : singles[b0];
+            (*table)[unit] = (1u << 16) | b0 | (back == unit || unit == 0 ? kHeld : 0);
+        } else if (end - j == 2) {
+            const auto b1 = static_cast<unsigned char>(bytes[j + 1]);
+            const bool held = units[sequenceIndex(b0, b1)] == unit;
+            (*table)[unit] =
+                (2u << 16) | b0 | (static_cast<std::uint32_t>(b1) << 8) | (held ? kHeld : 0);
+        }
+        j = end;
+    }
+    return table;
 }
 
 std::unique_ptr<DirectTable> buildDirectTable(CodePage from, CodePage to) {
     auto direct = std::make_unique<DirectTable>();
-    const PageTables& source = pageTables(from);
-    const PageTables& target = pageTables(to);
+    const UnitTable& source = unitTable(from);
+    const BytesTable& target = bytesTable(to);
     for (std::size_t i = 0; i < direct->size(); ++i) {
-        const char16_t unit = source.unitOf[i];
-        const std::uint32_t e = target.bytesOf[unit] & ~kHeld;
+        const char16_t unit = source[i];
+        const std::uint32_t e = target[unit] & ~kHeld;
         // The converter writes in place and relies on a hit never growing the text.
         const std::size_t consumed = i < 0x100 ? 1 : 2;
         if (unit != 0 && packedLength(e) <= consumed) {
@@ -83,23 +168,34 @@ std::size_t slot(CodePage page) {
     return page == CodePage::Big5 ? 0 : 1;
 }
 
+template <class Table, class Build>
+const Table& once(std::once_flag& flag, std::unique_ptr<Table>& table, Build build) {
+    std::call_once(flag, [&] { table = build(); });
+    return *table;
+}
+
 } // namespace
 
-const PageTables& pageTables(CodePage page) {
-    static std::once_flag once[2];
-    static std::unique_ptr<PageTables> tables[2];
+const UnitTable& unitTable(CodePage page) {
+    static std::once_flag flags[2];
+    static std::unique_ptr<UnitTable> tables[2];
     const std::size_t s = slot(page);
-    std::call_once(once[s], [&] { tables[s] = buildPageTables(page); });
-    return *tables[s];
+    return once(flags[s], tables[s], [&] { return buildUnitTable(page); });
+}
+
+const BytesTable& bytesTable(CodePage page) {
+    static std::once_flag flags[2];
+    static std::unique_ptr<BytesTable> tables[2];
+    const std::size_t s = slot(page);
+    return once(flags[s], tables[s], [&] { return buildBytesTable(page); });
 }
 
 const DirectTable& directTable(CodePage from, CodePage to) {
-    static std::once_flag once[2][2];
+    static std::once_flag flags[2][2];
     static std::unique_ptr<DirectTable> tables[2][2];
     const std::size_t f = slot(from);
     const std::size_t t = slot(to);
-    std::call_once(once[f][t], [&] { tables[f][t] = buildDirectTable(from, to); });
-    return *tables[f][t];
+    return once(flags[f][t], tables[f][t], [&] { return buildDirectTable(from, to); });
 }
 
 bool asciiPassesUnchanged(CodePage from, CodePage to) {

@@ -10,25 +10,26 @@
 namespace velmo::encoding::detail {
 
 // Lookup tables taken once from ICU's own mapping of a page, so that the common case (a valid
-// character) costs one array access instead of a trip through the converter.
+// character) costs one array access instead of a trip through the converter. Each is built on
+// first use, with a handful of bulk conversions.
 //
 // Byte sequences are indexed as lead << 8 | trail for double-byte characters and as the byte
 // itself (lead 0) for the ASCII range, which is never a lead byte in either page.
-struct PageTables {
-    // The character of each sequence that ICU decodes cleanly to one BMP unit; 0 otherwise.
-    std::array<char16_t, 65536> unitOf{};
-    // The page's bytes for each BMP unit, fallbacks included (see packed layout below).
-    std::array<std::uint32_t, 65536> bytesOf{};
-};
 
-// Packed byte form: byte 1 in bits 0-7, byte 2 in bits 8-15, length (1 or 2) in bits 16-17 and
-// kHeld when the bytes decode back to the same unit. An entry of 0 means "ask ICU".
+// The character of each sequence that ICU decodes cleanly to one BMP unit; 0 otherwise.
+using UnitTable = std::array<char16_t, 65536>;
+[[nodiscard]] const UnitTable& unitTable(CodePage page);
+
+// The page's bytes for each BMP unit, fallbacks included, packed: byte 1 in bits 0-7, byte 2 in
+// bits 8-15, length (1 or 2) in bits 16-17, and kHeld when the bytes decode back to the same
+// unit. 0 for a lone surrogate.
+using BytesTable = std::array<std::uint32_t, 65536>;
+[[nodiscard]] const BytesTable& bytesTable(CodePage page);
+
 inline constexpr std::uint32_t kHeld = 0x8000'0000u;
 [[nodiscard]] constexpr std::size_t packedLength(std::uint32_t e) {
     return (e >> 16) & 3u;
 }
-
-[[nodiscard]] const PageTables& pageTables(CodePage page);
 
 // Bytes of `from` straight to bytes of `to` (same index and packing as above), for the two
 // code page conversions. 0 where the sequence needs ICU.

@@ -11,8 +11,10 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -30,27 +32,44 @@ namespace {
 const QString kCaptionError = QStringLiteral("错误");
 const QString kCaptionNotice = QStringLiteral("提示");
 
-// The design fonts are those of a Chinese Windows desktop; elsewhere an installed CJK font
-// stands in for them.
-void installFontFallbacks() {
-    static const bool done = [] {
+} // namespace
+
+QString installedFamily(const char* designFamily) {
+    static const QHash<QString, QString> families = [] {
         const QStringList cjk = {
             QStringLiteral("WenQuanYi Zen Hei"), QStringLiteral("Noto Sans CJK SC"),
             QStringLiteral("Noto Serif CJK SC"), QStringLiteral("AR PL UMing CN"),
             QStringLiteral("Droid Sans Fallback")};
-        QFont::insertSubstitutions(QStringLiteral("黑体"), cjk);
-        QFont::insertSubstitutions(QStringLiteral("宋体"), cjk);
-        QFont::insertSubstitutions(QStringLiteral("MS Serif"),
-                                   QStringList{QStringLiteral("DejaVu Serif")} + cjk);
-        QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
-                                   QStringList{QStringLiteral("DejaVu Sans")} + cjk);
-        return true;
+        const QStringList latin = {QStringLiteral("DejaVu Serif"), QStringLiteral("DejaVu Sans")};
+        const auto firstInstalled = [](const QString& design, const QStringList& standIns) {
+            if (QFontDatabase::hasFamily(design)) {
+                return design;
+            }
+            for (const QString& f : standIns) {
+                if (QFontDatabase::hasFamily(f)) {
+                    return f;
+                }
+            }
+            return design;
+        };
+        QHash<QString, QString> map;
+        for (const char* design : {"黑体", "宋体"}) {
+            map.insert(QString::fromUtf8(design), firstInstalled(QString::fromUtf8(design), cjk));
+        }
+        for (const char* design : {"MS Serif", "MS Sans Serif"}) {
+            map.insert(QString::fromUtf8(design),
+                       firstInstalled(QString::fromUtf8(design), latin + cjk));
+        }
+        return map;
     }();
-    (void)done;
+    const QString design = QString::fromUtf8(designFamily);
+    return families.value(design, design);
 }
 
+namespace {
+
 QFont fontOf(const char* family, int pixels) {
-    QFont f(QString::fromUtf8(family));
+    QFont f(installedFamily(family));
     f.setPixelSize(pixels);
     return f;
 }
@@ -102,7 +121,6 @@ int keyLength(const QString& line) {
 TForm1::TForm1(Settings& settings, SettingsFile settingsFile, Prompts& prompts, QWidget* parent)
     : QMainWindow(parent), settings_(settings), settingsFile_(std::move(settingsFile)),
       prompts_(prompts) {
-    installFontFallbacks();
     createControls();
     arrangeControls();
     createMenu();

@@ -20,6 +20,11 @@ class QAction;
 
 namespace velmo::shell {
 
+// The design fonts are those of a Chinese Windows desktop ("黑体", "宋体", "MS Serif" ...).
+// Elsewhere an installed font stands in for each, chosen once: asking the font system for a
+// family it lacks makes it sort every installed font for a fallback, each time.
+[[nodiscard]] QString installedFamily(const char* designFamily);
+
 // The main window: the record editor in the middle, the item side on the left, the period side
 // on the right, the two length labels under the editor, the message panel in the status bar.
 class TForm1 : public QMainWindow {

@@ -9,6 +9,7 @@
 #include "VelmoApplication.h"
 
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -83,7 +84,9 @@ private slots:
         QVERIFY(form.Bopenpak->isEnabled());
         QCOMPARE(form.messagePanelText(), QStringLiteral("当前没有打开数据包，请选择"));
         QCOMPARE(form.Memo1->font().pointSize(), 10);
-        QCOMPARE(form.Memo1->font().family(), QStringLiteral("黑体"));
+        QCOMPARE(form.Memo1->font().family(), installedFamily("黑体"));
+        QVERIFY(QFontDatabase::writingSystems(form.Memo1->font().family())
+                    .contains(QFontDatabase::SimplifiedChinese));
         QCOMPARE(form.Edit1->font().pointSize(), 10);
         QCOMPARE(form.windowTitle(), QStringLiteral("Qelvar2资料包修改程序"));
         QVERIFY(form.packRecordMode());
