@@ -136,4 +136,22 @@ Encoded encode(CodePage page, std::u16string_view text) {
     return result;
 }
 
+std::string describeUnheld(const std::vector<UnheldCharacter>& unheld) {
+    std::string list;
+    for (const UnheldCharacter& u : unheld) {
+        std::u16string character;
+        if (u.character > 0xFFFF) {
+            character += static_cast<char16_t>(0xD800 + ((u.character - 0x10000) >> 10));
+            character += static_cast<char16_t>(0xDC00 + ((u.character - 0x10000) & 0x3FF));
+        } else {
+            character += static_cast<char16_t>(u.character);
+        }
+        if (!list.empty()) {
+            list += "、";
+        }
+        list += "“" + toUtf8(character) + "”（第 " + std::to_string(u.position + 1) + " 个字符）";
+    }
+    return list;
+}
+
 } // namespace velmo::encoding

@@ -53,6 +53,9 @@ struct Encoded {
 // stand-in is not a form: a character counts as held only when its bytes decode back to it.
 [[nodiscard]] Encoded encode(CodePage page, std::u16string_view text);
 
+// The characters for a message, in UTF-8: “国”（第 6 个字符）、…
+[[nodiscard]] std::string describeUnheld(const std::vector<UnheldCharacter>& unheld);
+
 // UTF-16 to UTF-8 and back; malformed input becomes U+FFFD.
 [[nodiscard]] std::string toUtf8(std::u16string_view text);
 [[nodiscard]] std::u16string fromUtf8(std::string_view text);

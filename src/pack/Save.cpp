@@ -13,25 +13,6 @@ namespace {
 
 using encoding::CodePage;
 
-std::string characterList(const std::vector<encoding::UnheldCharacter>& unheld) {
-    std::string list;
-    for (const auto& u : unheld) {
-        std::u16string character;
-        if (u.character > 0xFFFF) {
-            character += static_cast<char16_t>(0xD800 + ((u.character - 0x10000) >> 10));
-            character += static_cast<char16_t>(0xDC00 + ((u.character - 0x10000) & 0x3FF));
-        } else {
-            character += static_cast<char16_t>(u.character);
-        }
-        if (!list.empty()) {
-            list += "、";
-        }
-        list += "“" + encoding::toUtf8(character) + "”（第 " + std::to_string(u.position + 1) +
-                " 个字符）";
-    }
-    return list;
-}
-
 SaveRefusal refusal(SaveRefusal::Reason reason, std::string message) {
     SaveRefusal r{reason, std::move(message), {}, 0, 0};
     return r;
@@ -122,7 +103,7 @@ std::optional<SaveRefusal> checkText(std::u16string_view text, std::int64_t reco
     const encoding::Encoded big5 = encoding::encode(CodePage::Big5, text);
     if (!big5.complete()) {
         SaveRefusal r = refusal(SaveRefusal::Reason::UnheldCharacters,
-                                "以下字符无法以BIG5保存：" + characterList(big5.unheld));
+                                "以下字符无法以BIG5保存：" + encoding::describeUnheld(big5.unheld));
         r.unheld = big5.unheld;
         return r;
     }

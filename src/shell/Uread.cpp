@@ -9,12 +9,14 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHash>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -170,10 +172,6 @@ void TForm1::createControls() {
     Bsavefile->setFont(fontOf("宋体", 14));
     Bsavebig5 = button("Bsavebig5", "以BIG5保存到文件", "以BIG5保存到文件按钮");
     Bsavebig5->setFont(fontOf("宋体", 14));
-    // The INI file and search commands are not part of this build yet.
-    for (QPushButton* later : {Bopenini, Bsavefile, Bsavebig5, Bpos}) {
-        later->setEnabled(false);
-    }
 
     Label1 = named(new QLabel, "Label1", "原长度");
     Label1->setFont(fontOf("MS Serif", 16));
@@ -261,17 +259,21 @@ void TForm1::createMenu() {
     };
     openPakAction_ = entry(file, "Nopenpak", "打开PAK包");
     connect(openPakAction_, &QAction::triggered, this, [this] { handle(&TForm1::BopenpakClick); });
-    entry(file, "Nopenini", "打开解包INI文件")->setEnabled(false);
+    connect(entry(file, "Nopenini", "打开解包INI文件"), &QAction::triggered, this,
+            [this] { handle(&TForm1::BopeniniClick); });
     file->addSeparator();
-    entry(file, "Nsavefile", "保存到文件")->setEnabled(false);
-    entry(file, "Nsavebig5", "以BIG5保存")->setEnabled(false);
+    connect(entry(file, "Nsavefile", "保存到文件"), &QAction::triggered, this,
+            [this] { handle(&TForm1::BsavefileClick); });
+    connect(entry(file, "Nsavebig5", "以BIG5保存"), &QAction::triggered, this,
+            [this] { handle(&TForm1::Bsavebig5Click); });
     QAction* save = entry(file, "Nsave", "保存修改");
     connect(save, &QAction::triggered, this, [this] { handle(&TForm1::BsaveClick); });
 
     QMenu* system = bar->addMenu(QStringLiteral("系统"));
     entry(system, "N3", "设置输入法")->setEnabled(false);
     entry(system, "N4", "关于")->setEnabled(false);
-    entry(system, "N5", "帮助")->setEnabled(false);
+    connect(entry(system, "N5", "帮助"), &QAction::triggered, this,
+            [this] { handle(&TForm1::N5Click); });
     entry(system, "N11", "设置字体")->setEnabled(false);
     system->addSeparator();
     entry(system, "N8", "内码转换")->setEnabled(false);
@@ -297,6 +299,34 @@ void TForm1::connectHandlers() {
     connect(ComboBox2, &QComboBox::currentIndexChanged, this, guarded(&TForm1::ComboBox2Change));
     connect(ComboBox3, &QComboBox::currentIndexChanged, this, guarded(&TForm1::ComboBox3Change));
     connect(Memo1, &QPlainTextEdit::textChanged, this, guarded(&TForm1::Memo1Change));
+    connect(Bopenini, &QPushButton::clicked, this, guarded(&TForm1::BopeniniClick));
+    connect(Bsavefile, &QPushButton::clicked, this, guarded(&TForm1::BsavefileClick));
+    connect(Bsavebig5, &QPushButton::clicked, this, guarded(&TForm1::Bsavebig5Click));
+    connect(Bpos, &QPushButton::clicked, this, guarded(&TForm1::BposClick));
+    Edit1->installEventFilter(this);
+    Memo2->viewport()->installEventFilter(this);
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Edit1 && event->type() == QEvent::KeyRelease) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            handle(&TForm1::BposClick);
+        }
+    } else if (watched == Edit1 && event->type() == QEvent::FocusOut) {
+        handle(&TForm1::Edit1Exit);
+    } else if (watched == Memo2->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        handle(&TForm1::Memo2DblClick);
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    if (!Memo2->isHidden()) {
+        Memo2->setGeometry(Memo1->geometry());
+    }
 }
 
 void TForm1::handle(void (TForm1::*handler)()) {
@@ -359,7 +389,7 @@ void TForm1::FormShow() {
         }
         w->setFont(f);
     }
-    FindFromTop = true;
+    search_.FindFromTop = true;
 }
 
 pack::OpenPack TForm1::openPack(pack::Access access) {
@@ -545,9 +575,14 @@ QString TForm1::nameLine() const {
 }
 
 void TForm1::BsaveClick() {
-    if (!packRecordMode()) {
-        return; // unpacked INI files are not part of this build yet
+    if (packRecordMode()) {
+        saveRecordToPack();
+    } else {
+        writeIniFileBack();
     }
+}
+
+void TForm1::saveRecordToPack() {
     const std::u16string text = packText(Memo1->toPlainText());
     if (const auto refusal = pack::checkText(text, BlockLength)) {
         showError(QString::fromStdString(refusal->message));
@@ -563,6 +598,118 @@ void TForm1::BsaveClick() {
     Memo2->setPlainText(Memo1->toPlainText());
     setMessage(QStringLiteral("数据保存成功"));
     renameListEntry();
+}
+
+void TForm1::BopeniniClick() {
+    const QString path = prompts_.openFileName(this, QStringLiteral("解包INI文件 (*.ini)"));
+    if (path.isEmpty()) {
+        return;
+    }
+    setMessage(QStringLiteral("正在处理，请稍候……"));
+    Memo1->clear();
+    for (QComboBox* box : {ComboBox1, ComboBox2}) {
+        const QSignalBlocker quiet(box);
+        box->setCurrentIndex(-1);
+    }
+    setPackRecordMode(false);
+    const editor::OpenedText opened = editor::textOfBig5File(editor::readWholeFile(path));
+    iniFileName_ = path;
+    iniUnstableByte_ = opened.unstableByte;
+    Memo1->setPlainText(opened.text);
+    setMessage(QStringLiteral("处理完毕"));
+}
+
+void TForm1::writeIniFileBack() {
+    if (iniFileName_.isEmpty()) {
+        return;
+    }
+    if (iniUnstableByte_) {
+        // Bytes that are not valid BIG5 show as stand-ins; writing those back would change
+        // bytes the user never touched.
+        showError(QStringLiteral("文件 %1 在第 %2 个字节处含有不是有效BIG5的字节，写回会改变它们，"
+                                 "因此没有保存。可以用“以BIG5保存到文件”另存一份。")
+                      .arg(QDir::toNativeSeparators(iniFileName_))
+                      .arg(*iniUnstableByte_ + 1));
+        return;
+    }
+    const editor::FileBytes big5 = editor::fileBytes(Memo1->toPlainText(), encoding::CodePage::Big5,
+                                                     editor::LineEnds::AfterEveryLine);
+    if (!big5.refusal.isEmpty()) {
+        showError(big5.refusal);
+        return;
+    }
+    editor::writeWholeFile(iniFileName_, big5.bytes);
+    setMessage(QStringLiteral("数据保存成功"));
+}
+
+void TForm1::BsavefileClick() {
+    saveEditorText(encoding::CodePage::Gbk, editor::LineEnds::AsShown);
+}
+
+void TForm1::Bsavebig5Click() {
+    saveEditorText(encoding::CodePage::Big5, editor::LineEnds::AfterEveryLine);
+}
+
+void TForm1::saveEditorText(encoding::CodePage page, editor::LineEnds lineEnds) {
+    const QString path = prompts_.saveFileName(this, QStringLiteral("INI文件 (*.ini)"),
+                                               QStringLiteral("ini"), QString());
+    if (path.isEmpty()) {
+        return;
+    }
+    const editor::FileBytes file = editor::fileBytes(Memo1->toPlainText(), page, lineEnds);
+    if (!file.refusal.isEmpty()) {
+        showError(file.refusal);
+        return;
+    }
+    try {
+        editor::writeWholeFile(path, file.bytes);
+    } catch (const editor::FileError& e) {
+        showError(QString::fromUtf8(e.what()));
+    }
+}
+
+void TForm1::BposClick() {
+    const editor::TextSearch::Step step = search_.next(Memo1->toPlainText(), Edit1->text());
+    using Outcome = editor::TextSearch::Step::Outcome;
+    switch (step.outcome) {
+    case Outcome::Nothing:
+        return;
+    case Outcome::NotFound:
+        setMessage(QStringLiteral("没有找到，下次将从文件头重新查找"));
+        return;
+    case Outcome::Absent:
+    case Outcome::Found: {
+        QTextCursor caret = Memo1->textCursor();
+        caret.clearSelection();
+        if (step.outcome == Outcome::Found) {
+            caret.setPosition(step.position);
+        }
+        Memo1->setTextCursor(caret);
+        Memo1->setFocus();
+        setMessage(QString());
+        return;
+    }
+    }
+}
+
+void TForm1::Edit1Exit() {
+    search_.fieldLeft(Edit1->text());
+}
+
+void TForm1::N5Click() {
+    const QString path = helpFile_.isEmpty()
+                             ? QCoreApplication::applicationDirPath() + QStringLiteral("/help.txt")
+                             : helpFile_;
+    Memo2->setGeometry(Memo1->geometry());
+    Memo2->clear();
+    Memo2->setPlainText(editor::helpText(editor::readWholeFile(path)));
+    Memo2->show();
+    Memo2->raise();
+}
+
+void TForm1::Memo2DblClick() {
+    Memo2->clear();
+    Memo2->hide();
 }
 
 void TForm1::renameListEntry() {

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "EditorFiles.h"
 #include "OpenPack.h"
 #include "Prompts.h"
 #include "RecordIndex.h"
 #include "Settings.h"
 #include "SkinLayer.h"
+#include "TextSearch.h"
 
 #include <QMainWindow>
 #include <cstdint>
@@ -56,10 +58,6 @@ public:
     // Place and original byte length of the record in the editor.
     std::int32_t BlockOffset = 0;
     std::int32_t BlockLength = 0;
-    // Search state.
-    int FindPos = 0;
-    QString FindText;
-    bool FindFromTop = true;
 
     [[nodiscard]] QString messagePanelText() const;
     [[nodiscard]] bool packRecordMode() const;
@@ -67,6 +65,12 @@ public:
     [[nodiscard]] const pack::RecordIndex& periodIndex() const { return PeriodRecordStarts; }
     // Characters of the editor text that BIG5 cannot hold, as marked in the editor.
     [[nodiscard]] int unheldCharacterCount() const { return unheldCount_; }
+    // Search state: FindPos, FindText, FindFromTop.
+    [[nodiscard]] const editor::TextSearch& search() const { return search_; }
+    // The unpacked INI file in the editor, in INI file mode.
+    [[nodiscard]] const QString& iniFileName() const { return iniFileName_; }
+    // help.txt beside the program, unless told otherwise.
+    void setHelpFile(const QString& path) { helpFile_ = path; }
 
 public slots:
     void FormShow();
@@ -77,9 +81,18 @@ public slots:
     void ComboBox3Change();
     void Memo1Change();
     void BsaveClick();
+    void BopeniniClick();
+    void BsavefileClick();
+    void Bsavebig5Click();
+    void BposClick();
+    void Edit1Exit();
+    void N5Click();
+    void Memo2DblClick();
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void createControls();
@@ -103,6 +116,9 @@ private:
     void fillList(QComboBox* list, const pack::RecordIndex& index);
     void renameListEntry();
     [[nodiscard]] QString nameLine() const;
+    void saveRecordToPack();
+    void writeIniFileBack();
+    void saveEditorText(encoding::CodePage page, editor::LineEnds lineEnds);
 
     Settings& settings_;
     SettingsFile settingsFile_;
@@ -113,6 +129,10 @@ private:
     pack::RecordIndex PeriodRecordStarts;
     QString rememberedNameLine_;
     std::vector<pack::Recovery> pendingRecoveries_;
+    editor::TextSearch search_;
+    QString iniFileName_;
+    QString helpFile_;
+    std::optional<std::size_t> iniUnstableByte_;
     int unheldCount_ = 0;
     bool shownOnce_ = false;
 };

@@ -1,0 +1,93 @@
+#include "EditorFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+namespace velmo::editor {
+namespace {
+
+using encoding::CodePage;
+
+// Cut at the first zero byte, every lone CR or LF made CR LF.
+std::string shownBytes(const QByteArray& bytes) {
+    const qsizetype zero = bytes.indexOf('\0');
+    const QByteArray text = zero < 0 ? bytes : bytes.left(zero);
+    std::string shown;
+    shown.reserve(static_cast<std::size_t>(text.size()));
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r' || c == '\n') {
+            shown += "\r\n";
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+                ++i;
+            }
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
+const char* pageName(CodePage page) {
+    return page == CodePage::Big5 ? "BIG5" : "GBK";
+}
+
+} // namespace
+
+OpenedText textOfBig5File(const QByteArray& bytes) {
+    const std::string shown = shownBytes(bytes);
+    OpenedText opened;
+    opened.text = QString::fromStdU16String(encoding::decode(CodePage::Big5, shown));
+    opened.text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    opened.unstableByte = encoding::firstUnstableByte(CodePage::Big5, shown);
+    return opened;
+}
+
+QByteArray readWholeFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw FileError(QStringLiteral("无法打开文件 %1：%2")
+                            .arg(QDir::toNativeSeparators(path), file.errorString())
+                            .toStdString());
+    }
+    return file.readAll();
+}
+
+void writeWholeFile(const QString& path, const QByteArray& bytes) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        throw FileError(QStringLiteral("无法写入文件 %1：%2")
+                            .arg(QDir::toNativeSeparators(path), file.errorString())
+                            .toStdString());
+    }
+}
+
+FileBytes fileBytes(const QString& editorText, CodePage page, LineEnds lineEnds) {
+    QString text = editorText;
+    if (lineEnds == LineEnds::AfterEveryLine && !text.isEmpty() && !text.endsWith(u'\n')) {
+        text += u'\n';
+    }
+    const encoding::Encoded encoded = encoding::encode(page, text.toStdU16String());
+    if (!encoded.complete()) {
+        return {{},
+                QStringLiteral("以下字符无法以%1保存：%2，没有写入文件")
+                    .arg(QString::fromLatin1(pageName(page)),
+                         QString::fromStdString(encoding::describeUnheld(encoded.unheld)))};
+    }
+    QByteArray bytes = QByteArray::fromStdString(encoded.bytes);
+    bytes.replace("\n", "\r\n");
+    return {bytes, {}};
+}
+
+QString helpText(const QByteArray& bytes) {
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8(bytes);
+    if (!utf8.hasError()) {
+        return text;
+    }
+    return QString::fromStdU16String(encoding::decode(CodePage::Gbk, bytes.toStdString()));
+}
+
+} // namespace velmo::editor

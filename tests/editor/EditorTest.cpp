@@ -1,0 +1,132 @@
+#include "EditorFiles.h"
+#include "TextSearch.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace velmo::editor;
+using velmo::encoding::CodePage;
+using Outcome = TextSearch::Step::Outcome;
+
+// One row: the text, then each step's search text and what it must give (a caret position,
+// or -1 for the not-found message, -2 for nothing, -3 for "absent").
+struct SearchCase {
+    const char* name;
+    QString text;
+    std::vector<std::pair<QString, int>> steps;
+};
+
+int shown(const TextSearch::Step& s) {
+    switch (s.outcome) {
+    case Outcome::Found:
+        return s.position;
+    case Outcome::NotFound:
+        return -1;
+    case Outcome::Nothing:
+        return -2;
+    case Outcome::Absent:
+        return -3;
+    }
+    return -99;
+}
+
+TEST(TextSearch, StepsThroughEveryOccurrenceInTurn) {
+    const QString xyz = QStringLiteral("XYZ");
+    const std::vector<SearchCase> cases = {
+        {"TwoOccurrences", "abcXYZdefXYZ", {{xyz, 3}, {xyz, 9}, {xyz, -1}, {xyz, 3}}},
+        {"Adjacent", "XYZXYZXYZ", {{xyz, 0}, {xyz, 3}, {xyz, 6}, {xyz, -1}}},
+        {"Overlapping", "aaaa", {{"aa", 0}, {"aa", 1}, {"aa", 2}, {"aa", -1}}},
+        {"EndsTheText", "abXYZ", {{xyz, 2}, {xyz, -1}, {xyz, 2}}},
+        {"OneCharacterText", "x", {{"x", 0}, {"x", -1}, {"x", 0}}},
+        {"TwoCharacterText", "xy", {{"y", 1}, {"y", -1}}},
+        {"NotPresent", "abc", {{xyz, -3}, {xyz, -1}, {xyz, -3}}},
+        {"EmptyEditor", "", {{xyz, -2}, {xyz, -2}}},
+        {"EmptySearchText", "abc", {{"", -2}}},
+        {"ChineseCharacters", "名稱=青龍刀\n名稱=赤兔馬", {{"名稱", 0}, {"名稱", 7}, {"名稱", -1}}},
+    };
+    for (const SearchCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextSearch search;
+        for (const auto& [needle, expected] : c.steps) {
+            EXPECT_EQ(shown(search.next(c.text, needle)), expected);
+        }
+    }
+}
+
+TEST(TextSearch, AChangedTextStartsAtTheTopWhenTheFieldIsLeft) {
+    TextSearch search;
+    const QString text = QStringLiteral("abcXYZdefXYZ");
+    EXPECT_EQ(search.next(text, "XYZ").position, 3);
+    search.fieldLeft("XYZ"); // unchanged: goes on
+    EXPECT_EQ(search.next(text, "XYZ").position, 9);
+    search.fieldLeft("def"); // changed: from the top
+    EXPECT_EQ(search.next(text, "def").position, 6);
+    // Enter in the field does not leave it: a changed text goes on from the last place.
+    EXPECT_EQ(search.next(text, "abc").outcome, Outcome::NotFound);
+}
+
+TEST(EditorFiles, LineEndsOfTheThreeWaysToWrite) {
+    struct Row {
+        QString text;
+        CodePage page;
+        LineEnds ends;
+        QByteArray bytes;
+    };
+    const Row rows[] = {
+        {"a\nb", CodePage::Big5, LineEnds::AfterEveryLine, "a\r\nb\r\n"},
+        {"a\nb\n", CodePage::Big5, LineEnds::AfterEveryLine, "a\r\nb\r\n"},
+        {"a\n\n", CodePage::Big5, LineEnds::AfterEveryLine, "a\r\n\r\n"},
+        {"", CodePage::Big5, LineEnds::AfterEveryLine, ""},
+        {"a\nb", CodePage::Gbk, LineEnds::AsShown, "a\r\nb"},
+        {"中\n", CodePage::Gbk, LineEnds::AsShown, "\xD6\xD0\r\n"},
+        {"中", CodePage::Big5, LineEnds::AfterEveryLine, "\xA4\xA4\r\n"},
+    };
+    for (const Row& row : rows) {
+        const FileBytes file = fileBytes(row.text, row.page, row.ends);
+        EXPECT_TRUE(file.refusal.isEmpty());
+        EXPECT_EQ(file.bytes, row.bytes) << row.text.toStdString();
+    }
+}
+
+TEST(EditorFiles, CharactersThePageLacksAreRefusedNotTurnedIntoQuestionMarks) {
+    const FileBytes big5 =
+        fileBytes(QStringLiteral("NAME=国王"), CodePage::Big5, LineEnds::AsShown);
+    EXPECT_TRUE(big5.bytes.isEmpty());
+    EXPECT_TRUE(big5.refusal.contains(QStringLiteral("“国”（第 6 个字符）")))
+        << big5.refusal.toStdString();
+    EXPECT_TRUE(big5.refusal.contains(QStringLiteral("BIG5")));
+    // U+EEB8 is BIG5's user-defined 81 40; GBK has no form for it.
+    const FileBytes gbk = fileBytes(QString(QChar(0xEEB8)), CodePage::Gbk, LineEnds::AsShown);
+    EXPECT_TRUE(gbk.refusal.contains(QStringLiteral("GBK")));
+}
+
+TEST(EditorFiles, Big5FileAsTheEditorShowsIt) {
+    const OpenedText opened = textOfBig5File(QByteArray("[ITEM]\r\nNAME=\xA4\xA4\nX\rY\0rest", 24));
+    EXPECT_EQ(opened.text, QStringLiteral("[ITEM]\nNAME=中\nX\nY"));
+    EXPECT_FALSE(opened.unstableByte.has_value());
+    EXPECT_EQ(textOfBig5File(QByteArray("ok\xA2\xCC")).unstableByte, 2u);
+}
+
+TEST(EditorFiles, WritingReplacesTheFileOrReportsWhy) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("a.ini");
+    writeWholeFile(path, "first");
+    writeWholeFile(path, "second");
+    EXPECT_EQ(readWholeFile(path), QByteArray("second"));
+    try {
+        writeWholeFile(dir.filePath("missing/a.ini"), "x");
+        FAIL();
+    } catch (const FileError& e) {
+        EXPECT_NE(std::string(e.what()).find("missing"), std::string::npos);
+    }
+    EXPECT_THROW((void)readWholeFile(dir.filePath("none.ini")), FileError);
+}
+
+TEST(EditorFiles, HelpTextIsUtf8OrElseGbk) {
+    EXPECT_EQ(helpText(QByteArray("帮助")), QStringLiteral("帮助"));
+    EXPECT_EQ(helpText(QByteArray("\xB0\xEF\xD6\xFA")), QStringLiteral("帮助"));
+}
+
+} // namespace

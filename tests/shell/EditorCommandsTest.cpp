@@ -1,0 +1,183 @@
+#include "FixturePack.h"
+#include "PackTestSupport.h"
+#include "ScriptedPrompts.h"
+#include "Uread.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <memory>
+
+using namespace velmo::shell;
+
+namespace {
+
+QString qpath(const std::filesystem::path& p) {
+    return QString::fromStdString(p.string());
+}
+
+void writeBytes(const std::filesystem::path& p, const std::string& bytes) {
+    std::ofstream(p, std::ios::binary) << bytes;
+}
+
+} // namespace
+
+class EditorCommandsTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<testsupport::TempDir> dir;
+    Settings settings;
+    ScriptedPrompts prompts;
+
+    std::unique_ptr<TForm1> startWindow() {
+        auto form =
+            std::make_unique<TForm1>(settings, SettingsFile(qpath(*dir / "velmo.ini")), prompts);
+        form->show();
+        return form;
+    }
+    void openIni(TForm1& form, const std::filesystem::path& file) {
+        prompts.openAnswers = {qpath(file)};
+        form.Bopenini->click();
+    }
+    int caret(const TForm1& form) const { return form.Memo1->textCursor().position(); }
+
+private slots:
+    void init() {
+        dir = std::make_unique<testsupport::TempDir>();
+        settings = Settings{};
+        prompts = ScriptedPrompts{};
+    }
+    void cleanup() { dir.reset(); }
+
+    void anIniFileWrittenBackUnchangedKeepsItsBytes() {
+        // 青龍刀 and 赤兔馬 in BIG5, CR LF throughout, a line break at the end.
+        const std::string big5 = "[ITEM]\r\nNAME=\xAB\x43\xC0\x73\xA4\x4D\r\n"
+                                 "[ITEM]\r\nNAME=\xA8\xAA\xA8\xDF\xB0\xA8\r\n";
+        writeBytes(*dir / "item.ini", big5);
+        auto form = startWindow();
+        openIni(*form, *dir / "item.ini");
+        QCOMPARE(prompts.lastOpenFilter, QStringLiteral("解包INI文件 (*.ini)"));
+        QCOMPARE(form->messagePanelText(), QStringLiteral("处理完毕"));
+        QVERIFY(!form->packRecordMode());
+        QVERIFY(form->Label1->isHidden() && form->Label2->isHidden());
+        QCOMPARE(form->Memo1->toPlainText(),
+                 QStringLiteral("[ITEM]\nNAME=青龍刀\n[ITEM]\nNAME=赤兔馬\n"));
+        form->Bsave->click();
+        QCOMPARE(form->messagePanelText(), QStringLiteral("数据保存成功"));
+        QVERIFY(testsupport::readWholeFile(*dir / "item.ini") == big5);
+    }
+
+    void aLastLineWithoutBreakGainsOneExceptWhenSavedAsShown() {
+        writeBytes(*dir / "a.ini", "A=\xA4\xA4\r\nB=1");
+        auto form = startWindow();
+        openIni(*form, *dir / "a.ini");
+        prompts.saveAnswers = {qpath(*dir / "shown.ini"), qpath(*dir / "big5.ini")};
+        form->Bsavefile->click();
+        form->Bsavebig5->click();
+        form->Bsave->click();
+        QCOMPARE(prompts.lastSaveFilter, QStringLiteral("INI文件 (*.ini)"));
+        QVERIFY(testsupport::readWholeFile(*dir / "shown.ini") == "A=\xD6\xD0\r\nB=1"); // GBK
+        QVERIFY(testsupport::readWholeFile(*dir / "big5.ini") == "A=\xA4\xA4\r\nB=1\r\n");
+        QVERIFY(testsupport::readWholeFile(*dir / "a.ini") == "A=\xA4\xA4\r\nB=1\r\n");
+        QVERIFY(prompts.messages.isEmpty());
+    }
+
+    void afterAnIniFileIsOpenedSavingNeverTouchesThePack() {
+        const auto fixture = velmo::fixture::writeFixturePack(*dir / "game.pak");
+        const std::string pack = testsupport::readWholeFile(*dir / "game.pak");
+        writeBytes(*dir / "a.ini", "A=1\r\n");
+        auto form = startWindow();
+        prompts.openAnswers = {qpath(*dir / "game.pak")};
+        form->Bopenpak->click();
+        form->ComboBox1->setCurrentIndex(0);
+        openIni(*form, *dir / "a.ini");
+        QCOMPARE(form->ComboBox1->currentIndex(), -1);
+        form->Memo1->setPlainText(QStringLiteral("A=2\n"));
+        form->findChild<QAction*>(QStringLiteral("Nsave"))->trigger();
+        QVERIFY(testsupport::readWholeFile(*dir / "a.ini") == "A=2\r\n");
+        QVERIFY(testsupport::readWholeFile(*dir / "game.pak") == pack);
+        // Choosing a record again goes back to pack record mode.
+        form->ComboBox1->setCurrentIndex(1);
+        QVERIFY(form->packRecordMode());
+    }
+
+    void anIniFileThatIsNotValidBig5IsNotWrittenBack() {
+        const std::string bytes = "A=\xA4\r\nB=\xA2\xCC\r\n";
+        writeBytes(*dir / "bad.ini", bytes);
+        auto form = startWindow();
+        openIni(*form, *dir / "bad.ini");
+        form->Bsave->click();
+        QCOMPARE(prompts.messages.size(), 1);
+        QCOMPARE(prompts.messages[0].caption, QStringLiteral("错误"));
+        QVERIFY(prompts.messages[0].text.contains(QStringLiteral("第 3 个字节")));
+        QVERIFY(testsupport::readWholeFile(*dir / "bad.ini") == bytes);
+    }
+
+    void aFailedSaveAsNamesTheFile() {
+        auto form = startWindow();
+        form->Memo1->setPlainText(QStringLiteral("A=1"));
+        prompts.saveAnswers = {qpath(*dir / "no-folder" / "x.ini")};
+        form->Bsavefile->click();
+        QCOMPARE(prompts.messages.size(), 1);
+        QCOMPARE(prompts.messages[0].caption, QStringLiteral("错误"));
+        QVERIFY(prompts.messages[0].text.contains(QStringLiteral("no-folder")));
+    }
+
+    void searchingMovesTheCaretAndStartsOverAtTheEnd() {
+        auto form = startWindow();
+        form->Memo1->setPlainText(QStringLiteral("abcXYZdefXYZ"));
+        form->Edit1->setText(QStringLiteral("XYZ"));
+        form->Bpos->click();
+        QCOMPARE(caret(*form), 3);
+        QVERIFY(!form->Memo1->textCursor().hasSelection());
+        form->Edit1->setFocus();
+        QTest::keyClick(form->Edit1, Qt::Key_Return); // Enter in the field searches too
+        QCOMPARE(caret(*form), 9);
+        form->Bpos->click();
+        QCOMPARE(form->messagePanelText(), QStringLiteral("没有找到，下次将从文件头重新查找"));
+        form->Bpos->click();
+        QCOMPARE(caret(*form), 3);
+        QCOMPARE(form->messagePanelText(), QString());
+    }
+
+    void helpShownTwiceHoldsOneCopyAndADoubleClickHidesIt() {
+        writeBytes(*dir / "help.txt", "使用说明\n第二行\n");
+        auto form = startWindow();
+        form->setHelpFile(qpath(*dir / "help.txt"));
+        QAction* help = form->findChild<QAction*>(QStringLiteral("N5"));
+        help->trigger();
+        help->trigger();
+        QVERIFY(form->Memo2->isVisible());
+        QCOMPARE(form->Memo2->toPlainText(), QStringLiteral("使用说明\n第二行\n"));
+        QCOMPARE(form->Memo2->geometry(), form->Memo1->geometry());
+        QCOMPARE(form->Memo2->toolTip(), QStringLiteral("此为新窗体，双击会消失"));
+        QTest::mouseDClick(form->Memo2->viewport(), Qt::LeftButton);
+        QVERIFY(form->Memo2->isHidden());
+        QVERIFY(form->Memo2->toPlainText().isEmpty());
+    }
+
+    void aMissingHelpFileIsAnErrorAndNoPane() {
+        auto form = startWindow();
+        form->setHelpFile(qpath(*dir / "none" / "help.txt"));
+        form->findChild<QAction*>(QStringLiteral("N5"))->trigger();
+        QCOMPARE(prompts.messages.size(), 1);
+        QCOMPARE(prompts.messages[0].caption, QStringLiteral("Qelvar2资料包修改程序"));
+        QVERIFY(prompts.messages[0].text.contains(QStringLiteral("help.txt")));
+        QVERIFY(form->Memo2->isHidden());
+    }
+
+    void theShippedHelpTextIsBesideTheProgram() {
+        auto form = startWindow();
+        form->findChild<QAction*>(QStringLiteral("N5"))->trigger();
+        QVERIFY(prompts.messages.isEmpty());
+        QVERIFY(form->Memo2->toPlainText().contains(QStringLiteral("打开数据包")));
+    }
+};
+
+QTEST_MAIN(EditorCommandsTest)
+#include "EditorCommandsTest.moc"
