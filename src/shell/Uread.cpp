@@ -5,7 +5,9 @@
 #include "PackError.h"
 #include "Record.h"
 #include "Save.h"
+#include "Unit_about.h"
 #include "VelmoApplication.h"
+#include "change_code.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -13,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHash>
@@ -33,42 +36,6 @@ namespace {
 
 const QString kCaptionError = QStringLiteral("错误");
 const QString kCaptionNotice = QStringLiteral("提示");
-
-} // namespace
-
-QString installedFamily(const char* designFamily) {
-    static const QHash<QString, QString> families = [] {
-        const QStringList cjk = {
-            QStringLiteral("WenQuanYi Zen Hei"), QStringLiteral("Noto Sans CJK SC"),
-            QStringLiteral("Noto Serif CJK SC"), QStringLiteral("AR PL UMing CN"),
-            QStringLiteral("Droid Sans Fallback")};
-        const QStringList latin = {QStringLiteral("DejaVu Serif"), QStringLiteral("DejaVu Sans")};
-        const auto firstInstalled = [](const QString& design, const QStringList& standIns) {
-            if (QFontDatabase::hasFamily(design)) {
-                return design;
-            }
-            for (const QString& f : standIns) {
-                if (QFontDatabase::hasFamily(f)) {
-                    return f;
-                }
-            }
-            return design;
-        };
-        QHash<QString, QString> map;
-        for (const char* design : {"黑体", "宋体"}) {
-            map.insert(QString::fromUtf8(design), firstInstalled(QString::fromUtf8(design), cjk));
-        }
-        for (const char* design : {"MS Serif", "MS Sans Serif"}) {
-            map.insert(QString::fromUtf8(design),
-                       firstInstalled(QString::fromUtf8(design), latin + cjk));
-        }
-        return map;
-    }();
-    const QString design = QString::fromUtf8(designFamily);
-    return families.value(design, design);
-}
-
-namespace {
 
 QFont fontOf(const char* family, int pixels) {
     QFont f(installedFamily(family));
@@ -128,6 +95,7 @@ TForm1::TForm1(Settings& settings, SettingsFile settingsFile, Prompts& prompts, 
     createMenu();
     setFocusOrder();
     connectHandlers();
+    lastChosenFont_ = fontOf("MS Sans Serif", 11);
     SkinData1 = new SkinLayer(this);
     SkinData1->setObjectName(QStringLiteral("SkinData1"));
     SkinData1->skin(this);
@@ -271,12 +239,15 @@ void TForm1::createMenu() {
 
     QMenu* system = bar->addMenu(QStringLiteral("系统"));
     entry(system, "N3", "设置输入法")->setEnabled(false);
-    entry(system, "N4", "关于")->setEnabled(false);
+    connect(entry(system, "N4", "关于"), &QAction::triggered, this,
+            [this] { handle(&TForm1::N4Click); });
     connect(entry(system, "N5", "帮助"), &QAction::triggered, this,
             [this] { handle(&TForm1::N5Click); });
-    entry(system, "N11", "设置字体")->setEnabled(false);
+    connect(entry(system, "N11", "设置字体"), &QAction::triggered, this,
+            [this] { handle(&TForm1::N11Click); });
     system->addSeparator();
-    entry(system, "N8", "内码转换")->setEnabled(false);
+    connect(entry(system, "N8", "内码转换"), &QAction::triggered, this,
+            [this] { handle(&TForm1::N8Click); });
 }
 
 void TForm1::setFocusOrder() {
@@ -705,6 +676,33 @@ void TForm1::N5Click() {
     Memo2->setPlainText(editor::helpText(editor::readWholeFile(path)));
     Memo2->show();
     Memo2->raise();
+}
+
+void TForm1::N4Click() {
+    const dialogs::LinuxSystemInformation system;
+    dialogs::TFrm_about window(system, prompts_, SkinData1, this);
+    window.exec();
+}
+
+void TForm1::N8Click() {
+    dialogs::TFrm_changecode window(settings_, prompts_, this);
+    SkinData1->skin(&window);
+    window.exec();
+}
+
+void TForm1::N11Click() {
+    const std::optional<QFont> chosen = prompts_.font(this, lastChosenFont_);
+    if (!chosen) {
+        return;
+    }
+    lastChosenFont_ = *chosen;
+    Memo1->setFont(*chosen);
+    Edit1->setFont(*chosen);
+    const int points =
+        chosen->pointSize() > 0 ? chosen->pointSize() : QFontInfo(*chosen).pointSize();
+    settings_.FontName = chosen->family();
+    settings_.FontSize = points;
+    settingsFile_.writeFont(settings_.FontName, settings_.FontSize);
 }
 
 void TForm1::Memo2DblClick() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EditorFiles.h"
+#include "Fonts.h"
 #include "OpenPack.h"
 #include "Prompts.h"
 #include "RecordIndex.h"
@@ -21,11 +22,6 @@ class QStatusBar;
 class QAction;
 
 namespace velmo::shell {
-
-// The design fonts are those of a Chinese Windows desktop ("黑体", "宋体", "MS Serif" ...).
-// Elsewhere an installed font stands in for each, chosen once: asking the font system for a
-// family it lacks makes it sort every installed font for a fallback, each time.
-[[nodiscard]] QString installedFamily(const char* designFamily);
 
 // The main window: the record editor in the middle, the item side on the left, the period side
 // on the right, the two length labels under the editor, the message panel in the status bar.
@@ -87,6 +83,9 @@ public slots:
     void BposClick();
     void Edit1Exit();
     void N5Click();
+    void N4Click();
+    void N8Click();
+    void N11Click();
     void Memo2DblClick();
 
 protected:
@@ -132,6 +131,8 @@ private:
     editor::TextSearch search_;
     QString iniFileName_;
     QString helpFile_;
+    // The font dialog starts from the font chosen last in this run.
+    QFont lastChosenFont_;
     std::optional<std::size_t> iniUnstableByte_;
     int unheldCount_ = 0;
     bool shownOnce_ = false;

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "Prompts.h"
+#include "SkinLayer.h"
+
+#include <QDialog>
+#include <QString>
+#include <cstdint>
+#include <memory>
+
+class QLabel;
+class QTimer;
+class QWidget;
+
+namespace velmo::dialogs {
+
+// What the About window tells of the system it runs on.
+struct SystemFacts {
+    enum class Family { Windows9x, WindowsNt, Linux, Other };
+    Family family = Family::Other;
+    QString name; // the system's own name where the family does not fix it
+    int major = 0;
+    int minor = 0;
+    int build = 0;
+    QString extra;                    // service pack text, or the kernel release
+    std::uint64_t physicalMemory = 0; // bytes
+};
+
+// Where those facts come from; read() raises when some cannot be had.
+class SystemInformation {
+public:
+    virtual ~SystemInformation() = default;
+    [[nodiscard]] virtual SystemFacts read() const = 0;
+};
+
+// The running Linux system: the distribution's name, the kernel's version and build, the
+// installed memory.
+class LinuxSystemInformation final : public SystemInformation {
+public:
+    [[nodiscard]] SystemFacts read() const override;
+};
+
+// "Windows XP 版本 5.1 （内部版本 2600: Service Pack 2）" and its variants.
+[[nodiscard]] QString operatingSystemText(const SystemFacts& facts);
+// Kibibytes with thousands separators: "1,048,576 KB".
+[[nodiscard]] QString memoryText(std::uint64_t bytes);
+
+// The About window: title, version, system and memory, and the credits on clicking the icon.
+class TFrm_about : public QDialog {
+    Q_OBJECT
+public:
+    TFrm_about(const SystemInformation& system, shell::Prompts& prompts,
+               const shell::SkinLayer* skin, QWidget* parent = nullptr);
+
+    QLabel* ProductName = nullptr;
+    QLabel* version = nullptr;
+    QLabel* lblOs = nullptr;
+    QLabel* lblMemory = nullptr;
+    QLabel* others = nullptr;
+    QLabel* ProgramIcon = nullptr;
+    QWidget* Panel2 = nullptr;
+    QWidget* Author = nullptr;
+
+    // Frames of the credits and how long each shows.
+    [[nodiscard]] int creditsFrames() const;
+    void setFrameInterval(int milliseconds);
+    [[nodiscard]] bool creditsRunning() const;
+    [[nodiscard]] int creditsFrame() const { return frame_; }
+    [[nodiscard]] QStringList creditLines() const;
+
+public slots:
+    void ProgramIconClick();
+    void FormShow();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void FormCreate(const SystemInformation& system);
+    void nextFrame();
+
+    shell::Prompts& prompts_;
+    const shell::SkinLayer* skin_;
+    QTimer* frames_ = nullptr;
+    int frame_ = 0;
+    int frameCount_ = 0;
+};
+
+} // namespace velmo::dialogs

@@ -1,0 +1,308 @@
+#include "ConversionDocument.h"
+#include "PackTestSupport.h"
+#include "ScriptedPrompts.h"
+#include "Settings.h"
+#include "Strs.h"
+#include "Unit_about.h"
+#include "Uread.h"
+#include "change_code.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <memory>
+
+using namespace velmo;
+using velmo::dialogs::Conversion;
+using velmo::dialogs::ConversionDocument;
+using velmo::dialogs::SystemFacts;
+using velmo::encoding::CodePage;
+
+namespace {
+
+QByteArray gbk(std::u16string_view text) {
+    return QByteArray::fromStdString(velmo::encoding::encode(CodePage::Gbk, text).bytes);
+}
+
+QString qpath(const std::filesystem::path& p) {
+    return QString::fromStdString(p.string());
+}
+
+class FixedSystem final : public dialogs::SystemInformation {
+public:
+    explicit FixedSystem(bool fails = false) : fails_(fails) {}
+    SystemFacts read() const override {
+        if (fails_) {
+            throw std::runtime_error("no /proc");
+        }
+        SystemFacts f;
+        f.family = SystemFacts::Family::Linux;
+        f.name = QStringLiteral("Debian GNU/Linux 12 (bookworm)");
+        f.major = 6;
+        f.minor = 1;
+        f.build = 1;
+        f.extra = QStringLiteral("6.1.0-18-amd64");
+        f.physicalMemory = 1024ull * 1024 * 1024;
+        return f;
+    }
+
+private:
+    bool fails_;
+};
+
+} // namespace
+
+class DialogsTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<testsupport::TempDir> dir;
+    shell::Settings settings;
+    ScriptedPrompts prompts;
+
+private slots:
+    void init() {
+        dir = std::make_unique<testsupport::TempDir>();
+        settings = shell::Settings{};
+        prompts = ScriptedPrompts{};
+    }
+    void cleanup() { dir.reset(); }
+
+    void aBig5FileConvertedToGbkAndSaved() {
+        // 中文 in BIG5, then in GBK.
+        std::ofstream(*dir / "in.txt", std::ios::binary) << "NAME=\xA4\xA4\xA4\xE5\n";
+        dialogs::TFrm_changecode window(settings, prompts);
+        window.show();
+        prompts.openAnswers = {qpath(*dir / "in.txt")};
+        window.Button5->click();
+        QCOMPARE(window.document().encoding(), CodePage::Big5);
+        QVERIFY(window.LabelCode->text().contains(QStringLiteral("BIG5")));
+        QCOMPARE(window.Memo1->toPlainText(), QStringLiteral("NAME=中文\n"));
+        window.Button2->click();
+        QVERIFY(window.LabelCode->text().contains(QStringLiteral("GBK")));
+        QCOMPARE(window.Memo1->toPlainText(), QStringLiteral("NAME=中文\n"));
+        prompts.saveAnswers = {qpath(*dir / "out.txt")};
+        window.Button6->click();
+        QCOMPARE(prompts.lastSaveProposal, qpath(*dir / "in.txt"));
+        QVERIFY(testsupport::readWholeFile(*dir / "out.txt") == "NAME=\xD6\xD0\xCE\xC4\r\n");
+        QVERIFY(prompts.messages.isEmpty());
+    }
+
+    void theFourConversionsOnATable() {
+        struct Row {
+            QByteArray in;
+            CodePage from;
+            Conversion conversion;
+            QByteArray out;
+            CodePage to;
+        };
+        const Row rows[] = {
+            {"\xD6\xD0\xCE\xC4", CodePage::Gbk, Conversion::GbtToBig5, "\xA4\xA4\xA4\xE5",
+             CodePage::Big5},
+            {"\xA4\xA4\xA4\xE5", CodePage::Big5, Conversion::Big5ToGbt, "\xD6\xD0\xCE\xC4",
+             CodePage::Gbk},
+            // 頭髮 -> 头发 and back, in GBK.
+            {gbk(u"頭髮"), CodePage::Gbk, Conversion::GbtToGbs, gbk(u"头发"), CodePage::Gbk},
+            {gbk(u"头发"), CodePage::Gbk, Conversion::GbsToGbt, gbk(u"頭髮"), CodePage::Gbk},
+            {"abc\r\n", CodePage::Gbk, Conversion::GbsToGbt, "abc\r\n", CodePage::Gbk},
+        };
+        for (const Row& row : rows) {
+            ConversionDocument doc;
+            doc.setText(row.in, row.from);
+            QVERIFY(doc.convert(row.conversion));
+            QCOMPARE(doc.bytes(), row.out);
+            QCOMPARE(doc.encoding(), row.to);
+        }
+    }
+
+    void aLongConversionCanBeStoppedAndLeavesTheText() {
+        QByteArray text;
+        while (text.size() < 10 << 20) {
+            text += "NAME=\xA4\xA4\xA4\xE5\r\n";
+        }
+        ConversionDocument doc;
+        doc.setText(text, CodePage::Big5);
+        int calls = 0;
+        QVERIFY(!doc.convert(Conversion::Big5ToGbt, [&](qint64, qint64) { return ++calls < 2; }));
+        QCOMPARE(doc.bytes(), text);
+        QCOMPARE(doc.encoding(), CodePage::Big5);
+        // Pieces cut after line breaks give what one conversion of the whole gives.
+        QVERIFY(doc.convert(Conversion::Big5ToGbt));
+        QCOMPARE(QByteArray::fromStdString(Strs::BIG5ToGBT(text.toStdString())), doc.bytes());
+    }
+
+    void theEncodingOfAnOpenedTextIsRecognised() {
+        const auto big5 = [](std::u16string_view t) {
+            return QByteArray::fromStdString(velmo::encoding::encode(CodePage::Big5, t).bytes);
+        };
+        const std::u16string traditional = u"NAME=關羽\r\nDESC=此物為上古名匠所鑄，鋒利無比。\r\n";
+        const std::u16string simplified = u"NAME=关羽\r\nDESC=此物为上古名匠所铸，锋利无比。\r\n";
+        QCOMPARE(ConversionDocument::likelyEncoding(big5(traditional)), CodePage::Big5);
+        QCOMPARE(ConversionDocument::likelyEncoding(gbk(simplified)), CodePage::Gbk);
+        QCOMPARE(ConversionDocument::likelyEncoding(gbk(traditional)), CodePage::Gbk);
+        QCOMPARE(ConversionDocument::likelyEncoding("abc"), CodePage::Gbk);
+    }
+
+    void openingCutsAtZeroAndMakesLineBreaksCrLf() {
+        QCOMPARE(ConversionDocument::textOfFile(QByteArray("a\nb\rc\r\nd\0e", 10)),
+                 QByteArray("a\r\nb\r\nc\r\nd"));
+    }
+
+    void cancellingTheOpenDialogLeavesAnEmptyPane() {
+        std::ofstream(*dir / "in.txt") << "abc";
+        dialogs::TFrm_changecode window(settings, prompts);
+        prompts.openAnswers = {qpath(*dir / "in.txt")};
+        window.Button5->click();
+        QCOMPARE(window.Memo1->toPlainText(), QStringLiteral("abc"));
+        window.Button5->click(); // cancelled
+        QVERIFY(window.Memo1->toPlainText().isEmpty());
+        QVERIFY(window.document().bytes().isEmpty());
+    }
+
+    void aFailedSaveIsReported() {
+        dialogs::TFrm_changecode window(settings, prompts);
+        prompts.saveAnswers = {qpath(*dir / "no-folder" / "out.txt")};
+        window.Button6->click();
+        QCOMPARE(prompts.messages.size(), 1);
+        QCOMPARE(prompts.messages[0].caption, QStringLiteral("错误"));
+        QVERIFY(prompts.messages[0].text.contains(QStringLiteral("no-folder")));
+    }
+
+    void typedTextIsConvertedAndUnencodableTextRefused() {
+        dialogs::TFrm_changecode window(settings, prompts);
+        window.Memo1->setPlainText(QStringLiteral("国王"));
+        window.Button1->click(); // GBK text to BIG5: 国 has no BIG5 form, the result shows "?"
+        QCOMPARE(window.document().bytes(), QByteArray("?\xA4\xFD"));
+        window.Memo1->setPlainText(QStringLiteral("\uEEB8")); // typed into a BIG5 pane: fine
+        window.Button2->click();                              // to GBK: not held, but not typed
+        QVERIFY(prompts.messages.isEmpty());
+    }
+
+    void aLargeTextShowsItsBeginningOnly() {
+        QByteArray big;
+        while (big.size() <= dialogs::TFrm_changecode::kShownWhole) {
+            big += "0123456789abcdef\r\n";
+        }
+        std::ofstream(*dir / "big.txt", std::ios::binary) << big.toStdString();
+        dialogs::TFrm_changecode window(settings, prompts);
+        prompts.openAnswers = {qpath(*dir / "big.txt")};
+        window.Button5->click();
+        QCOMPARE(window.document().bytes().size(), big.size());
+        QVERIFY(window.Memo1->isReadOnly());
+        QVERIFY(window.LabelCode->text().contains(QStringLiteral("只显示开头部分")));
+    }
+
+    void theFontComesFromSettings() {
+        settings.FontName = shell::installedFamily("宋体");
+        settings.FontSize = 14;
+        dialogs::TFrm_changecode window(settings, prompts);
+        window.show();
+        QCOMPARE(window.Memo1->font().family(), settings.FontName);
+        QCOMPARE(window.Memo1->font().pointSize(), 14);
+    }
+
+    void theChosenFontReachesEditorSearchFieldSettingsAndConversionWindow() {
+        shell::TForm1 form(settings, shell::SettingsFile(qpath(*dir / "velmo.ini")), prompts);
+        form.show();
+        QFont chosen(QStringLiteral("DejaVu Sans"));
+        chosen.setPointSize(13);
+        prompts.fontAnswer = chosen;
+        form.findChild<QAction*>(QStringLiteral("N11"))->trigger();
+        QCOMPARE(form.Memo1->font().family(), QStringLiteral("DejaVu Sans"));
+        QCOMPARE(form.Edit1->font().pointSize(), 13);
+        shell::Settings reread;
+        shell::SettingsFile(qpath(*dir / "velmo.ini")).readInto(reread);
+        QCOMPARE(reread.FontName, QStringLiteral("DejaVu Sans"));
+        QCOMPARE(reread.FontSize, 13);
+        dialogs::TFrm_changecode window(settings, prompts);
+        window.show();
+        QCOMPARE(window.Memo1->font().family(), QStringLiteral("DejaVu Sans"));
+        QCOMPARE(window.Memo1->font().pointSize(), 13);
+        // A cancelled dialog changes nothing.
+        prompts.fontAnswer.reset();
+        form.findChild<QAction*>(QStringLiteral("N11"))->trigger();
+        QCOMPARE(form.Memo1->font().pointSize(), 13);
+    }
+
+    void operatingSystemAndMemoryTexts() {
+        using Family = SystemFacts::Family;
+        const struct {
+            Family family;
+            const char* name;
+            int major, minor, build;
+            const char* extra;
+            const char* text;
+        } rows[] = {
+            {Family::Windows9x, "", 4, 10, 0x40A08AE, "", "Windows 98 版本 4.10 （内部版本 2222）"},
+            {Family::Windows9x, "", 4, 0, 950, " A", "Windows 95 版本 4.0 （内部版本 950:  A）"},
+            {Family::WindowsNt, "", 5, 1, 2600, "Service Pack 2",
+             "Windows XP 版本 5.1 （内部版本 2600: Service Pack 2）"},
+            {Family::WindowsNt, "", 5, 0, 2195, "", "Windows 2000 版本 5.0 （内部版本 2195）"},
+            {Family::WindowsNt, "", 6, 1, 7601, "", "Windows NT 版本 6.1 （内部版本 7601）"},
+            {Family::Linux, "Debian GNU/Linux 12 (bookworm)", 6, 1, 1, "6.1.0-18-amd64",
+             "Debian GNU/Linux 12 (bookworm) 版本 6.1 （内部版本 1: 6.1.0-18-amd64）"},
+            {Family::Other, "Haiku", 1, 0, 0, "", "Haiku 1.0"},
+        };
+        for (const auto& row : rows) {
+            SystemFacts f;
+            f.family = row.family;
+            f.name = QString::fromUtf8(row.name);
+            f.major = row.major;
+            f.minor = row.minor;
+            f.build = row.build;
+            f.extra = QString::fromUtf8(row.extra);
+            QCOMPARE(dialogs::operatingSystemText(f), QString::fromUtf8(row.text));
+        }
+        QCOMPARE(dialogs::memoryText(1024ull * 1024 * 1024), QStringLiteral("1,048,576 KB"));
+        QCOMPARE(dialogs::memoryText(999 * 1024), QStringLiteral("999 KB"));
+        QCOMPARE(dialogs::memoryText(1000 * 1024), QStringLiteral("1,000 KB"));
+        QCOMPARE(dialogs::memoryText(0), QStringLiteral("0 KB"));
+    }
+
+    void theAboutWindowShowsTheSystem() {
+        const FixedSystem system;
+        dialogs::TFrm_about about(system, prompts, nullptr);
+        QCOMPARE(about.windowTitle(), QStringLiteral("Qelvar2资料包修改程序 - 关于本软件"));
+        QCOMPARE(about.lblMemory->text(), QStringLiteral("物理内存：1,048,576 KB"));
+        QVERIFY(about.lblOs->text().startsWith(QStringLiteral("操作系统：Debian GNU/Linux 12")));
+        QVERIFY(about.version->text().endsWith(QStringLiteral(VELMO_VERSION)));
+        QVERIFY(prompts.messages.isEmpty());
+        // The real system's facts can be read here too.
+        const dialogs::LinuxSystemInformation real;
+        QVERIFY(real.read().physicalMemory > 0);
+    }
+
+    void aFailureToReadTheSystemIsSaidAndTheWindowStillOpens() {
+        const FixedSystem failing(true);
+        dialogs::TFrm_about about(failing, prompts, nullptr);
+        QCOMPARE(prompts.messages.size(), 1);
+        QCOMPARE(prompts.messages[0].caption, QStringLiteral("提示"));
+        QCOMPARE(prompts.messages[0].text, QStringLiteral("在提取系统信息时某些信息不能取得"));
+        about.show();
+        QVERIFY(about.isVisible());
+    }
+
+    void theCreditsRunOnATimerAndBringThePanelBack() {
+        const FixedSystem system;
+        dialogs::TFrm_about about(system, prompts, nullptr);
+        about.show();
+        about.setFrameInterval(1);
+        QVERIFY(about.creditsFrames() > 0);
+        QTest::mouseClick(about.ProgramIcon, Qt::LeftButton);
+        QVERIFY(about.Panel2->isHidden());
+        QVERIFY(about.creditsRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(!about.creditsRunning(), 10000);
+        QVERIFY(!about.Panel2->isHidden());
+        QCOMPARE(about.creditLines().size(), 14);
+        // Closing during the credits is fine.
+        QTest::mouseClick(about.ProgramIcon, Qt::LeftButton);
+        about.close();
+        QVERIFY(!about.isVisible());
+    }
+};
+
+QTEST_MAIN(DialogsTest)
+#include "DialogsTest.moc"
