@@ -6,17 +6,15 @@
 #include "ConversionDocument.h"
 #include "EditorFiles.h"
 
-#include <benchmark/benchmark.h>
-#include <sys/resource.h>
-
 #include <QByteArray>
 #include <QString>
-
+#include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <stdexcept>
+#include <sys/resource.h>
 
 namespace {
 
@@ -47,7 +45,9 @@ const fs::path& inputFile() {
     return path;
 }
 
-fs::path outputFile() { return fs::temp_directory_path() / "velmo-bench-out.txt"; }
+fs::path outputFile() {
+    return fs::temp_directory_path() / "velmo-bench-out.txt";
+}
 
 void addPeakMemory(benchmark::State& state) {
     rusage usage{};
@@ -72,8 +72,8 @@ void BM_ConversionWindow_OpenConvertSave(benchmark::State& state) {
 }
 
 void BM_IconvCommand(benchmark::State& state) {
-    const std::string command = "iconv -f BIG5 -t GBK " + inputFile().string() + " -o " +
-                                outputFile().string();
+    const std::string command =
+        "iconv -f BIG5 -t GBK " + inputFile().string() + " -o " + outputFile().string();
     for (auto _ : state) {
         if (std::system(command.c_str()) != 0) {
             throw std::runtime_error("iconv failed");

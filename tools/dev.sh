@@ -12,6 +12,7 @@ packages=(
     qt6-base-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth fonts-wqy-zenhei
+    dbus-daemon dbus-bin ibus fcitx5 fcitx5-modules
 )
 
 as_root() {

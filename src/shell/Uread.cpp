@@ -8,6 +8,7 @@
 #include "Unit_about.h"
 #include "VelmoApplication.h"
 #include "change_code.h"
+#include "ime_edit.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -96,6 +97,7 @@ TForm1::TForm1(Settings& settings, SettingsFile settingsFile, Prompts& prompts, 
     setFocusOrder();
     connectHandlers();
     lastChosenFont_ = fontOf("MS Sans Serif", 11);
+    inputMethods_ = &dialogs::systemInputMethods();
     SkinData1 = new SkinLayer(this);
     SkinData1->setObjectName(QStringLiteral("SkinData1"));
     SkinData1->skin(this);
@@ -238,7 +240,8 @@ void TForm1::createMenu() {
     connect(save, &QAction::triggered, this, [this] { handle(&TForm1::BsaveClick); });
 
     QMenu* system = bar->addMenu(QStringLiteral("系统"));
-    entry(system, "N3", "设置输入法")->setEnabled(false);
+    connect(entry(system, "N3", "设置输入法"), &QAction::triggered, this,
+            [this] { handle(&TForm1::N3Click); });
     connect(entry(system, "N4", "关于"), &QAction::triggered, this,
             [this] { handle(&TForm1::N4Click); });
     connect(entry(system, "N5", "帮助"), &QAction::triggered, this,
@@ -275,10 +278,17 @@ void TForm1::connectHandlers() {
     connect(Bsavebig5, &QPushButton::clicked, this, guarded(&TForm1::Bsavebig5Click));
     connect(Bpos, &QPushButton::clicked, this, guarded(&TForm1::BposClick));
     Edit1->installEventFilter(this);
+    Memo1->installEventFilter(this);
     Memo2->viewport()->installEventFilter(this);
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if ((watched == Memo1 || watched == Edit1) && event->type() == QEvent::FocusIn) {
+        // The chosen input method comes on with the focus, as the platform binds it.
+        if (inputMethods_ != nullptr) {
+            inputMethods_->switchTo(settings_.ImeName);
+        }
+    }
     if (watched == Edit1 && event->type() == QEvent::KeyRelease) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
@@ -676,6 +686,16 @@ void TForm1::N5Click() {
     Memo2->setPlainText(editor::helpText(editor::readWholeFile(path)));
     Memo2->show();
     Memo2->raise();
+}
+
+void TForm1::N3Click() {
+    {
+        dialogs::TFrm_ime_edit window(
+            settings_, inputMethods_ != nullptr ? *inputMethods_ : dialogs::systemInputMethods(),
+            this);
+        window.exec();
+    }
+    settingsFile_.writeImeName(settings_.ImeName);
 }
 
 void TForm1::N4Click() {

@@ -2,6 +2,7 @@
 
 #include "EditorFiles.h"
 #include "Fonts.h"
+#include "InputMethods.h"
 #include "OpenPack.h"
 #include "Prompts.h"
 #include "RecordIndex.h"
@@ -65,6 +66,8 @@ public:
     [[nodiscard]] const editor::TextSearch& search() const { return search_; }
     // The unpacked INI file in the editor, in INI file mode.
     [[nodiscard]] const QString& iniFileName() const { return iniFileName_; }
+    // The input methods the editor and the search field switch to; the system's unless set.
+    void setInputMethods(dialogs::InputMethods* inputMethods) { inputMethods_ = inputMethods; }
     // help.txt beside the program, unless told otherwise.
     void setHelpFile(const QString& path) { helpFile_ = path; }
 
@@ -83,6 +86,7 @@ public slots:
     void BposClick();
     void Edit1Exit();
     void N5Click();
+    void N3Click();
     void N4Click();
     void N8Click();
     void N11Click();
@@ -133,6 +137,7 @@ private:
     QString helpFile_;
     // The font dialog starts from the font chosen last in this run.
     QFont lastChosenFont_;
+    dialogs::InputMethods* inputMethods_ = nullptr;
     std::optional<std::size_t> iniUnstableByte_;
     int unheldCount_ = 0;
     bool shownOnce_ = false;

@@ -1,0 +1,220 @@
+#include "InputMethods.h"
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusReply>
+#include <QDBusVariant>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <algorithm>
+
+namespace velmo::dialogs {
+namespace {
+
+constexpr int kTimeoutMs = 3000;
+
+// IBus keeps a bus of its own; its address is in IBUS_ADDRESS, or `ibus address` tells it.
+QString ibusAddress() {
+    static const QString address = [] {
+        const QString fromEnvironment = qEnvironmentVariable("IBUS_ADDRESS");
+        if (!fromEnvironment.isEmpty()) {
+            return fromEnvironment;
+        }
+        QProcess ibus;
+        ibus.start(QStringLiteral("ibus"), {QStringLiteral("address")});
+        if (!ibus.waitForFinished(kTimeoutMs) || ibus.exitCode() != 0) {
+            return QString();
+        }
+        const QString out = QString::fromUtf8(ibus.readAllStandardOutput()).trimmed();
+        return out.startsWith(QStringLiteral("unix:")) ? out : QString();
+    }();
+    return address;
+}
+
+std::optional<QDBusConnection> ibusBus() {
+    const QString address = ibusAddress();
+    if (address.isEmpty()) {
+        return std::nullopt;
+    }
+    QDBusConnection bus = QDBusConnection::connectToBus(address, QStringLiteral("velmo-ibus"));
+    if (!bus.isConnected()) {
+        return std::nullopt;
+    }
+    return bus;
+}
+
+QDBusMessage call(QDBusConnection bus, const QString& service, const QString& path,
+                  const QString& interface, const QString& method,
+                  const QVariantList& arguments = {}) {
+    QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
+    message.setArguments(arguments);
+    // Ask only a framework that is running: the bus would otherwise start one.
+    message.setAutoStartService(false);
+    return bus.call(message, QDBus::Block, kTimeoutMs);
+}
+
+QDBusMessage callIbus(const QDBusConnection& bus, const QString& interface, const QString& method,
+                      const QVariantList& arguments) {
+    return call(bus, QStringLiteral("org.freedesktop.IBus"),
+                QStringLiteral("/org/freedesktop/IBus"), interface, method, arguments);
+}
+
+// An IBusEngineDesc as IBus serialises it: ("IBusEngineDesc", attachments, name, longname, ...).
+std::optional<InputMethod> engineFrom(const QDBusArgument& arg) {
+    QString type, name, longName;
+    arg.beginStructure();
+    arg >> type;
+    QVariantMap attachments;
+    arg >> attachments;
+    arg >> name >> longName;
+    while (!arg.atEnd()) {
+        (void)arg.asVariant(); // description, language, licence ... not needed here
+    }
+    arg.endStructure();
+    if (type != QStringLiteral("IBusEngineDesc") || name.isEmpty()) {
+        return std::nullopt;
+    }
+    return InputMethod{longName.isEmpty() ? name : longName, name};
+}
+
+const QDBusArgument& argumentOf(const QVariant& v) {
+    return *reinterpret_cast<const QDBusArgument*>(v.constData());
+}
+
+QDBusMessage callFcitx(const QString& method, const QVariantList& arguments = {}) {
+    return call(QDBusConnection::sessionBus(), QStringLiteral("org.fcitx.Fcitx5"),
+                QStringLiteral("/controller"), QStringLiteral("org.fcitx.Fcitx.Controller1"),
+                method, arguments);
+}
+
+} // namespace
+
+QList<InputMethod> IbusFramework::list() {
+    const auto bus = ibusBus();
+    if (!bus) {
+        return {};
+    }
+    const QDBusMessage reply =
+        callIbus(*bus, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+                 {QStringLiteral("org.freedesktop.IBus"), QStringLiteral("Engines")});
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+        return {};
+    }
+    // A variant holding an array of variants, each holding an engine description.
+    const QVariant outer = reply.arguments().first().value<QDBusVariant>().variant();
+    QList<InputMethod> engines;
+    const QDBusArgument& array = argumentOf(outer);
+    array.beginArray();
+    while (!array.atEnd()) {
+        QDBusVariant item;
+        array >> item;
+        const QVariant desc = item.variant();
+        if (desc.canConvert<QDBusArgument>()) {
+            if (auto engine = engineFrom(argumentOf(desc))) {
+                engines.append(*engine);
+            }
+        }
+    }
+    array.endArray();
+    return engines;
+}
+
+bool IbusFramework::activate(const QString& id) {
+    const auto bus = ibusBus();
+    if (!bus) {
+        return false;
+    }
+    return callIbus(*bus, QStringLiteral("org.freedesktop.IBus"), QStringLiteral("SetGlobalEngine"),
+                    {id})
+               .type() == QDBusMessage::ReplyMessage;
+}
+
+QList<InputMethod> Fcitx5Framework::list() {
+    if (!QDBusConnection::sessionBus().isConnected()) {
+        return {};
+    }
+    const QDBusMessage reply = callFcitx(QStringLiteral("AvailableInputMethods"));
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+        return {};
+    }
+    // a(ssssssb): unique name, name, native name, icon, label, language, configurable.
+    QList<InputMethod> methods;
+    const QDBusArgument array = reply.arguments().first().value<QDBusArgument>();
+    array.beginArray();
+    while (!array.atEnd()) {
+        QString unique, name, native, icon, label, language;
+        bool configurable = false;
+        array.beginStructure();
+        array >> unique >> name >> native >> icon >> label >> language >> configurable;
+        array.endStructure();
+        methods.append({name.isEmpty() ? unique : name, unique});
+    }
+    array.endArray();
+    return methods;
+}
+
+bool Fcitx5Framework::activate(const QString& id) {
+    if (!QDBusConnection::sessionBus().isConnected()) {
+        return false;
+    }
+    return callFcitx(QStringLiteral("SetCurrentIM"), {id}).type() == QDBusMessage::ReplyMessage;
+}
+
+InputMethods::InputMethods() {
+    frameworks_.push_back(std::make_unique<IbusFramework>());
+    frameworks_.push_back(std::make_unique<Fcitx5Framework>());
+}
+
+InputMethods::InputMethods(std::vector<std::unique_ptr<InputMethodFramework>> frameworks)
+    : frameworks_(std::move(frameworks)) {}
+
+QStringList InputMethods::names() {
+    cache_.clear();
+    for (const auto& framework : frameworks_) {
+        for (const InputMethod& m : framework->list()) {
+            cache_.emplace_back(m, framework.get());
+        }
+    }
+    listed_ = true;
+    QStringList names;
+    for (const auto& [method, framework] : cache_) {
+        names.append(method.displayName);
+    }
+    names.sort(Qt::CaseInsensitive);
+    names.removeDuplicates();
+    return names;
+}
+
+std::vector<InputMethods::Found> InputMethods::find(const QString& displayName) {
+    if (!listed_) {
+        (void)names();
+    }
+    std::vector<Found> found;
+    for (const auto& [method, framework] : cache_) {
+        if (method.displayName.compare(displayName, Qt::CaseInsensitive) == 0) {
+            found.push_back({framework, method.id});
+        }
+    }
+    return found;
+}
+
+bool InputMethods::switchTo(const QString& displayName) {
+    if (displayName.isEmpty()) {
+        return false;
+    }
+    for (const Found& f : find(displayName)) {
+        if (f.framework->activate(f.id)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+InputMethods& systemInputMethods() {
+    static InputMethods methods;
+    return methods;
+}
+
+} // namespace velmo::dialogs

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+namespace velmo::dialogs {
+
+// An input method of a running input method framework.
+struct InputMethod {
+    QString displayName;
+    QString id; // the framework's own name for it
+};
+
+// One framework (IBus, Fcitx 5), reached over D-Bus. Without it running, it lists nothing.
+class InputMethodFramework {
+public:
+    virtual ~InputMethodFramework() = default;
+    [[nodiscard]] virtual QList<InputMethod> list() = 0;
+    // Makes `id` the input method in use; false when the framework did not take it.
+    virtual bool activate(const QString& id) = 0;
+};
+
+// IBus: its engines, over the daemon's own bus.
+class IbusFramework final : public InputMethodFramework {
+public:
+    QList<InputMethod> list() override;
+    bool activate(const QString& id) override;
+};
+
+// Fcitx 5: its input methods, through its controller on the session bus.
+class Fcitx5Framework final : public InputMethodFramework {
+public:
+    QList<InputMethod> list() override;
+    bool activate(const QString& id) override;
+};
+
+// The input methods installed on the system, as the program shows and binds them.
+class InputMethods {
+public:
+    InputMethods(); // IBus and Fcitx 5
+    explicit InputMethods(std::vector<std::unique_ptr<InputMethodFramework>> frameworks);
+
+    // Display names, sorted, each once. Asks the frameworks afresh.
+    [[nodiscard]] QStringList names();
+    // Switches the framework that has an input method of this display name to it; nothing
+    // happens for a name no framework has (such as the default "MS Serif").
+    bool switchTo(const QString& displayName);
+
+private:
+    struct Found {
+        InputMethodFramework* framework;
+        QString id;
+    };
+    [[nodiscard]] std::vector<Found> find(const QString& displayName);
+
+    std::vector<std::unique_ptr<InputMethodFramework>> frameworks_;
+    bool listed_ = false;
+    std::vector<std::pair<InputMethod, InputMethodFramework*>> cache_;
+};
+
+// The process's input methods, for the window that chooses one and for the editor's binding.
+[[nodiscard]] InputMethods& systemInputMethods();
+
+} // namespace velmo::dialogs

@@ -1,0 +1,50 @@
+#include "ime_edit.h"
+
+#include <QComboBox>
+#include <QPushButton>
+
+namespace velmo::dialogs {
+
+TFrm_ime_edit::TFrm_ime_edit(shell::Settings& settings, InputMethods& inputMethods, QWidget* parent)
+    : QDialog(parent), settings_(settings), inputMethods_(inputMethods) {
+    setObjectName(QStringLiteral("Frm_ime_edit"));
+    setWindowTitle(QStringLiteral("输入法设置"));
+    resize(342, 149);
+    move(473, 363);
+    ComboBox1 = new QComboBox(this);
+    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    ComboBox1->setAccessibleName(QStringLiteral("输入法列表"));
+    ComboBox1->setEditable(true);
+    ComboBox1->setInsertPolicy(QComboBox::NoInsert);
+    ComboBox1->setEditText(QStringLiteral("ComboBox1"));
+    ComboBox1->setGeometry(32, 16, 145 + 120, 24);
+    Button1 = new QPushButton(QStringLiteral("保存"), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setDefault(true);
+    Button1->setGeometry(192, 80, 75, 25);
+    connect(Button1, &QPushButton::clicked, this, &TFrm_ime_edit::Button1Click);
+}
+
+void TFrm_ime_edit::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    FormShow();
+}
+
+void TFrm_ime_edit::FormShow() {
+    ComboBox1->clear();
+    ComboBox1->addItems(inputMethods_.names());
+    int selected = -1;
+    for (int i = 0; i < ComboBox1->count(); ++i) {
+        if (ComboBox1->itemText(i).compare(settings_.ImeName, Qt::CaseInsensitive) == 0) {
+            selected = i;
+            break;
+        }
+    }
+    ComboBox1->setCurrentIndex(selected);
+}
+
+void TFrm_ime_edit::Button1Click() {
+    settings_.ImeName = ComboBox1->currentText();
+}
+
+} // namespace velmo::dialogs

@@ -1,0 +1,228 @@
+// Against a real IBus daemon and a real Fcitx 5 (started by run-with-input-methods.sh).
+#include "InputMethods.h"
+
+#include "PackTestSupport.h"
+#include "ScriptedPrompts.h"
+#include "Settings.h"
+#include "Uread.h"
+#include "ime_edit.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+using namespace velmo;
+
+// One (key, value) pair of the a(ss) that Fcitx takes when a program makes an input context.
+struct StringPair {
+    QString key;
+    QString value;
+};
+Q_DECLARE_METATYPE(StringPair)
+
+QDBusArgument& operator<<(QDBusArgument& arg, const StringPair& p) {
+    arg.beginStructure();
+    arg << p.key << p.value;
+    arg.endStructure();
+    return arg;
+}
+const QDBusArgument& operator>>(const QDBusArgument& arg, StringPair& p) {
+    arg.beginStructure();
+    arg >> p.key >> p.value;
+    arg.endStructure();
+    return arg;
+}
+
+namespace {
+
+QString qpath(const std::filesystem::path& p) {
+    return QString::fromStdString(p.string());
+}
+
+QDBusMessage fcitx(const QString& path, const QString& interface, const QString& method,
+                   const QVariantList& args = {}) {
+    QDBusMessage m =
+        QDBusMessage::createMethodCall(QStringLiteral("org.fcitx.Fcitx5"), path, interface, method);
+    m.setArguments(args);
+    return QDBusConnection::sessionBus().call(m);
+}
+
+QString fcitxCurrent() {
+    return fcitx(QStringLiteral("/controller"), QStringLiteral("org.fcitx.Fcitx.Controller1"),
+                 QStringLiteral("CurrentInputMethod"))
+        .arguments()
+        .value(0)
+        .toString();
+}
+
+// The engine IBus uses now, read from its own bus.
+QString ibusGlobalEngine() {
+    QDBusConnection bus = QDBusConnection::connectToBus(qEnvironmentVariable("IBUS_ADDRESS"),
+                                                        QStringLiteral("test-ibus"));
+    QDBusMessage m = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.IBus"), QStringLiteral("/org/freedesktop/IBus"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    m.setArguments({QStringLiteral("org.freedesktop.IBus"), QStringLiteral("GlobalEngine")});
+    const QDBusMessage reply = bus.call(m);
+    QVariant desc = reply.arguments().value(0).value<QDBusVariant>().variant();
+    while (desc.canConvert<QDBusVariant>() && !desc.canConvert<QDBusArgument>()) {
+        desc = desc.value<QDBusVariant>().variant();
+    }
+    if (desc.userType() == qMetaTypeId<QDBusArgument>()) {
+        const QDBusArgument inner = desc.value<QDBusArgument>();
+        if (inner.currentType() == QDBusArgument::VariantType) {
+            desc = inner.asVariant().value<QDBusVariant>().variant();
+        }
+    }
+    const QDBusArgument arg = desc.value<QDBusArgument>();
+    QString type, name;
+    QVariantMap attachments;
+    arg.beginStructure();
+    arg >> type >> attachments >> name;
+    return name;
+}
+
+} // namespace
+
+class InputMethodsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        qDBusRegisterMetaType<StringPair>();
+        qDBusRegisterMetaType<QList<StringPair>>();
+        QProcess ibus;
+        ibus.start(QStringLiteral("ibus"), {QStringLiteral("address")});
+        ibus.waitForFinished();
+        qputenv("IBUS_ADDRESS", ibus.readAllStandardOutput().trimmed());
+    }
+
+    void bothFrameworksAreListedSortedAndOnce() {
+        dialogs::IbusFramework ibus;
+        dialogs::Fcitx5Framework fcitx5;
+        const QList<dialogs::InputMethod> ibusEngines = ibus.list();
+        const QList<dialogs::InputMethod> fcitxMethods = fcitx5.list();
+        QVERIFY(!ibusEngines.isEmpty());
+        QVERIFY(!fcitxMethods.isEmpty());
+        dialogs::InputMethods methods;
+        const QStringList names = methods.names();
+        QVERIFY(names.contains(ibusEngines.first().displayName));
+        QVERIFY(names.contains(fcitxMethods.first().displayName));
+        QStringList sorted = names;
+        sorted.sort(Qt::CaseInsensitive);
+        QCOMPARE(names, sorted);
+        QCOMPARE(QSet<QString>(names.begin(), names.end()).size(), names.size());
+    }
+
+    void theWindowPreselectsTheChosenOneWhateverItsCase() {
+        dialogs::InputMethods methods;
+        const QString name = methods.names().value(3);
+        shell::Settings settings;
+        settings.ImeName = name.toUpper();
+        dialogs::TFrm_ime_edit window(settings, methods);
+        window.show();
+        QCOMPARE(window.ComboBox1->currentText(), name);
+        settings.ImeName = QStringLiteral("MS Serif");
+        window.FormShow();
+        QCOMPARE(window.ComboBox1->currentIndex(), -1);
+        window.ComboBox1->setCurrentIndex(1);
+        window.Button1->click();
+        QCOMPARE(settings.ImeName, methods.names().value(1));
+    }
+
+    void closingWithoutSavingWritesTheDefaultBack() {
+        testsupport::TempDir dir;
+        shell::Settings settings;
+        ScriptedPrompts prompts;
+        shell::TForm1 form(settings, shell::SettingsFile(qpath(dir / "velmo.ini")), prompts);
+        form.show();
+        QTimer::singleShot(200, [] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                modal->close();
+            }
+        });
+        form.findChild<QAction*>(QStringLiteral("N3"))->trigger();
+        shell::Settings reread;
+        reread.ImeName.clear();
+        shell::SettingsFile(qpath(dir / "velmo.ini")).readInto(reread);
+        QCOMPARE(reread.ImeName, QStringLiteral("MS Serif"));
+    }
+
+    void theEditorSwitchesIbusWhenItGetsTheFocus() {
+        dialogs::IbusFramework ibus;
+        const QList<dialogs::InputMethod> engines = ibus.list();
+        const auto other = std::find_if(engines.begin(), engines.end(), [](const auto& e) {
+            return e.id == QStringLiteral("xkb:us:dvorak:eng");
+        });
+        QVERIFY(other != engines.end());
+        testsupport::TempDir dir;
+        shell::Settings settings;
+        settings.ImeName = other->displayName;
+        ScriptedPrompts prompts;
+        dialogs::InputMethods methods;
+        shell::TForm1 form(settings, shell::SettingsFile(qpath(dir / "velmo.ini")), prompts);
+        form.setInputMethods(&methods);
+        form.show();
+        QApplication::setActiveWindow(&form);
+        form.Edit1->setFocus();
+        form.Memo1->setFocus();
+        QTRY_COMPARE(ibusGlobalEngine(), QStringLiteral("xkb:us:dvorak:eng"));
+    }
+
+    void theSearchFieldSwitchesFcitxWhenItGetsTheFocus() {
+        // An input context with the focus, as a program's would have.
+        const QDBusMessage created = fcitx(
+            QStringLiteral("/org/freedesktop/portal/inputmethod"),
+            QStringLiteral("org.fcitx.Fcitx.InputMethod1"), QStringLiteral("CreateInputContext"),
+            {QVariant::fromValue(
+                QList<StringPair>{{QStringLiteral("program"), QStringLiteral("velmo")}})});
+        QCOMPARE(created.type(), QDBusMessage::ReplyMessage);
+        const QDBusObjectPath context = created.arguments().value(0).value<QDBusObjectPath>();
+        fcitx(context.path(), QStringLiteral("org.fcitx.Fcitx.InputContext1"),
+              QStringLiteral("FocusIn"));
+
+        // The user has added the Romanian layout to Fcitx's group, as Fcitx switches only
+        // between the input methods of its group.
+        const QDBusMessage grouped =
+            fcitx(QStringLiteral("/controller"), QStringLiteral("org.fcitx.Fcitx.Controller1"),
+                  QStringLiteral("SetInputMethodGroupInfo"),
+                  {QStringLiteral("Default"), QStringLiteral("us"),
+                   QVariant::fromValue(
+                       QList<StringPair>{{QStringLiteral("keyboard-us"), QString()},
+                                         {QStringLiteral("keyboard-ro-winkeys"), QString()}})});
+        QCOMPARE(grouped.type(), QDBusMessage::ReplyMessage);
+        dialogs::Fcitx5Framework fcitx5;
+        const QList<dialogs::InputMethod> methods = fcitx5.list();
+        const auto romanian = std::find_if(methods.begin(), methods.end(), [](const auto& m) {
+            return m.id == QStringLiteral("keyboard-ro-winkeys");
+        });
+        QVERIFY(romanian != methods.end());
+        testsupport::TempDir dir;
+        shell::Settings settings;
+        settings.ImeName = romanian->displayName;
+        ScriptedPrompts prompts;
+        dialogs::InputMethods inputMethods;
+        shell::TForm1 form(settings, shell::SettingsFile(qpath(dir / "velmo.ini")), prompts);
+        form.setInputMethods(&inputMethods);
+        form.show();
+        QApplication::setActiveWindow(&form);
+        form.Memo1->setFocus();
+        form.Edit1->setFocus();
+        QTRY_COMPARE(fcitxCurrent(), QStringLiteral("keyboard-ro-winkeys"));
+    }
+};
+
+QTEST_MAIN(InputMethodsTest)
+#include "InputMethodsTest.moc"
