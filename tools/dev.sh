@@ -13,6 +13,7 @@ packages=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth fonts-wqy-zenhei
     dbus-daemon dbus-bin ibus fcitx5 fcitx5-modules
+    clang libclang-rt-14-dev
 )
 
 as_root() {
@@ -36,6 +37,39 @@ install_packages() {
 build() {
     cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
     cmake --build build
+}
+
+# Every fuzz target, built with clang and libFuzzer, for a bounded time from the seed corpus.
+# An input that breaks one is kept; copy it into fuzz/regressions/<target>/ so that it stays a
+# test.
+fuzz() {
+    CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DVELMO_FUZZ=ON
+    cmake --build build-fuzz --target velmo_fuzzers
+    build/fuzz/velmo_fuzz_seeds build-fuzz/seeds
+    local failed=0
+    for target in pack_image conversions settings journal; do
+        mkdir -p "build-fuzz/corpus/$target" "build-fuzz/crashes/$target"
+        echo "fuzzing $target for ${VELMO_FUZZ_SECONDS:-20} s"
+        if ! "build-fuzz/fuzz/velmo_fuzz_$target" "build-fuzz/corpus/$target" \
+            "build-fuzz/seeds/$target" "fuzz/regressions/$target" \
+            -max_total_time="${VELMO_FUZZ_SECONDS:-20}" -print_final_stats=1 \
+            -artifact_prefix="build-fuzz/crashes/$target/" >"build-fuzz/$target.log" 2>&1; then
+            echo "fuzz target $target failed: see build-fuzz/$target.log and build-fuzz/crashes/$target/"
+            tail -n 40 "build-fuzz/$target.log"
+            failed=1
+        fi
+        grep -E '^stat::number_of_executed_units|^#[0-9]+.*DONE' "build-fuzz/$target.log" || true
+    done
+    return $failed
+}
+
+# The whole suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
+sanitized_tests() {
+    cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMO_SANITIZE=ON \
+        -DVELMO_BUILD_BENCHMARKS=OFF
+    cmake --build build-asan
+    ctest --test-dir build-asan --output-on-failure -j 2
 }
 
 # A demo pack for a first run, and a velmo.ini beside the program that points at it (a
@@ -66,9 +100,16 @@ test)
     install_packages
     build
     ctest --test-dir build --output-on-failure -j 2
+    fuzz
+    sanitized_tests
+    ;;
+quick-test)
+    install_packages
+    build
+    ctest --test-dir build --output-on-failure -j 2
     ;;
 *)
-    echo "usage: $0 run|test" >&2
+    echo "usage: $0 run|test|quick-test" >&2
     exit 2
     ;;
 esac

@@ -118,26 +118,25 @@ std::optional<SaveRefusal> checkText(std::u16string_view text, std::int64_t reco
 
 SaveResult saveRecord(OpenPack& pack, const RecordPlace& place, std::u16string_view text,
                       const SaveHooks& hooks) {
-    if (auto refused = checkText(text, place.length)) {
-        return {std::move(refused), false};
-    }
     if (place.offset < 0 || place.length < 0 || place.offset + place.length > pack.size()) {
         return {refusal(SaveRefusal::Reason::OutsidePack,
                         "记录（偏移 " + std::to_string(place.offset) + "，长度 " +
                             std::to_string(place.length) + "）不在数据包之内，不能保存"),
                 false};
     }
-    const std::string newBytes = encoding::encode(CodePage::Big5, text).bytes;
     const std::string oldBytes = pack.read(place.offset, static_cast<std::size_t>(place.length));
     // Bytes that are not valid BIG5 show as stand-ins; writing those back would change bytes
     // the user never touched.
-    const std::string shown = shownBytes(oldBytes);
-    if (const auto unstable = encoding::firstUnstableByte(CodePage::Big5, shown)) {
+    if (const auto unstable = encoding::firstUnstableByte(CodePage::Big5, shownBytes(oldBytes))) {
         return {refusal(SaveRefusal::Reason::UnstableBytes,
                         "这条记录在第 " + std::to_string(*unstable + 1) +
                             " 个字节处含有不是有效BIG5的字节，保存会改变它们，因此没有保存"),
                 false};
     }
+    if (auto refused = checkText(text, place.length)) {
+        return {std::move(refused), false};
+    }
+    const std::string newBytes = encoding::encode(CodePage::Big5, text).bytes;
     if (newBytes == oldBytes) {
         return {std::nullopt, false};
     }

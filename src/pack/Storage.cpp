@@ -36,9 +36,13 @@ std::size_t MemoryStorage::readSome(std::int64_t offset, std::span<char> buffer)
     }
     const std::size_t count =
         static_cast<std::size_t>(std::min<std::int64_t>(size() - offset, buffer.size()));
-    for (std::size_t k = 0; k < count; ++k) {
-        const std::int64_t at = offset + static_cast<std::int64_t>(k);
-        buffer[k] = at < base_ ? '\0' : bytes_[static_cast<std::size_t>(at - base_)];
+    const auto zeros = static_cast<std::size_t>(
+        std::clamp<std::int64_t>(base_ - offset, 0, static_cast<std::int64_t>(count)));
+    std::memset(buffer.data(), 0, zeros);
+    if (count > zeros) {
+        std::memcpy(buffer.data() + zeros,
+                    bytes_.data() + (offset + static_cast<std::int64_t>(zeros) - base_),
+                    count - zeros);
     }
     return count;
 }

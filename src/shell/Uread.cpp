@@ -565,10 +565,6 @@ void TForm1::BsaveClick() {
 
 void TForm1::saveRecordToPack() {
     const std::u16string text = packText(Memo1->toPlainText());
-    if (const auto refusal = pack::checkText(text, BlockLength)) {
-        showError(QString::fromStdString(refusal->message));
-        return;
-    }
     pack::OpenPack pack = openPack(pack::Access::ReadWrite);
     const pack::SaveResult result = pack::saveRecord(pack, {BlockOffset, BlockLength}, text);
     pack.close();

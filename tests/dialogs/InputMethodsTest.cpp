@@ -91,6 +91,10 @@ QString ibusGlobalEngine() {
     QVariantMap attachments;
     arg.beginStructure();
     arg >> type >> attachments >> name;
+    while (!arg.atEnd()) {
+        (void)arg.asVariant();
+    }
+    arg.endStructure();
     return name;
 }
 

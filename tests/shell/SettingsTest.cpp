@@ -4,6 +4,7 @@
 #include "PackTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <random>
 
 namespace {
 
@@ -99,6 +100,27 @@ TEST(Settings, AFileThatCannotBeWrittenIsAnErrorNamingIt) {
         FAIL();
     } catch (const SettingsError& e) {
         EXPECT_NE(std::string(e.what()).find("no-such-folder"), std::string::npos) << e.what();
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(Settings, BinaryGarbageReadsAsTheDefaults) {
+    testsupport::TempDir dir;
+    std::mt19937 rng(11);
+    for (int round = 0; round < 50; ++round) {
+        std::string garbage(static_cast<std::size_t>(rng() % 2000), '\0');
+        for (char& c : garbage) {
+            c = static_cast<char>(rng());
+        }
+        std::ofstream(dir / "velmo.ini", std::ios::binary) << garbage;
+        velmo::shell::Settings s;
+        velmo::shell::SettingsFile(QString::fromStdString((dir / "velmo.ini").string()))
+            .readInto(s);
+        EXPECT_EQ(s.FontSize, 10);
+        EXPECT_EQ(s.ItemFileOffset, 0);
     }
 }
 

@@ -1,0 +1,33 @@
+// The four conversions and the Unicode-level helpers on any bytes.
+#include "CodePage.h"
+#include "Strs.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+using namespace velmo::encoding;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    const std::string results[] = {Strs::BIG5ToGBT(bytes), Strs::GBTToBIG5(bytes),
+                                   Strs::GBTToGBS(bytes.substr(0, 256)),
+                                   Strs::GBSToGBT(bytes.substr(0, 256))};
+    for (const std::string& r : results) {
+        if (r.find('\0') != std::string::npos) {
+            std::abort(); // results are cut at their first zero byte
+        }
+    }
+    for (const CodePage page : {CodePage::Big5, CodePage::Gbk}) {
+        const std::u16string text = decode(page, bytes);
+        const Encoded back = encode(page, text);
+        const bool stable = survivesRoundTrip(page, bytes);
+        // Bytes that survive decode back to text that encodes to the very same bytes.
+        if (stable && (back.bytes != bytes || !back.complete())) {
+            std::abort();
+        }
+        const std::u16string units(reinterpret_cast<const char16_t*>(data), size / 2);
+        (void)encode(page, units);
+    }
+    return 0;
+}
