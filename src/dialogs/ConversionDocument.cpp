@@ -41,22 +41,8 @@ qsizetype pieceEnd(const QByteArray& bytes, qsizetype from, qsizetype piece) {
 } // namespace
 
 QByteArray ConversionDocument::textOfFile(const QByteArray& fileBytes) {
-    const qsizetype zero = fileBytes.indexOf('\0');
-    const qsizetype n = zero < 0 ? fileBytes.size() : zero;
-    QByteArray text;
-    text.reserve(n + n / 32);
-    const char* p = fileBytes.constData();
-    for (qsizetype i = 0; i < n; ++i) {
-        if (p[i] == '\r' || p[i] == '\n') {
-            text.append("\r\n", 2);
-            if (p[i] == '\r' && i + 1 < n && p[i + 1] == '\n') {
-                ++i;
-            }
-        } else {
-            text.append(p[i]);
-        }
-    }
-    return text;
+    return QByteArray::fromStdString(encoding::textAsShown(
+        std::string_view(fileBytes.constData(), static_cast<std::size_t>(fileBytes.size()))));
 }
 
 CodePage ConversionDocument::likelyEncoding(const QByteArray& bytes) {

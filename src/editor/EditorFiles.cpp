@@ -10,26 +10,6 @@ namespace {
 
 using encoding::CodePage;
 
-// Cut at the first zero byte, every lone CR or LF made CR LF.
-std::string shownBytes(const QByteArray& bytes) {
-    const qsizetype zero = bytes.indexOf('\0');
-    const QByteArray text = zero < 0 ? bytes : bytes.left(zero);
-    std::string shown;
-    shown.reserve(static_cast<std::size_t>(text.size()));
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\r' || c == '\n') {
-            shown += "\r\n";
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-                ++i;
-            }
-        } else {
-            shown += c;
-        }
-    }
-    return shown;
-}
-
 const char* pageName(CodePage page) {
     return page == CodePage::Big5 ? "BIG5" : "GBK";
 }
@@ -37,7 +17,8 @@ const char* pageName(CodePage page) {
 } // namespace
 
 OpenedText textOfBig5File(const QByteArray& bytes) {
-    const std::string shown = shownBytes(bytes);
+    const std::string shown = encoding::textAsShown(
+        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     OpenedText opened;
     opened.text = QString::fromStdU16String(encoding::decode(CodePage::Big5, shown));
     opened.text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));

@@ -136,6 +136,24 @@ Encoded encode(CodePage page, std::u16string_view text) {
     return result;
 }
 
+std::string textAsShown(std::string_view bytes) {
+    bytes = bytes.substr(0, bytes.find('\0'));
+    std::string shown;
+    shown.reserve(bytes.size() + bytes.size() / 16);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (c == '\r' || c == '\n') {
+            shown += "\r\n";
+            if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
+                ++i;
+            }
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
 std::string describeUnheld(const std::vector<UnheldCharacter>& unheld) {
     std::string list;
     for (const UnheldCharacter& u : unheld) {

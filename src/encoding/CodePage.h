@@ -53,6 +53,11 @@ struct Encoded {
 // stand-in is not a form: a character counts as held only when its bytes decode back to it.
 [[nodiscard]] Encoded encode(CodePage page, std::u16string_view text);
 
+// Bytes of a text file or record as an editor holds them: up to the first zero byte, with every
+// lone carriage return or line feed made the pair. Safe on BIG5 and GBK alike: neither byte is
+// ever part of a double-byte character.
+[[nodiscard]] std::string textAsShown(std::string_view bytes);
+
 // The characters for a message, in UTF-8: “国”（第 6 个字符）、…
 [[nodiscard]] std::string describeUnheld(const std::vector<UnheldCharacter>& unheld);
 
