@@ -6,6 +6,7 @@
 #include "PackError.h"
 #include "PackTestSupport.h"
 #include "Record.h"
+#include "RecordEdit.h"
 #include "Save.h"
 
 #include <fcntl.h>
@@ -164,19 +165,12 @@ class PowerLoss : public testing::Test {
 protected:
     void SetUp() override {
         options.stateDirectory = state.path();
-        velmo::fixture::FixtureOptions small;
-        small.withDirectory = false;
-        small.firstFileOffset = 8192;
-        small.packSizeWithoutDirectory = 400 * 1024;
-        fixture = velmo::fixture::writeFixturePack(packPath(), small);
-        original = testsupport::readWholeFile(packPath());
-        place = {fixture.itemStarts[2], fixture.itemStarts[3] - fixture.itemStarts[2]};
-        const std::string newRecord = velmo::fixture::itemRecord(3, u"丈八蛇鉾", 0);
-        withNewRecord = original;
-        withNewRecord.replace(static_cast<std::size_t>(place.offset), newRecord.size(), newRecord);
-        OpenPack pack = OpenPack::open(packPath(), Access::Read, options);
-        newText = loadRecord(pack, place).text;
-        newText.replace(newText.find(u"蛇矛"), 2, u"蛇鉾");
+        testsupport::RecordEdit edit = testsupport::makeRecordEdit(packPath(), options);
+        fixture = std::move(edit.fixture);
+        original = std::move(edit.original);
+        withNewRecord = std::move(edit.withNewRecord);
+        place = edit.place;
+        newText = std::move(edit.newText);
     }
 
     std::filesystem::path packPath() const { return dir / "game.pak"; }
