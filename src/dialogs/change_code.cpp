@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QFutureWatcher>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
 #include <atomic>
 
 namespace velmo::dialogs {
@@ -30,7 +32,9 @@ QPushButton* button(QWidget* parent, const char* name, const char* caption, int 
     QFont f(shell::installedFamily("宋体"));
     f.setPixelSize(19);
     b->setFont(f);
-    b->setGeometry(16, top, 89, 41);
+    // The design width fits the narrow design font; a wider stand-in font gets the room it needs.
+    const int textWidth = QFontMetrics(f).horizontalAdvance(b->text());
+    b->setGeometry(16, top, std::max({89, b->sizeHint().width(), textWidth + 28}), 41);
     return b;
 }
 
@@ -69,9 +73,16 @@ TFrm_changecode::TFrm_changecode(const shell::Settings& settings, shell::Prompts
     Button2 = button(this, "Button2", "BIG52GBT", 240);
     Button3 = button(this, "Button3", "GBT2GBS", 304);
     Button4 = button(this, "Button4", "GBS2GBT", 368);
+    // The pane starts right of the widest button.
+    int buttonsRight = 0;
+    for (const QPushButton* b : {Button1, Button2, Button3, Button4, Button5, Button6}) {
+        buttonsRight = std::max(buttonsRight, b->geometry().right());
+    }
+    const int paneLeft = std::max(112, buttonsRight + 8);
+    Memo1->setGeometry(paneLeft, 24, 577 - paneLeft, 393);
     LabelCode = new QLabel(this);
     LabelCode->setObjectName(QStringLiteral("LabelCode"));
-    LabelCode->setGeometry(112, 424, 465, 24);
+    LabelCode->setGeometry(paneLeft, 424, 577 - paneLeft, 24);
 
     connect(Button5, &QPushButton::clicked, this, &TFrm_changecode::Button5Click);
     connect(Button6, &QPushButton::clicked, this, &TFrm_changecode::Button6Click);
