@@ -41,8 +41,12 @@ qsizetype pieceEnd(const QByteArray& bytes, qsizetype from, qsizetype piece) {
 } // namespace
 
 QByteArray ConversionDocument::textOfFile(const QByteArray& fileBytes) {
-    return QByteArray::fromStdString(encoding::textAsShown(
-        std::string_view(fileBytes.constData(), static_cast<std::size_t>(fileBytes.size()))));
+    const std::string_view bytes(fileBytes.constData(), static_cast<std::size_t>(fileBytes.size()));
+    // Most files already end their lines with CR LF: they are taken as they are, not copied.
+    if (encoding::isTextAsShown(bytes)) {
+        return fileBytes;
+    }
+    return QByteArray::fromStdString(encoding::textAsShown(bytes));
 }
 
 CodePage ConversionDocument::likelyEncoding(const QByteArray& bytes) {

@@ -154,6 +154,17 @@ std::string textAsShown(std::string_view bytes) {
     return shown;
 }
 
+bool isTextAsShown(std::string_view bytes) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (c == '\0' || (c == '\r' && (i + 1 == bytes.size() || bytes[i + 1] != '\n')) ||
+            (c == '\n' && (i == 0 || bytes[i - 1] != '\r'))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::string describeUnheld(const std::vector<UnheldCharacter>& unheld) {
     std::string list;
     for (const UnheldCharacter& u : unheld) {

@@ -57,6 +57,8 @@ struct Encoded {
 // lone carriage return or line feed made the pair. Safe on BIG5 and GBK alike: neither byte is
 // ever part of a double-byte character.
 [[nodiscard]] std::string textAsShown(std::string_view bytes);
+// True when textAsShown would give the bytes back unchanged.
+[[nodiscard]] bool isTextAsShown(std::string_view bytes);
 
 // The characters for a message, in UTF-8: “国”（第 6 个字符）、…
 [[nodiscard]] std::string describeUnheld(const std::vector<UnheldCharacter>& unheld);

@@ -90,6 +90,25 @@ TEST(CodePage, EncodeReportsWhatTheTargetCannotHold) {
     }
 }
 
+TEST(CodePage, TextAsShownEndsAtZeroAndUsesCrLf) {
+    using namespace std::string_literals;
+    const std::pair<std::string, std::string> rows[] = {
+        {"", ""},
+        {"a\r\nb", "a\r\nb"},
+        {"a\nb", "a\r\nb"},
+        {"a\rb", "a\r\nb"},
+        {"a\n\rb", "a\r\n\r\nb"},
+        {"a\r\r\nb\n", "a\r\n\r\nb\r\n"},
+        {"ab\0\r\ncd"s, "ab"},
+        {"\0ab"s, ""},
+        {"\n", "\r\n"},
+    };
+    for (const auto& [in, out] : rows) {
+        EXPECT_EQ(velmo::encoding::textAsShown(in), out) << testing::PrintToString(in);
+        EXPECT_EQ(velmo::encoding::isTextAsShown(in), in == out) << testing::PrintToString(in);
+    }
+}
+
 TEST(CodePage, RoundTripCheckRejectsBytesThatWouldChange) {
     using namespace std::string_literals;
     EXPECT_TRUE(survivesRoundTrip(CodePage::Big5, "[ITEM]\r\nNAME=\xA4\xA4\xA4\xE5\r\n"));
