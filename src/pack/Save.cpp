@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <system_error>
 
 namespace velmo::pack {
 namespace {
@@ -25,9 +24,7 @@ public:
         std::optional<File> file = create(pack.journalBesidePack());
         if (!file) {
             // The pack's folder is not writable: the user's state folder keeps the journal.
-            std::error_code ignored;
-            std::filesystem::create_directories(pack.journalInStateDirectory().parent_path(),
-                                                ignored);
+            makeDirectories(pack.journalInStateDirectory().parent_path());
             file = create(pack.journalInStateDirectory());
             if (!file) {
                 throwSystemError("无法创建恢复日志", path_, EACCES);
@@ -55,6 +52,16 @@ public:
     [[nodiscard]] const std::filesystem::path& path() const { return path_; }
 
 private:
+    // The folder and the ones above it, as far as they are missing; a failure shows when the
+    // journal is created in it.
+    void makeDirectories(const std::filesystem::path& folder) {
+        if (folder.empty() || std::filesystem::exists(folder)) {
+            return;
+        }
+        makeDirectories(folder.parent_path());
+        calls_.mkdir(folder.c_str(), 0700);
+    }
+
     // The journal file at `path`, or nothing when its folder does not let us write.
     std::optional<File> create(const std::filesystem::path& path) {
         path_ = path;
@@ -97,10 +104,8 @@ bool rollBack(OpenPack& pack, const Journal& journal) noexcept {
     }
 }
 
-} // namespace
-
-std::optional<SaveRefusal> checkText(std::u16string_view text, std::int64_t recordLength) {
-    const encoding::Encoded big5 = encoding::encode(CodePage::Big5, text);
+// The refusal for text whose BIG5 form is `big5`, or nothing.
+std::optional<SaveRefusal> refusalFor(const encoding::Encoded& big5, std::int64_t recordLength) {
     if (!big5.complete()) {
         SaveRefusal r = refusal(SaveRefusal::Reason::UnheldCharacters,
                                 "以下字符无法以BIG5保存：" + encoding::describeUnheld(big5.unheld));
@@ -114,6 +119,12 @@ std::optional<SaveRefusal> checkText(std::u16string_view text, std::int64_t reco
         return r;
     }
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<SaveRefusal> checkText(std::u16string_view text, std::int64_t recordLength) {
+    return refusalFor(encoding::encode(CodePage::Big5, text), recordLength);
 }
 
 SaveResult saveRecord(OpenPack& pack, const RecordPlace& place, std::u16string_view text,
@@ -133,10 +144,11 @@ SaveResult saveRecord(OpenPack& pack, const RecordPlace& place, std::u16string_v
                             " 个字节处含有不是有效BIG5的字节，保存会改变它们，因此没有保存"),
                 false};
     }
-    if (auto refused = checkText(text, place.length)) {
+    const encoding::Encoded big5 = encoding::encode(CodePage::Big5, text);
+    if (auto refused = refusalFor(big5, place.length)) {
         return {std::move(refused), false};
     }
-    const std::string newBytes = encoding::encode(CodePage::Big5, text).bytes;
+    const std::string& newBytes = big5.bytes;
     if (newBytes == oldBytes) {
         return {std::nullopt, false};
     }

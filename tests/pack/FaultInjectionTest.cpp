@@ -47,12 +47,7 @@ class FaultInjection : public testing::Test {
 protected:
     void SetUp() override {
         options.stateDirectory = state.path();
-        testsupport::RecordEdit edit = testsupport::makeRecordEdit(packPath(), options);
-        fixture = std::move(edit.fixture);
-        original = std::move(edit.original);
-        withNewRecord = std::move(edit.withNewRecord);
-        place = edit.place;
-        newText = std::move(edit.newText);
+        edit = testsupport::makeRecordEdit(packPath(), options);
     }
 
     std::filesystem::path packPath() const { return dir / "game.pak"; }
@@ -74,7 +69,7 @@ protected:
         bool saved = false;
         try {
             OpenPack pack = OpenPack::open(packPath(), Access::ReadWrite, failing);
-            saved = saveRecord(pack, place, newText).saved();
+            saved = saveRecord(pack, edit.place, edit.newText).saved();
             pack.close();
         } catch (const PackError& e) {
             EXPECT_FALSE(std::string(e.what()).empty());
@@ -87,11 +82,7 @@ protected:
     testsupport::TempDir dir;
     testsupport::TempDir state;
     PackOptions options;
-    velmo::fixture::FixturePack fixture;
-    std::string original;
-    std::string withNewRecord;
-    RecordPlace place;
-    std::u16string newText;
+    testsupport::RecordEdit edit;
 };
 
 TEST_F(FaultInjection, EveryFailingCallLeavesTheOldOrTheNewRecord) {
@@ -102,7 +93,7 @@ TEST_F(FaultInjection, EveryFailingCallLeavesTheOldOrTheNewRecord) {
             for (int n = 1;; ++n) {
                 SCOPED_TRACE(testing::Message() << "errno " << error
                                                 << (persistent ? " from" : " at") << " call " << n);
-                std::ofstream(packPath(), std::ios::binary | std::ios::trunc) << original;
+                std::ofstream(packPath(), std::ios::binary | std::ios::trunc) << edit.original;
                 const int descriptors = openDescriptors();
                 int calls = 0;
                 const bool saved = saveWith({n, persistent, error}, calls);
@@ -115,9 +106,9 @@ TEST_F(FaultInjection, EveryFailingCallLeavesTheOldOrTheNewRecord) {
                 reopened.close();
                 const std::string now = testsupport::readWholeFile(packPath());
                 if (saved) {
-                    EXPECT_EQ(now, withNewRecord);
+                    EXPECT_EQ(now, edit.withNewRecord);
                 } else {
-                    EXPECT_TRUE(now == original || now == withNewRecord);
+                    EXPECT_TRUE(now == edit.original || now == edit.withNewRecord);
                 }
                 EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"game.pak"});
                 EXPECT_TRUE(filesIn(state.path()).empty());

@@ -165,12 +165,7 @@ class PowerLoss : public testing::Test {
 protected:
     void SetUp() override {
         options.stateDirectory = state.path();
-        testsupport::RecordEdit edit = testsupport::makeRecordEdit(packPath(), options);
-        fixture = std::move(edit.fixture);
-        original = std::move(edit.original);
-        withNewRecord = std::move(edit.withNewRecord);
-        place = edit.place;
-        newText = std::move(edit.newText);
+        edit = testsupport::makeRecordEdit(packPath(), options);
     }
 
     std::filesystem::path packPath() const { return dir / "game.pak"; }
@@ -180,7 +175,7 @@ protected:
         std::filesystem::create_directories(dir.path());
         std::filesystem::remove_all(state.path());
         std::filesystem::create_directories(state.path());
-        std::ofstream(packPath(), std::ios::binary) << original;
+        std::ofstream(packPath(), std::ios::binary) << edit.original;
     }
 
     // Runs `work` with the power lost at flush `crashAt`; true when the power went.
@@ -199,17 +194,13 @@ protected:
     testsupport::TempDir dir;
     testsupport::TempDir state;
     PackOptions options;
-    velmo::fixture::FixturePack fixture;
-    std::string original;
-    std::string withNewRecord;
-    RecordPlace place;
-    std::u16string newText;
+    testsupport::RecordEdit edit;
 };
 
 TEST_F(PowerLoss, AtEveryFlushPointThePackHoldsTheOldOrTheNewRecord) {
     const auto save = [&](const PackOptions& with) {
         OpenPack pack = OpenPack::open(packPath(), Access::ReadWrite, with);
-        (void)saveRecord(pack, place, newText);
+        (void)saveRecord(pack, edit.place, edit.newText);
         pack.close();
     };
     const auto recover = [&](const PackOptions& with) {
@@ -237,8 +228,8 @@ TEST_F(PowerLoss, AtEveryFlushPointThePackHoldsTheOldOrTheNewRecord) {
             }
             recover(options);
             const std::string now = testsupport::readWholeFile(packPath());
-            const bool isOld = now == original;
-            const bool isNew = now == withNewRecord;
+            const bool isOld = now == edit.original;
+            const bool isNew = now == edit.withNewRecord;
             ASSERT_TRUE(isOld || isNew);
             oldRecord += isOld ? 1 : 0;
             newRecord += isNew ? 1 : 0;
