@@ -19,8 +19,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using velmo::dialogs::Conversion;
-using velmo::dialogs::ConversionDocument;
+using velmo::editor::Conversion;
+using velmo::editor::ConversionDocument;
 
 const fs::path& inputFile() {
     static const fs::path path = [] {

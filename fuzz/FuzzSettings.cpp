@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-using velmo::shell::IniDocument;
+using velmo::settings::IniDocument;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));

@@ -1,14 +1,14 @@
+#include "MainWindow.h"
 #include "Prompts.h"
 #include "Settings.h"
-#include "Uread.h"
 #include "VelmoApplication.h"
 
 int main(int argc, char** argv) {
-    velmo::shell::VelmoApplication app(argc, argv);
-    velmo::shell::DesktopPrompts prompts;
-    velmo::shell::TForm1 form(velmo::shell::processSettings(),
-                              velmo::shell::SettingsFile(velmo::shell::SettingsFile::defaultPath()),
-                              prompts);
+    velmo::ui::VelmoApplication app(argc, argv);
+    velmo::ui::DesktopPrompts prompts;
+    velmo::shell::MainWindow form(
+        velmo::settings::processSettings(),
+        velmo::settings::SettingsFile(velmo::settings::SettingsFile::defaultPath()), prompts);
     form.show();
     return app.exec();
 }

@@ -1,11 +1,11 @@
+#include "AboutDialog.h"
+#include "CodeConversionDialog.h"
 #include "ConversionDocument.h"
+#include "MainWindow.h"
 #include "PackTestSupport.h"
 #include "ScriptedPrompts.h"
 #include "Settings.h"
 #include "Strs.h"
-#include "Unit_about.h"
-#include "Uread.h"
-#include "change_code.h"
 
 #include <QAction>
 #include <QLabel>
@@ -16,9 +16,9 @@
 #include <memory>
 
 using namespace velmo;
-using velmo::dialogs::Conversion;
-using velmo::dialogs::ConversionDocument;
 using velmo::dialogs::SystemFacts;
+using velmo::editor::Conversion;
+using velmo::editor::ConversionDocument;
 using velmo::encoding::CodePage;
 
 namespace {
@@ -60,13 +60,13 @@ class DialogsTest : public QObject {
 
 private:
     std::unique_ptr<testsupport::TempDir> dir;
-    shell::Settings settings;
+    settings::Settings settings;
     ScriptedPrompts prompts;
 
 private slots:
     void init() {
         dir = std::make_unique<testsupport::TempDir>();
-        settings = shell::Settings{};
+        settings = settings::Settings{};
         prompts = ScriptedPrompts{};
     }
     void cleanup() { dir.reset(); }
@@ -74,7 +74,7 @@ private slots:
     void aBig5FileConvertedToGbkAndSaved() {
         // 中文 in BIG5, then in GBK.
         std::ofstream(*dir / "in.txt", std::ios::binary) << "NAME=\xA4\xA4\xA4\xE5\n";
-        dialogs::TFrm_changecode window(settings, prompts);
+        dialogs::CodeConversionDialog window(settings, prompts);
         window.show();
         prompts.openAnswers = {qpath(*dir / "in.txt")};
         window.Button5->click();
@@ -153,7 +153,7 @@ private slots:
 
     void cancellingTheOpenDialogLeavesAnEmptyPane() {
         std::ofstream(*dir / "in.txt") << "abc";
-        dialogs::TFrm_changecode window(settings, prompts);
+        dialogs::CodeConversionDialog window(settings, prompts);
         prompts.openAnswers = {qpath(*dir / "in.txt")};
         window.Button5->click();
         QCOMPARE(window.Memo1->toPlainText(), QStringLiteral("abc"));
@@ -163,7 +163,7 @@ private slots:
     }
 
     void aFailedSaveIsReported() {
-        dialogs::TFrm_changecode window(settings, prompts);
+        dialogs::CodeConversionDialog window(settings, prompts);
         prompts.saveAnswers = {qpath(*dir / "no-folder" / "out.txt")};
         window.Button6->click();
         QCOMPARE(prompts.messages.size(), 1);
@@ -172,7 +172,7 @@ private slots:
     }
 
     void typedTextIsConvertedAndUnencodableTextRefused() {
-        dialogs::TFrm_changecode window(settings, prompts);
+        dialogs::CodeConversionDialog window(settings, prompts);
         window.Memo1->setPlainText(QStringLiteral("国王"));
         window.Button1->click(); // GBK text to BIG5: 国 has no BIG5 form, the result shows "?"
         QCOMPARE(window.document().bytes(), QByteArray("?\xA4\xFD"));
@@ -183,11 +183,11 @@ private slots:
 
     void aLargeTextShowsItsBeginningOnly() {
         QByteArray big;
-        while (big.size() <= dialogs::TFrm_changecode::kShownWhole) {
+        while (big.size() <= dialogs::CodeConversionDialog::kShownWhole) {
             big += "0123456789abcdef\r\n";
         }
         std::ofstream(*dir / "big.txt", std::ios::binary) << big.toStdString();
-        dialogs::TFrm_changecode window(settings, prompts);
+        dialogs::CodeConversionDialog window(settings, prompts);
         prompts.openAnswers = {qpath(*dir / "big.txt")};
         window.Button5->click();
         QCOMPARE(window.document().bytes().size(), big.size());
@@ -196,16 +196,17 @@ private slots:
     }
 
     void theFontComesFromSettings() {
-        settings.FontName = shell::installedFamily("宋体");
+        settings.FontName = ui::installedFamily("宋体");
         settings.FontSize = 14;
-        dialogs::TFrm_changecode window(settings, prompts);
+        dialogs::CodeConversionDialog window(settings, prompts);
         window.show();
         QCOMPARE(window.Memo1->font().family(), settings.FontName);
         QCOMPARE(window.Memo1->font().pointSize(), 14);
     }
 
     void theChosenFontReachesEditorSearchFieldSettingsAndConversionWindow() {
-        shell::TForm1 form(settings, shell::SettingsFile(qpath(*dir / "velmo.ini")), prompts);
+        shell::MainWindow form(settings, settings::SettingsFile(qpath(*dir / "velmo.ini")),
+                               prompts);
         form.show();
         QFont chosen(QStringLiteral("DejaVu Sans"));
         chosen.setPointSize(13);
@@ -213,11 +214,11 @@ private slots:
         form.findChild<QAction*>(QStringLiteral("N11"))->trigger();
         QCOMPARE(form.Memo1->font().family(), QStringLiteral("DejaVu Sans"));
         QCOMPARE(form.Edit1->font().pointSize(), 13);
-        shell::Settings reread;
-        shell::SettingsFile(qpath(*dir / "velmo.ini")).readInto(reread);
+        settings::Settings reread;
+        settings::SettingsFile(qpath(*dir / "velmo.ini")).readInto(reread);
         QCOMPARE(reread.FontName, QStringLiteral("DejaVu Sans"));
         QCOMPARE(reread.FontSize, 13);
-        dialogs::TFrm_changecode window(settings, prompts);
+        dialogs::CodeConversionDialog window(settings, prompts);
         window.show();
         QCOMPARE(window.Memo1->font().family(), QStringLiteral("DejaVu Sans"));
         QCOMPARE(window.Memo1->font().pointSize(), 13);
@@ -264,7 +265,7 @@ private slots:
 
     void theAboutWindowShowsTheSystem() {
         const FixedSystem system;
-        dialogs::TFrm_about about(system, prompts, nullptr);
+        dialogs::AboutDialog about(system, prompts, nullptr);
         QCOMPARE(about.windowTitle(), QStringLiteral("Qelvar2资料包修改程序 - 关于本软件"));
         QCOMPARE(about.lblMemory->text(), QStringLiteral("物理内存：1,048,576 KB"));
         QVERIFY(about.lblOs->text().startsWith(QStringLiteral("操作系统：Debian GNU/Linux 12")));
@@ -277,7 +278,7 @@ private slots:
 
     void aFailureToReadTheSystemIsSaidAndTheWindowStillOpens() {
         const FixedSystem failing(true);
-        dialogs::TFrm_about about(failing, prompts, nullptr);
+        dialogs::AboutDialog about(failing, prompts, nullptr);
         QCOMPARE(prompts.messages.size(), 1);
         QCOMPARE(prompts.messages[0].caption, QStringLiteral("提示"));
         QCOMPARE(prompts.messages[0].text, QStringLiteral("在提取系统信息时某些信息不能取得"));
@@ -287,7 +288,7 @@ private slots:
 
     void theCreditsRunOnATimerAndBringThePanelBack() {
         const FixedSystem system;
-        dialogs::TFrm_about about(system, prompts, nullptr);
+        dialogs::AboutDialog about(system, prompts, nullptr);
         about.show();
         about.setFrameInterval(1);
         QVERIFY(about.creditsFrames() > 0);

@@ -1,11 +1,11 @@
 // Against a real IBus daemon and a real Fcitx 5 (started by run-with-input-methods.sh).
 #include "InputMethods.h"
 
+#include "InputMethodDialog.h"
+#include "MainWindow.h"
 #include "PackTestSupport.h"
 #include "ScriptedPrompts.h"
 #include "Settings.h"
-#include "Uread.h"
-#include "ime_edit.h"
 
 #include <QAction>
 #include <QApplication>
@@ -114,13 +114,13 @@ private slots:
     }
 
     void bothFrameworksAreListedSortedAndOnce() {
-        dialogs::IbusFramework ibus;
-        dialogs::Fcitx5Framework fcitx5;
-        const QList<dialogs::InputMethod> ibusEngines = ibus.list();
-        const QList<dialogs::InputMethod> fcitxMethods = fcitx5.list();
+        ui::IbusFramework ibus;
+        ui::Fcitx5Framework fcitx5;
+        const QList<ui::InputMethod> ibusEngines = ibus.list();
+        const QList<ui::InputMethod> fcitxMethods = fcitx5.list();
         QVERIFY(!ibusEngines.isEmpty());
         QVERIFY(!fcitxMethods.isEmpty());
-        dialogs::InputMethods methods;
+        ui::InputMethods methods;
         const QStringList names = methods.names();
         QVERIFY(names.contains(ibusEngines.first().displayName));
         QVERIFY(names.contains(fcitxMethods.first().displayName));
@@ -131,11 +131,11 @@ private slots:
     }
 
     void theWindowPreselectsTheChosenOneWhateverItsCase() {
-        dialogs::InputMethods methods;
+        ui::InputMethods methods;
         const QString name = methods.names().value(3);
-        shell::Settings settings;
+        settings::Settings settings;
         settings.ImeName = name.toUpper();
-        dialogs::TFrm_ime_edit window(settings, methods);
+        dialogs::InputMethodDialog window(settings, methods);
         window.show();
         QCOMPARE(window.ComboBox1->currentText(), name);
         settings.ImeName = QStringLiteral("MS Serif");
@@ -148,9 +148,9 @@ private slots:
 
     void closingWithoutSavingWritesTheDefaultBack() {
         testsupport::TempDir dir;
-        shell::Settings settings;
+        settings::Settings settings;
         ScriptedPrompts prompts;
-        shell::TForm1 form(settings, shell::SettingsFile(qpath(dir / "velmo.ini")), prompts);
+        shell::MainWindow form(settings, settings::SettingsFile(qpath(dir / "velmo.ini")), prompts);
         form.show();
         QTimer::singleShot(200, [] {
             if (QWidget* modal = QApplication::activeModalWidget()) {
@@ -158,25 +158,25 @@ private slots:
             }
         });
         form.findChild<QAction*>(QStringLiteral("N3"))->trigger();
-        shell::Settings reread;
+        settings::Settings reread;
         reread.ImeName.clear();
-        shell::SettingsFile(qpath(dir / "velmo.ini")).readInto(reread);
+        settings::SettingsFile(qpath(dir / "velmo.ini")).readInto(reread);
         QCOMPARE(reread.ImeName, QStringLiteral("MS Serif"));
     }
 
     void theEditorSwitchesIbusWhenItGetsTheFocus() {
-        dialogs::IbusFramework ibus;
-        const QList<dialogs::InputMethod> engines = ibus.list();
+        ui::IbusFramework ibus;
+        const QList<ui::InputMethod> engines = ibus.list();
         const auto other = std::find_if(engines.begin(), engines.end(), [](const auto& e) {
             return e.id == QStringLiteral("xkb:us:dvorak:eng");
         });
         QVERIFY(other != engines.end());
         testsupport::TempDir dir;
-        shell::Settings settings;
+        settings::Settings settings;
         settings.ImeName = other->displayName;
         ScriptedPrompts prompts;
-        dialogs::InputMethods methods;
-        shell::TForm1 form(settings, shell::SettingsFile(qpath(dir / "velmo.ini")), prompts);
+        ui::InputMethods methods;
+        shell::MainWindow form(settings, settings::SettingsFile(qpath(dir / "velmo.ini")), prompts);
         form.setInputMethods(&methods);
         form.show();
         QApplication::setActiveWindow(&form);
@@ -207,18 +207,18 @@ private slots:
                        QList<StringPair>{{QStringLiteral("keyboard-us"), QString()},
                                          {QStringLiteral("keyboard-ro-winkeys"), QString()}})});
         QCOMPARE(grouped.type(), QDBusMessage::ReplyMessage);
-        dialogs::Fcitx5Framework fcitx5;
-        const QList<dialogs::InputMethod> methods = fcitx5.list();
+        ui::Fcitx5Framework fcitx5;
+        const QList<ui::InputMethod> methods = fcitx5.list();
         const auto romanian = std::find_if(methods.begin(), methods.end(), [](const auto& m) {
             return m.id == QStringLiteral("keyboard-ro-winkeys");
         });
         QVERIFY(romanian != methods.end());
         testsupport::TempDir dir;
-        shell::Settings settings;
+        settings::Settings settings;
         settings.ImeName = romanian->displayName;
         ScriptedPrompts prompts;
-        dialogs::InputMethods inputMethods;
-        shell::TForm1 form(settings, shell::SettingsFile(qpath(dir / "velmo.ini")), prompts);
+        ui::InputMethods inputMethods;
+        shell::MainWindow form(settings, settings::SettingsFile(qpath(dir / "velmo.ini")), prompts);
         form.setInputMethods(&inputMethods);
         form.show();
         QApplication::setActiveWindow(&form);

@@ -1,7 +1,7 @@
 #include "FixturePack.h"
+#include "MainWindow.h"
 #include "PackTestSupport.h"
 #include "ScriptedPrompts.h"
-#include "Uread.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -12,7 +12,9 @@
 #include <QTest>
 #include <memory>
 
+using namespace velmo::settings;
 using namespace velmo::shell;
+using namespace velmo::ui;
 
 namespace {
 
@@ -34,17 +36,17 @@ private:
     Settings settings;
     ScriptedPrompts prompts;
 
-    std::unique_ptr<TForm1> startWindow() {
-        auto form =
-            std::make_unique<TForm1>(settings, SettingsFile(qpath(*dir / "velmo.ini")), prompts);
+    std::unique_ptr<MainWindow> startWindow() {
+        auto form = std::make_unique<MainWindow>(settings, SettingsFile(qpath(*dir / "velmo.ini")),
+                                                 prompts);
         form->show();
         return form;
     }
-    void openIni(TForm1& form, const std::filesystem::path& file) {
+    void openIni(MainWindow& form, const std::filesystem::path& file) {
         prompts.openAnswers = {qpath(file)};
         form.Bopenini->click();
     }
-    int caret(const TForm1& form) const { return form.Memo1->textCursor().position(); }
+    int caret(const MainWindow& form) const { return form.Memo1->textCursor().position(); }
 
 private slots:
     void init() {

@@ -1,3 +1,5 @@
+#include "MainWindow.h"
+
 #include "CodePage.h"
 #include "FixturePack.h"
 #include "OpenPack.h"
@@ -5,7 +7,6 @@
 #include "Record.h"
 #include "Save.h"
 #include "ScriptedPrompts.h"
-#include "Uread.h"
 #include "VelmoApplication.h"
 
 #include <QComboBox>
@@ -20,7 +21,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using namespace velmo::settings;
 using namespace velmo::shell;
+using namespace velmo::ui;
 
 namespace {
 
@@ -43,19 +46,19 @@ private:
     std::filesystem::path packPath() const { return *dir / "game.pak"; }
     QString settingsPath() const { return qpath(*dir / "velmo.ini"); }
 
-    std::unique_ptr<TForm1> startWindow() {
-        auto form = std::make_unique<TForm1>(settings, SettingsFile(settingsPath()), prompts);
+    std::unique_ptr<MainWindow> startWindow() {
+        auto form = std::make_unique<MainWindow>(settings, SettingsFile(settingsPath()), prompts);
         form->show();
         return form;
     }
     // A window that has opened the fixture pack through the open-pack button.
-    std::unique_ptr<TForm1> startWithPack() {
+    std::unique_ptr<MainWindow> startWithPack() {
         auto form = startWindow();
         prompts.openAnswers = {qpath(packPath())};
         form->Bopenpak->click();
         return form;
     }
-    void replaceInEditor(TForm1& form, const QString& from, const QString& to) {
+    void replaceInEditor(MainWindow& form, const QString& from, const QString& to) {
         QString text = form.Memo1->toPlainText();
         QVERIFY(text.contains(from));
         text.replace(text.indexOf(from), from.size(), to);
@@ -78,7 +81,7 @@ private slots:
     void cleanup() { dir.reset(); }
 
     void firstStartWithoutSettingsFile() {
-        TForm1 form(settings, SettingsFile(settingsPath()), prompts);
+        MainWindow form(settings, SettingsFile(settingsPath()), prompts);
         QVERIFY(!form.Bopenpak->isEnabled()); // until the window has been shown
         form.show();
         QVERIFY(form.Bopenpak->isEnabled());

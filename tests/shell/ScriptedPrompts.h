@@ -7,7 +7,7 @@
 #include <optional>
 
 // Answers the program's dialogs from a script and keeps every message it shows.
-class ScriptedPrompts final : public velmo::shell::Prompts {
+class ScriptedPrompts final : public velmo::ui::Prompts {
 public:
     struct Message {
         Icon icon;

@@ -8,7 +8,7 @@
 
 namespace {
 
-using namespace velmo::shell;
+using namespace velmo::settings;
 
 QString qpath(const std::filesystem::path& p) {
     return QString::fromStdString(p.string());
@@ -116,8 +116,8 @@ TEST(Settings, BinaryGarbageReadsAsTheDefaults) {
             c = static_cast<char>(rng());
         }
         std::ofstream(dir / "velmo.ini", std::ios::binary) << garbage;
-        velmo::shell::Settings s;
-        velmo::shell::SettingsFile(QString::fromStdString((dir / "velmo.ini").string()))
+        velmo::settings::Settings s;
+        velmo::settings::SettingsFile(QString::fromStdString((dir / "velmo.ini").string()))
             .readInto(s);
         EXPECT_EQ(s.FontSize, 10);
         EXPECT_EQ(s.ItemFileOffset, 0);

@@ -1,8 +1,8 @@
 // Starts the editor with a settings file, loads the first item record, and saves a picture of
 // the main window: velmo-screenshot VELMO.INI OUT.png
+#include "MainWindow.h"
 #include "Prompts.h"
 #include "Settings.h"
-#include "Uread.h"
 #include "VelmoApplication.h"
 
 #include <QComboBox>
@@ -17,10 +17,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s VELMO.INI OUT.png\n", argv[0]);
         return 2;
     }
-    velmo::shell::VelmoApplication app(argc, argv);
-    velmo::shell::DesktopPrompts prompts;
-    velmo::shell::TForm1 form(velmo::shell::processSettings(),
-                              velmo::shell::SettingsFile(QString::fromLocal8Bit(argv[1])), prompts);
+    velmo::ui::VelmoApplication app(argc, argv);
+    velmo::ui::DesktopPrompts prompts;
+    velmo::shell::MainWindow form(velmo::settings::processSettings(),
+                                  velmo::settings::SettingsFile(QString::fromLocal8Bit(argv[1])),
+                                  prompts);
     form.show();
     const QString out = QString::fromLocal8Bit(argv[2]);
     int status = 1;

@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-namespace velmo::shell {
+namespace velmo::settings {
 
 // Everything the settings file holds, as the program uses it.
 struct Settings {
@@ -52,4 +52,4 @@ private:
     IniFile file_;
 };
 
-} // namespace velmo::shell
+} // namespace velmo::settings

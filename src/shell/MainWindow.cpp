@@ -1,14 +1,14 @@
-#include "Uread.h"
+#include "MainWindow.h"
 
+#include "AboutDialog.h"
+#include "CodeConversionDialog.h"
 #include "CodePage.h"
+#include "InputMethodDialog.h"
 #include "Layout.h"
 #include "PackError.h"
 #include "Record.h"
 #include "Save.h"
-#include "Unit_about.h"
 #include "VelmoApplication.h"
-#include "change_code.h"
-#include "ime_edit.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -39,7 +39,7 @@ const QString kCaptionError = QStringLiteral("错误");
 const QString kCaptionNotice = QStringLiteral("提示");
 
 QFont fontOf(const char* family, int pixels) {
-    QFont f(installedFamily(family));
+    QFont f(ui::installedFamily(family));
     f.setPixelSize(pixels);
     return f;
 }
@@ -88,7 +88,8 @@ int keyLength(const QString& line) {
 
 } // namespace
 
-TForm1::TForm1(Settings& settings, SettingsFile settingsFile, Prompts& prompts, QWidget* parent)
+MainWindow::MainWindow(settings::Settings& settings, settings::SettingsFile settingsFile,
+                       ui::Prompts& prompts, QWidget* parent)
     : QMainWindow(parent), settings_(settings), settingsFile_(std::move(settingsFile)),
       prompts_(prompts) {
     createControls();
@@ -97,19 +98,19 @@ TForm1::TForm1(Settings& settings, SettingsFile settingsFile, Prompts& prompts, 
     setFocusOrder();
     connectHandlers();
     lastChosenFont_ = fontOf("MS Sans Serif", 11);
-    inputMethods_ = &dialogs::systemInputMethods();
-    SkinData1 = new SkinLayer(this);
+    inputMethods_ = &ui::systemInputMethods();
+    SkinData1 = new ui::SkinLayer(this);
     SkinData1->setObjectName(QStringLiteral("SkinData1"));
     SkinData1->skin(this);
-    setUnhandledErrorReporter([this](const QString& text) {
-        prompts_.message(this, Prompts::Icon::Error, QString::fromUtf8(VelmoApplication::kTitle),
-                         text);
+    ui::setUnhandledErrorReporter([this](const QString& text) {
+        prompts_.message(this, ui::Prompts::Icon::Error,
+                         QString::fromUtf8(ui::VelmoApplication::kTitle), text);
     });
 }
 
-void TForm1::createControls() {
-    setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QString::fromUtf8(VelmoApplication::kTitle));
+void MainWindow::createControls() {
+    setObjectName(QStringLiteral("TForm1"));
+    setWindowTitle(QString::fromUtf8(ui::VelmoApplication::kTitle));
     setFont(fontOf("MS Serif", 11));
     move(251, 110);
     resize(688, 569);
@@ -158,7 +159,7 @@ void TForm1::createControls() {
     setStatusBar(StatusBar1);
 }
 
-void TForm1::arrangeControls() {
+void MainWindow::arrangeControls() {
     auto* central = new QWidget;
     central->setObjectName(QStringLiteral("Central"));
     auto* left = new QVBoxLayout;
@@ -218,7 +219,7 @@ void TForm1::arrangeControls() {
     setCentralWidget(central);
 }
 
-void TForm1::createMenu() {
+void MainWindow::createMenu() {
     QMenuBar* bar = menuBar();
     bar->setObjectName(QStringLiteral("MainMenu1"));
     QMenu* file = bar->addMenu(QStringLiteral("文件"));
@@ -228,32 +229,33 @@ void TForm1::createMenu() {
         return a;
     };
     openPakAction_ = entry(file, "Nopenpak", "打开PAK包");
-    connect(openPakAction_, &QAction::triggered, this, [this] { handle(&TForm1::BopenpakClick); });
+    connect(openPakAction_, &QAction::triggered, this,
+            [this] { handle(&MainWindow::BopenpakClick); });
     connect(entry(file, "Nopenini", "打开解包INI文件"), &QAction::triggered, this,
-            [this] { handle(&TForm1::BopeniniClick); });
+            [this] { handle(&MainWindow::BopeniniClick); });
     file->addSeparator();
     connect(entry(file, "Nsavefile", "保存到文件"), &QAction::triggered, this,
-            [this] { handle(&TForm1::BsavefileClick); });
+            [this] { handle(&MainWindow::BsavefileClick); });
     connect(entry(file, "Nsavebig5", "以BIG5保存"), &QAction::triggered, this,
-            [this] { handle(&TForm1::Bsavebig5Click); });
+            [this] { handle(&MainWindow::Bsavebig5Click); });
     QAction* save = entry(file, "Nsave", "保存修改");
-    connect(save, &QAction::triggered, this, [this] { handle(&TForm1::BsaveClick); });
+    connect(save, &QAction::triggered, this, [this] { handle(&MainWindow::BsaveClick); });
 
     QMenu* system = bar->addMenu(QStringLiteral("系统"));
     connect(entry(system, "N3", "设置输入法"), &QAction::triggered, this,
-            [this] { handle(&TForm1::N3Click); });
+            [this] { handle(&MainWindow::N3Click); });
     connect(entry(system, "N4", "关于"), &QAction::triggered, this,
-            [this] { handle(&TForm1::N4Click); });
+            [this] { handle(&MainWindow::N4Click); });
     connect(entry(system, "N5", "帮助"), &QAction::triggered, this,
-            [this] { handle(&TForm1::N5Click); });
+            [this] { handle(&MainWindow::N5Click); });
     connect(entry(system, "N11", "设置字体"), &QAction::triggered, this,
-            [this] { handle(&TForm1::N11Click); });
+            [this] { handle(&MainWindow::N11Click); });
     system->addSeparator();
     connect(entry(system, "N8", "内码转换"), &QAction::triggered, this,
-            [this] { handle(&TForm1::N8Click); });
+            [this] { handle(&MainWindow::N8Click); });
 }
 
-void TForm1::setFocusOrder() {
+void MainWindow::setFocusOrder() {
     const QWidget* order[] = {Memo1,    Bsave,     ComboBox1, ComboBox2, Memo2, ComboBox3,
                               Bopenpak, Bsavefile, Bsavebig5, Bopenini,  Bpos,  Edit1};
     for (std::size_t i = 0; i + 1 < std::size(order); ++i) {
@@ -261,28 +263,31 @@ void TForm1::setFocusOrder() {
     }
 }
 
-void TForm1::connectHandlers() {
-    const auto guarded = [this](void (TForm1::*handler)()) {
+void MainWindow::connectHandlers() {
+    const auto guarded = [this](void (MainWindow::*handler)()) {
         return [this, handler] {
             handle(handler);
         };
     };
-    connect(Bopenpak, &QPushButton::clicked, this, guarded(&TForm1::BopenpakClick));
-    connect(Bsave, &QPushButton::clicked, this, guarded(&TForm1::BsaveClick));
-    connect(ComboBox1, &QComboBox::currentIndexChanged, this, guarded(&TForm1::ComboBox1Change));
-    connect(ComboBox2, &QComboBox::currentIndexChanged, this, guarded(&TForm1::ComboBox2Change));
-    connect(ComboBox3, &QComboBox::currentIndexChanged, this, guarded(&TForm1::ComboBox3Change));
-    connect(Memo1, &QPlainTextEdit::textChanged, this, guarded(&TForm1::Memo1Change));
-    connect(Bopenini, &QPushButton::clicked, this, guarded(&TForm1::BopeniniClick));
-    connect(Bsavefile, &QPushButton::clicked, this, guarded(&TForm1::BsavefileClick));
-    connect(Bsavebig5, &QPushButton::clicked, this, guarded(&TForm1::Bsavebig5Click));
-    connect(Bpos, &QPushButton::clicked, this, guarded(&TForm1::BposClick));
+    connect(Bopenpak, &QPushButton::clicked, this, guarded(&MainWindow::BopenpakClick));
+    connect(Bsave, &QPushButton::clicked, this, guarded(&MainWindow::BsaveClick));
+    connect(ComboBox1, &QComboBox::currentIndexChanged, this,
+            guarded(&MainWindow::ComboBox1Change));
+    connect(ComboBox2, &QComboBox::currentIndexChanged, this,
+            guarded(&MainWindow::ComboBox2Change));
+    connect(ComboBox3, &QComboBox::currentIndexChanged, this,
+            guarded(&MainWindow::ComboBox3Change));
+    connect(Memo1, &QPlainTextEdit::textChanged, this, guarded(&MainWindow::Memo1Change));
+    connect(Bopenini, &QPushButton::clicked, this, guarded(&MainWindow::BopeniniClick));
+    connect(Bsavefile, &QPushButton::clicked, this, guarded(&MainWindow::BsavefileClick));
+    connect(Bsavebig5, &QPushButton::clicked, this, guarded(&MainWindow::Bsavebig5Click));
+    connect(Bpos, &QPushButton::clicked, this, guarded(&MainWindow::BposClick));
     Edit1->installEventFilter(this);
     Memo1->installEventFilter(this);
     Memo2->viewport()->installEventFilter(this);
 }
 
-bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if ((watched == Memo1 || watched == Edit1) && event->type() == QEvent::FocusIn) {
         // The chosen input method comes on with the focus, as the platform binds it.
         if (inputMethods_ != nullptr) {
@@ -292,58 +297,58 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (watched == Edit1 && event->type() == QEvent::KeyRelease) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            handle(&TForm1::BposClick);
+            handle(&MainWindow::BposClick);
         }
     } else if (watched == Edit1 && event->type() == QEvent::FocusOut) {
-        handle(&TForm1::Edit1Exit);
+        handle(&MainWindow::Edit1Exit);
     } else if (watched == Memo2->viewport() && event->type() == QEvent::MouseButtonDblClick) {
-        handle(&TForm1::Memo2DblClick);
+        handle(&MainWindow::Memo2DblClick);
         return true;
     }
     return QMainWindow::eventFilter(watched, event);
 }
 
-void TForm1::resizeEvent(QResizeEvent* event) {
+void MainWindow::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
     if (!Memo2->isHidden()) {
         Memo2->setGeometry(Memo1->geometry());
     }
 }
 
-void TForm1::handle(void (TForm1::*handler)()) {
-    runGuarded([this, handler] { (this->*handler)(); });
+void MainWindow::handle(void (MainWindow::*handler)()) {
+    ui::runGuarded([this, handler] { (this->*handler)(); });
     reportRecoveries();
 }
 
-void TForm1::showEvent(QShowEvent* event) {
+void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (!shownOnce_) {
         shownOnce_ = true;
-        handle(&TForm1::FormShow);
+        handle(&MainWindow::FormShow);
     }
 }
 
-QString TForm1::messagePanelText() const {
+QString MainWindow::messagePanelText() const {
     return messagePanel_->text();
 }
 
-bool TForm1::packRecordMode() const {
+bool MainWindow::packRecordMode() const {
     return !Label1->isHidden();
 }
 
-void TForm1::setMessage(const QString& text) {
+void MainWindow::setMessage(const QString& text) {
     messagePanel_->setText(text);
 }
 
-void TForm1::showError(const QString& text) {
-    prompts_.message(nullptr, Prompts::Icon::Error, kCaptionError, text);
+void MainWindow::showError(const QString& text) {
+    prompts_.message(nullptr, ui::Prompts::Icon::Error, kCaptionError, text);
 }
 
-void TForm1::showNotice(const QString& text) {
-    prompts_.message(this, Prompts::Icon::Information, kCaptionNotice, text);
+void MainWindow::showNotice(const QString& text) {
+    prompts_.message(this, ui::Prompts::Icon::Information, kCaptionNotice, text);
 }
 
-void TForm1::FormShow() {
+void MainWindow::FormShow() {
     try {
         settingsFile_.readInto(settings_);
     } catch (...) {
@@ -373,18 +378,18 @@ void TForm1::FormShow() {
     search_.FindFromTop = true;
 }
 
-pack::OpenPack TForm1::openPack(pack::Access access) {
+pack::OpenPack MainWindow::openPack(pack::Access access) {
     pack::OpenPack pack = pack::OpenPack::open(nativePath(settings_.PakPath), access);
     noteRecoveries(pack);
     return pack;
 }
 
-void TForm1::noteRecoveries(const pack::OpenPack& pack) {
+void MainWindow::noteRecoveries(const pack::OpenPack& pack) {
     pendingRecoveries_.insert(pendingRecoveries_.end(), pack.recoveries().begin(),
                               pack.recoveries().end());
 }
 
-void TForm1::reportRecoveries() {
+void MainWindow::reportRecoveries() {
     const std::vector<pack::Recovery> recoveries = std::move(pendingRecoveries_);
     pendingRecoveries_.clear();
     for (const pack::Recovery& r : recoveries) {
@@ -401,7 +406,7 @@ void TForm1::reportRecoveries() {
     }
 }
 
-void TForm1::BopenpakClick() {
+void MainWindow::BopenpakClick() {
     const QString path = prompts_.openFileName(this, QStringLiteral("Qelvar2打包文件 (*.pak)"));
     if (path.isEmpty()) {
         return;
@@ -429,7 +434,7 @@ void TForm1::BopenpakClick() {
                                          pack::kDirectoryMarker.size())));
         return;
     }
-    Settings next = settings_;
+    settings::Settings next = settings_;
     next.PakPath = path;
     next.ItemFileOffset = static_cast<std::int32_t>(layout->item.offset);
     next.ItemFileSize = static_cast<std::int32_t>(layout->item.size);
@@ -444,7 +449,7 @@ void TForm1::BopenpakClick() {
     setMessage(QStringLiteral("打开数据包成功"));
 }
 
-void TForm1::addwupin() {
+void MainWindow::addwupin() {
     struct EnableOpenPak {
         QPushButton* button;
         ~EnableOpenPak() { button->setEnabled(true); }
@@ -454,7 +459,7 @@ void TForm1::addwupin() {
     fillList(ComboBox1, ItemStarts);
 }
 
-void TForm1::fillList(QComboBox* box, const pack::RecordIndex& index) {
+void MainWindow::fillList(QComboBox* box, const pack::RecordIndex& index) {
     const QSignalBlocker quiet(box);
     box->clear();
     for (const std::u16string& name : index.names) {
@@ -463,7 +468,7 @@ void TForm1::fillList(QComboBox* box, const pack::RecordIndex& index) {
     box->setCurrentIndex(-1);
 }
 
-void TForm1::ComboBox3Change() {
+void MainWindow::ComboBox3Change() {
     const int k = ComboBox3->currentIndex();
     if (k < 0 || settings_.PakPath.isEmpty()) {
         return;
@@ -474,21 +479,21 @@ void TForm1::ComboBox3Change() {
     setMessage(QStringLiteral("数据读取成功"));
 }
 
-void TForm1::ComboBox1Change() {
+void MainWindow::ComboBox1Change() {
     const int n = ComboBox1->currentIndex();
     if (n >= 0 && static_cast<std::size_t>(n) < ItemStarts.count()) {
         loadRecord(ItemStarts, n, false);
     }
 }
 
-void TForm1::ComboBox2Change() {
+void MainWindow::ComboBox2Change() {
     const int n = ComboBox2->currentIndex();
     if (n >= 0 && static_cast<std::size_t>(n) < PeriodRecordStarts.count()) {
         loadRecord(PeriodRecordStarts, n, true);
     }
 }
 
-void TForm1::loadRecord(const pack::RecordIndex& index, int n, bool periodRecord) {
+void MainWindow::loadRecord(const pack::RecordIndex& index, int n, bool periodRecord) {
     const pack::RecordPlace place = index.place(static_cast<std::size_t>(n));
     pack::LoadedRecord record;
     {
@@ -513,7 +518,7 @@ void TForm1::loadRecord(const pack::RecordIndex& index, int n, bool periodRecord
     setMessage(QString());
 }
 
-void TForm1::setPackRecordMode(bool on) {
+void MainWindow::setPackRecordMode(bool on) {
     Label1->setVisible(on);
     Label2->setVisible(on);
     if (on) {
@@ -521,7 +526,7 @@ void TForm1::setPackRecordMode(bool on) {
     }
 }
 
-void TForm1::Memo1Change() {
+void MainWindow::Memo1Change() {
     if (!packRecordMode()) {
         return;
     }
@@ -551,11 +556,11 @@ void TForm1::Memo1Change() {
     unheldCount_ = static_cast<int>(big5.unheld.size());
 }
 
-QString TForm1::nameLine() const {
+QString MainWindow::nameLine() const {
     return Memo1->toPlainText().split(u'\n').value(2);
 }
 
-void TForm1::BsaveClick() {
+void MainWindow::BsaveClick() {
     if (packRecordMode()) {
         saveRecordToPack();
     } else {
@@ -563,7 +568,7 @@ void TForm1::BsaveClick() {
     }
 }
 
-void TForm1::saveRecordToPack() {
+void MainWindow::saveRecordToPack() {
     const std::u16string text = packText(Memo1->toPlainText());
     pack::OpenPack pack = openPack(pack::Access::ReadWrite);
     const pack::SaveResult result = pack::saveRecord(pack, {BlockOffset, BlockLength}, text);
@@ -577,7 +582,7 @@ void TForm1::saveRecordToPack() {
     renameListEntry();
 }
 
-void TForm1::BopeniniClick() {
+void MainWindow::BopeniniClick() {
     const QString path = prompts_.openFileName(this, QStringLiteral("解包INI文件 (*.ini)"));
     if (path.isEmpty()) {
         return;
@@ -596,7 +601,7 @@ void TForm1::BopeniniClick() {
     setMessage(QStringLiteral("处理完毕"));
 }
 
-void TForm1::writeIniFileBack() {
+void MainWindow::writeIniFileBack() {
     if (iniFileName_.isEmpty()) {
         return;
     }
@@ -619,15 +624,15 @@ void TForm1::writeIniFileBack() {
     setMessage(QStringLiteral("数据保存成功"));
 }
 
-void TForm1::BsavefileClick() {
+void MainWindow::BsavefileClick() {
     saveEditorText(encoding::CodePage::Gbk, editor::LineEnds::AsShown);
 }
 
-void TForm1::Bsavebig5Click() {
+void MainWindow::Bsavebig5Click() {
     saveEditorText(encoding::CodePage::Big5, editor::LineEnds::AfterEveryLine);
 }
 
-void TForm1::saveEditorText(encoding::CodePage page, editor::LineEnds lineEnds) {
+void MainWindow::saveEditorText(encoding::CodePage page, editor::LineEnds lineEnds) {
     const QString path = prompts_.saveFileName(this, QStringLiteral("INI文件 (*.ini)"),
                                                QStringLiteral("ini"), QString());
     if (path.isEmpty()) {
@@ -645,7 +650,7 @@ void TForm1::saveEditorText(encoding::CodePage page, editor::LineEnds lineEnds) 
     }
 }
 
-void TForm1::BposClick() {
+void MainWindow::BposClick() {
     const editor::TextSearch::Step step = search_.next(Memo1->toPlainText(), Edit1->text());
     using Outcome = editor::TextSearch::Step::Outcome;
     switch (step.outcome) {
@@ -669,11 +674,11 @@ void TForm1::BposClick() {
     }
 }
 
-void TForm1::Edit1Exit() {
+void MainWindow::Edit1Exit() {
     search_.fieldLeft(Edit1->text());
 }
 
-void TForm1::N5Click() {
+void MainWindow::N5Click() {
     const QString path = helpFile_.isEmpty()
                              ? QCoreApplication::applicationDirPath() + QStringLiteral("/help.txt")
                              : helpFile_;
@@ -684,29 +689,28 @@ void TForm1::N5Click() {
     Memo2->raise();
 }
 
-void TForm1::N3Click() {
+void MainWindow::N3Click() {
     {
-        dialogs::TFrm_ime_edit window(
-            settings_, inputMethods_ != nullptr ? *inputMethods_ : dialogs::systemInputMethods(),
-            this);
+        dialogs::InputMethodDialog window(
+            settings_, inputMethods_ != nullptr ? *inputMethods_ : ui::systemInputMethods(), this);
         window.exec();
     }
     settingsFile_.writeImeName(settings_.ImeName);
 }
 
-void TForm1::N4Click() {
+void MainWindow::N4Click() {
     const dialogs::LinuxSystemInformation system;
-    dialogs::TFrm_about window(system, prompts_, SkinData1, this);
+    dialogs::AboutDialog window(system, prompts_, SkinData1, this);
     window.exec();
 }
 
-void TForm1::N8Click() {
-    dialogs::TFrm_changecode window(settings_, prompts_, this);
+void MainWindow::N8Click() {
+    dialogs::CodeConversionDialog window(settings_, prompts_, this);
     SkinData1->skin(&window);
     window.exec();
 }
 
-void TForm1::N11Click() {
+void MainWindow::N11Click() {
     const std::optional<QFont> chosen = prompts_.font(this, lastChosenFont_);
     if (!chosen) {
         return;
@@ -721,12 +725,12 @@ void TForm1::N11Click() {
     settingsFile_.writeFont(settings_.FontName, settings_.FontSize);
 }
 
-void TForm1::Memo2DblClick() {
+void MainWindow::Memo2DblClick() {
     Memo2->clear();
     Memo2->hide();
 }
 
-void TForm1::renameListEntry() {
+void MainWindow::renameListEntry() {
     const QString line = nameLine();
     if (line == rememberedNameLine_) {
         return;

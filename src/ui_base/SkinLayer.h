@@ -5,7 +5,7 @@
 
 class QWidget;
 
-namespace velmo::shell {
+namespace velmo::ui {
 
 // The program's skin: a Qt style sheet "mxp1.qss" looked for in the current folder when the
 // main window is created. Without it the windows keep the plain look.
@@ -25,4 +25,4 @@ private:
     QString styleSheet_;
 };
 
-} // namespace velmo::shell
+} // namespace velmo::ui

@@ -26,11 +26,11 @@ namespace velmo::shell {
 
 // The main window: the record editor in the middle, the item side on the left, the period side
 // on the right, the two length labels under the editor, the message panel in the status bar.
-class TForm1 : public QMainWindow {
+class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    TForm1(Settings& settings, SettingsFile settingsFile, Prompts& prompts,
-           QWidget* parent = nullptr);
+    MainWindow(settings::Settings& settings, settings::SettingsFile settingsFile,
+               ui::Prompts& prompts, QWidget* parent = nullptr);
 
     // Controls, named as the program has always named them.
     QPlainTextEdit* Memo1 = nullptr;
@@ -50,7 +50,7 @@ public:
     QPushButton* Bpos = nullptr;
     QLineEdit* Edit1 = nullptr;
     QStatusBar* StatusBar1 = nullptr;
-    SkinLayer* SkinData1 = nullptr;
+    ui::SkinLayer* SkinData1 = nullptr;
 
     // Place and original byte length of the record in the editor.
     std::int32_t BlockOffset = 0;
@@ -67,7 +67,7 @@ public:
     // The unpacked INI file in the editor, in INI file mode.
     [[nodiscard]] const QString& iniFileName() const { return iniFileName_; }
     // The input methods the editor and the search field switch to; the system's unless set.
-    void setInputMethods(dialogs::InputMethods* inputMethods) { inputMethods_ = inputMethods; }
+    void setInputMethods(ui::InputMethods* inputMethods) { inputMethods_ = inputMethods; }
     // help.txt beside the program, unless told otherwise.
     void setHelpFile(const QString& path) { helpFile_ = path; }
 
@@ -113,7 +113,7 @@ private:
     void noteRecoveries(const pack::OpenPack& pack);
     void reportRecoveries();
     // Runs a handler; whatever it lets through goes to the application's error message.
-    void handle(void (TForm1::*handler)());
+    void handle(void (MainWindow::*handler)());
     void loadRecord(const pack::RecordIndex& index, int n, bool periodRecord);
     void setPackRecordMode(bool on);
     void fillList(QComboBox* list, const pack::RecordIndex& index);
@@ -123,9 +123,9 @@ private:
     void writeIniFileBack();
     void saveEditorText(encoding::CodePage page, editor::LineEnds lineEnds);
 
-    Settings& settings_;
-    SettingsFile settingsFile_;
-    Prompts& prompts_;
+    settings::Settings& settings_;
+    settings::SettingsFile settingsFile_;
+    ui::Prompts& prompts_;
     QLabel* messagePanel_ = nullptr;
     QAction* openPakAction_ = nullptr;
     pack::RecordIndex ItemStarts;
@@ -137,7 +137,7 @@ private:
     QString helpFile_;
     // The font dialog starts from the font chosen last in this run.
     QFont lastChosenFont_;
-    dialogs::InputMethods* inputMethods_ = nullptr;
+    ui::InputMethods* inputMethods_ = nullptr;
     std::optional<std::size_t> iniUnstableByte_;
     int unheldCount_ = 0;
     bool shownOnce_ = false;

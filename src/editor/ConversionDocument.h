@@ -6,7 +6,7 @@
 #include <QString>
 #include <functional>
 
-namespace velmo::dialogs {
+namespace velmo::editor {
 
 // The four conversions of the code conversion window.
 enum class Conversion { GbtToBig5, Big5ToGbt, GbtToGbs, GbsToGbt };
@@ -36,4 +36,4 @@ private:
     encoding::CodePage encoding_ = encoding::CodePage::Gbk;
 };
 
-} // namespace velmo::dialogs
+} // namespace velmo::editor

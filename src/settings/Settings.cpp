@@ -6,7 +6,7 @@
 #include <QStandardPaths>
 #include <limits>
 
-namespace velmo::shell {
+namespace velmo::settings {
 namespace {
 
 // A decimal number in 32 bits, or nothing.
@@ -109,4 +109,4 @@ void SettingsFile::writeFont(const QString& fontName, std::int32_t fontSize) con
     file_.write(doc);
 }
 
-} // namespace velmo::shell
+} // namespace velmo::settings

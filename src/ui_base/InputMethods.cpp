@@ -10,7 +10,7 @@
 #include <QProcessEnvironment>
 #include <algorithm>
 
-namespace velmo::dialogs {
+namespace velmo::ui {
 namespace {
 
 constexpr int kTimeoutMs = 3000;
@@ -217,4 +217,4 @@ InputMethods& systemInputMethods() {
     return methods;
 }
 
-} // namespace velmo::dialogs
+} // namespace velmo::ui

@@ -11,10 +11,11 @@ class QPushButton;
 namespace velmo::dialogs {
 
 // The input method window: the installed input methods, and "保存" to take one.
-class TFrm_ime_edit : public QDialog {
+class InputMethodDialog : public QDialog {
     Q_OBJECT
 public:
-    TFrm_ime_edit(shell::Settings& settings, InputMethods& inputMethods, QWidget* parent = nullptr);
+    InputMethodDialog(settings::Settings& settings, ui::InputMethods& inputMethods,
+                      QWidget* parent = nullptr);
 
     QComboBox* ComboBox1 = nullptr;
     QPushButton* Button1 = nullptr;
@@ -27,8 +28,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    shell::Settings& settings_;
-    InputMethods& inputMethods_;
+    settings::Settings& settings_;
+    ui::InputMethods& inputMethods_;
 };
 
 } // namespace velmo::dialogs

@@ -6,7 +6,7 @@
 #include <optional>
 #include <stdexcept>
 
-namespace velmo::shell {
+namespace velmo::settings {
 
 // A settings file that cannot be written; the message names the file and the reason.
 class SettingsError : public std::runtime_error {
@@ -51,4 +51,4 @@ private:
     QString path_;
 };
 
-} // namespace velmo::shell
+} // namespace velmo::settings

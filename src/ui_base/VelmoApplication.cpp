@@ -2,7 +2,7 @@
 
 #include <QMessageBox>
 
-namespace velmo::shell {
+namespace velmo::ui {
 namespace {
 
 std::function<void(const QString&)>& reporter() {
@@ -57,4 +57,4 @@ void setUnhandledErrorReporter(std::function<void(const QString&)> r) {
     reporter() = std::move(r);
 }
 
-} // namespace velmo::shell
+} // namespace velmo::ui

@@ -7,7 +7,7 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
-namespace velmo::shell {
+namespace velmo::settings {
 namespace {
 
 QString decodeSettingsText(const QByteArray& bytes) {
@@ -157,4 +157,4 @@ void IniFile::write(const IniDocument& document) const {
     }
 }
 
-} // namespace velmo::shell
+} // namespace velmo::settings

@@ -1,4 +1,4 @@
-#include "Unit_about.h"
+#include "AboutDialog.h"
 
 #include "Fonts.h"
 #include "VelmoApplication.h"
@@ -19,7 +19,7 @@ namespace velmo::dialogs {
 namespace {
 
 QFont songti12() {
-    QFont f(shell::installedFamily("宋体"));
+    QFont f(ui::installedFamily("宋体"));
     f.setPixelSize(12);
     return f;
 }
@@ -48,7 +48,7 @@ QString windowsName(const SystemFacts& f) {
 // The painting area of the credits: the lines scroll up one pixel a frame.
 class CreditsArea final : public QWidget {
 public:
-    CreditsArea(const TFrm_about& about, QWidget* parent) : QWidget(parent), about_(about) {}
+    CreditsArea(const AboutDialog& about, QWidget* parent) : QWidget(parent), about_(about) {}
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -67,7 +67,7 @@ protected:
     }
 
 private:
-    const TFrm_about& about_;
+    const AboutDialog& about_;
 };
 
 } // namespace
@@ -129,10 +129,10 @@ QString memoryText(std::uint64_t bytes) {
     return digits + QStringLiteral(" KB");
 }
 
-TFrm_about::TFrm_about(const SystemInformation& system, shell::Prompts& prompts,
-                       const shell::SkinLayer* skin, QWidget* parent)
+AboutDialog::AboutDialog(const SystemInformation& system, ui::Prompts& prompts,
+                         const ui::SkinLayer* skin, QWidget* parent)
     : QDialog(parent), prompts_(prompts), skin_(skin) {
-    setObjectName(QStringLiteral("Frm_about"));
+    setObjectName(QStringLiteral("TFrm_about"));
     resize(494, 293);
     move(393, 248);
     auto* panel1 = new QWidget(this);
@@ -173,13 +173,13 @@ TFrm_about::TFrm_about(const SystemInformation& system, shell::Prompts& prompts,
 
     frames_ = new QTimer(this);
     frames_->setInterval(50);
-    connect(frames_, &QTimer::timeout, this, &TFrm_about::nextFrame);
+    connect(frames_, &QTimer::timeout, this, &AboutDialog::nextFrame);
 
     FormCreate(system);
 }
 
-void TFrm_about::FormCreate(const SystemInformation& system) {
-    const QString title = QString::fromUtf8(shell::VelmoApplication::kTitle);
+void AboutDialog::FormCreate(const SystemInformation& system) {
+    const QString title = QString::fromUtf8(ui::VelmoApplication::kTitle);
     setWindowTitle(title + QStringLiteral(" - ") + QStringLiteral("关于本软件"));
     QIcon icon = QApplication::windowIcon();
     if (icon.isNull()) {
@@ -194,23 +194,23 @@ void TFrm_about::FormCreate(const SystemInformation& system) {
         lblMemory->setText(lblMemory->text() + memoryText(facts.physicalMemory));
         lblOs->setText(lblOs->text() + operatingSystemText(facts));
     } catch (...) {
-        prompts_.message(this, shell::Prompts::Icon::Information, QStringLiteral("提示"),
+        prompts_.message(this, ui::Prompts::Icon::Information, QStringLiteral("提示"),
                          QStringLiteral("在提取系统信息时某些信息不能取得"));
     }
 }
 
-void TFrm_about::showEvent(QShowEvent* event) {
+void AboutDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     FormShow();
 }
 
-void TFrm_about::FormShow() {
+void AboutDialog::FormShow() {
     if (skin_ != nullptr && skin_->active()) {
         skin_->skin(this);
     }
 }
 
-bool TFrm_about::eventFilter(QObject* watched, QEvent* event) {
+bool AboutDialog::eventFilter(QObject* watched, QEvent* event) {
     if (watched == ProgramIcon && event->type() == QEvent::MouseButtonRelease) {
         ProgramIconClick();
         return true;
@@ -218,21 +218,21 @@ bool TFrm_about::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-int TFrm_about::creditsFrames() const {
+int AboutDialog::creditsFrames() const {
     const int h = QFontMetrics(Author->font()).height();
     return static_cast<std::uint8_t>(8 * h - 105); // counted in 8 bits
 }
 
-void TFrm_about::setFrameInterval(int milliseconds) {
+void AboutDialog::setFrameInterval(int milliseconds) {
     frames_->setInterval(milliseconds);
 }
 
-bool TFrm_about::creditsRunning() const {
+bool AboutDialog::creditsRunning() const {
     return frames_->isActive();
 }
 
-QStringList TFrm_about::creditLines() const {
-    const QString title = QString::fromUtf8(shell::VelmoApplication::kTitle);
+QStringList AboutDialog::creditLines() const {
+    const QString title = QString::fromUtf8(ui::VelmoApplication::kTitle);
     return {QStringLiteral("感谢您使用【") + title + QStringLiteral("】系统！"),
             QString(),
             QStringLiteral("系统说明——"),
@@ -249,7 +249,7 @@ QStringList TFrm_about::creditLines() const {
             QStringLiteral("  谢谢所有提出意见的朋友！")};
 }
 
-void TFrm_about::ProgramIconClick() {
+void AboutDialog::ProgramIconClick() {
     if (frames_->isActive()) {
         return;
     }
@@ -260,7 +260,7 @@ void TFrm_about::ProgramIconClick() {
     Author->update();
 }
 
-void TFrm_about::nextFrame() {
+void AboutDialog::nextFrame() {
     if (++frame_ >= frameCount_) {
         frames_->stop();
         Panel2->show();

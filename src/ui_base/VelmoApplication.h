@@ -5,7 +5,7 @@
 #include <exception>
 #include <functional>
 
-namespace velmo::shell {
+namespace velmo::ui {
 
 // The application object. An error that no handler caught is shown, once, as a message box
 // titled with the application's title, and the program keeps running.
@@ -27,4 +27,4 @@ void runGuarded(const std::function<void()>& handler);
 // Who shows unhandled errors (the main window sets itself; a plain message box otherwise).
 void setUnhandledErrorReporter(std::function<void(const QString&)> reporter);
 
-} // namespace velmo::shell
+} // namespace velmo::ui

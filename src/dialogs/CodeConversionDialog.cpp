@@ -1,4 +1,4 @@
-#include "change_code.h"
+#include "CodeConversionDialog.h"
 
 #include "EditorFiles.h"
 #include "Fonts.h"
@@ -29,7 +29,7 @@ QPushButton* button(QWidget* parent, const char* name, const char* caption, int 
     auto* b = new QPushButton(QString::fromUtf8(caption), parent);
     b->setObjectName(QString::fromLatin1(name));
     b->setAccessibleName(QString::fromUtf8(caption));
-    QFont f(shell::installedFamily("宋体"));
+    QFont f(ui::installedFamily("宋体"));
     f.setPixelSize(19);
     b->setFont(f);
     // The design width fits the narrow design font; a wider stand-in font gets the room it needs.
@@ -44,10 +44,10 @@ QString pageName(CodePage page) {
 
 } // namespace
 
-TFrm_changecode::TFrm_changecode(const shell::Settings& settings, shell::Prompts& prompts,
-                                 QWidget* parent)
+CodeConversionDialog::CodeConversionDialog(const settings::Settings& settings, ui::Prompts& prompts,
+                                           QWidget* parent)
     : QDialog(parent), settings_(settings), prompts_(prompts) {
-    setObjectName(QStringLiteral("Frm_changecode"));
+    setObjectName(QStringLiteral("TFrm_changecode"));
     setWindowTitle(QStringLiteral("Frm_changecode"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     resize(599, 480);
@@ -56,7 +56,7 @@ TFrm_changecode::TFrm_changecode(const shell::Settings& settings, shell::Prompts
     Memo1 = new QPlainTextEdit(this);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setAccessibleName(QStringLiteral("转换内容"));
-    QFont paneFont(shell::installedFamily("MS Sans Serif"));
+    QFont paneFont(ui::installedFamily("MS Sans Serif"));
     paneFont.setPixelSize(16);
     Memo1->setFont(paneFont);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -84,21 +84,21 @@ TFrm_changecode::TFrm_changecode(const shell::Settings& settings, shell::Prompts
     LabelCode->setObjectName(QStringLiteral("LabelCode"));
     LabelCode->setGeometry(paneLeft, 424, 577 - paneLeft, 24);
 
-    connect(Button5, &QPushButton::clicked, this, &TFrm_changecode::Button5Click);
-    connect(Button6, &QPushButton::clicked, this, &TFrm_changecode::Button6Click);
-    connect(Button1, &QPushButton::clicked, this, &TFrm_changecode::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &TFrm_changecode::Button2Click);
-    connect(Button3, &QPushButton::clicked, this, &TFrm_changecode::Button3Click);
-    connect(Button4, &QPushButton::clicked, this, &TFrm_changecode::Button4Click);
+    connect(Button5, &QPushButton::clicked, this, &CodeConversionDialog::Button5Click);
+    connect(Button6, &QPushButton::clicked, this, &CodeConversionDialog::Button6Click);
+    connect(Button1, &QPushButton::clicked, this, &CodeConversionDialog::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &CodeConversionDialog::Button2Click);
+    connect(Button3, &QPushButton::clicked, this, &CodeConversionDialog::Button3Click);
+    connect(Button4, &QPushButton::clicked, this, &CodeConversionDialog::Button4Click);
     showDocument();
 }
 
-void TFrm_changecode::showEvent(QShowEvent* event) {
+void CodeConversionDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     FormShow();
 }
 
-void TFrm_changecode::FormShow() {
+void CodeConversionDialog::FormShow() {
     QFont f = Memo1->font();
     if (!settings_.FontName.isEmpty()) {
         f.setFamily(settings_.FontName);
@@ -109,7 +109,7 @@ void TFrm_changecode::FormShow() {
     Memo1->setFont(f);
 }
 
-void TFrm_changecode::showDocument() {
+void CodeConversionDialog::showDocument() {
     const QByteArray& bytes = document_.bytes();
     const bool whole = bytes.size() <= kShownWhole;
     const std::string_view shown(bytes.constData(),
@@ -128,14 +128,14 @@ void TFrm_changecode::showDocument() {
     LabelCode->setText(label);
 }
 
-bool TFrm_changecode::takeEdits() {
+bool CodeConversionDialog::takeEdits() {
     if (!edited_) {
         return true;
     }
     const editor::FileBytes typed =
         editor::fileBytes(Memo1->toPlainText(), document_.encoding(), editor::LineEnds::AsShown);
     if (!typed.refusal.isEmpty()) {
-        prompts_.message(this, shell::Prompts::Icon::Error, kCaptionError, typed.refusal);
+        prompts_.message(this, ui::Prompts::Icon::Error, kCaptionError, typed.refusal);
         return false;
     }
     document_.setText(typed.bytes, document_.encoding());
@@ -143,8 +143,9 @@ bool TFrm_changecode::takeEdits() {
     return true;
 }
 
-bool TFrm_changecode::runLong(
-    const QString& label, const std::function<bool(const ConversionDocument::Progress&)>& work) {
+bool CodeConversionDialog::runLong(
+    const QString& label,
+    const std::function<bool(const editor::ConversionDocument::Progress&)>& work) {
     std::atomic<qint64> done{0};
     std::atomic<qint64> total{1};
     std::atomic<bool> cancelled{false};
@@ -173,7 +174,7 @@ bool TFrm_changecode::runLong(
     return watcher.result();
 }
 
-void TFrm_changecode::Button5Click() {
+void CodeConversionDialog::Button5Click() {
     document_.setText({}, CodePage::Gbk);
     showDocument();
     const QString path = prompts_.openFileName(
@@ -186,32 +187,32 @@ void TFrm_changecode::Button5Click() {
     }
     QByteArray text;
     QString failure;
-    runLong(QStringLiteral("正在打开文件……"), [&](const ConversionDocument::Progress&) {
+    runLong(QStringLiteral("正在打开文件……"), [&](const editor::ConversionDocument::Progress&) {
         try {
-            text = ConversionDocument::textOfFile(editor::readWholeFile(path));
+            text = editor::ConversionDocument::textOfFile(editor::readWholeFile(path));
         } catch (const std::exception& e) {
             failure = QString::fromUtf8(e.what());
         }
         return true;
     });
     if (!failure.isEmpty()) {
-        prompts_.message(this, shell::Prompts::Icon::Error, kCaptionError, failure);
+        prompts_.message(this, ui::Prompts::Icon::Error, kCaptionError, failure);
         return;
     }
-    const CodePage encoding = ConversionDocument::likelyEncoding(text);
+    const CodePage encoding = editor::ConversionDocument::likelyEncoding(text);
     document_.setText(std::move(text), encoding);
     showDocument();
     saveProposal_ = path;
     saveSuffix_ = QFileInfo(path).suffix();
 }
 
-void TFrm_changecode::convert(Conversion conversion) {
+void CodeConversionDialog::convert(editor::Conversion conversion) {
     if (!takeEdits()) {
         return;
     }
-    ConversionDocument converted = document_;
+    editor::ConversionDocument converted = document_;
     const bool finished =
-        runLong(QStringLiteral("正在转换……"), [&](const ConversionDocument::Progress& p) {
+        runLong(QStringLiteral("正在转换……"), [&](const editor::ConversionDocument::Progress& p) {
             return converted.convert(conversion, p);
         });
     if (finished) {
@@ -220,7 +221,7 @@ void TFrm_changecode::convert(Conversion conversion) {
     }
 }
 
-void TFrm_changecode::Button6Click() {
+void CodeConversionDialog::Button6Click() {
     if (!takeEdits()) {
         return;
     }
@@ -229,7 +230,7 @@ void TFrm_changecode::Button6Click() {
         return;
     }
     QString failure;
-    runLong(QStringLiteral("正在保存……"), [&](const ConversionDocument::Progress&) {
+    runLong(QStringLiteral("正在保存……"), [&](const editor::ConversionDocument::Progress&) {
         try {
             editor::writeWholeFile(path, document_.bytes());
         } catch (const std::exception& e) {
@@ -238,7 +239,7 @@ void TFrm_changecode::Button6Click() {
         return true;
     });
     if (!failure.isEmpty()) {
-        prompts_.message(this, shell::Prompts::Icon::Error, kCaptionError, failure);
+        prompts_.message(this, ui::Prompts::Icon::Error, kCaptionError, failure);
     }
 }
 

@@ -4,7 +4,7 @@
 #include <QHash>
 #include <QStringList>
 
-namespace velmo::shell {
+namespace velmo::ui {
 
 QString installedFamily(const char* designFamily) {
     static const QHash<QString, QString> families = [] {
@@ -38,4 +38,4 @@ QString installedFamily(const char* designFamily) {
     return families.value(design, design);
 }
 
-} // namespace velmo::shell
+} // namespace velmo::ui

@@ -4,7 +4,7 @@
 #include <QFontDialog>
 #include <QMessageBox>
 
-namespace velmo::shell {
+namespace velmo::ui {
 
 QString DesktopPrompts::openFileName(QWidget* parent, const QString& filter) {
     return QFileDialog::getOpenFileName(parent, QString(), QString(), filter);
@@ -34,4 +34,4 @@ void DesktopPrompts::message(QWidget* parent, Icon icon, const QString& caption,
     box.exec();
 }
 
-} // namespace velmo::shell
+} // namespace velmo::ui

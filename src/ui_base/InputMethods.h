@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-namespace velmo::dialogs {
+namespace velmo::ui {
 
 // An input method of a running input method framework.
 struct InputMethod {
@@ -64,4 +64,4 @@ private:
 // The process's input methods, for the window that chooses one and for the editor's binding.
 [[nodiscard]] InputMethods& systemInputMethods();
 
-} // namespace velmo::dialogs
+} // namespace velmo::ui

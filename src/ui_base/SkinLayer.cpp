@@ -3,7 +3,7 @@
 #include <QFile>
 #include <QWidget>
 
-namespace velmo::shell {
+namespace velmo::ui {
 
 SkinLayer::SkinLayer(QObject* parent) : QObject(parent) {
     QFile file(QString::fromLatin1(kFileName));
@@ -18,4 +18,4 @@ void SkinLayer::skin(QWidget* window) const {
     }
 }
 
-} // namespace velmo::shell
+} // namespace velmo::ui

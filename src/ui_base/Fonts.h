@@ -2,11 +2,11 @@
 
 #include <QString>
 
-namespace velmo::shell {
+namespace velmo::ui {
 
 // The design fonts are those of a Chinese Windows desktop ("黑体", "宋体", "MS Serif" ...).
 // Elsewhere an installed font stands in for each, chosen once: asking the font system for a
 // family it lacks makes it sort every installed font for a fallback, each time.
 [[nodiscard]] QString installedFamily(const char* designFamily);
 
-} // namespace velmo::shell
+} // namespace velmo::ui

@@ -6,7 +6,7 @@
 
 class QWidget;
 
-namespace velmo::shell {
+namespace velmo::ui {
 
 // Everything the program asks the user or tells the user through a dialog, behind one seam so
 // that tests can answer the dialogs and read the messages.
@@ -35,4 +35,4 @@ public:
     void message(QWidget* parent, Icon icon, const QString& caption, const QString& text) override;
 };
 
-} // namespace velmo::shell
+} // namespace velmo::ui

@@ -46,11 +46,11 @@ public:
 [[nodiscard]] QString memoryText(std::uint64_t bytes);
 
 // The About window: title, version, system and memory, and the credits on clicking the icon.
-class TFrm_about : public QDialog {
+class AboutDialog : public QDialog {
     Q_OBJECT
 public:
-    TFrm_about(const SystemInformation& system, shell::Prompts& prompts,
-               const shell::SkinLayer* skin, QWidget* parent = nullptr);
+    AboutDialog(const SystemInformation& system, ui::Prompts& prompts, const ui::SkinLayer* skin,
+                QWidget* parent = nullptr);
 
     QLabel* ProductName = nullptr;
     QLabel* version = nullptr;
@@ -80,8 +80,8 @@ private:
     void FormCreate(const SystemInformation& system);
     void nextFrame();
 
-    shell::Prompts& prompts_;
-    const shell::SkinLayer* skin_;
+    ui::Prompts& prompts_;
+    const ui::SkinLayer* skin_;
     QTimer* frames_ = nullptr;
     int frame_ = 0;
     int frameCount_ = 0;

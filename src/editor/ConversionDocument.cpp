@@ -2,7 +2,7 @@
 
 #include "Strs.h"
 
-namespace velmo::dialogs {
+namespace velmo::editor {
 namespace {
 
 using encoding::CodePage;
@@ -98,4 +98,4 @@ bool ConversionDocument::convert(Conversion conversion, const Progress& progress
     return true;
 }
 
-} // namespace velmo::dialogs
+} // namespace velmo::editor

@@ -14,11 +14,11 @@ namespace velmo::dialogs {
 
 // The code conversion window: open any text file, convert it between BIG5 and GBK and between
 // simplified and traditional characters, save it. It never touches the pack or the editor.
-class TFrm_changecode : public QDialog {
+class CodeConversionDialog : public QDialog {
     Q_OBJECT
 public:
-    TFrm_changecode(const shell::Settings& settings, shell::Prompts& prompts,
-                    QWidget* parent = nullptr);
+    CodeConversionDialog(const settings::Settings& settings, ui::Prompts& prompts,
+                         QWidget* parent = nullptr);
 
     QPlainTextEdit* Memo1 = nullptr;
     QPushButton* Button1 = nullptr; // GBT2BIG5
@@ -29,7 +29,7 @@ public:
     QPushButton* Button6 = nullptr; // 保存文件
     QLabel* LabelCode = nullptr;    // the encoding the pane's bytes are in
 
-    [[nodiscard]] const ConversionDocument& document() const { return document_; }
+    [[nodiscard]] const editor::ConversionDocument& document() const { return document_; }
 
     // Texts larger than this show only their beginning in the pane.
     static constexpr qsizetype kShownWhole = 2 << 20;
@@ -38,26 +38,26 @@ public slots:
     void FormShow();
     void Button5Click();
     void Button6Click();
-    void Button1Click() { convert(Conversion::GbtToBig5); }
-    void Button2Click() { convert(Conversion::Big5ToGbt); }
-    void Button3Click() { convert(Conversion::GbtToGbs); }
-    void Button4Click() { convert(Conversion::GbsToGbt); }
+    void Button1Click() { convert(editor::Conversion::GbtToBig5); }
+    void Button2Click() { convert(editor::Conversion::Big5ToGbt); }
+    void Button3Click() { convert(editor::Conversion::GbtToGbs); }
+    void Button4Click() { convert(editor::Conversion::GbsToGbt); }
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void convert(Conversion conversion);
+    void convert(editor::Conversion conversion);
     // Takes what the user typed into the pane into the document; false when it cannot.
     bool takeEdits();
     void showDocument();
     // Runs `work` away from the window, with a progress dialog that can cancel it.
     bool runLong(const QString& label,
-                 const std::function<bool(const ConversionDocument::Progress&)>& work);
+                 const std::function<bool(const editor::ConversionDocument::Progress&)>& work);
 
-    const shell::Settings& settings_;
-    shell::Prompts& prompts_;
-    ConversionDocument document_;
+    const settings::Settings& settings_;
+    ui::Prompts& prompts_;
+    editor::ConversionDocument document_;
     QString saveProposal_;
     QString saveSuffix_;
     bool edited_ = false;

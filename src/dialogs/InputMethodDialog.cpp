@@ -1,13 +1,14 @@
-#include "ime_edit.h"
+#include "InputMethodDialog.h"
 
 #include <QComboBox>
 #include <QPushButton>
 
 namespace velmo::dialogs {
 
-TFrm_ime_edit::TFrm_ime_edit(shell::Settings& settings, InputMethods& inputMethods, QWidget* parent)
+InputMethodDialog::InputMethodDialog(settings::Settings& settings, ui::InputMethods& inputMethods,
+                                     QWidget* parent)
     : QDialog(parent), settings_(settings), inputMethods_(inputMethods) {
-    setObjectName(QStringLiteral("Frm_ime_edit"));
+    setObjectName(QStringLiteral("TFrm_ime_edit"));
     setWindowTitle(QStringLiteral("输入法设置"));
     resize(342, 149);
     move(473, 363);
@@ -22,15 +23,15 @@ TFrm_ime_edit::TFrm_ime_edit(shell::Settings& settings, InputMethods& inputMetho
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setDefault(true);
     Button1->setGeometry(192, 80, 75, 25);
-    connect(Button1, &QPushButton::clicked, this, &TFrm_ime_edit::Button1Click);
+    connect(Button1, &QPushButton::clicked, this, &InputMethodDialog::Button1Click);
 }
 
-void TFrm_ime_edit::showEvent(QShowEvent* event) {
+void InputMethodDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     FormShow();
 }
 
-void TFrm_ime_edit::FormShow() {
+void InputMethodDialog::FormShow() {
     ComboBox1->clear();
     ComboBox1->addItems(inputMethods_.names());
     int selected = -1;
@@ -43,7 +44,7 @@ void TFrm_ime_edit::FormShow() {
     ComboBox1->setCurrentIndex(selected);
 }
 
-void TFrm_ime_edit::Button1Click() {
+void InputMethodDialog::Button1Click() {
     settings_.ImeName = ComboBox1->currentText();
 }
 
