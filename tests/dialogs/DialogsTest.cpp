@@ -1,11 +1,13 @@
 #include "AboutDialog.h"
 #include "CodeConversionDialog.h"
 #include "ConversionDocument.h"
+#include "Fonts.h"
 #include "MainWindow.h"
 #include "PackTestSupport.h"
 #include "ScriptedPrompts.h"
 #include "Settings.h"
 #include "Strs.h"
+#include "WindowControls.h"
 
 #include <QAction>
 #include <QLabel>
@@ -212,8 +214,8 @@ private slots:
         chosen.setPointSize(13);
         prompts.fontAnswer = chosen;
         form.findChild<QAction*>(QStringLiteral("N11"))->trigger();
-        QCOMPARE(form.Memo1->font().family(), QStringLiteral("DejaVu Sans"));
-        QCOMPARE(form.Edit1->font().pointSize(), 13);
+        QCOMPARE(Memo1(form)->font().family(), QStringLiteral("DejaVu Sans"));
+        QCOMPARE(Edit1(form)->font().pointSize(), 13);
         settings::Settings reread;
         settings::SettingsFile(qpath(*dir / "velmo.ini")).readInto(reread);
         QCOMPARE(reread.FontName, QStringLiteral("DejaVu Sans"));
@@ -225,7 +227,7 @@ private slots:
         // A cancelled dialog changes nothing.
         prompts.fontAnswer.reset();
         form.findChild<QAction*>(QStringLiteral("N11"))->trigger();
-        QCOMPARE(form.Memo1->font().pointSize(), 13);
+        QCOMPARE(Memo1(form)->font().pointSize(), 13);
     }
 
     void operatingSystemAndMemoryTexts() {

@@ -2,9 +2,11 @@
 #include "InputMethods.h"
 
 #include "InputMethodDialog.h"
+#include "Fonts.h"
 #include "MainWindow.h"
 #include "PackTestSupport.h"
 #include "ScriptedPrompts.h"
+#include "WindowControls.h"
 #include "Settings.h"
 
 #include <QAction>
@@ -180,8 +182,8 @@ private slots:
         form.setInputMethods(&methods);
         form.show();
         QApplication::setActiveWindow(&form);
-        form.Edit1->setFocus();
-        form.Memo1->setFocus();
+        Edit1(form)->setFocus();
+        Memo1(form)->setFocus();
         QTRY_COMPARE(ibusGlobalEngine(), QStringLiteral("xkb:us:dvorak:eng"));
     }
 
@@ -222,8 +224,8 @@ private slots:
         form.setInputMethods(&inputMethods);
         form.show();
         QApplication::setActiveWindow(&form);
-        form.Memo1->setFocus();
-        form.Edit1->setFocus();
+        Memo1(form)->setFocus();
+        Edit1(form)->setFocus();
         QTRY_COMPARE(fcitxCurrent(), QStringLiteral("keyboard-ro-winkeys"));
     }
 };

@@ -125,8 +125,8 @@ TEST(EditorFiles, WritingReplacesTheFileOrReportsWhy) {
 }
 
 TEST(EditorFiles, HelpTextIsUtf8OrElseGbk) {
-    EXPECT_EQ(helpText(QByteArray("帮助")), QStringLiteral("帮助"));
-    EXPECT_EQ(helpText(QByteArray("\xB0\xEF\xD6\xFA")), QStringLiteral("帮助"));
+    EXPECT_EQ(textOfUtf8OrGbk(QByteArray("帮助")), QStringLiteral("帮助"));
+    EXPECT_EQ(textOfUtf8OrGbk(QByteArray("\xB0\xEF\xD6\xFA")), QStringLiteral("帮助"));
 }
 
 } // namespace
