@@ -7,7 +7,7 @@
 #include "ScriptedPrompts.h"
 #include "Settings.h"
 #include "Strs.h"
-#include "WindowControls.h"
+#include "WindowTestSupport.h"
 
 #include <QAction>
 #include <QLabel>
@@ -27,10 +27,6 @@ namespace {
 
 QByteArray gbk(std::u16string_view text) {
     return QByteArray::fromStdString(velmo::encoding::encode(CodePage::Gbk, text).bytes);
-}
-
-QString qpath(const std::filesystem::path& p) {
-    return QString::fromStdString(p.string());
 }
 
 class FixedSystem final : public dialogs::SystemInformation {

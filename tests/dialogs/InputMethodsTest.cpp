@@ -1,13 +1,13 @@
 // Against a real IBus daemon and a real Fcitx 5 (started by run-with-input-methods.sh).
 #include "InputMethods.h"
 
-#include "InputMethodDialog.h"
 #include "Fonts.h"
+#include "InputMethodDialog.h"
 #include "MainWindow.h"
 #include "PackTestSupport.h"
 #include "ScriptedPrompts.h"
-#include "WindowControls.h"
 #include "Settings.h"
+#include "WindowTestSupport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -48,10 +48,6 @@ const QDBusArgument& operator>>(const QDBusArgument& arg, StringPair& p) {
 }
 
 namespace {
-
-QString qpath(const std::filesystem::path& p) {
-    return QString::fromStdString(p.string());
-}
 
 QDBusMessage fcitx(const QString& path, const QString& interface, const QString& method,
                    const QVariantList& args = {}) {

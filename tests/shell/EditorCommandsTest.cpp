@@ -3,7 +3,7 @@
 #include "MainWindow.h"
 #include "PackTestSupport.h"
 #include "ScriptedPrompts.h"
-#include "WindowControls.h"
+#include "WindowTestSupport.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -20,30 +20,16 @@ using namespace velmo::ui;
 
 namespace {
 
-QString qpath(const std::filesystem::path& p) {
-    return QString::fromStdString(p.string());
-}
-
 void writeBytes(const std::filesystem::path& p, const std::string& bytes) {
     std::ofstream(p, std::ios::binary) << bytes;
 }
 
 } // namespace
 
-class EditorCommandsTest : public QObject {
+class EditorCommandsTest : public QObject, private WindowFixture {
     Q_OBJECT
 
 private:
-    std::unique_ptr<testsupport::TempDir> dir;
-    Settings settings;
-    ScriptedPrompts prompts;
-
-    std::unique_ptr<MainWindow> startWindow() {
-        auto form = std::make_unique<MainWindow>(settings, SettingsFile(qpath(*dir / "velmo.ini")),
-                                                 prompts);
-        form->show();
-        return form;
-    }
     void openIni(MainWindow& form, const std::filesystem::path& file) {
         prompts.openAnswers = {qpath(file)};
         Bopenini(form)->click();
@@ -51,12 +37,8 @@ private:
     int caret(const MainWindow& form) const { return Memo1(form)->textCursor().position(); }
 
 private slots:
-    void init() {
-        dir = std::make_unique<testsupport::TempDir>();
-        settings = Settings{};
-        prompts = ScriptedPrompts{};
-    }
-    void cleanup() { dir.reset(); }
+    void init() { setUp(false); }
+    void cleanup() { tearDown(); }
 
     void anIniFileWrittenBackUnchangedKeepsItsBytes() {
         // 青龍刀 and 赤兔馬 in BIG5, CR LF throughout, a line break at the end.

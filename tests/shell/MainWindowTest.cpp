@@ -9,7 +9,7 @@
 #include "Save.h"
 #include "ScriptedPrompts.h"
 #include "VelmoApplication.h"
-#include "WindowControls.h"
+#include "WindowTestSupport.h"
 
 #include <QComboBox>
 #include <QFontDatabase>
@@ -27,60 +27,19 @@ using namespace velmo::settings;
 using namespace velmo::shell;
 using namespace velmo::ui;
 
-namespace {
-
-QString qpath(const std::filesystem::path& p) {
-    return QString::fromStdString(p.string());
-}
-
-} // namespace
-
-class MainWindowTest : public QObject {
+class MainWindowTest : public QObject, private WindowFixture {
     Q_OBJECT
 
 private:
-    std::unique_ptr<testsupport::TempDir> dir;
-    Settings settings;
-    ScriptedPrompts prompts;
-    velmo::fixture::FixturePack fixture;
-    std::string original;
-
-    std::filesystem::path packPath() const { return *dir / "game.pak"; }
-    QString settingsPath() const { return qpath(*dir / "velmo.ini"); }
-
-    std::unique_ptr<MainWindow> startWindow() {
-        auto form = std::make_unique<MainWindow>(settings, SettingsFile(settingsPath()), prompts);
-        form->show();
-        return form;
-    }
-    // A window that has opened the fixture pack through the open-pack button.
-    std::unique_ptr<MainWindow> startWithPack() {
-        auto form = startWindow();
-        prompts.openAnswers = {qpath(packPath())};
-        Bopenpak(*form)->click();
-        return form;
-    }
     void replaceInEditor(MainWindow& form, const QString& from, const QString& to) {
         QString text = Memo1(form)->toPlainText();
         QVERIFY(text.contains(from));
         text.replace(text.indexOf(from), from.size(), to);
         Memo1(form)->setPlainText(text);
     }
-    std::string packWithItemRecord(std::size_t n, const std::string& record) const {
-        std::string expected = original;
-        expected.replace(static_cast<std::size_t>(fixture.itemStarts[n]), record.size(), record);
-        return expected;
-    }
-
 private slots:
-    void init() {
-        dir = std::make_unique<testsupport::TempDir>();
-        settings = Settings{};
-        prompts = ScriptedPrompts{};
-        fixture = velmo::fixture::writeFixturePack(packPath());
-        original = testsupport::readWholeFile(packPath());
-    }
-    void cleanup() { dir.reset(); }
+    void init() { setUp(); }
+    void cleanup() { tearDown(); }
 
     void firstStartWithoutSettingsFile() {
         MainWindow form(settings, SettingsFile(settingsPath()), prompts);

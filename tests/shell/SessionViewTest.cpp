@@ -7,7 +7,7 @@
 #include "PackTestSupport.h"
 #include "ScriptedPrompts.h"
 #include "VelmoApplication.h"
-#include "WindowControls.h"
+#include "WindowTestSupport.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -22,37 +22,18 @@ using Answer = velmo::ui::Prompts::Answer;
 
 namespace {
 
-QString qpath(const std::filesystem::path& p) {
-    return QString::fromStdString(p.string());
-}
-
 QString accessibleName(QObject* object) {
     return QAccessible::queryAccessibleInterface(object)->text(QAccessible::Name);
 }
 
 } // namespace
 
-class SessionViewTest : public QObject {
+class SessionViewTest : public QObject, private WindowFixture {
     Q_OBJECT
 
 private:
-    std::unique_ptr<testsupport::TempDir> dir;
-    Settings settings;
-    ScriptedPrompts prompts;
-    velmo::fixture::FixturePack fixture;
-    std::string original;
-
-    std::filesystem::path packPath() const { return *dir / "game.pak"; }
     std::string pack() const { return testsupport::readWholeFile(packPath()); }
 
-    std::unique_ptr<MainWindow> startWithPack() {
-        auto form = std::make_unique<MainWindow>(settings, SettingsFile(qpath(*dir / "velmo.ini")),
-                                                 prompts);
-        form->show();
-        prompts.openAnswers = {qpath(packPath())};
-        Bopenpak(*form)->click();
-        return form;
-    }
     // Loads item n and edits its name; the edit keeps the record's length.
     void loadAndEdit(MainWindow& form, int n, const QString& from, const QString& to) {
         choose(ComboBox1(form), n);
@@ -61,22 +42,9 @@ private:
         text.replace(from, to);
         Memo1(form)->setPlainText(text);
     }
-    std::string packWithItem(std::size_t n, const std::u16string& name) const {
-        std::string expected = original;
-        const std::string record = velmo::fixture::itemRecord(static_cast<int>(n + 1), name, 0);
-        expected.replace(static_cast<std::size_t>(fixture.itemStarts[n]), record.size(), record);
-        return expected;
-    }
-
 private slots:
-    void init() {
-        dir = std::make_unique<testsupport::TempDir>();
-        settings = Settings{};
-        prompts = ScriptedPrompts{};
-        fixture = velmo::fixture::writeFixturePack(packPath());
-        original = pack();
-    }
-    void cleanup() { dir.reset(); }
+    void init() { setUp(); }
+    void cleanup() { tearDown(); }
 
     void anEditMarksTheTitle() {
         auto form = startWithPack();
@@ -116,7 +84,9 @@ private slots:
             QCOMPARE(Memo1(*form)->toPlainText(), edited);
             QVERIFY(form->isWindowModified());
         }
-        QVERIFY(pack() == (packSaved ? packWithItem(0, u"青龍偃月劍") : original));
+        QVERIFY(pack() ==
+                (packSaved ? packWithItemRecord(0, velmo::fixture::itemRecord(1, u"青龍偃月劍", 0))
+                           : original));
     }
 
     void everyWayToLeaveTheEditAsks() {
