@@ -80,6 +80,37 @@ private slots:
         QCOMPARE(form->messagePanelText(), QStringLiteral("当前数据包是") + qpath(packPath()));
     }
 
+    void aRelativePackPathIsBesideTheSettingsFile() {
+        std::ofstream(*dir / "velmo.ini")
+            << "[path]\npath=game.pak\n[wuping]\ndwaddr=" << fixture.layout.item.offset
+            << "\ndwsize=" << fixture.layout.item.size << "\n";
+        auto form = startWindow();
+        QVERIFY(prompts.messages.isEmpty());
+        QCOMPARE(form->session().packPath(), qpath(packPath()));
+        QCOMPARE(ComboBox1(*form)->count(), static_cast<int>(fixture.itemNames.size()));
+    }
+
+    void anotherPackLeavesNothingOfTheFormerOneInTheWindow() {
+        auto form = startWithPack();
+        choose(ComboBox3(*form), 2);
+        choose(ComboBox2(*form), 1);
+        velmo::fixture::FixtureOptions other;
+        other.firstFileOffset = 52'000'000;
+        other.itemNames = {u"雌雄雙股劍", u"古錠刀"};
+        velmo::fixture::writeFixturePack(*dir / "two.pak", other);
+        prompts.openAnswers = {qpath(*dir / "two.pak")};
+        Bopenpak(*form)->click();
+        QCOMPARE(form->messagePanelText(), QStringLiteral("打开数据包成功"));
+        QCOMPARE(ComboBox3(*form)->currentIndex(), -1);
+        QCOMPARE(ComboBox2(*form)->count(), 0);
+        QCOMPARE(ComboBox1(*form)->count(), 2);
+        QCOMPARE(ComboBox1(*form)->currentIndex(), -1);
+        QVERIFY(Memo1(*form)->toPlainText().isEmpty());
+        QVERIFY(Label1(*form)->text().isEmpty());
+        QVERIFY(form->packRecordMode());
+        QVERIFY(prompts.messages.isEmpty());
+    }
+
     void offsetsOutOfRangeAreAClearMessageAtStart() {
         std::ofstream(*dir / "velmo.ini") << "[path]\npath=" << packPath().string()
                                           << "\n[wuping]\ndwaddr=2000000000\ndwsize=2000000000\n";
