@@ -92,6 +92,21 @@ private slots:
         QVERIFY(form->packRecordMode());
     }
 
+    void aFileThatCannotBeOpenedChangesNothing() {
+        writeBytes(*dir / "a.ini", "A=1\r\n");
+        auto form = startWindow();
+        openIni(*form, *dir / "a.ini");
+        openIni(*form, *dir / "missing.ini");
+        QCOMPARE(prompts.messages.size(), 1);
+        QVERIFY(prompts.messages[0].text.contains(QStringLiteral("missing.ini")));
+        QCOMPARE(Memo1(*form)->toPlainText(), QStringLiteral("A=1\n"));
+        QCOMPARE(form->messagePanelText(), QStringLiteral("处理完毕"));
+        Memo1(*form)->setPlainText(QStringLiteral("A=2\n"));
+        Bsave(*form)->click();
+        QCOMPARE(form->messagePanelText(), QStringLiteral("数据保存成功"));
+        QVERIFY(testsupport::readWholeFile(*dir / "a.ini") == "A=2\r\n");
+    }
+
     void anIniFileThatIsNotValidBig5IsNotWrittenBack() {
         const std::string bytes = "A=\xA4\r\nB=\xA2\xCC\r\n";
         writeBytes(*dir / "bad.ini", bytes);
