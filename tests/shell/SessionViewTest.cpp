@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 #include <memory>
 
@@ -188,6 +189,35 @@ private slots:
         Bsave(*form)->click();
         QCOMPARE(prompts.messages.size(), 1);
         QCOMPARE(prompts.messages[0].caption, QStringLiteral("错误"));
+    }
+
+    void theDesktopQuestionOffersItsAnswersByName() {
+        velmo::ui::DesktopPrompts desktop;
+        QStringList buttons;
+        QString caption;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box != nullptr);
+            caption = box->windowTitle();
+            QAbstractButton* discard = nullptr;
+            for (QAbstractButton* b : box->buttons()) {
+                buttons << b->text();
+                if (b->text() == QStringLiteral("放弃")) {
+                    discard = b;
+                }
+            }
+            QVERIFY(discard != nullptr);
+            discard->click();
+        });
+        const Answer answer = desktop.question(nullptr, QStringLiteral("提示"), QStringLiteral("?"),
+                                               {Answer::Save, Answer::Discard, Answer::Cancel});
+        QCOMPARE(answer, Answer::Discard);
+        QCOMPARE(caption, QStringLiteral("提示"));
+        buttons.sort();
+        QStringList expected{QStringLiteral("保存"), QStringLiteral("放弃"),
+                             QStringLiteral("取消")};
+        expected.sort();
+        QCOMPARE(buttons, expected);
     }
 
     void labelsAndTheMessagePanelReadTheirCurrentText() {
