@@ -14,14 +14,32 @@ const char* pageName(CodePage page) {
     return page == CodePage::Big5 ? "BIG5" : "GBK";
 }
 
+[[noreturn]] void throwFileError(const char* format, const QString& what, const QString& path,
+                                 const QString& reason) {
+    throw FileError(
+        QString::fromUtf8(format).arg(what, QDir::toNativeSeparators(path), reason).toStdString());
+}
+
+// Stages `bytes` for `path`; the caller commits or cancels.
+void stage(QSaveFile& file, const QByteArray& bytes, const QString& what) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+        throwFileError("无法写入%1 %2：%3", what, file.fileName(), file.errorString());
+    }
+}
+
+void commit(QSaveFile& file, const QString& what) {
+    if (!file.commit()) {
+        throwFileError("无法写入%1 %2：%3", what, file.fileName(), file.errorString());
+    }
+}
+
 } // namespace
 
 OpenedText textOfBig5File(const QByteArray& bytes) {
     const std::string shown = encoding::textAsShown(
         std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     OpenedText opened;
-    opened.text = QString::fromStdU16String(encoding::decode(CodePage::Big5, shown));
-    opened.text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    opened.text = editorText(QString::fromStdU16String(encoding::decode(CodePage::Big5, shown)));
     opened.unstableByte = encoding::firstUnstableByte(CodePage::Big5, shown);
     return opened;
 }
@@ -29,40 +47,54 @@ OpenedText textOfBig5File(const QByteArray& bytes) {
 QByteArray readWholeFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        throw FileError(QStringLiteral("无法打开文件 %1：%2")
-                            .arg(QDir::toNativeSeparators(path), file.errorString())
-                            .toStdString());
+        throwFileError("无法打开%1 %2：%3", QStringLiteral("文件"), path, file.errorString());
     }
     return file.readAll();
 }
 
-void writeWholeFile(const QString& path, const QByteArray& bytes) {
+void writeWholeFile(const QString& path, const QByteArray& bytes, const QString& what) {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        throw FileError(QStringLiteral("无法写入文件 %1：%2")
-                            .arg(QDir::toNativeSeparators(path), file.errorString())
-                            .toStdString());
+    stage(file, bytes, what);
+    commit(file, what);
+}
+
+bool replaceFileIfUnchanged(const QString& path, const QByteArray& expected,
+                            const QByteArray& bytes) {
+    const QString what = QStringLiteral("文件");
+    QSaveFile file(path);
+    stage(file, bytes, what);
+    QFile current(path);
+    if (!current.open(QIODevice::ReadOnly) || current.readAll() != expected) {
+        file.cancelWriting();
+        return false;
     }
+    commit(file, what);
+    return true;
+}
+
+encoding::Encoded storedBytes(const QString& editorText, CodePage page, LineEnds lineEnds) {
+    const QString stored = storedText(editorText, lineEnds);
+    encoding::Encoded encoded = encoding::encode(page, stored.toStdU16String());
+    // Positions count in the editor's text, where a line break is one character.
+    for (encoding::UnheldCharacter& u : encoded.unheld) {
+        u.position -= static_cast<std::size_t>(
+            QStringView(stored).left(static_cast<qsizetype>(u.position)).count(u'\r'));
+    }
+    return encoded;
 }
 
 FileBytes fileBytes(const QString& editorText, CodePage page, LineEnds lineEnds) {
-    QString text = editorText;
-    if (lineEnds == LineEnds::AfterEveryLine && !text.isEmpty() && !text.endsWith(u'\n')) {
-        text += u'\n';
-    }
-    const encoding::Encoded encoded = encoding::encode(page, text.toStdU16String());
+    const encoding::Encoded encoded = storedBytes(editorText, page, lineEnds);
     if (!encoded.complete()) {
         return {{},
                 QStringLiteral("以下字符无法以%1保存：%2，没有写入文件")
                     .arg(QString::fromLatin1(pageName(page)),
                          QString::fromStdString(encoding::describeUnheld(encoded.unheld)))};
     }
-    QByteArray bytes = QByteArray::fromStdString(encoded.bytes);
-    bytes.replace("\n", "\r\n");
-    return {bytes, {}};
+    return {QByteArray::fromStdString(encoded.bytes), {}};
 }
 
-QString helpText(const QByteArray& bytes) {
+QString textOfUtf8OrGbk(const QByteArray& bytes) {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = utf8(bytes);
     if (!utf8.hasError()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CodePage.h"
+#include "LineBreaks.h"
 
 #include <QByteArray>
 #include <QString>
@@ -28,12 +29,19 @@ struct OpenedText {
 
 [[nodiscard]] QByteArray readWholeFile(const QString& path);
 // Replaces the file whole, or leaves it as it was: a FileError names the file and the reason.
-void writeWholeFile(const QString& path, const QByteArray& bytes);
+// `what` names the kind of file in the message ("文件", "设置文件").
+void writeWholeFile(const QString& path, const QByteArray& bytes,
+                    const QString& what = QStringLiteral("文件"));
+// Replaces the file whole only while it still holds `expected`; false (and nothing written)
+// when it holds anything else. The comparison is made after the new bytes are staged, right
+// before they replace the file.
+[[nodiscard]] bool replaceFileIfUnchanged(const QString& path, const QByteArray& expected,
+                                          const QByteArray& bytes);
 
-enum class LineEnds {
-    AsShown,        // the text's own line breaks, as CR LF, nothing added at the end
-    AfterEveryLine, // every line, the last one too, followed by CR LF
-};
+// The editor text as stored in `page` (every line break CR LF), and the characters the page
+// cannot hold, at their positions in the editor text.
+[[nodiscard]] encoding::Encoded storedBytes(const QString& editorText, encoding::CodePage page,
+                                            LineEnds lineEnds);
 
 // The editor text in `page`, or, when the page cannot hold some of its characters, the message
 // that names them (nothing is to be written then).
@@ -44,7 +52,8 @@ struct FileBytes {
 [[nodiscard]] FileBytes fileBytes(const QString& editorText, encoding::CodePage page,
                                   LineEnds lineEnds);
 
-// help.txt: UTF-8 where it is valid UTF-8, GBK otherwise.
-[[nodiscard]] QString helpText(const QByteArray& bytes);
+// Text that may come from either kind of system: UTF-8 where it is valid UTF-8, GBK otherwise
+// (help.txt, velmo.ini).
+[[nodiscard]] QString textOfUtf8OrGbk(const QByteArray& bytes);
 
 } // namespace velmo::editor

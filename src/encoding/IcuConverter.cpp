@@ -12,19 +12,24 @@ const char* codePageName(CodePage page) {
 }
 
 namespace detail {
-namespace {
 
-UConverter* openConverter(CodePage page) {
+void ConverterCloser::operator()(UConverter* converter) const {
+    ucnv_close(converter);
+}
+
+Converter openConverter(CodePage page) {
     UErrorCode status = U_ZERO_ERROR;
-    UConverter* cnv = ucnv_open(codePageName(page), &status);
+    Converter c(ucnv_open(codePageName(page), &status));
     if (U_FAILURE(status)) {
         throw EncodingError(std::string("cannot open the ICU converter ") + codePageName(page) +
                             ": " + u_errorName(status));
     }
-    ucnv_setFallback(cnv, true);
-    ucnv_setSubstChars(cnv, "?", 1, &status);
-    return cnv;
+    ucnv_setFallback(c.get(), true);
+    ucnv_setSubstChars(c.get(), "?", 1, &status);
+    return c;
 }
+
+namespace {
 
 void throwOnFailure(UErrorCode status, const char* what) {
     if (U_FAILURE(status)) {
@@ -37,13 +42,8 @@ void throwOnFailure(UErrorCode status, const char* what) {
 IcuConverter::IcuConverter(CodePage page)
     : lenient_(openConverter(page)), strict_(openConverter(page)) {
     UErrorCode status = U_ZERO_ERROR;
-    ucnv_setToUCallBack(strict_, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    ucnv_setToUCallBack(strict_.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
     throwOnFailure(status, "setting up a strict ICU converter");
-}
-
-IcuConverter::~IcuConverter() {
-    ucnv_close(strict_);
-    ucnv_close(lenient_);
 }
 
 std::u16string IcuConverter::toUnicode(std::string_view bytes) {
@@ -51,8 +51,9 @@ std::u16string IcuConverter::toUnicode(std::string_view bytes) {
     std::u16string out(bytes.size() + 1, u'\0');
     for (;;) {
         UErrorCode status = U_ZERO_ERROR;
-        const int32_t n = ucnv_toUChars(lenient_, out.data(), static_cast<int32_t>(out.size()),
-                                        bytes.data(), static_cast<int32_t>(bytes.size()), &status);
+        const int32_t n =
+            ucnv_toUChars(lenient_.get(), out.data(), static_cast<int32_t>(out.size()),
+                          bytes.data(), static_cast<int32_t>(bytes.size()), &status);
         if (status == U_BUFFER_OVERFLOW_ERROR) {
             out.assign(static_cast<std::size_t>(n) + 1, u'\0');
             continue;
@@ -66,7 +67,7 @@ std::u16string IcuConverter::toUnicode(std::string_view bytes) {
 bool IcuConverter::toUnicodeStrict(std::string_view bytes, std::u16string& out) {
     out.assign(bytes.size() + 1, u'\0');
     UErrorCode status = U_ZERO_ERROR;
-    const int32_t n = ucnv_toUChars(strict_, out.data(), static_cast<int32_t>(out.size()),
+    const int32_t n = ucnv_toUChars(strict_.get(), out.data(), static_cast<int32_t>(out.size()),
                                     bytes.data(), static_cast<int32_t>(bytes.size()), &status);
     if (U_FAILURE(status)) {
         out.clear();
@@ -80,8 +81,9 @@ std::string IcuConverter::fromUnicode(std::u16string_view text) {
     std::string out(2 * text.size() + 1, '\0');
     for (;;) {
         UErrorCode status = U_ZERO_ERROR;
-        const int32_t n = ucnv_fromUChars(lenient_, out.data(), static_cast<int32_t>(out.size()),
-                                          text.data(), static_cast<int32_t>(text.size()), &status);
+        const int32_t n =
+            ucnv_fromUChars(lenient_.get(), out.data(), static_cast<int32_t>(out.size()),
+                            text.data(), static_cast<int32_t>(text.size()), &status);
         if (status == U_BUFFER_OVERFLOW_ERROR) {
             out.assign(static_cast<std::size_t>(n) + 1, '\0');
             continue;
@@ -93,8 +95,8 @@ std::string IcuConverter::fromUnicode(std::u16string_view text) {
 }
 
 IcuConverter& threadConverter(CodePage page) {
-    thread_local std::array<std::unique_ptr<IcuConverter>, 2> converters;
-    auto& slot = converters[page == CodePage::Big5 ? 0 : 1];
+    thread_local std::array<std::unique_ptr<IcuConverter>, kPageSlots> converters;
+    auto& slot = converters[pageSlot(page)];
     if (!slot) {
         slot = std::make_unique<IcuConverter>(page);
     }

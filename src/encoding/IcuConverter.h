@@ -2,6 +2,8 @@
 
 #include "CodePage.h"
 
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -9,12 +11,26 @@ struct UConverter;
 
 namespace velmo::encoding::detail {
 
+struct ConverterCloser {
+    void operator()(UConverter* converter) const;
+};
+using Converter = std::unique_ptr<UConverter, ConverterCloser>;
+
+// An ICU converter for the page, with the platform's best-fit results (ICU's fallback mappings
+// on) and "?" for a character without any form; an EncodingError when ICU lacks the page.
+[[nodiscard]] Converter openConverter(CodePage page);
+
+// Where a page's entry lies in a table that keeps one per page.
+[[nodiscard]] constexpr std::size_t pageSlot(CodePage page) {
+    return page == CodePage::Big5 ? 0 : 1;
+}
+inline constexpr std::size_t kPageSlots = 2;
+
 // One ICU converter for a page, set up the way every conversion here uses it: the platform's
 // best-fit results (ICU's fallback mappings on) and "?" for a character without any form.
 class IcuConverter {
 public:
     explicit IcuConverter(CodePage page);
-    ~IcuConverter();
     IcuConverter(const IcuConverter&) = delete;
     IcuConverter& operator=(const IcuConverter&) = delete;
 
@@ -25,8 +41,8 @@ public:
     [[nodiscard]] std::string fromUnicode(std::u16string_view text);
 
 private:
-    UConverter* lenient_ = nullptr;
-    UConverter* strict_ = nullptr;
+    Converter lenient_;
+    Converter strict_;
 };
 
 // The calling thread's converter for the page (ICU converters are not shareable across threads).

@@ -1,5 +1,7 @@
 #include "PageTables.h"
 
+#include "IcuConverter.h"
+
 #include <memory>
 #include <mutex>
 #include <string>
@@ -17,20 +19,9 @@ constexpr unsigned kLastTrail = 0xFE;
 // character cannot swallow the next probe.
 constexpr char kSeparator = '\n';
 
-struct ConverterCloser {
-    void operator()(UConverter* c) const { ucnv_close(c); }
-};
-using Converter = std::unique_ptr<UConverter, ConverterCloser>;
-
 Converter open(CodePage page) {
+    Converter c = openConverter(page);
     UErrorCode status = U_ZERO_ERROR;
-    Converter c(ucnv_open(codePageName(page), &status));
-    if (U_FAILURE(status)) {
-        throw EncodingError(std::string("cannot open the ICU converter ") + codePageName(page) +
-                            ": " + u_errorName(status));
-    }
-    ucnv_setFallback(c.get(), true);
-    ucnv_setSubstChars(c.get(), "?", 1, &status);
     // Invalid and unassigned sequences produce nothing, so every unit that comes out belongs
     // to a clean character and its offset says which.
     ucnv_setToUCallBack(c.get(), UCNV_TO_U_CALLBACK_SKIP, nullptr, nullptr, nullptr, &status);
@@ -164,10 +155,6 @@ std::unique_ptr<DirectTable> buildDirectTable(CodePage from, CodePage to) {
     return direct;
 }
 
-std::size_t slot(CodePage page) {
-    return page == CodePage::Big5 ? 0 : 1;
-}
-
 template <class Table, class Build>
 const Table& once(std::once_flag& flag, std::unique_ptr<Table>& table, Build build) {
     std::call_once(flag, [&] { table = build(); });
@@ -177,24 +164,24 @@ const Table& once(std::once_flag& flag, std::unique_ptr<Table>& table, Build bui
 } // namespace
 
 const UnitTable& unitTable(CodePage page) {
-    static std::once_flag flags[2];
-    static std::unique_ptr<UnitTable> tables[2];
-    const std::size_t s = slot(page);
+    static std::once_flag flags[kPageSlots];
+    static std::unique_ptr<UnitTable> tables[kPageSlots];
+    const std::size_t s = pageSlot(page);
     return once(flags[s], tables[s], [&] { return buildUnitTable(page); });
 }
 
 const BytesTable& bytesTable(CodePage page) {
-    static std::once_flag flags[2];
-    static std::unique_ptr<BytesTable> tables[2];
-    const std::size_t s = slot(page);
+    static std::once_flag flags[kPageSlots];
+    static std::unique_ptr<BytesTable> tables[kPageSlots];
+    const std::size_t s = pageSlot(page);
     return once(flags[s], tables[s], [&] { return buildBytesTable(page); });
 }
 
 const DirectTable& directTable(CodePage from, CodePage to) {
-    static std::once_flag flags[2][2];
-    static std::unique_ptr<DirectTable> tables[2][2];
-    const std::size_t f = slot(from);
-    const std::size_t t = slot(to);
+    static std::once_flag flags[kPageSlots][kPageSlots];
+    static std::unique_ptr<DirectTable> tables[kPageSlots][kPageSlots];
+    const std::size_t f = pageSlot(from);
+    const std::size_t t = pageSlot(to);
     return once(flags[f][t], tables[f][t], [&] { return buildDirectTable(from, to); });
 }
 

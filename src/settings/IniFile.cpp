@@ -1,25 +1,12 @@
 #include "IniFile.h"
 
-#include "CodePage.h"
+#include "EditorFiles.h"
+#include "LineBreaks.h"
 
-#include <QDir>
 #include <QFile>
-#include <QSaveFile>
-#include <QStringDecoder>
 
 namespace velmo::settings {
 namespace {
-
-QString decodeSettingsText(const QByteArray& bytes) {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8(bytes);
-    if (!utf8.hasError()) {
-        return text;
-    }
-    // A file written on a Chinese Windows system.
-    const std::u16string gbk = encoding::decode(encoding::CodePage::Gbk, bytes.toStdString());
-    return QString::fromStdU16String(gbk);
-}
 
 QString unquoted(QString value) {
     value = value.trimmed();
@@ -52,10 +39,8 @@ QString sectionName(const QString& line) {
 
 IniDocument IniDocument::parse(const QByteArray& bytes) {
     IniDocument doc;
-    QString text = decodeSettingsText(bytes);
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(u'\r', u'\n');
-    doc.lines_ = text.split(u'\n');
+    // Written on this system (UTF-8) or on a Chinese Windows system (GBK).
+    doc.lines_ = editor::editorText(editor::textOfUtf8OrGbk(bytes)).split(u'\n');
     if (!doc.lines_.isEmpty() && doc.lines_.back().isEmpty()) {
         doc.lines_.removeLast();
     }
@@ -131,12 +116,10 @@ void IniDocument::setValue(const QString& section, const QString& key, const QSt
 }
 
 QByteArray IniDocument::serialize() const {
-    QByteArray out;
-    for (const QString& line : lines_) {
-        out += line.toUtf8();
-        out += "\r\n";
+    if (lines_.isEmpty()) {
+        return {};
     }
-    return out;
+    return editor::storedText(lines_.join(u'\n') + u'\n').toUtf8();
 }
 
 IniDocument IniFile::read() const {
@@ -148,12 +131,10 @@ IniDocument IniFile::read() const {
 }
 
 void IniFile::write(const IniDocument& document) const {
-    QSaveFile file(path_);
-    const QByteArray bytes = document.serialize();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        throw SettingsError(QStringLiteral("无法写入设置文件 %1：%2")
-                                .arg(QDir::toNativeSeparators(path_), file.errorString())
-                                .toStdString());
+    try {
+        editor::writeWholeFile(path_, document.serialize(), QStringLiteral("设置文件"));
+    } catch (const editor::FileError& e) {
+        throw SettingsError(e.what());
     }
 }
 

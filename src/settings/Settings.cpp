@@ -45,6 +45,25 @@ pack::FileRange Settings::periodFile(int period) const {
     return {PeriodOffset[period - 1], PeriodSize[period - 1]};
 }
 
+pack::PackLayout Settings::layout() const {
+    pack::PackLayout layout;
+    layout.item = itemFile();
+    for (int k = 1; k <= pack::kPeriodCount; ++k) {
+        layout.periods[static_cast<std::size_t>(k - 1)] = periodFile(k);
+    }
+    return layout;
+}
+
+void Settings::setPack(const QString& path, const pack::PackLayout& layout) {
+    PakPath = path;
+    ItemFileOffset = static_cast<std::int32_t>(layout.item.offset);
+    ItemFileSize = static_cast<std::int32_t>(layout.item.size);
+    for (int k = 0; k < pack::kPeriodCount; ++k) {
+        PeriodOffset[k] = static_cast<std::int32_t>(layout.periods[k].offset);
+        PeriodSize[k] = static_cast<std::int32_t>(layout.periods[k].size);
+    }
+}
+
 Settings& processSettings() {
     static Settings settings;
     return settings;
@@ -77,14 +96,11 @@ void SettingsFile::readInto(Settings& s) const {
     readInt(doc, "wuping", "dwsize", s.ItemFileSize);
 }
 
-void SettingsFile::writePakPath(const QString& path) const {
+void SettingsFile::writePack(const QString& path, const pack::PackLayout& layout) const {
+    Settings s;
+    s.setPack(path, layout);
     IniDocument doc = file_.read();
-    doc.setValue("path", "path", path);
-    file_.write(doc);
-}
-
-void SettingsFile::writeLayout(const Settings& s) const {
-    IniDocument doc = file_.read();
+    doc.setValue("path", "path", s.PakPath);
     doc.setValue("wuping", "dwaddr", QString::number(s.ItemFileOffset));
     doc.setValue("wuping", "dwsize", QString::number(s.ItemFileSize));
     for (int k = 1; k <= pack::kPeriodCount; ++k) {
@@ -94,6 +110,13 @@ void SettingsFile::writeLayout(const Settings& s) const {
         doc.setValue("size", periodKey("s", k), QString::number(s.PeriodSize[k - 1]));
     }
     file_.write(doc);
+}
+
+QString SettingsFile::absolutePackPath(const QString& packPath) const {
+    if (packPath.isEmpty()) {
+        return packPath;
+    }
+    return QDir::cleanPath(QFileInfo(path()).absoluteDir().absoluteFilePath(packPath));
 }
 
 void SettingsFile::writeImeName(const QString& imeName) const {

@@ -22,6 +22,10 @@ struct Settings {
 
     [[nodiscard]] pack::FileRange itemFile() const { return {ItemFileOffset, ItemFileSize}; }
     [[nodiscard]] pack::FileRange periodFile(int period) const; // 1-based
+    // The six inner files, as the offsets and sizes above give them.
+    [[nodiscard]] pack::PackLayout layout() const;
+    // PakPath and the six inner files.
+    void setPack(const QString& path, const pack::PackLayout& layout);
 };
 
 // The one settings record of the process.
@@ -40,13 +44,15 @@ public:
     // belongs, keeps the value `into` had (the defaults for a fresh record).
     void readInto(Settings& into) const;
 
-    void writePakPath(const QString& path) const;
-    // [wuping] dwaddr, dwsize, [address] d1-d5, [size] s1-s5.
-    void writeLayout(const Settings& settings) const;
+    // [path] path, [wuping] dwaddr, dwsize, [address] d1-d5, [size] s1-s5, in one replacement
+    // of the file: the path never goes without its offsets.
+    void writePack(const QString& path, const pack::PackLayout& layout) const;
     void writeImeName(const QString& imeName) const;
     void writeFont(const QString& fontName, std::int32_t fontSize) const;
 
     [[nodiscard]] const QString& path() const { return file_.path(); }
+    // A pack path as the file gives it, made absolute against the settings file's folder.
+    [[nodiscard]] QString absolutePackPath(const QString& packPath) const;
 
 private:
     IniFile file_;

@@ -2,24 +2,20 @@
 
 #include "AboutDialog.h"
 #include "CodeConversionDialog.h"
-#include "CodePage.h"
+#include "EditorFiles.h"
+#include "Fonts.h"
 #include "InputMethodDialog.h"
 #include "Layout.h"
-#include "PackError.h"
-#include "Record.h"
-#include "Save.h"
 #include "VelmoApplication.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
-#include <QFontDatabase>
 #include <QFontInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,11 +25,12 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStatusBar>
-#include <QTextBlock>
 #include <QVBoxLayout>
 
 namespace velmo::shell {
 namespace {
+
+using Answer = ui::Prompts::Answer;
 
 const QString kCaptionError = QStringLiteral("错误");
 const QString kCaptionNotice = QStringLiteral("提示");
@@ -44,22 +41,18 @@ QFont fontOf(const char* family, int pixels) {
     return f;
 }
 
-std::filesystem::path nativePath(const QString& path) {
-    return std::filesystem::path(QFile::encodeName(path).toStdString());
-}
-
-// The editor holds lines ending in "\n"; the pack's text ends every line with CR LF.
-std::u16string packText(const QString& editorText) {
-    QString text = editorText;
-    text.replace(u'\n', QStringLiteral("\r\n"));
-    return text.toStdU16String();
-}
-
 template <class Widget>
 Widget* named(Widget* widget, const char* objectName, const char* accessibleName) {
     widget->setObjectName(QString::fromLatin1(objectName));
     widget->setAccessibleName(QString::fromUtf8(accessibleName));
     return widget;
+}
+
+// A label's accessible text is its current text: it gets no name of its own.
+QLabel* label(const char* objectName, const QString& text = {}) {
+    auto* l = new QLabel(text);
+    l->setObjectName(QString::fromLatin1(objectName));
+    return l;
 }
 
 QPushButton* button(const char* objectName, const char* caption, const char* accessibleName) {
@@ -70,20 +63,32 @@ QComboBox* list(const char* objectName, const char* accessibleName, const QStrin
     auto* box = named(new QComboBox, objectName, accessibleName);
     box->setEditable(true);
     box->setInsertPolicy(QComboBox::NoInsert);
+    // Typed text chooses nothing: no completion picks an entry for it.
+    box->setCompleter(nullptr);
     box->addItems(entries);
     box->setCurrentIndex(-1);
     return box;
 }
 
-// The first characters of a line that make up its five-byte key ("NAME=").
-int keyLength(const QString& line) {
-    int bytes = 0;
-    int chars = 0;
-    while (chars < line.size() && bytes < 5) {
-        bytes += line[chars].unicode() < 0x80 ? 1 : 2;
-        ++chars;
+void showEntries(QComboBox* box, const pack::RecordIndex& index) {
+    bool same = box->count() == static_cast<int>(index.count());
+    for (int n = 0; same && n < box->count(); ++n) {
+        same =
+            box->itemText(n) == QString::fromStdU16String(index.names[static_cast<std::size_t>(n)]);
     }
-    return chars;
+    if (same) {
+        return;
+    }
+    const QSignalBlocker quiet(box);
+    box->clear();
+    for (const std::u16string& name : index.names) {
+        box->addItem(QString::fromStdU16String(name));
+    }
+}
+
+void showChosen(QComboBox* box, std::optional<std::size_t> entry) {
+    const QSignalBlocker quiet(box);
+    box->setCurrentIndex(entry ? static_cast<int>(*entry) : -1);
 }
 
 } // namespace
@@ -96,12 +101,18 @@ MainWindow::MainWindow(settings::Settings& settings, settings::SettingsFile sett
     arrangeControls();
     createMenu();
     setFocusOrder();
-    connectHandlers();
+    connectControls();
     lastChosenFont_ = fontOf("MS Sans Serif", 11);
     inputMethods_ = &ui::systemInputMethods();
-    SkinData1 = new ui::SkinLayer(this);
-    SkinData1->setObjectName(QStringLiteral("SkinData1"));
-    SkinData1->skin(this);
+    skin_ = new ui::SkinLayer(this);
+    skin_->setObjectName(QStringLiteral("SkinData1"));
+    skin_->skin(this);
+    // The pack path and its six places reach velmo.ini in one write, before the session
+    // switches to the pack; a failed write leaves both as they were.
+    session_.setPersistPack([this](const QString& path, const pack::PackLayout& layout) {
+        settingsFile_.writePack(path, layout);
+        settings_.setPack(path, layout);
+    });
     ui::setUnhandledErrorReporter([this](const QString& text) {
         prompts_.message(this, ui::Prompts::Icon::Error,
                          QString::fromUtf8(ui::VelmoApplication::kTitle), text);
@@ -110,53 +121,56 @@ MainWindow::MainWindow(settings::Settings& settings, settings::SettingsFile sett
 
 void MainWindow::createControls() {
     setObjectName(QStringLiteral("TForm1"));
-    setWindowTitle(QString::fromUtf8(ui::VelmoApplication::kTitle));
+    setWindowTitle(QString::fromUtf8(ui::VelmoApplication::kTitle) + QStringLiteral("[*]"));
     setFont(fontOf("MS Serif", 11));
     move(251, 110);
     resize(688, 569);
 
-    Memo1 = named(new QPlainTextEdit, "Memo1", "记录编辑区");
-    Memo1->setFont(fontOf("黑体", 16));
-    Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    recordEditor_ = named(new QPlainTextEdit, "Memo1", "记录编辑区");
+    recordEditor_->setFont(fontOf("黑体", 16));
+    recordEditor_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    recordEditor_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
-    Memo2 = named(new QPlainTextEdit, "Memo2", "帮助窗格");
-    Memo2->setToolTip(QStringLiteral("此为新窗体，双击会消失"));
-    Memo2->hide();
+    helpPane_ = named(new QPlainTextEdit, "Memo2", "帮助窗格");
+    helpPane_->setToolTip(QStringLiteral("此为新窗体，双击会消失"));
+    helpPane_->hide();
 
-    Label4 = named(new QLabel(QStringLiteral("请选择物品")), "Label4", "物品列表标题");
-    ComboBox1 = list("ComboBox1", "物品列表", {"兵符", "武器", "书籍", "马匹", "阵形", "宝物"});
-    Bopenpak = button("Bopenpak", "打开数据包", "打开数据包按钮");
-    Bopenpak->setFont(fontOf("宋体", 16));
-    Bopenpak->setEnabled(false);
-    Bsave = button("Bsave", "保存修改", "保存修改按钮");
-    Bsave->setFont(fontOf("宋体", 14));
-    Edit1 = named(new QLineEdit(QStringLiteral("SEQUENCE")), "Edit1", "查找内容");
-    Bpos = button("Bpos", "定位", "查找下一个按钮");
+    itemHeading_ = label("Label4", QStringLiteral("请选择物品"));
+    itemList_ = list("ComboBox1", "物品列表", {"兵符", "武器", "书籍", "马匹", "阵形", "宝物"});
+    openPackButton_ = button("Bopenpak", "打开数据包", "打开数据包按钮");
+    openPackButton_->setFont(fontOf("宋体", 16));
+    openPackButton_->setEnabled(false);
+    saveButton_ = button("Bsave", "保存修改", "保存修改按钮");
+    saveButton_->setFont(fontOf("宋体", 14));
+    findField_ = named(new QLineEdit(QStringLiteral("SEQUENCE")), "Edit1", "查找内容");
+    findButton_ = button("Bpos", "定位", "查找下一个按钮");
 
-    Label3 = named(new QLabel(QStringLiteral("请选择时期")), "Label3", "时期列表标题");
-    ComboBox3 =
-        list("ComboBox3", "时期列表", {"黄巾之乱", "讨伐董卓", "群雄割据", "赤壁之战", "三国归魏"});
-    ComboBox2 = list("ComboBox2", "时期记录列表", {});
-    Bopenini = button("Bopenini", "打开INI文件", "打开INI文件按钮");
-    Bsavefile = button("Bsavefile", "保存到文件", "保存到文件按钮");
-    Bsavefile->setFont(fontOf("宋体", 14));
-    Bsavebig5 = button("Bsavebig5", "以BIG5保存到文件", "以BIG5保存到文件按钮");
-    Bsavebig5->setFont(fontOf("宋体", 14));
+    periodHeading_ = label("Label3", QStringLiteral("请选择时期"));
+    QStringList periods;
+    for (int k = 1; k <= pack::kPeriodCount; ++k) {
+        periods << editor::periodName(k);
+    }
+    periodList_ = list("ComboBox3", "时期列表", periods);
+    periodRecordList_ = list("ComboBox2", "时期记录列表", {});
+    openIniButton_ = button("Bopenini", "打开INI文件", "打开INI文件按钮");
+    saveAsShownButton_ = button("Bsavefile", "保存到文件", "保存到文件按钮");
+    saveAsShownButton_->setFont(fontOf("宋体", 14));
+    saveAsBig5Button_ = button("Bsavebig5", "以BIG5保存到文件", "以BIG5保存到文件按钮");
+    saveAsBig5Button_->setFont(fontOf("宋体", 14));
 
-    Label1 = named(new QLabel, "Label1", "原长度");
-    Label1->setFont(fontOf("MS Serif", 16));
-    Label2 = named(new QLabel, "Label2", "当前长度");
-    Label2->setFont(fontOf("MS Serif", 16));
+    originalLengthLabel_ = label("Label1");
+    originalLengthLabel_->setFont(fontOf("MS Serif", 16));
+    currentLengthLabel_ = label("Label2");
+    currentLengthLabel_->setFont(fontOf("MS Serif", 16));
 
-    StatusBar1 = named(new QStatusBar, "StatusBar1", "状态栏");
+    statusBar_ = named(new QStatusBar, "StatusBar1", "状态栏");
     auto* caption = new QLabel(QStringLiteral("当前状态："));
     caption->setFixedWidth(100);
-    messagePanel_ = named(new QLabel, "MessagePanel", "状态信息");
-    StatusBar1->addWidget(caption);
-    StatusBar1->addWidget(messagePanel_, 1);
-    StatusBar1->setSizeGripEnabled(true);
-    setStatusBar(StatusBar1);
+    messagePanel_ = label("MessagePanel");
+    statusBar_->addWidget(caption);
+    statusBar_->addWidget(messagePanel_, 1);
+    statusBar_->setSizeGripEnabled(true);
+    setStatusBar(statusBar_);
 }
 
 void MainWindow::arrangeControls() {
@@ -164,145 +178,141 @@ void MainWindow::arrangeControls() {
     central->setObjectName(QStringLiteral("Central"));
     auto* left = new QVBoxLayout;
     left->addSpacing(24);
-    left->addWidget(Label4);
-    left->addWidget(ComboBox1);
+    left->addWidget(itemHeading_);
+    left->addWidget(itemList_);
     left->addSpacing(50);
-    left->addWidget(Bopenpak);
+    left->addWidget(openPackButton_);
     left->addSpacing(24);
-    left->addWidget(Bsave);
+    left->addWidget(saveButton_);
     left->addStretch(1);
-    left->addWidget(Edit1);
+    left->addWidget(findField_);
     left->addSpacing(20);
-    left->addWidget(Bpos, 0, Qt::AlignHCenter);
+    left->addWidget(findButton_, 0, Qt::AlignHCenter);
     left->addStretch(1);
 
     auto* right = new QVBoxLayout;
     right->addSpacing(40);
-    right->addWidget(Label3);
-    right->addWidget(ComboBox3);
+    right->addWidget(periodHeading_);
+    right->addWidget(periodList_);
     right->addSpacing(24);
-    right->addWidget(ComboBox2);
+    right->addWidget(periodRecordList_);
     right->addSpacing(50);
-    right->addWidget(Bopenini);
+    right->addWidget(openIniButton_);
     right->addSpacing(16);
-    right->addWidget(Bsavefile);
+    right->addWidget(saveAsShownButton_);
     right->addSpacing(16);
-    right->addWidget(Bsavebig5);
+    right->addWidget(saveAsBig5Button_);
     right->addStretch(1);
 
     auto* lengths = new QHBoxLayout;
-    lengths->addWidget(Label1, 1);
-    lengths->addWidget(Label2, 1);
+    lengths->addWidget(originalLengthLabel_, 1);
+    lengths->addWidget(currentLengthLabel_, 1);
 
     auto* grid = new QGridLayout(central);
     grid->addLayout(left, 0, 0);
-    grid->addWidget(Memo1, 0, 1);
+    grid->addWidget(recordEditor_, 0, 1);
     grid->addLayout(right, 0, 2);
     grid->addLayout(lengths, 1, 1);
     grid->setColumnStretch(1, 1);
     grid->setColumnMinimumWidth(0, 130);
     grid->setColumnMinimumWidth(2, 130);
-    for (QWidget* side : {static_cast<QWidget*>(ComboBox1), static_cast<QWidget*>(Bopenpak),
-                          static_cast<QWidget*>(Bsave), static_cast<QWidget*>(Edit1),
-                          static_cast<QWidget*>(ComboBox3), static_cast<QWidget*>(ComboBox2),
-                          static_cast<QWidget*>(Bopenini), static_cast<QWidget*>(Bsavefile),
-                          static_cast<QWidget*>(Bsavebig5)}) {
+    for (QWidget* side : std::initializer_list<QWidget*>{
+             itemList_, openPackButton_, saveButton_, findField_, periodList_, periodRecordList_,
+             openIniButton_, saveAsShownButton_, saveAsBig5Button_}) {
         side->setFixedWidth(129);
     }
-    Bopenpak->setFixedHeight(33);
-    Bsave->setFixedHeight(33);
-    Bopenini->setFixedHeight(41);
-    Bsavefile->setFixedHeight(33);
-    Bsavebig5->setFixedHeight(33);
+    openPackButton_->setFixedHeight(33);
+    saveButton_->setFixedHeight(33);
+    openIniButton_->setFixedHeight(41);
+    saveAsShownButton_->setFixedHeight(33);
+    saveAsBig5Button_->setFixedHeight(33);
     // The help pane lies over the editor when shown; it is not part of the layout.
-    Memo2->setParent(central);
+    helpPane_->setParent(central);
     setCentralWidget(central);
 }
 
 void MainWindow::createMenu() {
     QMenuBar* bar = menuBar();
     bar->setObjectName(QStringLiteral("MainMenu1"));
-    QMenu* file = bar->addMenu(QStringLiteral("文件"));
-    const auto entry = [](QMenu* menu, const char* objectName, const char* text) {
+    const auto entry = [this](QMenu* menu, const char* objectName, const char* text,
+                              void (MainWindow::*slot)()) {
         QAction* a = menu->addAction(QString::fromUtf8(text));
         a->setObjectName(QString::fromLatin1(objectName));
-        return a;
+        connect(a, &QAction::triggered, this, slot);
     };
-    openPakAction_ = entry(file, "Nopenpak", "打开PAK包");
-    connect(openPakAction_, &QAction::triggered, this,
-            [this] { handle(&MainWindow::BopenpakClick); });
-    connect(entry(file, "Nopenini", "打开解包INI文件"), &QAction::triggered, this,
-            [this] { handle(&MainWindow::BopeniniClick); });
+    QMenu* file = bar->addMenu(QStringLiteral("文件"));
+    entry(file, "Nopenpak", "打开PAK包", &MainWindow::openPack);
+    entry(file, "Nopenini", "打开解包INI文件", &MainWindow::openIniFile);
     file->addSeparator();
-    connect(entry(file, "Nsavefile", "保存到文件"), &QAction::triggered, this,
-            [this] { handle(&MainWindow::BsavefileClick); });
-    connect(entry(file, "Nsavebig5", "以BIG5保存"), &QAction::triggered, this,
-            [this] { handle(&MainWindow::Bsavebig5Click); });
-    QAction* save = entry(file, "Nsave", "保存修改");
-    connect(save, &QAction::triggered, this, [this] { handle(&MainWindow::BsaveClick); });
+    entry(file, "Nsavefile", "保存到文件", &MainWindow::saveAsShown);
+    entry(file, "Nsavebig5", "以BIG5保存", &MainWindow::saveAsBig5);
+    entry(file, "Nsave", "保存修改", &MainWindow::saveChanges);
 
     QMenu* system = bar->addMenu(QStringLiteral("系统"));
-    connect(entry(system, "N3", "设置输入法"), &QAction::triggered, this,
-            [this] { handle(&MainWindow::N3Click); });
-    connect(entry(system, "N4", "关于"), &QAction::triggered, this,
-            [this] { handle(&MainWindow::N4Click); });
-    connect(entry(system, "N5", "帮助"), &QAction::triggered, this,
-            [this] { handle(&MainWindow::N5Click); });
-    connect(entry(system, "N11", "设置字体"), &QAction::triggered, this,
-            [this] { handle(&MainWindow::N11Click); });
+    entry(system, "N3", "设置输入法", &MainWindow::chooseInputMethod);
+    entry(system, "N4", "关于", &MainWindow::showAbout);
+    entry(system, "N5", "帮助", &MainWindow::showHelp);
+    entry(system, "N11", "设置字体", &MainWindow::chooseFont);
     system->addSeparator();
-    connect(entry(system, "N8", "内码转换"), &QAction::triggered, this,
-            [this] { handle(&MainWindow::N8Click); });
+    entry(system, "N8", "内码转换", &MainWindow::openCodeConversion);
 }
 
 void MainWindow::setFocusOrder() {
-    const QWidget* order[] = {Memo1,    Bsave,     ComboBox1, ComboBox2, Memo2, ComboBox3,
-                              Bopenpak, Bsavefile, Bsavebig5, Bopenini,  Bpos,  Edit1};
+    QWidget* const order[] = {recordEditor_,     saveButton_,        itemList_,
+                              periodRecordList_, helpPane_,          periodList_,
+                              openPackButton_,   saveAsShownButton_, saveAsBig5Button_,
+                              openIniButton_,    findButton_,        findField_};
     for (std::size_t i = 0; i + 1 < std::size(order); ++i) {
-        setTabOrder(const_cast<QWidget*>(order[i]), const_cast<QWidget*>(order[i + 1]));
+        setTabOrder(order[i], order[i + 1]);
     }
 }
 
-void MainWindow::connectHandlers() {
-    const auto guarded = [this](void (MainWindow::*handler)()) {
-        return [this, handler] {
-            handle(handler);
-        };
-    };
-    connect(Bopenpak, &QPushButton::clicked, this, guarded(&MainWindow::BopenpakClick));
-    connect(Bsave, &QPushButton::clicked, this, guarded(&MainWindow::BsaveClick));
-    connect(ComboBox1, &QComboBox::currentIndexChanged, this,
-            guarded(&MainWindow::ComboBox1Change));
-    connect(ComboBox2, &QComboBox::currentIndexChanged, this,
-            guarded(&MainWindow::ComboBox2Change));
-    connect(ComboBox3, &QComboBox::currentIndexChanged, this,
-            guarded(&MainWindow::ComboBox3Change));
-    connect(Memo1, &QPlainTextEdit::textChanged, this, guarded(&MainWindow::Memo1Change));
-    connect(Bopenini, &QPushButton::clicked, this, guarded(&MainWindow::BopeniniClick));
-    connect(Bsavefile, &QPushButton::clicked, this, guarded(&MainWindow::BsavefileClick));
-    connect(Bsavebig5, &QPushButton::clicked, this, guarded(&MainWindow::Bsavebig5Click));
-    connect(Bpos, &QPushButton::clicked, this, guarded(&MainWindow::BposClick));
-    Edit1->installEventFilter(this);
-    Memo1->installEventFilter(this);
-    Memo2->viewport()->installEventFilter(this);
+void MainWindow::connectControls() {
+    connect(openPackButton_, &QPushButton::clicked, this, &MainWindow::openPack);
+    connect(saveButton_, &QPushButton::clicked, this, &MainWindow::saveChanges);
+    // A choice the user makes, also of the entry already chosen (which reloads it).
+    connect(itemList_, &QComboBox::activated, this, &MainWindow::chooseItem);
+    connect(periodRecordList_, &QComboBox::activated, this, &MainWindow::choosePeriodRecord);
+    connect(periodList_, &QComboBox::activated, this, &MainWindow::choosePeriod);
+    connect(recordEditor_, &QPlainTextEdit::textChanged, this, &MainWindow::showCurrentLength);
+    connect(openIniButton_, &QPushButton::clicked, this, &MainWindow::openIniFile);
+    connect(saveAsShownButton_, &QPushButton::clicked, this, &MainWindow::saveAsShown);
+    connect(saveAsBig5Button_, &QPushButton::clicked, this, &MainWindow::saveAsBig5);
+    connect(findButton_, &QPushButton::clicked, this, &MainWindow::findNext);
+    findField_->installEventFilter(this);
+    recordEditor_->installEventFilter(this);
+    helpPane_->viewport()->installEventFilter(this);
+    for (QComboBox* box : {itemList_, periodRecordList_, periodList_}) {
+        box->lineEdit()->installEventFilter(this);
+    }
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-    if ((watched == Memo1 || watched == Edit1) && event->type() == QEvent::FocusIn) {
+    if ((watched == recordEditor_ || watched == findField_) && event->type() == QEvent::FocusIn) {
         // The chosen input method comes on with the focus, as the platform binds it.
         if (inputMethods_ != nullptr) {
             inputMethods_->switchTo(settings_.ImeName);
         }
     }
-    if (watched == Edit1 && event->type() == QEvent::KeyRelease) {
+    const bool enter = event->type() == QEvent::KeyPress &&
+                       (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return ||
+                        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Enter);
+    for (QComboBox* box : {itemList_, periodRecordList_, periodList_}) {
+        if (watched == box->lineEdit() && enter) {
+            // Enter in a list's edit field would choose the entry of that name: typed text
+            // chooses nothing.
+            return true;
+        }
+    }
+    if (watched == findField_ && event->type() == QEvent::KeyRelease) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            handle(&MainWindow::BposClick);
+            findNext();
         }
-    } else if (watched == Edit1 && event->type() == QEvent::FocusOut) {
-        handle(&MainWindow::Edit1Exit);
-    } else if (watched == Memo2->viewport() && event->type() == QEvent::MouseButtonDblClick) {
-        handle(&MainWindow::Memo2DblClick);
+    } else if (watched == findField_ && event->type() == QEvent::FocusOut) {
+        search_.fieldLeft(findField_->text());
+    } else if (watched == helpPane_->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        hideHelp();
         return true;
     }
     return QMainWindow::eventFilter(watched, event);
@@ -310,21 +320,38 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
-    if (!Memo2->isHidden()) {
-        Memo2->setGeometry(Memo1->geometry());
+    if (!helpPane_->isHidden()) {
+        helpPane_->setGeometry(recordEditor_->geometry());
     }
-}
-
-void MainWindow::handle(void (MainWindow::*handler)()) {
-    ui::runGuarded([this, handler] { (this->*handler)(); });
-    reportRecoveries();
 }
 
 void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (!shownOnce_) {
         shownOnce_ = true;
-        handle(&MainWindow::FormShow);
+        run([this] { restoreSession(); });
+    }
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    Unsaved settled = Unsaved::Cancelled;
+    run([&] { settled = settleUnsavedChanges(); });
+    if (settled == Unsaved::Cancelled) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+void MainWindow::run(const std::function<void()>& command) {
+    ui::runGuarded(command);
+    reportRecoveries();
+    showSession();
+}
+
+void MainWindow::reportRecoveries() {
+    for (const QString& notice : session_.takeRecoveryNotices()) {
+        showNotice(notice);
     }
 }
 
@@ -333,7 +360,11 @@ QString MainWindow::messagePanelText() const {
 }
 
 bool MainWindow::packRecordMode() const {
-    return !Label1->isHidden();
+    return !originalLengthLabel_->isHidden();
+}
+
+QString MainWindow::editorText() const {
+    return recordEditor_->toPlainText();
 }
 
 void MainWindow::setMessage(const QString& text) {
@@ -348,194 +379,41 @@ void MainWindow::showNotice(const QString& text) {
     prompts_.message(this, ui::Prompts::Icon::Information, kCaptionNotice, text);
 }
 
-void MainWindow::FormShow() {
-    try {
-        settingsFile_.readInto(settings_);
-    } catch (...) {
-        // An unreadable settings file leaves the defaults.
+// The lists, their choices and the labels, as the session has them.
+void MainWindow::showSession() {
+    if (session_.hasPack()) {
+        showEntries(itemList_, session_.itemIndex());
     }
-    if (!settings_.PakPath.isEmpty()) {
-        try {
-            addwupin();
-            setMessage(QStringLiteral("当前数据包是") + settings_.PakPath);
-        } catch (const std::exception& e) {
-            showError(QString::fromUtf8(e.what()));
-        }
-    } else {
-        Bopenpak->setEnabled(true);
-        setMessage(QStringLiteral("当前没有打开数据包，请选择"));
-    }
-    for (QWidget* w : {static_cast<QWidget*>(Memo1), static_cast<QWidget*>(Edit1)}) {
-        QFont f = w->font();
-        if (!settings_.FontName.isEmpty()) {
-            f.setFamily(settings_.FontName);
-        }
-        if (settings_.FontSize > 0) {
-            f.setPointSize(settings_.FontSize);
-        }
-        w->setFont(f);
-    }
-    search_.FindFromTop = true;
+    showEntries(periodRecordList_, session_.periodIndex());
+    showChosen(itemList_, session_.chosenItem());
+    showChosen(periodRecordList_, session_.chosenPeriodRecord());
+    showChosen(periodList_, session_.period() > 0
+                                ? std::optional<std::size_t>(session_.period() - 1)
+                                : std::nullopt);
+    const bool recordMode = session_.packRecordMode();
+    originalLengthLabel_->setVisible(recordMode);
+    currentLengthLabel_->setVisible(recordMode);
+    const editor::HeldRecord* record = session_.record();
+    originalLengthLabel_->setText(record != nullptr ? QStringLiteral("原长度：") +
+                                                          QString::number(record->place.length)
+                                                    : QString());
+    showCurrentLength();
 }
 
-pack::OpenPack MainWindow::openPack(pack::Access access) {
-    pack::OpenPack pack = pack::OpenPack::open(nativePath(settings_.PakPath), access);
-    noteRecoveries(pack);
-    return pack;
+// The editor shows what the session loaded, from the top.
+void MainWindow::showLoadedText() {
+    recordEditor_->setPlainText(session_.textAsLoaded());
+    recordEditor_->verticalScrollBar()->setValue(0);
 }
 
-void MainWindow::noteRecoveries(const pack::OpenPack& pack) {
-    pendingRecoveries_.insert(pendingRecoveries_.end(), pack.recoveries().begin(),
-                              pack.recoveries().end());
-}
-
-void MainWindow::reportRecoveries() {
-    const std::vector<pack::Recovery> recoveries = std::move(pendingRecoveries_);
-    pendingRecoveries_.clear();
-    for (const pack::Recovery& r : recoveries) {
-        QString text = QString::fromStdString(r.message);
-        for (const pack::RecordIndex* index : {&ItemStarts, &PeriodRecordStarts}) {
-            for (std::size_t n = 0; n < index->count(); ++n) {
-                if (index->starts[n] == r.record.offset) {
-                    text += QStringLiteral("（记录“%1”）")
-                                .arg(QString::fromStdU16String(index->names[n]));
-                }
-            }
-        }
-        showNotice(text);
-    }
-}
-
-void MainWindow::BopenpakClick() {
-    const QString path = prompts_.openFileName(this, QStringLiteral("Qelvar2打包文件 (*.pak)"));
-    if (path.isEmpty()) {
+void MainWindow::showCurrentLength() {
+    const QString text = editorText();
+    setWindowModified(session_.isModified(text));
+    if (!session_.packRecordMode()) {
         return;
     }
-    Memo1->clear();
-    for (QComboBox* box : {ComboBox1, ComboBox2, ComboBox3}) {
-        const QSignalBlocker quiet(box);
-        box->setCurrentIndex(-1);
-    }
-    setPackRecordMode(true);
-
-    std::optional<pack::PackLayout> layout;
-    {
-        pack::OpenPack pack = pack::OpenPack::open(nativePath(path), pack::Access::Read);
-        noteRecoveries(pack);
-        layout = pack::locateDirectory(pack);
-    }
-    if (!layout) {
-        // Switching to a pack whose inner files are unknown would aim later saves elsewhere.
-        showError(
-            QStringLiteral("在 %1 中没有找到数据包的目录（%2），它不是Qelvar2的数据包或已经损坏。"
-                           "仍使用原来的数据包。")
-                .arg(QDir::toNativeSeparators(path),
-                     QString::fromLatin1(pack::kDirectoryMarker.data(),
-                                         pack::kDirectoryMarker.size())));
-        return;
-    }
-    settings::Settings next = settings_;
-    next.PakPath = path;
-    next.ItemFileOffset = static_cast<std::int32_t>(layout->item.offset);
-    next.ItemFileSize = static_cast<std::int32_t>(layout->item.size);
-    for (int k = 0; k < pack::kPeriodCount; ++k) {
-        next.PeriodOffset[k] = static_cast<std::int32_t>(layout->periods[k].offset);
-        next.PeriodSize[k] = static_cast<std::int32_t>(layout->periods[k].size);
-    }
-    settingsFile_.writePakPath(next.PakPath);
-    settingsFile_.writeLayout(next);
-    settings_ = next;
-    addwupin();
-    setMessage(QStringLiteral("打开数据包成功"));
-}
-
-void MainWindow::addwupin() {
-    struct EnableOpenPak {
-        QPushButton* button;
-        ~EnableOpenPak() { button->setEnabled(true); }
-    } enableOnEveryWayOut{Bopenpak};
-    pack::OpenPack pack = openPack(pack::Access::Read);
-    ItemStarts = pack::buildItemIndex(pack, settings_.itemFile());
-    fillList(ComboBox1, ItemStarts);
-}
-
-void MainWindow::fillList(QComboBox* box, const pack::RecordIndex& index) {
-    const QSignalBlocker quiet(box);
-    box->clear();
-    for (const std::u16string& name : index.names) {
-        box->addItem(QString::fromStdU16String(name));
-    }
-    box->setCurrentIndex(-1);
-}
-
-void MainWindow::ComboBox3Change() {
-    const int k = ComboBox3->currentIndex();
-    if (k < 0 || settings_.PakPath.isEmpty()) {
-        return;
-    }
-    pack::OpenPack pack = openPack(pack::Access::Read);
-    PeriodRecordStarts = pack::buildPeriodIndex(pack, settings_.periodFile(k + 1));
-    fillList(ComboBox2, PeriodRecordStarts);
-    setMessage(QStringLiteral("数据读取成功"));
-}
-
-void MainWindow::ComboBox1Change() {
-    const int n = ComboBox1->currentIndex();
-    if (n >= 0 && static_cast<std::size_t>(n) < ItemStarts.count()) {
-        loadRecord(ItemStarts, n, false);
-    }
-}
-
-void MainWindow::ComboBox2Change() {
-    const int n = ComboBox2->currentIndex();
-    if (n >= 0 && static_cast<std::size_t>(n) < PeriodRecordStarts.count()) {
-        loadRecord(PeriodRecordStarts, n, true);
-    }
-}
-
-void MainWindow::loadRecord(const pack::RecordIndex& index, int n, bool periodRecord) {
-    const pack::RecordPlace place = index.place(static_cast<std::size_t>(n));
-    pack::LoadedRecord record;
-    {
-        pack::OpenPack pack = openPack(pack::Access::Read);
-        record = pack::loadRecord(pack, place);
-    }
-    BlockLength = static_cast<std::int32_t>(place.length);
-    BlockOffset = static_cast<std::int32_t>(place.offset);
-    QString text = QString::fromStdU16String(record.text);
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    Memo2->setPlainText(text);
-    setPackRecordMode(true);
-    Memo1->setPlainText(text);
-    Memo1->verticalScrollBar()->setValue(0);
-    {
-        QComboBox* other = periodRecord ? ComboBox1 : ComboBox2;
-        const QSignalBlocker quiet(other);
-        other->setCurrentIndex(-1);
-    }
-    Label1->setText(QStringLiteral("原长度：") + QString::number(BlockLength));
-    rememberedNameLine_ = nameLine();
-    setMessage(QString());
-}
-
-void MainWindow::setPackRecordMode(bool on) {
-    Label1->setVisible(on);
-    Label2->setVisible(on);
-    if (on) {
-        Memo1Change();
-    }
-}
-
-void MainWindow::Memo1Change() {
-    if (!packRecordMode()) {
-        return;
-    }
-    const QString text = Memo1->toPlainText();
-    const encoding::Encoded big5 =
-        encoding::encode(encoding::CodePage::Big5, text.toStdU16String());
-    // Every line break is CR LF in the pack: one byte more than the editor's "\n".
-    const qsizetype length = static_cast<qsizetype>(big5.bytes.size()) + text.count(u'\n');
-    Label2->setText(QStringLiteral("当前长度：") + QString::number(length));
+    const editor::RecordLength length = editor::recordLength(text);
+    currentLengthLabel_->setText(QStringLiteral("当前长度：") + QString::number(length.bytes));
 
     QList<QTextEdit::ExtraSelection> marks;
     QTextCharFormat unheld;
@@ -543,93 +421,180 @@ void MainWindow::Memo1Change() {
     unheld.setUnderlineStyle(QTextCharFormat::WaveUnderline);
     unheld.setUnderlineColor(Qt::red);
     unheld.setToolTip(QStringLiteral("BIG5中没有这个字符，不能保存"));
-    for (const encoding::UnheldCharacter& u : big5.unheld) {
+    for (const encoding::UnheldCharacter& u : length.unheld) {
         QTextEdit::ExtraSelection mark;
-        mark.cursor = QTextCursor(Memo1->document());
+        mark.cursor = QTextCursor(recordEditor_->document());
         mark.cursor.setPosition(static_cast<int>(u.position));
         mark.cursor.setPosition(static_cast<int>(u.position) + (u.character > 0xFFFF ? 2 : 1),
                                 QTextCursor::KeepAnchor);
         mark.format = unheld;
         marks.append(mark);
     }
-    Memo1->setExtraSelections(marks);
-    unheldCount_ = static_cast<int>(big5.unheld.size());
+    recordEditor_->setExtraSelections(marks);
+    unheldCount_ = static_cast<int>(length.unheld.size());
 }
 
-QString MainWindow::nameLine() const {
-    return Memo1->toPlainText().split(u'\n').value(2);
-}
-
-void MainWindow::BsaveClick() {
-    if (packRecordMode()) {
-        saveRecordToPack();
-    } else {
-        writeIniFileBack();
+void MainWindow::restoreSession() {
+    struct EnableOpenPack {
+        QPushButton* button;
+        ~EnableOpenPack() { button->setEnabled(true); }
+    } onEveryWayOut{openPackButton_};
+    try {
+        settingsFile_.readInto(settings_);
+    } catch (...) {
+        // An unreadable settings file leaves the defaults.
     }
-}
-
-void MainWindow::saveRecordToPack() {
-    const std::u16string text = packText(Memo1->toPlainText());
-    pack::OpenPack pack = openPack(pack::Access::ReadWrite);
-    const pack::SaveResult result = pack::saveRecord(pack, {BlockOffset, BlockLength}, text);
-    pack.close();
-    if (result.refusal) {
-        showError(QString::fromStdString(result.refusal->message));
+    for (QWidget* w : std::initializer_list<QWidget*>{recordEditor_, findField_}) {
+        ui::applyFont(w, settings_.FontName, settings_.FontSize);
+    }
+    search_.FindFromTop = true;
+    if (settings_.PakPath.isEmpty()) {
+        setMessage(QStringLiteral("当前没有打开数据包，请选择"));
         return;
     }
-    Memo2->setPlainText(Memo1->toPlainText());
-    setMessage(QStringLiteral("数据保存成功"));
-    renameListEntry();
+    const QString path = settingsFile_.absolutePackPath(settings_.PakPath);
+    try {
+        session_.restorePack(path, settings_.layout());
+        setMessage(QStringLiteral("当前数据包是") + QDir::toNativeSeparators(path));
+    } catch (const std::exception& e) {
+        showError(QString::fromUtf8(e.what()));
+    }
 }
 
-void MainWindow::BopeniniClick() {
-    const QString path = prompts_.openFileName(this, QStringLiteral("解包INI文件 (*.ini)"));
-    if (path.isEmpty()) {
-        return;
+MainWindow::Unsaved MainWindow::settleUnsavedChanges() {
+    if (!session_.isModified(editorText())) {
+        return Unsaved::None;
     }
-    setMessage(QStringLiteral("正在处理，请稍候……"));
-    Memo1->clear();
-    for (QComboBox* box : {ComboBox1, ComboBox2}) {
-        const QSignalBlocker quiet(box);
-        box->setCurrentIndex(-1);
+    const Answer answer = prompts_.question(
+        this, kCaptionNotice, QStringLiteral("编辑区的内容已经修改，还没有保存。要保存修改吗？"),
+        {Answer::Save, Answer::Discard, Answer::Cancel});
+    switch (answer) {
+    case Answer::Save:
+        return trySave() ? Unsaved::Saved : Unsaved::Cancelled;
+    case Answer::Discard:
+        return Unsaved::Discarded;
+    case Answer::Cancel:
+    case Answer::Reload:
+        break;
     }
-    setPackRecordMode(false);
-    const editor::OpenedText opened = editor::textOfBig5File(editor::readWholeFile(path));
-    iniFileName_ = path;
-    iniUnstableByte_ = opened.unstableByte;
-    Memo1->setPlainText(opened.text);
-    setMessage(QStringLiteral("处理完毕"));
+    return Unsaved::Cancelled;
 }
 
-void MainWindow::writeIniFileBack() {
-    if (iniFileName_.isEmpty()) {
-        return;
+bool MainWindow::trySave() {
+    const QString text = editorText();
+    const editor::SaveOutcome outcome = session_.save(text);
+    using Kind = editor::SaveOutcome::Kind;
+    switch (outcome.kind) {
+    case Kind::Saved:
+        setMessage(QStringLiteral("数据保存成功"));
+        showCurrentLength();
+        return true;
+    case Kind::NothingHeld:
+        showNotice(outcome.message);
+        return false;
+    case Kind::Refused:
+        showError(outcome.message);
+        return false;
+    case Kind::ChangedSinceLoaded:
+        if (prompts_.question(this, kCaptionError,
+                              outcome.message +
+                                  QStringLiteral("要重新读取吗？重新读取会放弃编辑区里的修改。"),
+                              {Answer::Reload, Answer::Cancel}) == Answer::Reload) {
+            session_.reload();
+            showLoadedText();
+            setMessage(QStringLiteral("数据读取成功"));
+        }
+        return false;
     }
-    if (iniUnstableByte_) {
-        // Bytes that are not valid BIG5 show as stand-ins; writing those back would change
-        // bytes the user never touched.
-        showError(QStringLiteral("文件 %1 在第 %2 个字节处含有不是有效BIG5的字节，写回会改变它们，"
-                                 "因此没有保存。可以用“以BIG5保存到文件”另存一份。")
-                      .arg(QDir::toNativeSeparators(iniFileName_))
-                      .arg(*iniUnstableByte_ + 1));
-        return;
-    }
-    const editor::FileBytes big5 = editor::fileBytes(Memo1->toPlainText(), encoding::CodePage::Big5,
-                                                     editor::LineEnds::AfterEveryLine);
-    if (!big5.refusal.isEmpty()) {
-        showError(big5.refusal);
-        return;
-    }
-    editor::writeWholeFile(iniFileName_, big5.bytes);
-    setMessage(QStringLiteral("数据保存成功"));
+    return false;
 }
 
-void MainWindow::BsavefileClick() {
-    saveEditorText(encoding::CodePage::Gbk, editor::LineEnds::AsShown);
+void MainWindow::openPack() {
+    run([this] {
+        const QString path = prompts_.openFileName(this, QStringLiteral("Qelvar2打包文件 (*.pak)"));
+        if (path.isEmpty() || settleUnsavedChanges() == Unsaved::Cancelled) {
+            return;
+        }
+        if (!session_.openPack(path)) {
+            // Switching to a pack whose inner files are unknown would aim later saves elsewhere.
+            showError(QStringLiteral(
+                          "在 %1 中没有找到数据包的目录（%2），它不是Qelvar2的数据包或已经损坏。"
+                          "仍使用原来的数据包。")
+                          .arg(QDir::toNativeSeparators(path),
+                               QString::fromLatin1(pack::kDirectoryMarker.data(),
+                                                   pack::kDirectoryMarker.size())));
+            return;
+        }
+        showLoadedText();
+        setMessage(QStringLiteral("打开数据包成功"));
+    });
 }
 
-void MainWindow::Bsavebig5Click() {
-    saveEditorText(encoding::CodePage::Big5, editor::LineEnds::AfterEveryLine);
+void MainWindow::loadEntry(editor::RecordList list, int entry) {
+    run([this, list, entry] {
+        const pack::RecordIndex& index =
+            list == editor::RecordList::Items ? session_.itemIndex() : session_.periodIndex();
+        if (entry < 0 || static_cast<std::size_t>(entry) >= index.count() ||
+            settleUnsavedChanges() == Unsaved::Cancelled) {
+            return;
+        }
+        if (list == editor::RecordList::Items) {
+            session_.loadItem(static_cast<std::size_t>(entry));
+        } else {
+            session_.loadPeriodRecord(static_cast<std::size_t>(entry));
+        }
+        showLoadedText();
+        setMessage(QString());
+    });
+}
+
+void MainWindow::chooseItem(int entry) {
+    loadEntry(editor::RecordList::Items, entry);
+}
+
+void MainWindow::choosePeriodRecord(int entry) {
+    loadEntry(editor::RecordList::PeriodRecords, entry);
+}
+
+void MainWindow::choosePeriod(int entry) {
+    run([this, entry] {
+        if (entry < 0 || !session_.hasPack()) {
+            return;
+        }
+        const Unsaved settled = settleUnsavedChanges();
+        if (settled == Unsaved::Cancelled) {
+            return;
+        }
+        session_.choosePeriod(entry + 1);
+        if (settled == Unsaved::Discarded) {
+            showLoadedText();
+        }
+        setMessage(QStringLiteral("数据读取成功"));
+    });
+}
+
+void MainWindow::saveChanges() {
+    run([this] { (void)trySave(); });
+}
+
+void MainWindow::openIniFile() {
+    run([this] {
+        const QString path = prompts_.openFileName(this, QStringLiteral("解包INI文件 (*.ini)"));
+        if (path.isEmpty() || settleUnsavedChanges() == Unsaved::Cancelled) {
+            return;
+        }
+        session_.openIniFile(path);
+        showLoadedText();
+        setMessage(QStringLiteral("处理完毕"));
+    });
+}
+
+void MainWindow::saveAsShown() {
+    run([this] { saveEditorText(encoding::CodePage::Gbk, editor::LineEnds::AsShown); });
+}
+
+void MainWindow::saveAsBig5() {
+    run([this] { saveEditorText(encoding::CodePage::Big5, editor::LineEnds::AfterEveryLine); });
 }
 
 void MainWindow::saveEditorText(encoding::CodePage page, editor::LineEnds lineEnds) {
@@ -638,7 +603,7 @@ void MainWindow::saveEditorText(encoding::CodePage page, editor::LineEnds lineEn
     if (path.isEmpty()) {
         return;
     }
-    const editor::FileBytes file = editor::fileBytes(Memo1->toPlainText(), page, lineEnds);
+    const editor::FileBytes file = editor::fileBytes(editorText(), page, lineEnds);
     if (!file.refusal.isEmpty()) {
         showError(file.refusal);
         return;
@@ -650,8 +615,8 @@ void MainWindow::saveEditorText(encoding::CodePage page, editor::LineEnds lineEn
     }
 }
 
-void MainWindow::BposClick() {
-    const editor::TextSearch::Step step = search_.next(Memo1->toPlainText(), Edit1->text());
+void MainWindow::findNext() {
+    const editor::TextSearch::Step step = search_.next(editorText(), findField_->text());
     using Outcome = editor::TextSearch::Step::Outcome;
     switch (step.outcome) {
     case Outcome::Nothing:
@@ -661,92 +626,80 @@ void MainWindow::BposClick() {
         return;
     case Outcome::Absent:
     case Outcome::Found: {
-        QTextCursor caret = Memo1->textCursor();
+        QTextCursor caret = recordEditor_->textCursor();
         caret.clearSelection();
         if (step.outcome == Outcome::Found) {
             caret.setPosition(step.position);
         }
-        Memo1->setTextCursor(caret);
-        Memo1->setFocus();
+        recordEditor_->setTextCursor(caret);
+        recordEditor_->setFocus();
         setMessage(QString());
         return;
     }
     }
 }
 
-void MainWindow::Edit1Exit() {
-    search_.fieldLeft(Edit1->text());
+void MainWindow::showHelp() {
+    run([this] {
+        const QString path = helpFile_.isEmpty() ? QCoreApplication::applicationDirPath() +
+                                                       QStringLiteral("/help.txt")
+                                                 : helpFile_;
+        const QString text = editor::textOfUtf8OrGbk(editor::readWholeFile(path));
+        helpPane_->setGeometry(recordEditor_->geometry());
+        helpPane_->setPlainText(text);
+        helpPane_->show();
+        helpPane_->raise();
+    });
 }
 
-void MainWindow::N5Click() {
-    const QString path = helpFile_.isEmpty()
-                             ? QCoreApplication::applicationDirPath() + QStringLiteral("/help.txt")
-                             : helpFile_;
-    Memo2->setGeometry(Memo1->geometry());
-    Memo2->clear();
-    Memo2->setPlainText(editor::helpText(editor::readWholeFile(path)));
-    Memo2->show();
-    Memo2->raise();
+void MainWindow::hideHelp() {
+    helpPane_->clear();
+    helpPane_->hide();
 }
 
-void MainWindow::N3Click() {
-    {
-        dialogs::InputMethodDialog window(
-            settings_, inputMethods_ != nullptr ? *inputMethods_ : ui::systemInputMethods(), this);
+void MainWindow::chooseInputMethod() {
+    run([this] {
+        {
+            dialogs::InputMethodDialog window(
+                settings_, inputMethods_ != nullptr ? *inputMethods_ : ui::systemInputMethods(),
+                this);
+            window.exec();
+        }
+        settingsFile_.writeImeName(settings_.ImeName);
+    });
+}
+
+void MainWindow::showAbout() {
+    run([this] {
+        const dialogs::LinuxSystemInformation system;
+        dialogs::AboutDialog window(system, prompts_, skin_, this);
         window.exec();
-    }
-    settingsFile_.writeImeName(settings_.ImeName);
+    });
 }
 
-void MainWindow::N4Click() {
-    const dialogs::LinuxSystemInformation system;
-    dialogs::AboutDialog window(system, prompts_, SkinData1, this);
-    window.exec();
+void MainWindow::openCodeConversion() {
+    run([this] {
+        dialogs::CodeConversionDialog window(settings_, prompts_, this);
+        skin_->skin(&window);
+        window.exec();
+    });
 }
 
-void MainWindow::N8Click() {
-    dialogs::CodeConversionDialog window(settings_, prompts_, this);
-    SkinData1->skin(&window);
-    window.exec();
-}
-
-void MainWindow::N11Click() {
-    const std::optional<QFont> chosen = prompts_.font(this, lastChosenFont_);
-    if (!chosen) {
-        return;
-    }
-    lastChosenFont_ = *chosen;
-    Memo1->setFont(*chosen);
-    Edit1->setFont(*chosen);
-    const int points =
-        chosen->pointSize() > 0 ? chosen->pointSize() : QFontInfo(*chosen).pointSize();
-    settings_.FontName = chosen->family();
-    settings_.FontSize = points;
-    settingsFile_.writeFont(settings_.FontName, settings_.FontSize);
-}
-
-void MainWindow::Memo2DblClick() {
-    Memo2->clear();
-    Memo2->hide();
-}
-
-void MainWindow::renameListEntry() {
-    const QString line = nameLine();
-    if (line == rememberedNameLine_) {
-        return;
-    }
-    const bool item = ComboBox2->currentIndex() < 0;
-    QComboBox* box = item ? ComboBox1 : ComboBox2;
-    const int n = box->currentIndex();
-    if (n < 0) {
-        return;
-    }
-    const QString name = line.mid(keyLength(line));
-    box->setItemText(n, name);
-    pack::RecordIndex& index = item ? ItemStarts : PeriodRecordStarts;
-    if (static_cast<std::size_t>(n) < index.count()) {
-        index.names[static_cast<std::size_t>(n)] = name.toStdU16String();
-    }
+void MainWindow::chooseFont() {
+    run([this] {
+        const std::optional<QFont> chosen = prompts_.font(this, lastChosenFont_);
+        if (!chosen) {
+            return;
+        }
+        const int points =
+            chosen->pointSize() > 0 ? chosen->pointSize() : QFontInfo(*chosen).pointSize();
+        settingsFile_.writeFont(chosen->family(), points);
+        lastChosenFont_ = *chosen;
+        recordEditor_->setFont(*chosen);
+        findField_->setFont(*chosen);
+        settings_.FontName = chosen->family();
+        settings_.FontSize = points;
+    });
 }
 
 } // namespace velmo::shell

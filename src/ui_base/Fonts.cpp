@@ -3,6 +3,7 @@
 #include <QFontDatabase>
 #include <QHash>
 #include <QStringList>
+#include <QWidget>
 
 namespace velmo::ui {
 
@@ -36,6 +37,17 @@ QString installedFamily(const char* designFamily) {
     }();
     const QString design = QString::fromUtf8(designFamily);
     return families.value(design, design);
+}
+
+void applyFont(QWidget* widget, const QString& family, int points) {
+    QFont f = widget->font();
+    if (!family.isEmpty()) {
+        f.setFamily(family);
+    }
+    if (points > 0) {
+        f.setPointSize(points);
+    }
+    widget->setFont(f);
 }
 
 } // namespace velmo::ui

@@ -2,7 +2,9 @@
 
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QHash>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace velmo::ui {
 
@@ -32,6 +34,33 @@ void DesktopPrompts::message(QWidget* parent, Icon icon, const QString& caption,
     QMessageBox box(icon == Icon::Error ? QMessageBox::Critical : QMessageBox::Information, caption,
                     text, QMessageBox::Ok, parent);
     box.exec();
+}
+
+Prompts::Answer DesktopPrompts::question(QWidget* parent, const QString& caption,
+                                         const QString& text, const QList<Answer>& answers) {
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton, parent);
+    QHash<QAbstractButton*, Answer> byButton;
+    for (const Answer answer : answers) {
+        QAbstractButton* b = nullptr;
+        switch (answer) {
+        case Answer::Save:
+            b = box.addButton(QStringLiteral("保存"), QMessageBox::AcceptRole);
+            break;
+        case Answer::Discard:
+            b = box.addButton(QStringLiteral("放弃"), QMessageBox::DestructiveRole);
+            break;
+        case Answer::Cancel:
+            b = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+            box.setEscapeButton(b);
+            break;
+        case Answer::Reload:
+            b = box.addButton(QStringLiteral("重新读取"), QMessageBox::AcceptRole);
+            break;
+        }
+        byButton.insert(b, answer);
+    }
+    box.exec();
+    return byButton.value(box.clickedButton(), Answer::Cancel);
 }
 
 } // namespace velmo::ui

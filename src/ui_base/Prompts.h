@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFont>
+#include <QList>
 #include <QString>
 #include <optional>
 
@@ -13,6 +14,13 @@ namespace velmo::ui {
 class Prompts {
 public:
     enum class Icon { Error, Information };
+    // The answers a question may offer, each with its button text.
+    enum class Answer {
+        Save,    // "保存"
+        Discard, // "放弃"
+        Cancel,  // "取消"
+        Reload,  // "重新读取"
+    };
 
     virtual ~Prompts() = default;
     // An empty name when the user cancels. `filter` is in Qt's form ("名称 (*.pak)").
@@ -23,6 +31,9 @@ public:
     [[nodiscard]] virtual std::optional<QFont> font(QWidget* parent, const QFont& initial) = 0;
     virtual void message(QWidget* parent, Icon icon, const QString& caption,
                          const QString& text) = 0;
+    // Asks the user to choose one of `answers`; closing the question answers Cancel.
+    [[nodiscard]] virtual Answer question(QWidget* parent, const QString& caption,
+                                          const QString& text, const QList<Answer>& answers) = 0;
 };
 
 // The standard dialogs of the desktop.
@@ -33,6 +44,8 @@ public:
                          const QString& proposed) override;
     std::optional<QFont> font(QWidget* parent, const QFont& initial) override;
     void message(QWidget* parent, Icon icon, const QString& caption, const QString& text) override;
+    Answer question(QWidget* parent, const QString& caption, const QString& text,
+                    const QList<Answer>& answers) override;
 };
 
 } // namespace velmo::ui

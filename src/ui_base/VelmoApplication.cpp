@@ -23,7 +23,8 @@ void report(const std::exception& error) {
 
 VelmoApplication::VelmoApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("velmo"));
-    setApplicationDisplayName(QString::fromUtf8(kTitle));
+    // No display name: the platform would append it to every window's caption, and the
+    // captions are "错误", "提示" and each window's own title, exactly.
 }
 
 bool VelmoApplication::notify(QObject* receiver, QEvent* event) {

@@ -1,11 +1,13 @@
 #include "AboutDialog.h"
 #include "CodeConversionDialog.h"
 #include "ConversionDocument.h"
+#include "Fonts.h"
 #include "MainWindow.h"
 #include "PackTestSupport.h"
 #include "ScriptedPrompts.h"
 #include "Settings.h"
 #include "Strs.h"
+#include "WindowTestSupport.h"
 
 #include <QAction>
 #include <QLabel>
@@ -25,10 +27,6 @@ namespace {
 
 QByteArray gbk(std::u16string_view text) {
     return QByteArray::fromStdString(velmo::encoding::encode(CodePage::Gbk, text).bytes);
-}
-
-QString qpath(const std::filesystem::path& p) {
-    return QString::fromStdString(p.string());
 }
 
 class FixedSystem final : public dialogs::SystemInformation {
@@ -212,8 +210,8 @@ private slots:
         chosen.setPointSize(13);
         prompts.fontAnswer = chosen;
         form.findChild<QAction*>(QStringLiteral("N11"))->trigger();
-        QCOMPARE(form.Memo1->font().family(), QStringLiteral("DejaVu Sans"));
-        QCOMPARE(form.Edit1->font().pointSize(), 13);
+        QCOMPARE(Memo1(form)->font().family(), QStringLiteral("DejaVu Sans"));
+        QCOMPARE(Edit1(form)->font().pointSize(), 13);
         settings::Settings reread;
         settings::SettingsFile(qpath(*dir / "velmo.ini")).readInto(reread);
         QCOMPARE(reread.FontName, QStringLiteral("DejaVu Sans"));
@@ -225,7 +223,7 @@ private slots:
         // A cancelled dialog changes nothing.
         prompts.fontAnswer.reset();
         form.findChild<QAction*>(QStringLiteral("N11"))->trigger();
-        QCOMPARE(form.Memo1->font().pointSize(), 13);
+        QCOMPARE(Memo1(form)->font().pointSize(), 13);
     }
 
     void operatingSystemAndMemoryTexts() {

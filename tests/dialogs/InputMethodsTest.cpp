@@ -1,11 +1,13 @@
 // Against a real IBus daemon and a real Fcitx 5 (started by run-with-input-methods.sh).
 #include "InputMethods.h"
 
+#include "Fonts.h"
 #include "InputMethodDialog.h"
 #include "MainWindow.h"
 #include "PackTestSupport.h"
 #include "ScriptedPrompts.h"
 #include "Settings.h"
+#include "WindowTestSupport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -46,10 +48,6 @@ const QDBusArgument& operator>>(const QDBusArgument& arg, StringPair& p) {
 }
 
 namespace {
-
-QString qpath(const std::filesystem::path& p) {
-    return QString::fromStdString(p.string());
-}
 
 QDBusMessage fcitx(const QString& path, const QString& interface, const QString& method,
                    const QVariantList& args = {}) {
@@ -180,8 +178,8 @@ private slots:
         form.setInputMethods(&methods);
         form.show();
         QApplication::setActiveWindow(&form);
-        form.Edit1->setFocus();
-        form.Memo1->setFocus();
+        Edit1(form)->setFocus();
+        Memo1(form)->setFocus();
         QTRY_COMPARE(ibusGlobalEngine(), QStringLiteral("xkb:us:dvorak:eng"));
     }
 
@@ -222,8 +220,8 @@ private slots:
         form.setInputMethods(&inputMethods);
         form.show();
         QApplication::setActiveWindow(&form);
-        form.Memo1->setFocus();
-        form.Edit1->setFocus();
+        Memo1(form)->setFocus();
+        Edit1(form)->setFocus();
         QTRY_COMPARE(fcitxCurrent(), QStringLiteral("keyboard-ro-winkeys"));
     }
 };

@@ -1,6 +1,8 @@
 #include "EditorFiles.h"
+#include "LineBreaks.h"
 #include "TextSearch.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -124,9 +126,51 @@ TEST(EditorFiles, WritingReplacesTheFileOrReportsWhy) {
     EXPECT_THROW((void)readWholeFile(dir.filePath("none.ini")), FileError);
 }
 
+TEST(LineBreaks, EditorAndStoredFormsOfEveryBreak) {
+    const struct {
+        const char16_t* stored;
+        const char16_t* editor;
+        const char16_t* storedAgain; // AsShown
+        const char16_t* afterEveryLine;
+    } rows[] = {
+        {u"a\r\nb", u"a\nb", u"a\r\nb", u"a\r\nb\r\n"},
+        {u"a\rb\nc\r\n", u"a\nb\nc\n", u"a\r\nb\r\nc\r\n", u"a\r\nb\r\nc\r\n"},
+        {u"\r\n\r\n", u"\n\n", u"\r\n\r\n", u"\r\n\r\n"},
+        {u"\n\r", u"\n\n", u"\r\n\r\n", u"\r\n\r\n"},
+        {u"", u"", u"", u""},
+        {u"中", u"中", u"中", u"中\r\n"},
+    };
+    for (const auto& r : rows) {
+        const std::u16string editor = editorText(std::u16string_view(r.stored));
+        EXPECT_EQ(editor, r.editor);
+        EXPECT_EQ(storedText(std::u16string_view(editor)), r.storedAgain);
+        EXPECT_EQ(storedText(std::u16string_view(editor), LineEnds::AfterEveryLine),
+                  r.afterEveryLine);
+        // The Qt forms are the same functions.
+        EXPECT_EQ(editorText(QString::fromStdU16String(r.stored)).toStdU16String(), editor);
+        // Stored text is stored text already.
+        EXPECT_EQ(storedText(std::u16string_view(r.storedAgain)), r.storedAgain);
+    }
+    EXPECT_EQ(editorLine(QStringLiteral("[ITEM]\nSEQUENCE=1\nNAME=刀\n"), 2),
+              QStringLiteral("NAME=刀"));
+    EXPECT_EQ(editorLine(QStringLiteral("[ITEM]"), 2), QString());
+}
+
+TEST(EditorFiles, AFileIsReplacedOnlyWhileItHoldsWhatWasLoaded) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("a.ini");
+    writeWholeFile(path, "loaded");
+    EXPECT_FALSE(replaceFileIfUnchanged(path, "other", "new"));
+    EXPECT_EQ(readWholeFile(path), QByteArray("loaded"));
+    EXPECT_TRUE(replaceFileIfUnchanged(path, "loaded", "new"));
+    EXPECT_EQ(readWholeFile(path), QByteArray("new"));
+    EXPECT_FALSE(replaceFileIfUnchanged(dir.filePath("gone.ini"), "new", "x"));
+    EXPECT_FALSE(QFile::exists(dir.filePath("gone.ini")));
+}
+
 TEST(EditorFiles, HelpTextIsUtf8OrElseGbk) {
-    EXPECT_EQ(helpText(QByteArray("帮助")), QStringLiteral("帮助"));
-    EXPECT_EQ(helpText(QByteArray("\xB0\xEF\xD6\xFA")), QStringLiteral("帮助"));
+    EXPECT_EQ(textOfUtf8OrGbk(QByteArray("帮助")), QStringLiteral("帮助"));
+    EXPECT_EQ(textOfUtf8OrGbk(QByteArray("\xB0\xEF\xD6\xFA")), QStringLiteral("帮助"));
 }
 
 } // namespace

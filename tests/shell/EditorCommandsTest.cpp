@@ -1,7 +1,9 @@
 #include "FixturePack.h"
+#include "Fonts.h"
 #include "MainWindow.h"
 #include "PackTestSupport.h"
 #include "ScriptedPrompts.h"
+#include "WindowTestSupport.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -18,43 +20,25 @@ using namespace velmo::ui;
 
 namespace {
 
-QString qpath(const std::filesystem::path& p) {
-    return QString::fromStdString(p.string());
-}
-
 void writeBytes(const std::filesystem::path& p, const std::string& bytes) {
     std::ofstream(p, std::ios::binary) << bytes;
 }
 
 } // namespace
 
-class EditorCommandsTest : public QObject {
+class EditorCommandsTest : public QObject, private WindowFixture {
     Q_OBJECT
 
 private:
-    std::unique_ptr<testsupport::TempDir> dir;
-    Settings settings;
-    ScriptedPrompts prompts;
-
-    std::unique_ptr<MainWindow> startWindow() {
-        auto form = std::make_unique<MainWindow>(settings, SettingsFile(qpath(*dir / "velmo.ini")),
-                                                 prompts);
-        form->show();
-        return form;
-    }
     void openIni(MainWindow& form, const std::filesystem::path& file) {
         prompts.openAnswers = {qpath(file)};
-        form.Bopenini->click();
+        Bopenini(form)->click();
     }
-    int caret(const MainWindow& form) const { return form.Memo1->textCursor().position(); }
+    int caret(const MainWindow& form) const { return Memo1(form)->textCursor().position(); }
 
 private slots:
-    void init() {
-        dir = std::make_unique<testsupport::TempDir>();
-        settings = Settings{};
-        prompts = ScriptedPrompts{};
-    }
-    void cleanup() { dir.reset(); }
+    void init() { setUp(false); }
+    void cleanup() { tearDown(); }
 
     void anIniFileWrittenBackUnchangedKeepsItsBytes() {
         // 青龍刀 and 赤兔馬 in BIG5, CR LF throughout, a line break at the end.
@@ -66,10 +50,10 @@ private slots:
         QCOMPARE(prompts.lastOpenFilter, QStringLiteral("解包INI文件 (*.ini)"));
         QCOMPARE(form->messagePanelText(), QStringLiteral("处理完毕"));
         QVERIFY(!form->packRecordMode());
-        QVERIFY(form->Label1->isHidden() && form->Label2->isHidden());
-        QCOMPARE(form->Memo1->toPlainText(),
+        QVERIFY(Label1(*form)->isHidden() && Label2(*form)->isHidden());
+        QCOMPARE(Memo1(*form)->toPlainText(),
                  QStringLiteral("[ITEM]\nNAME=青龍刀\n[ITEM]\nNAME=赤兔馬\n"));
-        form->Bsave->click();
+        Bsave(*form)->click();
         QCOMPARE(form->messagePanelText(), QStringLiteral("数据保存成功"));
         QVERIFY(testsupport::readWholeFile(*dir / "item.ini") == big5);
     }
@@ -79,9 +63,9 @@ private slots:
         auto form = startWindow();
         openIni(*form, *dir / "a.ini");
         prompts.saveAnswers = {qpath(*dir / "shown.ini"), qpath(*dir / "big5.ini")};
-        form->Bsavefile->click();
-        form->Bsavebig5->click();
-        form->Bsave->click();
+        Bsavefile(*form)->click();
+        Bsavebig5(*form)->click();
+        Bsave(*form)->click();
         QCOMPARE(prompts.lastSaveFilter, QStringLiteral("INI文件 (*.ini)"));
         QVERIFY(testsupport::readWholeFile(*dir / "shown.ini") == "A=\xD6\xD0\r\nB=1"); // GBK
         QVERIFY(testsupport::readWholeFile(*dir / "big5.ini") == "A=\xA4\xA4\r\nB=1\r\n");
@@ -95,17 +79,32 @@ private slots:
         writeBytes(*dir / "a.ini", "A=1\r\n");
         auto form = startWindow();
         prompts.openAnswers = {qpath(*dir / "game.pak")};
-        form->Bopenpak->click();
-        form->ComboBox1->setCurrentIndex(0);
+        Bopenpak(*form)->click();
+        choose(ComboBox1(*form), 0);
         openIni(*form, *dir / "a.ini");
-        QCOMPARE(form->ComboBox1->currentIndex(), -1);
-        form->Memo1->setPlainText(QStringLiteral("A=2\n"));
+        QCOMPARE(ComboBox1(*form)->currentIndex(), -1);
+        Memo1(*form)->setPlainText(QStringLiteral("A=2\n"));
         form->findChild<QAction*>(QStringLiteral("Nsave"))->trigger();
         QVERIFY(testsupport::readWholeFile(*dir / "a.ini") == "A=2\r\n");
         QVERIFY(testsupport::readWholeFile(*dir / "game.pak") == pack);
         // Choosing a record again goes back to pack record mode.
-        form->ComboBox1->setCurrentIndex(1);
+        choose(ComboBox1(*form), 1);
         QVERIFY(form->packRecordMode());
+    }
+
+    void aFileThatCannotBeOpenedChangesNothing() {
+        writeBytes(*dir / "a.ini", "A=1\r\n");
+        auto form = startWindow();
+        openIni(*form, *dir / "a.ini");
+        openIni(*form, *dir / "missing.ini");
+        QCOMPARE(prompts.messages.size(), 1);
+        QVERIFY(prompts.messages[0].text.contains(QStringLiteral("missing.ini")));
+        QCOMPARE(Memo1(*form)->toPlainText(), QStringLiteral("A=1\n"));
+        QCOMPARE(form->messagePanelText(), QStringLiteral("处理完毕"));
+        Memo1(*form)->setPlainText(QStringLiteral("A=2\n"));
+        Bsave(*form)->click();
+        QCOMPARE(form->messagePanelText(), QStringLiteral("数据保存成功"));
+        QVERIFY(testsupport::readWholeFile(*dir / "a.ini") == "A=2\r\n");
     }
 
     void anIniFileThatIsNotValidBig5IsNotWrittenBack() {
@@ -113,7 +112,7 @@ private slots:
         writeBytes(*dir / "bad.ini", bytes);
         auto form = startWindow();
         openIni(*form, *dir / "bad.ini");
-        form->Bsave->click();
+        Bsave(*form)->click();
         QCOMPARE(prompts.messages.size(), 1);
         QCOMPARE(prompts.messages[0].caption, QStringLiteral("错误"));
         QVERIFY(prompts.messages[0].text.contains(QStringLiteral("第 3 个字节")));
@@ -122,9 +121,9 @@ private slots:
 
     void aFailedSaveAsNamesTheFile() {
         auto form = startWindow();
-        form->Memo1->setPlainText(QStringLiteral("A=1"));
+        Memo1(*form)->setPlainText(QStringLiteral("A=1"));
         prompts.saveAnswers = {qpath(*dir / "no-folder" / "x.ini")};
-        form->Bsavefile->click();
+        Bsavefile(*form)->click();
         QCOMPARE(prompts.messages.size(), 1);
         QCOMPARE(prompts.messages[0].caption, QStringLiteral("错误"));
         QVERIFY(prompts.messages[0].text.contains(QStringLiteral("no-folder")));
@@ -132,17 +131,17 @@ private slots:
 
     void searchingMovesTheCaretAndStartsOverAtTheEnd() {
         auto form = startWindow();
-        form->Memo1->setPlainText(QStringLiteral("abcXYZdefXYZ"));
-        form->Edit1->setText(QStringLiteral("XYZ"));
-        form->Bpos->click();
+        Memo1(*form)->setPlainText(QStringLiteral("abcXYZdefXYZ"));
+        Edit1(*form)->setText(QStringLiteral("XYZ"));
+        Bpos(*form)->click();
         QCOMPARE(caret(*form), 3);
-        QVERIFY(!form->Memo1->textCursor().hasSelection());
-        form->Edit1->setFocus();
-        QTest::keyClick(form->Edit1, Qt::Key_Return); // Enter in the field searches too
+        QVERIFY(!Memo1(*form)->textCursor().hasSelection());
+        Edit1(*form)->setFocus();
+        QTest::keyClick(Edit1(*form), Qt::Key_Return); // Enter in the field searches too
         QCOMPARE(caret(*form), 9);
-        form->Bpos->click();
+        Bpos(*form)->click();
         QCOMPARE(form->messagePanelText(), QStringLiteral("没有找到，下次将从文件头重新查找"));
-        form->Bpos->click();
+        Bpos(*form)->click();
         QCOMPARE(caret(*form), 3);
         QCOMPARE(form->messagePanelText(), QString());
     }
@@ -154,13 +153,13 @@ private slots:
         QAction* help = form->findChild<QAction*>(QStringLiteral("N5"));
         help->trigger();
         help->trigger();
-        QVERIFY(form->Memo2->isVisible());
-        QCOMPARE(form->Memo2->toPlainText(), QStringLiteral("使用说明\n第二行\n"));
-        QCOMPARE(form->Memo2->geometry(), form->Memo1->geometry());
-        QCOMPARE(form->Memo2->toolTip(), QStringLiteral("此为新窗体，双击会消失"));
-        QTest::mouseDClick(form->Memo2->viewport(), Qt::LeftButton);
-        QVERIFY(form->Memo2->isHidden());
-        QVERIFY(form->Memo2->toPlainText().isEmpty());
+        QVERIFY(Memo2(*form)->isVisible());
+        QCOMPARE(Memo2(*form)->toPlainText(), QStringLiteral("使用说明\n第二行\n"));
+        QCOMPARE(Memo2(*form)->geometry(), Memo1(*form)->geometry());
+        QCOMPARE(Memo2(*form)->toolTip(), QStringLiteral("此为新窗体，双击会消失"));
+        QTest::mouseDClick(Memo2(*form)->viewport(), Qt::LeftButton);
+        QVERIFY(Memo2(*form)->isHidden());
+        QVERIFY(Memo2(*form)->toPlainText().isEmpty());
     }
 
     void aMissingHelpFileIsAnErrorAndNoPane() {
@@ -170,14 +169,14 @@ private slots:
         QCOMPARE(prompts.messages.size(), 1);
         QCOMPARE(prompts.messages[0].caption, QStringLiteral("Qelvar2资料包修改程序"));
         QVERIFY(prompts.messages[0].text.contains(QStringLiteral("help.txt")));
-        QVERIFY(form->Memo2->isHidden());
+        QVERIFY(Memo2(*form)->isHidden());
     }
 
     void theShippedHelpTextIsBesideTheProgram() {
         auto form = startWindow();
         form->findChild<QAction*>(QStringLiteral("N5"))->trigger();
         QVERIFY(prompts.messages.isEmpty());
-        QVERIFY(form->Memo2->toPlainText().contains(QStringLiteral("打开数据包")));
+        QVERIFY(Memo2(*form)->toPlainText().contains(QStringLiteral("打开数据包")));
     }
 };
 

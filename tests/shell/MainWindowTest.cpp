@@ -2,12 +2,14 @@
 
 #include "CodePage.h"
 #include "FixturePack.h"
+#include "Fonts.h"
 #include "OpenPack.h"
 #include "PackTestSupport.h"
 #include "Record.h"
 #include "Save.h"
 #include "ScriptedPrompts.h"
 #include "VelmoApplication.h"
+#include "WindowTestSupport.h"
 
 #include <QComboBox>
 #include <QFontDatabase>
@@ -25,73 +27,34 @@ using namespace velmo::settings;
 using namespace velmo::shell;
 using namespace velmo::ui;
 
-namespace {
-
-QString qpath(const std::filesystem::path& p) {
-    return QString::fromStdString(p.string());
-}
-
-} // namespace
-
-class MainWindowTest : public QObject {
+class MainWindowTest : public QObject, private WindowFixture {
     Q_OBJECT
 
 private:
-    std::unique_ptr<testsupport::TempDir> dir;
-    Settings settings;
-    ScriptedPrompts prompts;
-    velmo::fixture::FixturePack fixture;
-    std::string original;
-
-    std::filesystem::path packPath() const { return *dir / "game.pak"; }
-    QString settingsPath() const { return qpath(*dir / "velmo.ini"); }
-
-    std::unique_ptr<MainWindow> startWindow() {
-        auto form = std::make_unique<MainWindow>(settings, SettingsFile(settingsPath()), prompts);
-        form->show();
-        return form;
-    }
-    // A window that has opened the fixture pack through the open-pack button.
-    std::unique_ptr<MainWindow> startWithPack() {
-        auto form = startWindow();
-        prompts.openAnswers = {qpath(packPath())};
-        form->Bopenpak->click();
-        return form;
-    }
     void replaceInEditor(MainWindow& form, const QString& from, const QString& to) {
-        QString text = form.Memo1->toPlainText();
+        QString text = Memo1(form)->toPlainText();
         QVERIFY(text.contains(from));
         text.replace(text.indexOf(from), from.size(), to);
-        form.Memo1->setPlainText(text);
+        Memo1(form)->setPlainText(text);
     }
-    std::string packWithItemRecord(std::size_t n, const std::string& record) const {
-        std::string expected = original;
-        expected.replace(static_cast<std::size_t>(fixture.itemStarts[n]), record.size(), record);
-        return expected;
-    }
-
 private slots:
-    void init() {
-        dir = std::make_unique<testsupport::TempDir>();
-        settings = Settings{};
-        prompts = ScriptedPrompts{};
-        fixture = velmo::fixture::writeFixturePack(packPath());
-        original = testsupport::readWholeFile(packPath());
-    }
-    void cleanup() { dir.reset(); }
+    void init() { setUp(); }
+    void cleanup() { tearDown(); }
 
     void firstStartWithoutSettingsFile() {
         MainWindow form(settings, SettingsFile(settingsPath()), prompts);
-        QVERIFY(!form.Bopenpak->isEnabled()); // until the window has been shown
+        QVERIFY(!Bopenpak(form)->isEnabled()); // until the window has been shown
         form.show();
-        QVERIFY(form.Bopenpak->isEnabled());
+        QVERIFY(Bopenpak(form)->isEnabled());
         QCOMPARE(form.messagePanelText(), QStringLiteral("当前没有打开数据包，请选择"));
-        QCOMPARE(form.Memo1->font().pointSize(), 10);
-        QCOMPARE(form.Memo1->font().family(), installedFamily("黑体"));
-        QVERIFY(QFontDatabase::writingSystems(form.Memo1->font().family())
+        QCOMPARE(Memo1(form)->font().pointSize(), 10);
+        QCOMPARE(Memo1(form)->font().family(), installedFamily("黑体"));
+        QVERIFY(QFontDatabase::writingSystems(Memo1(form)->font().family())
                     .contains(QFontDatabase::SimplifiedChinese));
-        QCOMPARE(form.Edit1->font().pointSize(), 10);
-        QCOMPARE(form.windowTitle(), QStringLiteral("Qelvar2资料包修改程序"));
+        QCOMPARE(Edit1(form)->font().pointSize(), 10);
+        // The application title, with the place where an unsaved edit shows.
+        QCOMPARE(form.windowTitle(), QStringLiteral("Qelvar2资料包修改程序[*]"));
+        QVERIFY(!form.isWindowModified());
         QVERIFY(form.packRecordMode());
         QVERIFY(prompts.messages.isEmpty());
     }
@@ -103,9 +66,9 @@ private slots:
         QCOMPARE(prompts.messages.size(), 1);
         QCOMPARE(prompts.messages[0].caption, QStringLiteral("错误"));
         QVERIFY(prompts.messages[0].text.contains(qpath(*dir / "gone.pak")));
-        QVERIFY(form->Bopenpak->isEnabled());
-        QCOMPARE(form->Memo1->font().pointSize(), 14);
-        QCOMPARE(form->Memo1->font().family(), QStringLiteral("宋体"));
+        QVERIFY(Bopenpak(*form)->isEnabled());
+        QCOMPARE(Memo1(*form)->font().pointSize(), 14);
+        QCOMPARE(Memo1(*form)->font().family(), QStringLiteral("宋体"));
     }
 
     void startWithThePackUsedLast() {
@@ -113,8 +76,39 @@ private slots:
                                           << "\n[wuping]\ndwaddr=" << fixture.layout.item.offset
                                           << "\ndwsize=" << fixture.layout.item.size << "\n";
         auto form = startWindow();
-        QCOMPARE(form->ComboBox1->count(), static_cast<int>(fixture.itemNames.size()));
+        QCOMPARE(ComboBox1(*form)->count(), static_cast<int>(fixture.itemNames.size()));
         QCOMPARE(form->messagePanelText(), QStringLiteral("当前数据包是") + qpath(packPath()));
+    }
+
+    void aRelativePackPathIsBesideTheSettingsFile() {
+        std::ofstream(*dir / "velmo.ini")
+            << "[path]\npath=game.pak\n[wuping]\ndwaddr=" << fixture.layout.item.offset
+            << "\ndwsize=" << fixture.layout.item.size << "\n";
+        auto form = startWindow();
+        QVERIFY(prompts.messages.isEmpty());
+        QCOMPARE(form->session().packPath(), qpath(packPath()));
+        QCOMPARE(ComboBox1(*form)->count(), static_cast<int>(fixture.itemNames.size()));
+    }
+
+    void anotherPackLeavesNothingOfTheFormerOneInTheWindow() {
+        auto form = startWithPack();
+        choose(ComboBox3(*form), 2);
+        choose(ComboBox2(*form), 1);
+        velmo::fixture::FixtureOptions other;
+        other.firstFileOffset = 52'000'000;
+        other.itemNames = {u"雌雄雙股劍", u"古錠刀"};
+        velmo::fixture::writeFixturePack(*dir / "two.pak", other);
+        prompts.openAnswers = {qpath(*dir / "two.pak")};
+        Bopenpak(*form)->click();
+        QCOMPARE(form->messagePanelText(), QStringLiteral("打开数据包成功"));
+        QCOMPARE(ComboBox3(*form)->currentIndex(), -1);
+        QCOMPARE(ComboBox2(*form)->count(), 0);
+        QCOMPARE(ComboBox1(*form)->count(), 2);
+        QCOMPARE(ComboBox1(*form)->currentIndex(), -1);
+        QVERIFY(Memo1(*form)->toPlainText().isEmpty());
+        QVERIFY(Label1(*form)->text().isEmpty());
+        QVERIFY(form->packRecordMode());
+        QVERIFY(prompts.messages.isEmpty());
     }
 
     void offsetsOutOfRangeAreAClearMessageAtStart() {
@@ -125,16 +119,17 @@ private slots:
         QCOMPARE(prompts.messages[0].caption, QStringLiteral("错误"));
         QVERIFY2(prompts.messages[0].text.contains(QStringLiteral("超出")),
                  qPrintable(prompts.messages[0].text));
-        QVERIFY(form->Bopenpak->isEnabled());
+        QVERIFY(Bopenpak(*form)->isEnabled());
     }
 
     void openPackListsItemsAndWritesSettings() {
         auto form = startWithPack();
         QCOMPARE(prompts.lastOpenFilter, QStringLiteral("Qelvar2打包文件 (*.pak)"));
         QCOMPARE(form->messagePanelText(), QStringLiteral("打开数据包成功"));
-        QCOMPARE(form->ComboBox1->count(), static_cast<int>(fixture.itemNames.size()));
-        for (int n = 0; n < form->ComboBox1->count(); ++n) {
-            QCOMPARE(form->ComboBox1->itemText(n), QString::fromStdU16String(fixture.itemNames[n]));
+        QCOMPARE(ComboBox1(*form)->count(), static_cast<int>(fixture.itemNames.size()));
+        for (int n = 0; n < ComboBox1(*form)->count(); ++n) {
+            QCOMPARE(ComboBox1(*form)->itemText(n),
+                     QString::fromStdU16String(fixture.itemNames[n]));
         }
         Settings reread;
         SettingsFile(settingsPath()).readInto(reread);
@@ -147,12 +142,12 @@ private slots:
 
     void cancellingTheOpenDialogChangesNothing() {
         auto form = startWithPack();
-        form->ComboBox1->setCurrentIndex(0);
-        const QString text = form->Memo1->toPlainText();
+        choose(ComboBox1(*form), 0);
+        const QString text = Memo1(*form)->toPlainText();
         prompts.openAnswers.clear();
-        form->Bopenpak->click();
-        QCOMPARE(form->Memo1->toPlainText(), text);
-        QCOMPARE(form->ComboBox1->currentIndex(), 0);
+        Bopenpak(*form)->click();
+        QCOMPARE(Memo1(*form)->toPlainText(), text);
+        QCOMPARE(ComboBox1(*form)->currentIndex(), 0);
     }
 
     void aPackWithoutDirectoryKeepsTheFormerPack() {
@@ -163,65 +158,65 @@ private slots:
         const QString settingsBefore =
             QString::fromStdString(testsupport::readWholeFile(*dir / "velmo.ini"));
         prompts.openAnswers = {qpath(*dir / "other.pak")};
-        form->Bopenpak->click();
+        Bopenpak(*form)->click();
         QCOMPARE(prompts.messages.size(), 1);
         QCOMPARE(prompts.messages[0].caption, QStringLiteral("错误"));
         QVERIFY(prompts.messages[0].text.contains(QStringLiteral("没有找到")));
         QCOMPARE(settings.PakPath, qpath(packPath()));
         QCOMPARE(QString::fromStdString(testsupport::readWholeFile(*dir / "velmo.ini")),
                  settingsBefore);
-        QCOMPARE(form->ComboBox1->count(), static_cast<int>(fixture.itemNames.size()));
+        QCOMPARE(ComboBox1(*form)->count(), static_cast<int>(fixture.itemNames.size()));
     }
 
     void choosingAPeriodListsItsRecords() {
         auto form = startWithPack();
-        form->ComboBox3->setCurrentIndex(2);
+        choose(ComboBox3(*form), 2);
         QCOMPARE(form->messagePanelText(), QStringLiteral("数据读取成功"));
-        QCOMPARE(form->ComboBox2->count(), static_cast<int>(fixture.periodNames[2].size()));
-        QCOMPARE(form->ComboBox2->itemText(1), QStringLiteral("關羽"));
+        QCOMPARE(ComboBox2(*form)->count(), static_cast<int>(fixture.periodNames[2].size()));
+        QCOMPARE(ComboBox2(*form)->itemText(1), QStringLiteral("關羽"));
     }
 
     void loadEditWithEqualLengthAndSave() {
         auto form = startWithPack();
-        form->ComboBox1->setCurrentIndex(0);
-        QVERIFY(form->Memo1->toPlainText().startsWith(
+        choose(ComboBox1(*form), 0);
+        QVERIFY(Memo1(*form)->toPlainText().startsWith(
             QStringLiteral("[ITEM]\nSEQUENCE=1\nNAME=青龍偃月刀\n")));
         const QString length = QString::number(fixture.itemStarts[1] - fixture.itemStarts[0]);
-        QCOMPARE(form->Label1->text(), QStringLiteral("原长度：") + length);
-        QCOMPARE(form->Label2->text(), QStringLiteral("当前长度：") + length);
+        QCOMPARE(Label1(*form)->text(), QStringLiteral("原长度：") + length);
+        QCOMPARE(Label2(*form)->text(), QStringLiteral("当前长度：") + length);
 
         replaceInEditor(*form, QStringLiteral("偃月刀"), QStringLiteral("偃月劍"));
-        QCOMPARE(form->Label2->text(), QStringLiteral("当前长度：") + length);
-        form->Bsave->click();
+        QCOMPARE(Label2(*form)->text(), QStringLiteral("当前长度：") + length);
+        Bsave(*form)->click();
         QCOMPARE(form->messagePanelText(), QStringLiteral("数据保存成功"));
         QVERIFY(prompts.messages.isEmpty());
         QVERIFY(testsupport::readWholeFile(packPath()) ==
                 packWithItemRecord(0, velmo::fixture::itemRecord(1, u"青龍偃月劍", 0)));
         // The name line changed, so the list follows it.
-        QCOMPARE(form->ComboBox1->itemText(0), QStringLiteral("青龍偃月劍"));
-        QCOMPARE(form->ComboBox1->currentIndex(), 0);
+        QCOMPARE(ComboBox1(*form)->itemText(0), QStringLiteral("青龍偃月劍"));
+        QCOMPARE(ComboBox1(*form)->currentIndex(), 0);
     }
 
     void onePeriodRecordSavedKeepsTheItemListAlone() {
         auto form = startWithPack();
-        form->ComboBox3->setCurrentIndex(1);
-        form->ComboBox2->setCurrentIndex(1);
-        QCOMPARE(form->ComboBox1->currentIndex(), -1);
+        choose(ComboBox3(*form), 1);
+        choose(ComboBox2(*form), 1);
+        QCOMPARE(ComboBox1(*form)->currentIndex(), -1);
         replaceInEditor(*form, QStringLiteral("LOYALTY=100"), QStringLiteral("LOYALTY=090"));
-        form->Bsave->click();
+        Bsave(*form)->click();
         QCOMPARE(form->messagePanelText(), QStringLiteral("数据保存成功"));
-        QCOMPARE(form->ComboBox2->itemText(1), QStringLiteral("呂布"));
+        QCOMPARE(ComboBox2(*form)->itemText(1), QStringLiteral("呂布"));
     }
 
     void oneCharacterMoreIsRefused() {
         auto form = startWithPack();
-        form->ComboBox1->setCurrentIndex(3);
+        choose(ComboBox1(*form), 3);
         const QString length = QString::number(fixture.itemStarts[4] - fixture.itemStarts[3]);
-        form->Memo1->moveCursor(QTextCursor::End);
-        QTest::keyClicks(form->Memo1, QStringLiteral("x"));
-        QCOMPARE(form->Label2->text(),
+        Memo1(*form)->moveCursor(QTextCursor::End);
+        QTest::keyClicks(Memo1(*form), QStringLiteral("x"));
+        QCOMPARE(Label2(*form)->text(),
                  QStringLiteral("当前长度：") + QString::number(length.toInt() + 1));
-        form->Bsave->click();
+        Bsave(*form)->click();
         QCOMPARE(prompts.messages.size(), 1);
         QCOMPARE(prompts.messages[0].caption, QStringLiteral("错误"));
         QCOMPARE(prompts.messages[0].text, QStringLiteral("数据长度不正确"));
@@ -230,11 +225,11 @@ private slots:
 
     void aCharacterBig5LacksIsMarkedAndRefused() {
         auto form = startWithPack();
-        form->ComboBox1->setCurrentIndex(3);
+        choose(ComboBox1(*form), 3);
         replaceInEditor(*form, QStringLiteral("倚天劍"), QStringLiteral("倚天剑"));
         QCOMPARE(form->unheldCharacterCount(), 1);
-        QCOMPARE(form->Memo1->extraSelections().size(), 1);
-        form->Bsave->click();
+        QCOMPARE(Memo1(*form)->extraSelections().size(), 1);
+        Bsave(*form)->click();
         QCOMPARE(prompts.messages.size(), 1);
         QVERIFY2(prompts.messages[0].text.contains(QStringLiteral("“剑”")),
                  qPrintable(prompts.messages[0].text));
@@ -243,8 +238,8 @@ private slots:
 
     void beforeAnyPackTheDesignEntriesDoNothing() {
         auto form = startWindow();
-        form->ComboBox1->setCurrentIndex(2);
-        QVERIFY(form->Memo1->toPlainText().isEmpty());
+        choose(ComboBox1(*form), 2);
+        QVERIFY(Memo1(*form)->toPlainText().isEmpty());
         QVERIFY(prompts.messages.isEmpty());
     }
 
@@ -252,7 +247,7 @@ private slots:
         auto form = startWithPack();
         velmo::pack::OpenPack other =
             velmo::pack::OpenPack::open(packPath(), velmo::pack::Access::ReadWrite);
-        form->ComboBox1->setCurrentIndex(1);
+        choose(ComboBox1(*form), 1);
         QCOMPARE(prompts.messages.size(), 1);
         QCOMPARE(prompts.messages[0].caption, QStringLiteral("Qelvar2资料包修改程序"));
         QVERIFY(prompts.messages[0].text.contains(qpath(packPath())));
@@ -288,8 +283,8 @@ private slots:
         QVERIFY2(prompts.messages[0].text.contains(QStringLiteral("“青龍偃月刀”")),
                  qPrintable(prompts.messages[0].text));
         QVERIFY(testsupport::readWholeFile(packPath()) == original);
-        form->ComboBox1->setCurrentIndex(0);
-        QVERIFY(form->Memo1->toPlainText().contains(QStringLiteral("偃月刀")));
+        choose(ComboBox1(*form), 0);
+        QVERIFY(Memo1(*form)->toPlainText().contains(QStringLiteral("偃月刀")));
     }
 
     void unhandledErrorsGetAFullStop() {

@@ -19,6 +19,14 @@ public:
     QStringList saveAnswers;
     std::optional<QFont> fontAnswer;
     QList<Message> messages;
+    struct Question {
+        QString caption;
+        QString text;
+        QList<Answer> answers;
+    };
+    // Answers to the questions, in turn; a question beyond them is cancelled.
+    QList<Answer> questionAnswers;
+    QList<Question> questions;
     QString lastOpenFilter;
     QString lastSaveFilter;
     QString lastSaveProposal;
@@ -36,5 +44,10 @@ public:
     std::optional<QFont> font(QWidget*, const QFont&) override { return fontAnswer; }
     void message(QWidget*, Icon icon, const QString& caption, const QString& text) override {
         messages.append({icon, caption, text});
+    }
+    Answer question(QWidget*, const QString& caption, const QString& text,
+                    const QList<Answer>& answers) override {
+        questions.append({caption, text, answers});
+        return questionAnswers.isEmpty() ? Answer::Cancel : questionAnswers.takeFirst();
     }
 };

@@ -57,8 +57,7 @@ TEST(Settings, WritesSurviveReadingAndKeepWhatTheUserWrote) {
     written.ItemFileSize = 456;
     written.PeriodOffset = {1, 2, 3, 4, 5};
     written.PeriodSize = {6, 7, 8, 9, 10};
-    file.writePakPath(written.PakPath);
-    file.writeLayout(written);
+    file.writePack(written.PakPath, written.layout());
     file.writeFont("文泉驿正黑", 14);
 
     Settings read;

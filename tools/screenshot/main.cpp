@@ -5,7 +5,6 @@
 #include "Settings.h"
 #include "VelmoApplication.h"
 
-#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QPixmap>
@@ -26,7 +25,7 @@ int main(int argc, char** argv) {
     const QString out = QString::fromLocal8Bit(argv[2]);
     int status = 1;
     QTimer::singleShot(300, [&] {
-        form.ComboBox1->setCurrentIndex(0);
+        form.chooseItem(0);
         QTimer::singleShot(300, [&] {
             if (form.grab().save(out)) {
                 std::printf("%s\n", qPrintable(QDir::toNativeSeparators(

@@ -1,0 +1,317 @@
+#include "EditingSession.h"
+
+#include "EditorFiles.h"
+#include "LineBreaks.h"
+#include "PackError.h"
+#include "Record.h"
+#include "Save.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace velmo::editor {
+namespace {
+
+std::filesystem::path nativePath(const QString& path) {
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+}
+
+QString fromUtf8(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+// Save over what was loaded, and only that:
+// 1. The pack is locked for the whole of `pack`'s life, so nothing else writes between the
+//    comparison and the write.
+// 2. The record is written only while the pack is the same file and holds at the record's place
+//    exactly the bytes the editor loaded; otherwise nothing is written (nullopt).
+// 3. The write itself is the journalled in-place save: the pack holds the old record or the new
+//    one, whenever the process stops.
+std::optional<pack::SaveResult> writeRecordOverLoaded(pack::OpenPack& pack, const HeldRecord& held,
+                                                      std::u16string_view text) {
+    if (pack.inode() != held.packInode ||
+        pack.readUpTo(held.place.offset, static_cast<std::size_t>(held.place.length)) !=
+            held.bytes) {
+        return std::nullopt;
+    }
+    return pack::saveRecord(pack, held.place, text);
+}
+
+} // namespace
+
+EditingSession::EditingSession(pack::PackOptions options) : options_(std::move(options)) {}
+
+pack::OpenPack EditingSession::open(const QString& path, pack::Access access) {
+    pack::OpenPack pack = pack::OpenPack::open(nativePath(path), access, options_);
+    // What recovery did happened on disk, whether or not the command goes on to succeed.
+    recoveries_.insert(recoveries_.end(), pack.recoveries().begin(), pack.recoveries().end());
+    return pack;
+}
+
+std::optional<std::size_t> EditingSession::chosenItem() const {
+    const HeldRecord* r = record();
+    if (r == nullptr || r->list != RecordList::Items) {
+        return std::nullopt;
+    }
+    return r->entry;
+}
+
+std::optional<std::size_t> EditingSession::chosenPeriodRecord() const {
+    const HeldRecord* r = record();
+    if (r == nullptr || r->list != RecordList::PeriodRecords || r->period != period_) {
+        return std::nullopt;
+    }
+    return r->entry;
+}
+
+void EditingSession::restorePack(const QString& path, const pack::PackLayout& layout) {
+    pack::RecordIndex items;
+    {
+        pack::OpenPack pack = open(path, pack::Access::Read);
+        items = pack::buildItemIndex(pack, layout.item);
+    }
+    packPath_ = path;
+    layout_ = layout;
+    items_ = std::move(items);
+    periodRecords_ = {};
+    period_ = 0;
+    held_ = std::monostate{};
+    textAsLoaded_.clear();
+}
+
+bool EditingSession::openPack(const QString& path) {
+    std::optional<pack::PackLayout> layout;
+    pack::RecordIndex items;
+    {
+        pack::OpenPack pack = open(path, pack::Access::Read);
+        layout = pack::locateDirectory(pack);
+        if (!layout) {
+            return false;
+        }
+        items = pack::buildItemIndex(pack, layout->item);
+    }
+    if (persist_) {
+        persist_(path, *layout);
+    }
+    packPath_ = path;
+    layout_ = *layout;
+    items_ = std::move(items);
+    periodRecords_ = {};
+    period_ = 0;
+    held_ = std::monostate{};
+    textAsLoaded_.clear();
+    return true;
+}
+
+void EditingSession::choosePeriod(int k) {
+    if (!hasPack() || k < 1 || k > pack::kPeriodCount) {
+        return;
+    }
+    pack::RecordIndex records;
+    {
+        pack::OpenPack pack = open(packPath_, pack::Access::Read);
+        records = pack::buildPeriodIndex(pack, layout_.periods[static_cast<std::size_t>(k - 1)]);
+    }
+    periodRecords_ = std::move(records);
+    period_ = k;
+}
+
+void EditingSession::loadItem(std::size_t entry) {
+    loadRecord(RecordList::Items, entry);
+}
+
+void EditingSession::loadPeriodRecord(std::size_t entry) {
+    loadRecord(RecordList::PeriodRecords, entry);
+}
+
+void EditingSession::loadRecord(RecordList list, std::size_t entry) {
+    const pack::RecordIndex& index = list == RecordList::Items ? items_ : periodRecords_;
+    if (!hasPack() || entry >= index.count()) {
+        return;
+    }
+    HeldRecord held;
+    held.packPath = packPath_;
+    held.list = list;
+    held.period = list == RecordList::PeriodRecords ? period_ : 0;
+    held.entry = entry;
+    held.place = index.place(entry);
+    take(std::move(held));
+}
+
+void EditingSession::take(HeldRecord held) {
+    pack::LoadedRecord loaded;
+    {
+        pack::OpenPack pack = open(held.packPath, pack::Access::Read);
+        held.packInode = pack.inode();
+        loaded = pack::loadRecord(pack, held.place);
+    }
+    held.bytes = std::move(loaded.bytes);
+    QString text = editorText(QString::fromStdU16String(loaded.text));
+    held.nameLine = editorLine(text, 2);
+    held_ = std::move(held);
+    textAsLoaded_ = std::move(text);
+}
+
+void EditingSession::openIniFile(const QString& path) {
+    HeldIniFile held{path, readWholeFile(path), {}};
+    OpenedText opened = textOfBig5File(held.bytes);
+    held.unstableByte = opened.unstableByte;
+    held_ = std::move(held);
+    textAsLoaded_ = std::move(opened.text);
+}
+
+void EditingSession::reload() {
+    if (const HeldIniFile* file = iniFile()) {
+        openIniFile(QString(file->path));
+    } else if (const HeldRecord* r = record()) {
+        take(*r);
+    }
+}
+
+SavePlan EditingSession::planSave(const QString& editorText) const {
+    SavePlan plan;
+    if (const HeldRecord* r = record()) {
+        if (const auto refusal =
+                pack::checkText(storedText(editorText).toStdU16String(), r->place.length)) {
+            plan.kind = SavePlan::Kind::Refuse;
+            plan.refusal = fromUtf8(refusal->message);
+            return plan;
+        }
+        plan.kind = SavePlan::Kind::WriteRecord;
+        plan.packPath = r->packPath;
+        plan.list = r->list;
+        plan.entry = r->entry;
+        plan.place = r->place;
+    } else if (const HeldIniFile* file = iniFile()) {
+        if (file->unstableByte) {
+            // Bytes that are not valid BIG5 show as stand-ins; writing those back would change
+            // bytes the user never touched.
+            plan.kind = SavePlan::Kind::Refuse;
+            plan.refusal =
+                QStringLiteral("文件 %1 在第 %2 个字节处含有不是有效BIG5的字节，写回会改变它们，"
+                               "因此没有保存。可以用“以BIG5保存到文件”另存一份。")
+                    .arg(QDir::toNativeSeparators(file->path))
+                    .arg(*file->unstableByte + 1);
+            return plan;
+        }
+        const FileBytes big5 =
+            fileBytes(editorText, encoding::CodePage::Big5, LineEnds::AfterEveryLine);
+        if (!big5.refusal.isEmpty()) {
+            plan.kind = SavePlan::Kind::Refuse;
+            plan.refusal = big5.refusal;
+            return plan;
+        }
+        plan.kind = SavePlan::Kind::WriteIniFile;
+        plan.iniPath = file->path;
+    }
+    return plan;
+}
+
+SaveOutcome EditingSession::save(const QString& editorText) {
+    const SavePlan plan = planSave(editorText);
+    switch (plan.kind) {
+    case SavePlan::Kind::Nothing:
+        return {SaveOutcome::Kind::NothingHeld,
+                QStringLiteral("编辑区里没有载入记录或INI文件，没有可以保存的地方。"), false};
+    case SavePlan::Kind::Refuse:
+        return {SaveOutcome::Kind::Refused, plan.refusal, false};
+    case SavePlan::Kind::WriteRecord:
+        return saveRecord(editorText);
+    case SavePlan::Kind::WriteIniFile:
+        return saveIniFile(editorText);
+    }
+    return {};
+}
+
+SaveOutcome EditingSession::saveRecord(const QString& editorText) {
+    HeldRecord held = *record();
+    pack::OpenPack pack = open(held.packPath, pack::Access::ReadWrite);
+    const std::optional<pack::SaveResult> result =
+        writeRecordOverLoaded(pack, held, storedText(editorText).toStdU16String());
+    if (!result) {
+        return {
+            SaveOutcome::Kind::ChangedSinceLoaded,
+            QStringLiteral("数据包 %1 中的这条记录在载入之后已被改动（也许是另一个程序写入的），"
+                           "编辑的内容没有保存。")
+                .arg(QDir::toNativeSeparators(held.packPath)),
+            false};
+    }
+    if (result->refusal) {
+        return {SaveOutcome::Kind::Refused, fromUtf8(result->refusal->message), false};
+    }
+    held.bytes = pack.read(held.place.offset, static_cast<std::size_t>(held.place.length));
+    pack.close();
+
+    SaveOutcome outcome{SaveOutcome::Kind::Saved, {}, false};
+    const QString nameLine = editorLine(editorText, 2);
+    if (nameLine != held.nameLine) {
+        pack::RecordIndex* index = held.list == RecordList::Items ? &items_
+                                   : held.period == period_       ? &periodRecords_
+                                                                  : nullptr;
+        if (index != nullptr && held.entry < index->count()) {
+            index->names[held.entry] = entryNameOf(nameLine).toStdU16String();
+            outcome.renamedEntry = true;
+        }
+        held.nameLine = nameLine;
+    }
+    held_ = std::move(held);
+    textAsLoaded_ = editorText;
+    return outcome;
+}
+
+SaveOutcome EditingSession::saveIniFile(const QString& editorText) {
+    HeldIniFile held = *iniFile();
+    const FileBytes big5 =
+        fileBytes(editorText, encoding::CodePage::Big5, LineEnds::AfterEveryLine);
+    if (!replaceFileIfUnchanged(held.path, held.bytes, big5.bytes)) {
+        return {SaveOutcome::Kind::ChangedSinceLoaded,
+                QStringLiteral("文件 %1 在打开之后已被改动（或已不存在），编辑的内容没有保存。")
+                    .arg(QDir::toNativeSeparators(held.path)),
+                false};
+    }
+    held.bytes = big5.bytes;
+    held_ = std::move(held);
+    textAsLoaded_ = editorText;
+    return {SaveOutcome::Kind::Saved, {}, false};
+}
+
+std::vector<QString> EditingSession::takeRecoveryNotices() {
+    std::vector<QString> notices;
+    for (const pack::Recovery& r : recoveries_) {
+        QString text = fromUtf8(r.message);
+        for (const pack::RecordIndex* index : {&items_, &periodRecords_}) {
+            for (std::size_t n = 0; n < index->count(); ++n) {
+                if (index->starts[n] == r.record.offset) {
+                    text += QStringLiteral("（记录“%1”）")
+                                .arg(QString::fromStdU16String(index->names[n]));
+                }
+            }
+        }
+        notices.push_back(text);
+    }
+    recoveries_.clear();
+    return notices;
+}
+
+RecordLength recordLength(const QString& editorText) {
+    encoding::Encoded big5 = storedBytes(editorText, encoding::CodePage::Big5, LineEnds::AsShown);
+    return {static_cast<qsizetype>(big5.bytes.size()), std::move(big5.unheld)};
+}
+
+QString entryNameOf(const QString& nameLine) {
+    // The first characters that make up the line's five-byte key ("NAME=").
+    int bytes = 0;
+    int chars = 0;
+    while (chars < nameLine.size() && bytes < 5) {
+        bytes += nameLine[chars].unicode() < 0x80 ? 1 : 2;
+        ++chars;
+    }
+    return nameLine.mid(chars);
+}
+
+QString periodName(int k) {
+    const std::string_view name = pack::periodName(k);
+    return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+}
+
+} // namespace velmo::editor

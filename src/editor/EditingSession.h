@@ -1,0 +1,164 @@
+#pragma once
+
+#include "CodePage.h"
+#include "Layout.h"
+#include "OpenPack.h"
+#include "RecordIndex.h"
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace velmo::editor {
+
+// Which list a pack record was chosen from.
+enum class RecordList { Items, PeriodRecords };
+
+// A record of the pack, as it was loaded into the editor.
+struct HeldRecord {
+    QString packPath;
+    std::uint64_t packInode = 0; // the pack file it was loaded from
+    RecordList list = RecordList::Items;
+    int period = 0;        // for a period record: the period (1-5) whose index named it
+    std::size_t entry = 0; // its entry in that list
+    pack::RecordPlace place;
+    std::string bytes; // exactly the bytes the pack held there
+    QString nameLine;  // the record's third line as loaded (or as saved last)
+};
+
+// An unpacked INI file, as it was opened into the editor.
+struct HeldIniFile {
+    QString path;
+    QByteArray bytes; // exactly the bytes the file held
+    std::optional<std::size_t> unstableByte;
+};
+
+// What a save would do with the editor text.
+struct SavePlan {
+    enum class Kind {
+        Nothing,      // the editor holds neither a record nor a file
+        WriteRecord,  // write record `entry` of `list` over `place` in `packPath`
+        WriteIniFile, // replace `iniPath`
+        Refuse,       // write nothing, because of `refusal`
+    };
+    Kind kind = Kind::Nothing;
+    QString packPath;
+    RecordList list = RecordList::Items;
+    std::size_t entry = 0;
+    pack::RecordPlace place;
+    QString iniPath;
+    QString refusal;
+};
+
+struct SaveOutcome {
+    enum class Kind {
+        Saved,
+        NothingHeld,        // there was nothing to save to
+        Refused,            // `message` says why; nothing was written
+        ChangedSinceLoaded, // the pack or file no longer holds what was loaded; `message`
+    };
+    Kind kind = Kind::NothingHeld;
+    QString message;
+    bool renamedEntry = false; // the record's list entry took the edited name
+};
+
+// The editor's document: what the editor holds and where it came from, the pack and its two
+// record indexes, and where a save goes. The view shows it and forwards commands; the editor text
+// itself stays in the view and comes in as an argument.
+//
+// Every command is a transaction: when it throws (a pack or file that cannot be read, a settings
+// file that cannot be written) or refuses, the session is exactly as it was.
+class EditingSession {
+public:
+    // Makes the pack path and the six file places permanent (the settings file); throws when it
+    // cannot, and the open then fails as a whole.
+    using PersistPack = std::function<void(const QString& path, const pack::PackLayout& layout)>;
+
+    explicit EditingSession(pack::PackOptions options = {});
+
+    void setPersistPack(PersistPack persist) { persist_ = std::move(persist); }
+
+    // --- State -----------------------------------------------------------------------------
+    [[nodiscard]] bool hasPack() const { return !packPath_.isEmpty(); }
+    [[nodiscard]] const QString& packPath() const { return packPath_; }
+    [[nodiscard]] const pack::PackLayout& layout() const { return layout_; }
+    [[nodiscard]] const pack::RecordIndex& itemIndex() const { return items_; }
+    [[nodiscard]] const pack::RecordIndex& periodIndex() const { return periodRecords_; }
+    // The period whose records the period index holds (1-5), 0 for none.
+    [[nodiscard]] int period() const { return period_; }
+
+    [[nodiscard]] const HeldRecord* record() const { return std::get_if<HeldRecord>(&held_); }
+    [[nodiscard]] const HeldIniFile* iniFile() const { return std::get_if<HeldIniFile>(&held_); }
+    // Records are edited with their lengths in view; an INI file is not.
+    [[nodiscard]] bool packRecordMode() const { return iniFile() == nullptr; }
+    // The editor text as loaded (or as saved last); empty when nothing is held.
+    [[nodiscard]] const QString& textAsLoaded() const { return textAsLoaded_; }
+    [[nodiscard]] bool isModified(const QString& editorText) const {
+        return editorText != textAsLoaded_;
+    }
+    // The entry the lists should show as chosen: the held record's, while its list shows it.
+    [[nodiscard]] std::optional<std::size_t> chosenItem() const;
+    [[nodiscard]] std::optional<std::size_t> chosenPeriodRecord() const;
+
+    // --- Commands --------------------------------------------------------------------------
+    // The pack used last, with the places the settings file remembers: builds its item index.
+    void restorePack(const QString& path, const pack::PackLayout& layout);
+    // Finds the pack's directory, builds its item index and makes both permanent; then
+    // everything that belonged to the former pack is gone. False, and nothing changed, when the
+    // pack has no directory.
+    [[nodiscard]] bool openPack(const QString& path);
+    // Builds the record index of period `k` (1-5), replacing the former one.
+    void choosePeriod(int k);
+    void loadItem(std::size_t entry);
+    void loadPeriodRecord(std::size_t entry);
+    void openIniFile(const QString& path);
+    // Loads what the editor holds again from the pack or the file.
+    void reload();
+
+    [[nodiscard]] SavePlan planSave(const QString& editorText) const;
+    // Writes the editor text where the plan says, only over the bytes that were loaded.
+    [[nodiscard]] SaveOutcome save(const QString& editorText);
+
+    // What opening the pack did about interrupted saves, for the user; each told once.
+    [[nodiscard]] std::vector<QString> takeRecoveryNotices();
+
+private:
+    [[nodiscard]] pack::OpenPack open(const QString& path, pack::Access access);
+    void loadRecord(RecordList list, std::size_t entry);
+    // Reads the record `held` names and makes it what the editor holds.
+    void take(HeldRecord held);
+    [[nodiscard]] SaveOutcome saveRecord(const QString& editorText);
+    [[nodiscard]] SaveOutcome saveIniFile(const QString& editorText);
+
+    pack::PackOptions options_;
+    PersistPack persist_;
+    QString packPath_;
+    pack::PackLayout layout_;
+    pack::RecordIndex items_;
+    pack::RecordIndex periodRecords_;
+    int period_ = 0;
+    std::variant<std::monostate, HeldRecord, HeldIniFile> held_;
+    QString textAsLoaded_;
+    std::vector<pack::Recovery> recoveries_;
+};
+
+// The byte length of editor text as a record holds it (BIG5, CR LF), and the characters BIG5
+// cannot hold, as positions in the editor text.
+struct RecordLength {
+    qsizetype bytes = 0;
+    std::vector<encoding::UnheldCharacter> unheld;
+};
+[[nodiscard]] RecordLength recordLength(const QString& editorText);
+
+// The name an edited name line gives a record's list entry: the line after its five-byte key.
+[[nodiscard]] QString entryNameOf(const QString& nameLine);
+
+// The Chinese name of period `k` (1-5).
+[[nodiscard]] QString periodName(int k);
+
+} // namespace velmo::editor
