@@ -135,7 +135,11 @@ public:
     }
     int fsync(int) override { return 0; }
     int fstat(int fd, struct stat* st) override { return real().fstat(fd, st); }
+    int lstat(const char* path, struct stat* st) override { return real().lstat(path, st); }
     int flock(int fd, int op) override { return real().flock(fd, op); }
+    int fcntlLock(int fd, int command, struct flock* lock) override {
+        return real().fcntlLock(fd, command, lock);
+    }
     int unlink(const char* path) override { return real().unlink(path); }
     int rename(const char* from, const char* to) override { return real().rename(from, to); }
     int mkdir(const char* path, mode_t mode) override { return real().mkdir(path, mode); }
