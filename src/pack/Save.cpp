@@ -407,7 +407,7 @@ TransactionResult saveRecords(OpenPack& pack, std::span<const RecordEdit> edits,
             }
             throw PackError(std::string(e.what()) + "。保存没有完成，数据包没有改动。");
         }
-        throw PackError(std::string(e.what()) + "。保存没有完成；恢复日志 " +
+        throw PackRestorePendingError(std::string(e.what()) + "。保存没有完成；恢复日志 " +
                         displayPath(journal.path()) +
                         " 已保留，下次打开数据包时会恢复这些记录原来的内容。");
     }
