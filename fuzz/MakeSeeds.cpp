@@ -81,7 +81,13 @@ int main(int argc, char** argv) {
     journal.records.push_back({40000, 20});
     journal.blocks.push_back(
         velmo::pack::journalBlock(36864, items.substr(0, 4096), items.substr(4096, 4096)));
-    write(out / "journal" / "two-records", velmo::pack::serializeJournal(journal, nonce));
+    const std::string two = velmo::pack::serializeJournal(journal, nonce);
+    write(out / "journal" / "two-records", two);
+    // Damaged: the header holds, the old bytes do not; and one cut inside the header.
+    std::string damaged = two;
+    damaged[damaged.size() - 20] ^= 0x40;
+    write(out / "journal" / "damaged-body", damaged);
+    write(out / "journal" / "cut-in-header", two.substr(0, 100));
     journal.records.clear();
     journal.blocks.clear();
     write(out / "journal" / "empty", velmo::pack::serializeJournal(journal, nonce));
