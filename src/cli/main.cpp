@@ -184,7 +184,8 @@ int importCommand(const std::string& path, std::span<char*> args) {
     const PackLayout layout = locate(path);
     OpenPack pack = OpenPack::open(path, Access::ReadWrite, packOptions);
     const RecordPlace place = placeOf(indexOf(pack, layout, t), n);
-    const std::string utf8 = readFile(file, kImportSizeFactor * std::max<std::int64_t>(place.length, 1));
+    const std::string utf8 =
+        readFile(file, kImportSizeFactor * std::max<std::int64_t>(place.length, 1));
     const std::u16string text = velmo::encoding::fromUtf8(utf8);
     if (velmo::encoding::toUtf8(text) != utf8) {
         throw Failure{"文件 " + displayPath(file) + " 不是有效的UTF-8文本"};

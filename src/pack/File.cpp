@@ -155,8 +155,8 @@ void File::lock(bool forWriting, std::chrono::milliseconds wait,
             probe.l_pid > 0) {
             holder = "（进程 " + std::to_string(probe.l_pid) + " 持有它的锁）";
         }
-        const std::string heldBy = what_ + " " + displayPath(path_) + " 正被另一个编辑器或程序使用" +
-                                   holder;
+        const std::string heldBy =
+            what_ + " " + displayPath(path_) + " 正被另一个编辑器或程序使用" + holder;
         if (std::chrono::steady_clock::now() >= deadline) {
             throw PackLockedError(heldBy + "，请先在那里关闭它");
         }

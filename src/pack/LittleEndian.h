@@ -18,8 +18,7 @@ template <typename Unsigned>
     return v;
 }
 
-template <typename Unsigned>
-void writeLittleEndian(std::string& out, std::size_t at, Unsigned v) {
+template <typename Unsigned> void writeLittleEndian(std::string& out, std::size_t at, Unsigned v) {
     for (std::size_t k = 0; k < sizeof(Unsigned); ++k) {
         out[at + k] = static_cast<char>((v >> (8 * k)) & 0xFFu);
     }

@@ -63,9 +63,15 @@ SectorCount compareSectors(Storage& pack, const Journal& journal) {
         const std::string now = pack.readUpTo(b.offset, static_cast<std::size_t>(b.length));
         for (std::size_t s = 0; s < b.sectors.size(); ++s) {
             switch (sectorState(b, s, now)) {
-            case SectorState::Old: ++count.old; break;
-            case SectorState::New: ++count.fresh; break;
-            case SectorState::Other: ++count.other; break;
+            case SectorState::Old:
+                ++count.old;
+                break;
+            case SectorState::New:
+                ++count.fresh;
+                break;
+            case SectorState::Other:
+                ++count.other;
+                break;
             }
         }
     }
@@ -257,8 +263,8 @@ void OpenPack::recoverFrom(const std::filesystem::path& journalPath, bool inStat
     }
     std::optional<File> journalFile;
     try {
-        journalFile = File::openIfExists(calls, journalPath, O_RDONLY | O_NONBLOCK | O_NOFOLLOW,
-                                         "恢复日志");
+        journalFile =
+            File::openIfExists(calls, journalPath, O_RDONLY | O_NONBLOCK | O_NOFOLLOW, "恢复日志");
     } catch (const PackSystemError& e) {
         if (e.error() != ELOOP) {
             throw;
@@ -293,19 +299,20 @@ void OpenPack::recoverFrom(const std::filesystem::path& journalPath, bool inStat
     journalFile.reset();
     const JournalReading reading = readJournal(bytes);
     const Journal& journal = reading.journal;
-    const bool ofThisPack = journal.packDevice == device_ && journal.packInode == inode_ &&
-                            journal.packSize == size_;
+    const bool ofThisPack =
+        journal.packDevice == device_ && journal.packInode == inode_ && journal.packSize == size_;
 
     if (reading.state != JournalReading::State::Whole) {
         const std::filesystem::path kept = setAside(calls, journalPath, ".damaged");
         std::string message = "恢复日志 " + shown + " 已损坏（校验和不符），没有使用它，已保留为 " +
                               displayPath(kept) + "。数据包没有被改动。";
         if (reading.state == JournalReading::State::Unreadable) {
-            message += journal.records.empty()
-                           ? std::string("日志中读不出中断的保存写的是哪条记录；如果上次保存被中断，"
-                                         "请检查那次保存的记录。")
-                           : "日志中读出（未经校验）的" + describe(journal.records) +
-                                 "；如果上次保存被中断，请检查这些记录。";
+            message +=
+                journal.records.empty()
+                    ? std::string("日志中读不出中断的保存写的是哪条记录；如果上次保存被中断，"
+                                  "请检查那次保存的记录。")
+                    : "日志中读出（未经校验）的" + describe(journal.records) +
+                          "；如果上次保存被中断，请检查这些记录。";
         } else if (!ofThisPack) {
             message += "日志属于另一个文件或数据包的另一个大小（" + describe(journal.records) +
                        "），与此数据包无关。";
@@ -332,13 +339,13 @@ void OpenPack::recoverFrom(const std::filesystem::path& journalPath, bool inStat
     const SectorCount count = ofThisPack ? compareSectors(*this, journal) : SectorCount{};
     if (!ofThisPack || count.other > 0) {
         const std::filesystem::path kept = setAside(calls, journalPath, ".unapplied");
-        notApplied(kept, journal.records,
-                   "恢复日志 " + shown + " 记录了一次中断的保存（" + describe(journal.records) +
-                       "），但数据包" +
-                       (ofThisPack ? "在那之后又被别的程序改动过"
-                                   : "已是另一个文件或大小已经不同") +
-                       "，所以没有用它恢复，数据包没有改动。日志已保留为 " + displayPath(kept) +
-                       "。请检查这些记录；如果它们已损坏，请从备份恢复数据包。");
+        notApplied(
+            kept, journal.records,
+            "恢复日志 " + shown + " 记录了一次中断的保存（" + describe(journal.records) +
+                "），但数据包" +
+                (ofThisPack ? "在那之后又被别的程序改动过" : "已是另一个文件或大小已经不同") +
+                "，所以没有用它恢复，数据包没有改动。日志已保留为 " + displayPath(kept) +
+                "。请检查这些记录；如果它们已损坏，请从备份恢复数据包。");
         return;
     }
 
@@ -353,14 +360,14 @@ void OpenPack::recoverFrom(const std::filesystem::path& journalPath, bool inStat
         throwSystemError("记录已恢复，但无法删除恢复日志", journalPath, errno);
     }
     syncDirectory(calls, journalPath.parent_path());
-    recoveries_.push_back(
-        {Recovery::Kind::RolledBack,
-         journal.records.empty() ? RecordPlace{} : journal.records.front(), journalPath,
-         count.fresh > 0 ? "上次保存（" + describe(journal.records) +
-                               "）时被中断，已从恢复日志恢复了原来的内容。"
-                         : "上次保存（" + describe(journal.records) +
-                               "）在改动数据包之前就中断了，数据包没有改变。",
-         journal.records});
+    recoveries_.push_back({Recovery::Kind::RolledBack,
+                           journal.records.empty() ? RecordPlace{} : journal.records.front(),
+                           journalPath,
+                           count.fresh > 0 ? "上次保存（" + describe(journal.records) +
+                                                 "）时被中断，已从恢复日志恢复了原来的内容。"
+                                           : "上次保存（" + describe(journal.records) +
+                                                 "）在改动数据包之前就中断了，数据包没有改变。",
+                           journal.records});
 }
 
 } // namespace velmo::pack

@@ -124,11 +124,10 @@ std::vector<PlannedEdit> planAll(Storage& pack, std::span<const RecordEdit> edit
             const RecordPlace& y = edits[b].place;
             if (x.offset < y.offset + y.length && y.offset < x.offset + x.length) {
                 for (const std::size_t n : {a, b}) {
-                    planned[n].outcome = {
-                        refusal(SaveRefusal::Reason::Overlapping,
-                                "记录（" + describe(edits[n].place) +
-                                    "）与同一次保存中的另一条记录重叠，没有保存"),
-                        false};
+                    planned[n].outcome = {refusal(SaveRefusal::Reason::Overlapping,
+                                                  "记录（" + describe(edits[n].place) +
+                                                      "）与同一次保存中的另一条记录重叠，没有保存"),
+                                          false};
                 }
             }
         }
@@ -162,9 +161,9 @@ Plan journalFor(OpenPack& pack, std::span<const RecordEdit> edits,
         }
         const RecordPlace& place = edits[n].place;
         p.journal.records.push_back(place);
-        runs[place.offset / kJournalBlock] = std::max(
-            runs[place.offset / kJournalBlock],
-            (place.offset + place.length + kJournalBlock - 1) / kJournalBlock);
+        runs[place.offset / kJournalBlock] =
+            std::max(runs[place.offset / kJournalBlock],
+                     (place.offset + place.length + kJournalBlock - 1) / kJournalBlock);
     }
     std::vector<std::pair<std::int64_t, std::int64_t>> joined;
     for (const auto& [first, end] : runs) {
@@ -204,8 +203,8 @@ public:
         std::optional<File> file =
             stateFirst ? createInStateDirectory(pack, true) : create(pack.journalBesidePack());
         if (!file) {
-            file = stateFirst ? create(pack.journalBesidePack())
-                              : createInStateDirectory(pack, false);
+            file =
+                stateFirst ? create(pack.journalBesidePack()) : createInStateDirectory(pack, false);
         }
         if (!file) {
             throwSystemError("无法创建恢复日志，数据包没有改动", path_, EACCES);
@@ -245,7 +244,8 @@ private:
     // folder is checked.
     void makeDirectories(const std::filesystem::path& folder) {
         std::error_code ignored;
-        if (folder.empty() || std::filesystem::exists(std::filesystem::symlink_status(folder, ignored))) {
+        if (folder.empty() ||
+            std::filesystem::exists(std::filesystem::symlink_status(folder, ignored))) {
             return;
         }
         makeDirectories(folder.parent_path());
@@ -275,16 +275,16 @@ private:
     std::optional<File> create(const std::filesystem::path& path) {
         path_ = path;
         try {
-            return File::open(calls_, path,
-                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK, 0600,
-                              "恢复日志");
+            return File::open(calls_, path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK,
+                              0600, "恢复日志");
         } catch (const PackSystemError& e) {
             if (e.error() == EACCES || e.error() == EROFS || e.error() == EPERM) {
                 return std::nullopt;
             }
             if (e.error() == EEXIST) {
-                throw PackError("恢复日志的位置 " + displayPath(path) +
-                                " 已被另一个文件占用，数据包没有改动。请检查并删除它，然后再保存。");
+                throw PackError(
+                    "恢复日志的位置 " + displayPath(path) +
+                    " 已被另一个文件占用，数据包没有改动。请检查并删除它，然后再保存。");
             }
             throw PackError(std::string(e.what()) + "。数据包没有改动。");
         }
@@ -344,8 +344,7 @@ void writeBlocks(OpenPack& pack, const Plan& plan, const SaveHooks& hooks) {
 }
 
 // Runs a step before the journal exists; a failure says that the pack was not changed.
-template <typename Step>
-auto untouchedOnFailure(Step work) {
+template <typename Step> auto untouchedOnFailure(Step work) {
     try {
         return work();
     } catch (const PackError& e) {
@@ -377,14 +376,14 @@ std::vector<EditOutcome> checkRecords(Storage& pack, std::span<const RecordEdit>
 
 TransactionResult saveRecords(OpenPack& pack, std::span<const RecordEdit> edits,
                               const SaveHooks& hooks) {
-    const std::vector<PlannedEdit> planned = untouchedOnFailure([&] { return planAll(pack, edits); });
+    const std::vector<PlannedEdit> planned =
+        untouchedOnFailure([&] { return planAll(pack, edits); });
     TransactionResult result;
     for (const PlannedEdit& p : planned) {
         result.records.push_back(p.outcome);
     }
-    if (!result.saved() || std::none_of(planned.begin(), planned.end(), [](const PlannedEdit& p) {
-            return p.outcome.changed;
-        })) {
+    if (!result.saved() || std::none_of(planned.begin(), planned.end(),
+                                        [](const PlannedEdit& p) { return p.outcome.changed; })) {
         return result;
     }
 
@@ -408,8 +407,8 @@ TransactionResult saveRecords(OpenPack& pack, std::span<const RecordEdit> edits,
             throw PackError(std::string(e.what()) + "。保存没有完成，数据包没有改动。");
         }
         throw PackRestorePendingError(std::string(e.what()) + "。保存没有完成；恢复日志 " +
-                        displayPath(journal.path()) +
-                        " 已保留，下次打开数据包时会恢复这些记录原来的内容。");
+                                      displayPath(journal.path()) +
+                                      " 已保留，下次打开数据包时会恢复这些记录原来的内容。");
     }
     step(hooks, SaveStep::JournalRemoved);
     result.written = true;

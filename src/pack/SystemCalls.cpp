@@ -10,8 +10,7 @@ namespace velmo::pack {
 namespace {
 
 // The one place a call interrupted by a signal is made again.
-template <typename Call>
-auto retried(Call call) {
+template <typename Call> auto retried(Call call) {
     for (;;) {
         const auto result = call();
         if (!(result < 0 && errno == EINTR)) {

@@ -131,7 +131,8 @@ TEST_F(Cli, FifosRelativeNamesAndLocks) {
     // Held by another program: refused at once with --wait 0, after saying what it waits for
     // otherwise; exit code 3 either way.
     const testsupport::LockHolder holder(pack(), testsupport::LockHolder::Kind::Posix);
-    const CliRun atOnce = run("--wait 0 import " + pack() + " item 2 " + (dir / "item2.txt").string());
+    const CliRun atOnce =
+        run("--wait 0 import " + pack() + " item 2 " + (dir / "item2.txt").string());
     EXPECT_EQ(atOnce.exitCode, 3);
     EXPECT_EQ(atOnce.out.find("等待"), std::string::npos) << atOnce.out;
     EXPECT_NE(atOnce.out.find("进程 " + std::to_string(holder.pid())), std::string::npos);

@@ -9,6 +9,9 @@
 #include <csignal>
 #include <gtest/gtest.h>
 #include <iostream>
+#include <random>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -33,16 +36,7 @@ protected:
 
     // A child saves the edits and is killed at `at`.
     void saveKilledAt(SaveStep at) {
-        const int status = inChild([&] {
-            OpenPack pack = OpenPack::open(packPath(), Access::ReadWrite, options);
-            SaveHooks hooks;
-            hooks.onStep = [at](SaveStep s) {
-                if (s == at) {
-                    ::raise(SIGKILL);
-                }
-            };
-            (void)saveRecords(pack, edit.edits, hooks);
-        });
+        const int status = testsupport::saveKilledAt(packPath(), options, edit.edits, at);
         ASSERT_TRUE(killed(status)) << status;
     }
 
@@ -62,7 +56,8 @@ TEST_F(Crash, KilledAtEachStepTheReopenedPackHoldsAllOldOrAllNewRecords) {
         edit = testsupport::makePackEdit(packPath(), options, records, {});
         for (SaveStep at : {SaveStep::JournalWritten, SaveStep::PackPartlyWritten,
                             SaveStep::PackWritten, SaveStep::JournalRemoved, SaveStep::Committed}) {
-            SCOPED_TRACE(testing::Message() << records << " records, step " << static_cast<int>(at));
+            SCOPED_TRACE(testing::Message()
+                         << records << " records, step " << static_cast<int>(at));
             std::ofstream(packPath(), std::ios::binary) << edit.original;
             saveKilledAt(at);
             const bool committed = at == SaveStep::JournalRemoved || at == SaveStep::Committed;
@@ -125,10 +120,59 @@ TEST_F(Crash, KilledAtEverySystemCallOfASave) {
             newRecords += isNew ? 1 : 0;
         }
     }
-    std::cout << points << " kill points (every system call of a save of 1 and of 3 records): "
-              << oldRecords << " all old, " << newRecords << " all new, 0 other\n";
+    std::cout << points
+              << " kill points (every system call of a save of 1 and of 3 records): " << oldRecords
+              << " all old, " << newRecords << " all new, 0 other\n";
     EXPECT_GT(oldRecords, 10);
     EXPECT_GT(newRecords, 0);
+}
+
+TEST_F(Crash, KilledAtRandomMomentsOfRepeatedSaves) {
+    // A child saves the three records back and forth without end; it is killed after a random
+    // delay. Every record is old or every record is new, whichever save was last committed.
+    edit = testsupport::makePackEdit(packPath(), options, 3);
+    std::vector<RecordEdit> back;
+    {
+        OpenPack pack = OpenPack::open(packPath(), Access::Read, options);
+        for (const RecordEdit& e : edit.edits) {
+            back.push_back({e.place, loadRecord(pack, e.place).text, std::nullopt});
+        }
+    }
+    std::vector<RecordEdit> forth = edit.edits;
+    for (RecordEdit& e : forth) {
+        e.expectedBytes.reset();
+    }
+    std::mt19937 rng(11);
+    int kills = 0;
+    int oldRecords = 0;
+    int newRecords = 0;
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE(round);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            for (int n = 0;; ++n) {
+                OpenPack pack = OpenPack::open(packPath(), Access::ReadWrite, options);
+                (void)saveRecords(pack, n % 2 == 0 ? forth : back);
+                pack.close();
+            }
+        }
+        ::usleep(static_cast<useconds_t>(std::uniform_int_distribution<int>(0, 20000)(rng)));
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        kills += killed(status) ? 1 : 0;
+        (void)reopen(options);
+        const std::string now = testsupport::readWholeFile(packPath());
+        const bool isOld = now == edit.original;
+        const bool isNew = now == edit.withNewRecords;
+        ASSERT_TRUE(isOld || isNew);
+        oldRecords += isOld ? 1 : 0;
+        newRecords += isNew ? 1 : 0;
+        EXPECT_FALSE(std::filesystem::exists(journalPath()));
+    }
+    std::cout << kills << " random kills of repeated 3-record saves: " << oldRecords << " all old, "
+              << newRecords << " all new, 0 other\n";
+    EXPECT_EQ(kills, 200);
 }
 
 TEST_F(Crash, ADamagedJournalIsKeptAsideAndSaysWhetherTheRecordIsTorn) {
@@ -170,8 +214,7 @@ TEST_F(Crash, ADamagedJournalIsKeptAsideAndSaysWhetherTheRecordIsTorn) {
         EXPECT_EQ(recoveries[0].kind, Recovery::Kind::Damaged);
         EXPECT_EQ(recoveries[0].journal, dir / "game.pak.velmo-journal.damaged");
         EXPECT_EQ(testsupport::readWholeFile(recoveries[0].journal), row.damage(journal));
-        EXPECT_NE(recoveries[0].message.find(row.says), std::string::npos)
-            << recoveries[0].message;
+        EXPECT_NE(recoveries[0].message.find(row.says), std::string::npos) << recoveries[0].message;
         if (std::string(row.says) != "读不出") {
             EXPECT_NE(recoveries[0].message.find("偏移 " + std::to_string(place.offset)),
                       std::string::npos);

@@ -48,9 +48,9 @@ struct Failure {
 struct Outcome {
     bool saved = false;
     bool warned = false;
-    bool saidNothingWritten = false; // the error said the pack was not changed
+    bool saidNothingWritten = false;   // the error said the pack was not changed
     bool saidRestoredNextTime = false; // ... or that the next open restores it
-    std::string packRightAfter;      // before anything opens it again
+    std::string packRightAfter;        // before anything opens it again
 };
 
 class FaultInjection : public testing::Test {
@@ -167,8 +167,9 @@ TEST_F(FaultInjection, EveryFailingCallLeavesTheOldOrTheNewRecords) {
     }
     RecordProperty("failure_points_tried", tried);
     std::cout << tried << " failure points tried: " << saved << " saved (" << warned
-              << " with a warning), " << rolledBackAtOnce << " failed with the pack untouched or rolled back at once, "
-              << restoredAtNextOpen << " failed and restored at the next open; 0 other\n";
+              << " with a warning), " << rolledBackAtOnce
+              << " failed with the pack untouched or rolled back at once, " << restoredAtNextOpen
+              << " failed and restored at the next open; 0 other\n";
     EXPECT_GT(rolledBackAtOnce, 30);
     EXPECT_GT(warned, 0);
 }

@@ -33,6 +33,14 @@ std::vector<std::string> namesIn(const fs::path& folder) {
     return names;
 }
 
+// The pack's folder refuses new files, so a journal has to go to the state folder.
+int packFolderUnwritable(const char* call, const char* path, int flags) {
+    return std::string(call) == "open" && (flags & O_CREAT) != 0 &&
+                   std::string(path).find("/packs/") != std::string::npos
+               ? EACCES
+               : 0;
+}
+
 class JournalCases : public testing::Test {
 protected:
     void SetUp() override {
@@ -52,26 +60,13 @@ protected:
     // A child saves the edits through `path` and is killed at `at`. With `besideUnwritable`
     // the pack's folder refuses the journal, so it goes to the state folder.
     void saveKilledAt(const fs::path& path, SaveStep at, bool besideUnwritable = false) {
-        const int status = inChild([&] {
-            testsupport::InterceptedCalls calls;
-            calls.intercept = [&](const char* call, const char* p, int flags) {
-                const bool creating = (flags & O_CREAT) != 0;
-                return besideUnwritable && std::string(call) == "open" && creating &&
-                               std::string(p).find("/packs/") != std::string::npos
-                           ? EACCES
-                           : 0;
-            };
-            PackOptions with = options;
-            with.calls = &calls;
-            OpenPack pack = OpenPack::open(path, Access::ReadWrite, with);
-            SaveHooks hooks;
-            hooks.onStep = [at](SaveStep s) {
-                if (s == at) {
-                    ::raise(SIGKILL);
-                }
-            };
-            (void)saveRecords(pack, edit.edits, hooks);
-        });
+        testsupport::InterceptedCalls calls;
+        if (besideUnwritable) {
+            calls.intercept = packFolderUnwritable;
+        }
+        PackOptions with = options;
+        with.calls = &calls;
+        const int status = testsupport::saveKilledAt(path, with, edit.edits, at);
         ASSERT_TRUE(killed(status)) << status;
     }
 
@@ -97,22 +92,28 @@ struct SpellingCase {
 
 TEST_F(JournalCases, AnyNameOfThePackFindsTheJournalOfAKilledSave) {
     const SpellingCase cases[] = {
-        {"symlink", [](const fs::path& d, const fs::path& p) {
+        {"symlink",
+         [](const fs::path& d, const fs::path& p) {
              fs::create_symlink(p, d / "link.pak");
              return d / "link.pak";
-         }, false},
-        {"symlinked folder", [](const fs::path& d, const fs::path& p) {
+         },
+         false},
+        {"symlinked folder",
+         [](const fs::path& d, const fs::path& p) {
              fs::create_directory_symlink(p.parent_path(), d / "linked");
              return d / "linked" / "game.pak";
-         }, false},
-        {"hard link in another folder", [](const fs::path& d, const fs::path& p) {
+         },
+         false},
+        {"hard link in another folder",
+         [](const fs::path& d, const fs::path& p) {
              fs::create_directories(d / "other");
              fs::create_hard_link(p, d / "other" / "copy.pak");
              return d / "other" / "copy.pak";
-         }, true},
-        {"relative name", [](const fs::path&, const fs::path& p) {
-             return fs::relative(p, fs::current_path());
-         }, false},
+         },
+         true},
+        {"relative name",
+         [](const fs::path&, const fs::path& p) { return fs::relative(p, fs::current_path()); },
+         false},
     };
     for (const SpellingCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -131,8 +132,8 @@ TEST_F(JournalCases, AnyNameOfThePackFindsTheJournalOfAKilledSave) {
                   std::string::npos);
         EXPECT_EQ(pack(), edit.original);
         EXPECT_FALSE(fs::exists(besideJournal()));
-        EXPECT_TRUE(namesIn(stateFolder()).empty() || namesIn(stateFolder()) ==
-                                                          std::vector<std::string>{"journals"});
+        EXPECT_TRUE(namesIn(stateFolder()).empty() ||
+                    namesIn(stateFolder()) == std::vector<std::string>{"journals"});
         // ... and a later open by the other name finds nothing to undo.
         EXPECT_TRUE(openBy(other).empty());
         fs::remove_all(dir / "link.pak");
@@ -210,17 +211,18 @@ struct PlantedCase {
 
 TEST_F(JournalCases, AJournalInAStateFolderThatIsNotOursIsNeverApplied) {
     std::vector<PlantedCase> cases = {
-        {"open to others", [](const fs::path& s) { fs::permissions(s, fs::perms(0755)); },
-         "0755"},
-        {"a link", [](const fs::path& s) {
+        {"open to others", [](const fs::path& s) { fs::permissions(s, fs::perms(0755)); }, "0755"},
+        {"a link",
+         [](const fs::path& s) {
              fs::rename(s, s.string() + "-real");
              fs::create_directory_symlink(s.string() + "-real", s);
-         }, "符号链接"},
+         },
+         "符号链接"},
     };
     if (::geteuid() == 0) {
-        cases.push_back({"another user's", [](const fs::path& s) {
-                             ASSERT_EQ(::chown(s.c_str(), 65534, 65534), 0);
-                         }, "另一个用户"});
+        cases.push_back({"another user's",
+                         [](const fs::path& s) { ASSERT_EQ(::chown(s.c_str(), 65534, 65534), 0); },
+                         "另一个用户"});
     }
     for (const PlantedCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -245,12 +247,7 @@ TEST_F(JournalCases, AJournalInAStateFolderThatIsNotOursIsNeverApplied) {
 
         // A save that would need the state folder is refused and writes nothing.
         testsupport::InterceptedCalls calls;
-        calls.intercept = [](const char* call, const char* p, int flags) {
-            return std::string(call) == "open" && (flags & O_CREAT) != 0 &&
-                           std::string(p).find("/packs/") != std::string::npos
-                       ? EACCES
-                       : 0;
-        };
+        calls.intercept = packFolderUnwritable;
         PackOptions with = options;
         with.calls = &calls;
         std::ofstream(packPath(), std::ios::binary) << edit.original;
@@ -299,7 +296,9 @@ TEST_F(JournalCases, TheCommitPointIsTheJournalsRemoval) {
         with.calls = &calls;
         OpenPack opened = OpenPack::open(packPath(), Access::ReadWrite, with);
         SaveHooks hooks;
-        hooks.onStep = [&](SaveStep s) { packWritten = packWritten || s == SaveStep::PackWritten; };
+        hooks.onStep = [&](SaveStep s) {
+            packWritten = packWritten || s == SaveStep::PackWritten;
+        };
         std::string message;
         TransactionResult result;
         try {
@@ -333,10 +332,12 @@ TEST_F(JournalCases, ATransactionIsRefusedAsAWholeAndWritesNothing) {
          SaveRefusal::Reason::ChangedSinceLoaded, "在读取之后已被改动"},
         {"U+0000", [](auto& e) { e[1].text[3] = u'\0'; }, 1, SaveRefusal::Reason::NulCharacter,
          "U+0000"},
-        {"overlapping", [](auto& e) {
+        {"overlapping",
+         [](auto& e) {
              e[1].place = {e[0].place.offset + 4, e[0].place.length};
              e[1].expectedBytes.reset();
-         }, 1, SaveRefusal::Reason::Overlapping, "重叠"},
+         },
+         1, SaveRefusal::Reason::Overlapping, "重叠"},
         {"too long", [](auto& e) { e[0].text += u"x"; }, 0, SaveRefusal::Reason::WrongLength,
          "数据长度不正确"},
     };
@@ -379,8 +380,8 @@ TEST_F(JournalCases, ATransactionIsRefusedAsAWholeAndWritesNothing) {
 }
 
 TEST_F(JournalCases, ALockHeldByAnotherProgramIsSeenAndWaitedFor) {
-    for (const auto kind : {testsupport::LockHolder::Kind::Flock,
-                            testsupport::LockHolder::Kind::Posix}) {
+    for (const auto kind :
+         {testsupport::LockHolder::Kind::Flock, testsupport::LockHolder::Kind::Posix}) {
         SCOPED_TRACE(kind == testsupport::LockHolder::Kind::Flock ? "flock" : "POSIX lock");
         testsupport::LockHolder holder(packPath(), kind);
         try {

@@ -7,15 +7,15 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
-#include <sys/file.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <string>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace testsupport {
 
@@ -164,8 +164,8 @@ public:
             struct flock range {};
             range.l_type = F_WRLCK;
             range.l_whence = SEEK_SET;
-            const bool locked = kind == Kind::Flock ? ::flock(fd, LOCK_EX) == 0
-                                                    : ::fcntl(fd, F_SETLK, &range) == 0;
+            const bool locked =
+                kind == Kind::Flock ? ::flock(fd, LOCK_EX) == 0 : ::fcntl(fd, F_SETLK, &range) == 0;
             (void)!::write(ready[1], locked ? "y" : "n", 1);
             ::pause();
             ::_exit(0);

@@ -59,4 +59,21 @@ inline PackEdit makePackEdit(const std::filesystem::path& packPath,
     return edit;
 }
 
+// A child process opens the pack at `path`, saves `edits` and is killed at `at`; its wait status.
+inline int saveKilledAt(const std::filesystem::path& path, const velmo::pack::PackOptions& options,
+                        const std::vector<velmo::pack::RecordEdit>& edits,
+                        velmo::pack::SaveStep at) {
+    return inChild([&] {
+        velmo::pack::OpenPack pack =
+            velmo::pack::OpenPack::open(path, velmo::pack::Access::ReadWrite, options);
+        velmo::pack::SaveHooks hooks;
+        hooks.onStep = [at](velmo::pack::SaveStep s) {
+            if (s == at) {
+                ::raise(SIGKILL);
+            }
+        };
+        (void)velmo::pack::saveRecords(pack, edits, hooks);
+    });
+}
+
 } // namespace testsupport
