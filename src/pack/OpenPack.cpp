@@ -158,8 +158,10 @@ OpenPack::OpenPack(std::filesystem::path path, File file, Access access, const P
     std::error_code error;
     canonical_ = std::filesystem::canonical(path_, error);
     struct stat named {};
-    if (error || options_.calls->lstat(canonical_.c_str(), &named) != 0 ||
-        named.st_dev != st.st_dev || named.st_ino != st.st_ino) {
+    if (!error && options_.calls->lstat(canonical_.c_str(), &named) != 0) {
+        throwSystemError("无法读取数据包的信息", canonical_, errno);
+    }
+    if (error || named.st_dev != st.st_dev || named.st_ino != st.st_ino) {
         throw PackError("数据包 " + displayPath(path_) + " 在打开时被移动或替换了，请重试");
     }
 }

@@ -256,10 +256,12 @@ private:
     // `quietly`, cannot be trusted: the other place is tried).
     std::optional<File> createInStateDirectory(OpenPack& pack, bool quietly) {
         const std::filesystem::path journal = pack.journalInStateDirectory();
-        makeDirectories(journal.parent_path());
         path_ = journal;
         try {
+            // Each folder is checked before anything is made inside it.
+            makeDirectories(pack.options().stateDirectory);
             requireOwnFolder(calls_, pack.options().stateDirectory);
+            makeDirectories(journal.parent_path());
             requireOwnFolder(calls_, journal.parent_path());
         } catch (const PackError& e) {
             if (quietly) {
