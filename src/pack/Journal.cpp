@@ -116,6 +116,37 @@ JournalReading readHeader(std::string_view in, std::size_t& headerEnd) {
     return r;
 }
 
+// The first format: one record, one block, no sector hashes, a fingerprint of the pack's start.
+//   0 "VELMOJNL"  8 version 1  12 header length 96  16 nonce  32 pack size  40 inode
+//   48 fingerprint  56 record offset  64 record length  72 block offset  80 block length
+//   88 checksum of the header and the block  96 the block's old bytes
+std::optional<Journal> readFirstFormat(std::string_view in) {
+    constexpr std::size_t kHeader = 96;
+    if (in.size() < kHeader || in.substr(0, kMagic.size()) != kMagic ||
+        readLittleEndian<std::uint32_t>(in, 8) != 1 ||
+        readLittleEndian<std::uint32_t>(in, 12) != kHeader) {
+        return std::nullopt;
+    }
+    Journal j;
+    j.packSize = static_cast<std::int64_t>(at64(in, 32));
+    j.packInode = at64(in, 40);
+    const RecordPlace record{static_cast<std::int64_t>(at64(in, 56)),
+                             static_cast<std::int64_t>(at64(in, 64))};
+    JournalBlock b;
+    b.offset = static_cast<std::int64_t>(at64(in, 72));
+    b.length = static_cast<std::int64_t>(at64(in, 80));
+    if (b.length < 0 || b.length > kMostBlockBytes ||
+        in.size() != kHeader + static_cast<std::size_t>(b.length) ||
+        crc64(in.substr(kHeader), crc64(in.substr(0, 88))) != at64(in, 88) || record.offset < 0 ||
+        record.length < 0 || record.offset > j.packSize - record.length) {
+        return std::nullopt;
+    }
+    b.oldBytes = std::string(in.substr(kHeader));
+    j.records.push_back(record);
+    j.blocks.push_back(std::move(b));
+    return j;
+}
+
 } // namespace
 
 std::uint64_t crc64(std::string_view bytes, std::uint64_t crc) {
@@ -182,6 +213,9 @@ std::string serializeJournal(const Journal& j, const unsigned char nonce[16]) {
 }
 
 JournalReading readJournal(std::string_view in) {
+    if (std::optional<Journal> first = readFirstFormat(in)) {
+        return {JournalReading::State::OlderFormat, std::move(*first)};
+    }
     std::size_t headerEnd = 0;
     JournalReading r = readHeader(in, headerEnd);
     if (r.state != JournalReading::State::HeaderOnly) {

@@ -55,9 +55,11 @@ enum class SectorState { Old, New, Other };
 // What a journal file's bytes still tell.
 struct JournalReading {
     enum class State {
-        Whole,      // every checksum holds
-        HeaderOnly, // the header (file, records, blocks, sector hashes) holds; the old bytes not
-        Unreadable, // not even the header holds; `journal` has what could be read, unverified
+        Whole,       // every checksum holds
+        HeaderOnly,  // the header (file, records, blocks, sector hashes) holds; the old bytes not
+        Unreadable,  // not even the header holds; `journal` has what could be read, unverified
+        OlderFormat, // a whole journal of the first format (no sector hashes): `journal` has
+                     // the file, the record and the block's old bytes, and no sector hashes
     };
     State state = State::Unreadable;
     Journal journal;

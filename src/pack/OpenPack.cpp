@@ -33,7 +33,7 @@ namespace {
 
 constexpr const char* kJournalSuffix = ".velmo-journal";
 // A journal file is this much larger than the blocks it holds; a file far larger is not one.
-constexpr std::int64_t kLargestJournalFile = 66 * 1024 * 1024;
+constexpr std::int64_t kLargestJournalFile = 67 * 1024 * 1024;
 
 std::string hex(std::uint64_t v) {
     char text[17];
@@ -304,6 +304,16 @@ void OpenPack::recoverFrom(const std::filesystem::path& journalPath, bool inStat
     const bool ofThisPack =
         journal.packDevice == device_ && journal.packInode == inode_ && journal.packSize == size_;
 
+    if (reading.state == JournalReading::State::OlderFormat) {
+        // Without sector hashes there is no telling our writes from anyone else's.
+        const std::filesystem::path kept = setAside(calls, journalPath, ".unapplied");
+        notApplied(kept, journal.records,
+                   "恢复日志 " + shown + " 是旧版本写的，记录了一次中断的保存（" +
+                       describe(journal.records) +
+                       "）。它没有被使用，数据包没有改动，日志已保留为 " + displayPath(kept) +
+                       "。这条记录可能只写入了一部分：请检查它，如果已损坏，请从备份恢复数据包。");
+        return;
+    }
     if (reading.state != JournalReading::State::Whole) {
         const std::filesystem::path kept = setAside(calls, journalPath, ".damaged");
         std::string message = "恢复日志 " + shown + " 已损坏（校验和不符），没有使用它，已保留为 " +

@@ -2,6 +2,7 @@
 // applied only to the sectors the save may have written, only from trusted places, and nothing
 // blocks on a FIFO. Each case asserts the pack's bytes, what is left in the journal places and
 // what the user is told.
+#include "Journal.h"
 #include "OpenPack.h"
 #include "PackError.h"
 #include "PackTestSupport.h"
@@ -163,6 +164,42 @@ TEST_F(JournalCases, AJournalIsNeverAppliedToBytesTheSaveDidNotWrite) {
         << recoveries[0].message;
     EXPECT_NE(recoveries[0].message.find("备份"), std::string::npos);
     EXPECT_TRUE(openBy(packPath()).empty()); // kept aside: never tried again
+}
+
+TEST_F(JournalCases, AJournalOfTheFirstFormatIsKeptAsideWithItsRecordNamed) {
+    // Written by an earlier version: one record, its block's old bytes, no sector hashes.
+    const RecordPlace place = edit.edits[0].place;
+    const std::int64_t block = place.offset / 4096 * 4096;
+    std::string journal(96, '\0');
+    const auto put = [&](std::size_t at, std::uint64_t v, int bytes) {
+        for (int k = 0; k < bytes; ++k) {
+            journal[at + k] = static_cast<char>(v >> (8 * k));
+        }
+    };
+    journal.replace(0, 8, "VELMOJNL");
+    put(8, 1, 4);
+    put(12, 96, 4);
+    put(32, static_cast<std::uint64_t>(edit.fixture.size), 8);
+    put(40, 4242, 8); // the inode: the first format held it, and the fingerprint at 48
+    put(56, static_cast<std::uint64_t>(place.offset), 8);
+    put(64, static_cast<std::uint64_t>(place.length), 8);
+    put(72, static_cast<std::uint64_t>(block), 8);
+    put(80, 4096, 8);
+    const std::string old = edit.original.substr(static_cast<std::size_t>(block), 4096);
+    put(88, crc64(old, crc64(std::string_view(journal).substr(0, 88))), 8);
+    std::ofstream(besideJournal(), std::ios::binary) << journal + old;
+    std::ofstream(packPath(), std::ios::binary) << edit.withNewRecords;
+
+    const std::vector<Recovery> recoveries = openBy(packPath());
+    ASSERT_EQ(recoveries.size(), 1u);
+    EXPECT_EQ(recoveries[0].kind, Recovery::Kind::NotApplied);
+    EXPECT_EQ(recoveries[0].record, place);
+    EXPECT_NE(recoveries[0].message.find("旧版本"), std::string::npos) << recoveries[0].message;
+    EXPECT_NE(recoveries[0].message.find("偏移 " + std::to_string(place.offset)),
+              std::string::npos);
+    EXPECT_EQ(pack(), edit.withNewRecords);
+    EXPECT_EQ(namesIn(dir / "packs"),
+              (std::vector<std::string>{"game.pak", "game.pak.velmo-journal.unapplied"}));
 }
 
 TEST_F(JournalCases, NothingBlocksOnAFifo) {
