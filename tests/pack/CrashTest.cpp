@@ -82,8 +82,7 @@ TEST_F(Crash, KilledAtEachStepTheReopenedPackHoldsAllOldOrAllNewRecords) {
 
 TEST_F(Crash, KilledAtEverySystemCallOfASave) {
     int points = 0;
-    int oldRecords = 0;
-    int newRecords = 0;
+    testsupport::Tally tally;
     for (const int records : {1, 3}) {
         edit = testsupport::makePackEdit(packPath(), options, records);
         for (int n = 1;; ++n) {
@@ -105,26 +104,20 @@ TEST_F(Crash, KilledAtEverySystemCallOfASave) {
                 pack.close();
             });
             (void)reopen(options);
-            const std::string now = testsupport::readWholeFile(packPath());
-            const bool isOld = now == edit.original;
-            const bool isNew = now == edit.withNewRecords;
-            ASSERT_TRUE(isOld || isNew);
             EXPECT_FALSE(std::filesystem::exists(journalPath()));
             if (!killed(status)) {
                 ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-                EXPECT_TRUE(isNew);
+                EXPECT_EQ(testsupport::readWholeFile(packPath()), edit.withNewRecords);
                 break;
             }
             ++points;
-            oldRecords += isOld ? 1 : 0;
-            newRecords += isNew ? 1 : 0;
+            ASSERT_NE(tally.count(edit, packPath()), testsupport::Held::Other);
         }
     }
-    std::cout << points
-              << " kill points (every system call of a save of 1 and of 3 records): " << oldRecords
-              << " all old, " << newRecords << " all new, 0 other\n";
-    EXPECT_GT(oldRecords, 10);
-    EXPECT_GT(newRecords, 0);
+    std::cout << points << " kill points (every system call of a save of 1 and of 3 records): "
+              << tally.summary() << "\n";
+    EXPECT_GT(tally.allOld, 10);
+    EXPECT_GT(tally.allNew, 0);
 }
 
 TEST_F(Crash, KilledAtRandomMomentsOfRepeatedSaves) {
@@ -144,8 +137,7 @@ TEST_F(Crash, KilledAtRandomMomentsOfRepeatedSaves) {
     }
     std::mt19937 rng(11);
     int kills = 0;
-    int oldRecords = 0;
-    int newRecords = 0;
+    testsupport::Tally tally;
     for (int round = 0; round < 200; ++round) {
         SCOPED_TRACE(round);
         const pid_t pid = ::fork();
@@ -162,16 +154,10 @@ TEST_F(Crash, KilledAtRandomMomentsOfRepeatedSaves) {
         ::waitpid(pid, &status, 0);
         kills += killed(status) ? 1 : 0;
         (void)reopen(options);
-        const std::string now = testsupport::readWholeFile(packPath());
-        const bool isOld = now == edit.original;
-        const bool isNew = now == edit.withNewRecords;
-        ASSERT_TRUE(isOld || isNew);
-        oldRecords += isOld ? 1 : 0;
-        newRecords += isNew ? 1 : 0;
+        ASSERT_NE(tally.count(edit, packPath()), testsupport::Held::Other);
         EXPECT_FALSE(std::filesystem::exists(journalPath()));
     }
-    std::cout << kills << " random kills of repeated 3-record saves: " << oldRecords << " all old, "
-              << newRecords << " all new, 0 other\n";
+    std::cout << kills << " random kills of repeated 3-record saves: " << tally.summary() << "\n";
     EXPECT_EQ(kills, 200);
 }
 

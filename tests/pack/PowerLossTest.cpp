@@ -219,8 +219,7 @@ TEST_F(PowerLoss, AtEveryFlushPointThePackHoldsTheOldOrTheNewRecords) {
     };
     int runs = 0;
     int crashesInRecovery = 0;
-    int oldRecords = 0;
-    int newRecords = 0;
+    testsupport::Tally tally;
     int flushPoints = 0;
     for (const int records : {1, 3}) {
         edit = testsupport::makePackEdit(packPath(), options, records);
@@ -241,12 +240,7 @@ TEST_F(PowerLoss, AtEveryFlushPointThePackHoldsTheOldOrTheNewRecords) {
                     ++crashesInRecovery;
                 }
                 recover(options);
-                const std::string now = testsupport::readWholeFile(packPath());
-                const bool isOld = now == edit.original;
-                const bool isNew = now == edit.withNewRecords;
-                ASSERT_TRUE(isOld || isNew);
-                oldRecords += isOld ? 1 : 0;
-                newRecords += isNew ? 1 : 0;
+                ASSERT_NE(tally.count(edit, packPath()), testsupport::Held::Other);
             }
             if (!reached) {
                 break;
@@ -255,12 +249,11 @@ TEST_F(PowerLoss, AtEveryFlushPointThePackHoldsTheOldOrTheNewRecords) {
         }
     }
     std::cout << runs << " power losses in saves (" << flushPoints << " flush points x 40 seeds; "
-              << crashesInRecovery << " more during recovery): " << oldRecords << " all old, "
-              << newRecords << " all new, 0 other\n";
+              << crashesInRecovery << " more during recovery): " << tally.summary() << "\n";
     EXPECT_GT(runs, 200);
     EXPECT_GT(crashesInRecovery, 0);
-    EXPECT_GT(oldRecords, 0);
-    EXPECT_GT(newRecords, 0);
+    EXPECT_GT(tally.allOld, 0);
+    EXPECT_GT(tally.allNew, 0);
 }
 
 } // namespace

@@ -59,6 +59,28 @@ inline PackEdit makePackEdit(const std::filesystem::path& packPath,
     return edit;
 }
 
+// How packs came out after crashes: every record old, every record new, or anything else.
+enum class Held { AllOld, AllNew, Other };
+
+struct Tally {
+    int allOld = 0;
+    int allNew = 0;
+    int other = 0;
+
+    Held count(const PackEdit& edit, const std::filesystem::path& pack) {
+        const std::string now = readWholeFile(pack);
+        const Held held = now == edit.original         ? Held::AllOld
+                          : now == edit.withNewRecords ? Held::AllNew
+                                                       : Held::Other;
+        ++(held == Held::AllOld ? allOld : held == Held::AllNew ? allNew : other);
+        return held;
+    }
+    [[nodiscard]] std::string summary() const {
+        return std::to_string(allOld) + " all old, " + std::to_string(allNew) + " all new, " +
+               std::to_string(other) + " other";
+    }
+};
+
 // A child process opens the pack at `path`, saves `edits` and is killed at `at`; its wait status.
 inline int saveKilledAt(const std::filesystem::path& path, const velmo::pack::PackOptions& options,
                         const std::vector<velmo::pack::RecordEdit>& edits,
