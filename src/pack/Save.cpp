@@ -249,7 +249,10 @@ private:
             return;
         }
         makeDirectories(folder.parent_path());
-        calls_.mkdir(folder.c_str(), 0700);
+        if (calls_.mkdir(folder.c_str(), 0700) == 0) {
+            // A journal inside is durable only once the new folder's own entry is.
+            syncDirectory(calls_, folder.parent_path());
+        }
     }
 
     // The journal in the state folder, or nothing when that folder cannot be written (or, when
