@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <iostream>
 
@@ -59,13 +60,18 @@ protected:
 
     std::filesystem::path packPath() const { return dir / "game.pak"; }
 
-    // Runs one save of every edit with the failure.
-    Outcome saveWith(const Failure& f, int& callsMade) {
+    // Runs one save of every edit with the failure. With `inStateFolder` the pack's folder
+    // refuses new files (not counted as a failure), so the journal goes to the state folder.
+    Outcome saveWith(const Failure& f, bool inStateFolder, int& callsMade) {
         testsupport::InterceptedCalls calls;
         int call = 0;
-        calls.intercept = [&](const char* name, const char*, int) {
+        calls.intercept = [&](const char* name, const char* path, int flags) {
             if (std::string(name) == "close") {
                 return 0;
+            }
+            if (inStateFolder && std::string(name) == "open" && (flags & O_CREAT) != 0 &&
+                std::filesystem::path(path).parent_path() == dir.path()) {
+                return EACCES;
             }
             ++call;
             const bool fails = f.persistent ? call >= f.firstCall : call == f.firstCall;
@@ -117,14 +123,16 @@ TEST_F(FaultInjection, EveryFailingCallLeavesTheOldOrTheNewRecords) {
     int warned = 0;
     int rolledBackAtOnce = 0;
     int restoredAtNextOpen = 0;
-    for (const int records : {1, 3}) {
+    for (const auto& [records, inStateFolder] :
+         {std::pair{1, false}, std::pair{3, false}, std::pair{3, true}}) {
         edit = testsupport::makePackEdit(packPath(), options, records);
         for (const int error : {EIO, ENOSPC, EACCES}) {
             for (const bool persistent : {false, true}) {
                 for (int n = 1;; ++n) {
                     SCOPED_TRACE(testing::Message()
-                                 << records << " records, errno " << error
-                                 << (persistent ? " from" : " at") << " call " << n);
+                                 << records << " records, journal in the "
+                                 << (inStateFolder ? "state" : "pack's") << " folder, errno "
+                                 << error << (persistent ? " from" : " at") << " call " << n);
                     std::filesystem::remove_all(state.path());
                     std::filesystem::create_directory(state.path());
                     std::filesystem::permissions(state.path(), std::filesystem::perms::owner_all);
@@ -134,7 +142,7 @@ TEST_F(FaultInjection, EveryFailingCallLeavesTheOldOrTheNewRecords) {
                     std::ofstream(packPath(), std::ios::binary) << edit.original;
                     const int descriptors = openDescriptors();
                     int calls = 0;
-                    const Outcome outcome = saveWith({n, persistent, error}, calls);
+                    const Outcome outcome = saveWith({n, persistent, error}, inStateFolder, calls);
                     EXPECT_EQ(openDescriptors(), descriptors);
                     ++tried;
 
