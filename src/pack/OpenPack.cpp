@@ -247,11 +247,18 @@ void OpenPack::recoverFrom(const std::filesystem::path& journalPath, bool inStat
     };
 
     struct stat entry {};
+    bool seen = true;
     if (calls.lstat(journalPath.c_str(), &entry) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR) {
+        const int error = errno;
+        seen = false;
+        if (error == ENOENT || error == ENOTDIR) {
             return;
         }
-        throwSystemError("无法检查恢复日志", journalPath, errno);
+        // A state folder another user made and closed must not keep the pack from opening:
+        // the check below says whose it is.
+        if (!inStateDirectory || error != EACCES) {
+            throwSystemError("无法检查恢复日志", journalPath, error);
+        }
     }
     if (inStateDirectory) {
         try {
@@ -259,7 +266,9 @@ void OpenPack::recoverFrom(const std::filesystem::path& journalPath, bool inStat
             requireOwnFolder(calls, journalPath.parent_path());
         } catch (const PackError& e) {
             notApplied(journalPath, {},
-                       "发现恢复日志 " + shown + "，但没有使用它，数据包没有改动：" + e.what());
+                       (seen ? "发现恢复日志 " + shown + "，但没有使用它"
+                             : "无法查看恢复日志的位置 " + shown) +
+                           "，数据包没有改动：" + e.what());
             return;
         }
     }

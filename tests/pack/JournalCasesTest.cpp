@@ -282,6 +282,24 @@ TEST_F(JournalCases, AJournalInAStateFolderThatIsNotOursIsNeverApplied) {
         EXPECT_EQ(pack(), torn);
         EXPECT_EQ(namesIn(stateFolder()), planted); // left where it is
 
+        // A folder closed to this user (as another user's 0700 folder is) keeps nothing open.
+        {
+            testsupport::InterceptedCalls closed;
+            closed.intercept = [](const char* call, const char* p, int) {
+                return std::string(call) == "lstat" &&
+                               std::string(p).find("/journals/") != std::string::npos
+                           ? EACCES
+                           : 0;
+            };
+            PackOptions with = options;
+            with.calls = &closed;
+            OpenPack opened = OpenPack::open(packPath(), Access::Read, with);
+            ASSERT_EQ(opened.recoveries().size(), 1u);
+            EXPECT_EQ(opened.recoveries()[0].kind, Recovery::Kind::NotApplied);
+            EXPECT_NE(opened.recoveries()[0].message.find("无法查看"), std::string::npos);
+        }
+        EXPECT_EQ(pack(), torn);
+
         // A save that would need the state folder is refused and writes nothing.
         testsupport::InterceptedCalls calls;
         calls.intercept = packFolderUnwritable;
