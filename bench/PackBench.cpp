@@ -1,5 +1,6 @@
 // Opening a pack as the editor does (directory scan, item index, all five period indexes)
-// beside one plain sequential read of the same bytes, and loading and saving one record.
+// beside one plain sequential read of the same bytes, and loading and saving one record, and
+// three records as one transaction.
 //
 //   build/bench/velmo_bench_pack --benchmark_min_time=2
 
@@ -135,7 +136,11 @@ public:
     }
     int fsync(int) override { return 0; }
     int fstat(int fd, struct stat* st) override { return real().fstat(fd, st); }
+    int lstat(const char* path, struct stat* st) override { return real().lstat(path, st); }
     int flock(int fd, int op) override { return real().flock(fd, op); }
+    int fcntlLock(int fd, int command, struct flock* lock) override {
+        return real().fcntlLock(fd, command, lock);
+    }
     int unlink(const char* path) override { return real().unlink(path); }
     int rename(const char* from, const char* to) override { return real().rename(from, to); }
     int mkdir(const char* path, mode_t mode) override { return real().mkdir(path, mode); }
@@ -164,6 +169,49 @@ void saveAlternately(benchmark::State& state, const PackOptions& options) {
     }
 }
 
+// Three records far apart (an item, and the first general of two periods) saved as one
+// transaction, back and forth: one journal and one commit point for all three.
+void BM_SaveRecords_ThreeRecords_FlushesAside(benchmark::State& state) {
+    static NoFlushCalls calls;
+    PackOptions options;
+    options.calls = &calls;
+    const BenchPack& p = benchPack();
+    const auto& periods = p.fixture.periodStarts;
+    struct Change {
+        RecordPlace place;
+        std::u16string from;
+        std::u16string to;
+    };
+    const std::array<Change, 3> changes = {{
+        {firstItem(p), u"偃月刀", u"偃月劍"},
+        {{periods[0][0], periods[0][1] - periods[0][0]}, u"諸葛亮", u"諸葛瑾"},
+        {{periods[4][0], periods[4][1] - periods[4][0]}, u"諸葛亮", u"諸葛瑾"},
+    }};
+    // Taken once, as in saveAlternately.
+    static const std::array<std::vector<RecordEdit>, 2> edits = [&] {
+        OpenPack pack = OpenPack::open(p.path, Access::Read);
+        std::array<std::vector<RecordEdit>, 2> e;
+        for (const Change& c : changes) {
+            std::u16string text = loadRecord(pack, c.place).text;
+            if (text.find(c.from) == std::u16string::npos) { // left changed by an earlier run
+                text.replace(text.find(c.to), c.to.size(), c.from);
+            }
+            e[0].push_back({c.place, text, std::nullopt});
+            text.replace(text.find(c.from), c.from.size(), c.to);
+            e[1].push_back({c.place, text, std::nullopt});
+        }
+        return e;
+    }();
+    static std::size_t k = 0;
+    for (auto _ : state) {
+        OpenPack pack = OpenPack::open(p.path, Access::ReadWrite, options);
+        if (!saveRecords(pack, edits[++k % 2]).written) {
+            throw std::runtime_error("nothing saved");
+        }
+        pack.close();
+    }
+}
+
 void BM_SaveRecord_WithFlushes(benchmark::State& state) {
     saveAlternately(state, {});
 }
@@ -180,6 +228,7 @@ BENCHMARK(BM_SequentialRead_SameBytes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadRecord)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SaveRecord_WithFlushes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SaveRecord_FlushesAside)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SaveRecords_ThreeRecords_FlushesAside)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

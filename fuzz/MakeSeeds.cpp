@@ -66,17 +66,30 @@ int main(int argc, char** argv) {
         "[wuping]\r\ndwaddr=40000000\r\ndwsize=8848\r\n");
     write(out / "settings" / "quoted", "[path]\npath=\" a,b \"\n; note\n[IME]\nSIZE = 9\n");
 
+    // Journals: one record in one block run, two records in two runs, and one with nothing.
     velmo::pack::Journal journal;
-    journal.packSize = 1 << 20;
+    journal.packDevice = 2049;
     journal.packInode = 4242;
-    journal.packFingerprint = 0x1234;
-    journal.record = {5000, 300};
-    journal.blockOffset = 4096;
-    journal.oldBytes = items.substr(0, 4096);
+    journal.packSize = 1 << 20;
+    journal.records = {{5000, 300}};
+    std::string newBlock = items.substr(0, 4096);
+    newBlock.replace(5000 - 4096, 3, "NEW");
+    journal.blocks = {velmo::pack::journalBlock(4096, items.substr(0, 4096), newBlock)};
     unsigned char nonce[16];
     std::memset(nonce, 7, sizeof nonce);
     write(out / "journal" / "valid", velmo::pack::serializeJournal(journal, nonce));
-    journal.oldBytes.clear();
-    write(out / "journal" / "empty-block", velmo::pack::serializeJournal(journal, nonce));
+    journal.records.push_back({40000, 20});
+    journal.blocks.push_back(
+        velmo::pack::journalBlock(36864, items.substr(0, 4096), items.substr(4096, 4096)));
+    const std::string two = velmo::pack::serializeJournal(journal, nonce);
+    write(out / "journal" / "two-records", two);
+    // Damaged: the header holds, the old bytes do not; and one cut inside the header.
+    std::string damaged = two;
+    damaged[damaged.size() - 20] ^= 0x40;
+    write(out / "journal" / "damaged-body", damaged);
+    write(out / "journal" / "cut-in-header", two.substr(0, 100));
+    journal.records.clear();
+    journal.blocks.clear();
+    write(out / "journal" / "empty", velmo::pack::serializeJournal(journal, nonce));
     return 0;
 }

@@ -7,7 +7,9 @@
 #include "RecordIndex.h"
 #include "Save.h"
 
+#include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -24,14 +26,25 @@ namespace {
 using namespace velmo::pack;
 
 constexpr const char* kUsage =
-    "usage: velmo-pack locate PACK\n"
+    "usage: velmo-pack [--wait SECONDS] locate PACK\n"
     "       velmo-pack list PACK item\n"
     "       velmo-pack list PACK period K\n"
     "       velmo-pack export PACK item N\n"
     "       velmo-pack export PACK period K N\n"
     "       velmo-pack import PACK item N FILE\n"
     "       velmo-pack import PACK period K N FILE\n"
-    "K is a period from 1 to 5, N a record number from 0; names and texts are UTF-8.\n";
+    "K is a period from 1 to 5, N a record number from 0; names and texts are UTF-8.\n"
+    "--wait SECONDS: how long to wait for another program to release the pack (default 10,\n"
+    "0 refuses at once).\n"
+    "Exit codes: 0 done (an import whose save stands but had a later step fail says so on\n"
+    "stderr and still exits 0); 1 refused or failed, the pack unchanged; 2 usage; 3 the pack\n"
+    "is held by another program; 4 an import failed and the pack is restored to its old\n"
+    "records the next time it is opened.\n";
+
+constexpr int kExitLocked = 3;
+constexpr int kExitRestorePending = 4;
+// An import file may hold this many times the record's length, for UTF-8 and line breaks.
+constexpr std::int64_t kImportSizeFactor = 16;
 
 struct UsageError {};
 
@@ -49,6 +62,8 @@ long long number(std::string_view text, long long min, long long max) {
     return value;
 }
 
+PackOptions packOptions; // the lock wait, set from --wait
+
 void reportRecoveries(const OpenPack& pack) {
     for (const Recovery& r : pack.recoveries()) {
         std::cerr << "velmo-pack: " << r.message << '\n';
@@ -56,7 +71,7 @@ void reportRecoveries(const OpenPack& pack) {
 }
 
 PackLayout locate(const std::string& path) {
-    OpenPack pack = OpenPack::open(path, Access::Read);
+    OpenPack pack = OpenPack::open(path, Access::Read, packOptions);
     reportRecoveries(pack);
     std::optional<PackLayout> layout = locateDirectory(pack);
     if (!layout) {
@@ -116,7 +131,7 @@ int listCommand(const std::string& path, std::span<char*> args) {
         throw UsageError{};
     }
     const PackLayout layout = locate(path);
-    OpenPack pack = OpenPack::open(path, Access::Read);
+    OpenPack pack = OpenPack::open(path, Access::Read, packOptions);
     const RecordIndex index = indexOf(pack, layout, t);
     for (std::size_t n = 0; n < index.count(); ++n) {
         const RecordPlace place = index.place(n);
@@ -133,20 +148,30 @@ int exportCommand(const std::string& path, std::span<char*> args) {
     }
     const long long n = number(args[t.used], 0, 1LL << 40);
     const PackLayout layout = locate(path);
-    OpenPack pack = OpenPack::open(path, Access::Read);
+    OpenPack pack = OpenPack::open(path, Access::Read, packOptions);
     const LoadedRecord record = loadRecord(pack, placeOf(indexOf(pack, layout, t), n));
     std::cout << velmo::encoding::toUtf8(record.text);
     return 0;
 }
 
-std::string readFile(const std::string& file) {
+// The file's bytes, refused when there are more than `limit` (only that much is read).
+std::string readFile(const std::string& file, std::int64_t limit) {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         throw Failure{"无法读取文件 " + displayPath(file)};
     }
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
+    std::string bytes(static_cast<std::size_t>(limit) + 1, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (in.bad()) {
+        throw Failure{"无法读取文件 " + displayPath(file)};
+    }
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    if (static_cast<std::int64_t>(bytes.size()) > limit) {
+        throw Failure{"文件 " + displayPath(file) + " 太大：超过了记录长度的 " +
+                      std::to_string(kImportSizeFactor) + " 倍（" + std::to_string(limit) +
+                      " 字节），没有导入"};
+    }
+    return bytes;
 }
 
 int importCommand(const std::string& path, std::span<char*> args) {
@@ -155,15 +180,17 @@ int importCommand(const std::string& path, std::span<char*> args) {
         throw UsageError{};
     }
     const long long n = number(args[t.used], 0, 1LL << 40);
-    const std::string utf8 = readFile(args[t.used + 1]);
+    const std::string file = args[t.used + 1];
+    const PackLayout layout = locate(path);
+    OpenPack pack = OpenPack::open(path, Access::ReadWrite, packOptions);
+    const RecordPlace place = placeOf(indexOf(pack, layout, t), n);
+    const std::string utf8 =
+        readFile(file, kImportSizeFactor * std::max<std::int64_t>(place.length, 1));
     const std::u16string text = velmo::encoding::fromUtf8(utf8);
     if (velmo::encoding::toUtf8(text) != utf8) {
-        throw Failure{"文件 " + displayPath(args[t.used + 1]) + " 不是有效的UTF-8文本"};
+        throw Failure{"文件 " + displayPath(file) + " 不是有效的UTF-8文本"};
     }
-    const PackLayout layout = locate(path);
-    OpenPack pack = OpenPack::open(path, Access::ReadWrite);
-    const RecordPlace place = placeOf(indexOf(pack, layout, t), n);
-    const SaveResult result = saveRecord(pack, place, text);
+    SaveResult result = saveRecord(pack, place, text);
     if (result.refusal) {
         std::string reason = result.refusal->message;
         if (result.refusal->reason == SaveRefusal::Reason::WrongLength) {
@@ -173,11 +200,44 @@ int importCommand(const std::string& path, std::span<char*> args) {
         }
         throw Failure{reason};
     }
-    pack.close();
+    try {
+        pack.close();
+    } catch (const PackError& e) {
+        if (!result.changed) {
+            throw;
+        }
+        result.warnings.push_back(std::string("记录已保存，但") + e.what());
+    }
+    for (const std::string& warning : result.warnings) {
+        std::cerr << "velmo-pack: 警告：" << warning << '\n';
+    }
     return 0;
 }
 
-int run(std::span<char*> args) {
+// Takes `--wait SECONDS` out of the arguments.
+std::vector<char*> withoutOptions(std::span<char*> args) {
+    std::vector<char*> rest;
+    long long seconds = 10;
+    for (std::size_t k = 0; k < args.size(); ++k) {
+        if (std::string_view(args[k]) == "--wait") {
+            if (k + 1 >= args.size()) {
+                throw UsageError{};
+            }
+            seconds = number(args[++k], 0, 24 * 3600);
+        } else {
+            rest.push_back(args[k]);
+        }
+    }
+    packOptions.lockWait = std::chrono::seconds(seconds);
+    packOptions.onWaiting = [](const std::string& what) {
+        std::cerr << "velmo-pack: " << what << '\n';
+    };
+    return rest;
+}
+
+int run(std::span<char*> all) {
+    std::vector<char*> kept = withoutOptions(all);
+    const std::span<char*> args(kept);
     if (args.size() < 2) {
         throw UsageError{};
     }
@@ -202,6 +262,10 @@ int run(std::span<char*> args) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
+        std::cout << kUsage;
+        return 0;
+    }
     try {
         return run(std::span<char*>(argv + 1, static_cast<std::size_t>(argc - 1)));
     } catch (const UsageError&) {
@@ -209,6 +273,12 @@ int main(int argc, char** argv) {
         return 2;
     } catch (const Failure& f) {
         std::cerr << "velmo-pack: " << f.reason << '\n';
+    } catch (const PackLockedError& e) {
+        std::cerr << "velmo-pack: " << e.what() << '\n';
+        return kExitLocked;
+    } catch (const PackRestorePendingError& e) {
+        std::cerr << "velmo-pack: " << e.what() << '\n';
+        return kExitRestorePending;
     } catch (const std::exception& e) {
         std::cerr << "velmo-pack: " << e.what() << '\n';
     }

@@ -5,15 +5,13 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <thread>
 
 namespace velmo::pack {
 
 File File::open(SystemCalls& calls, const std::filesystem::path& path, int flags, mode_t mode,
                 std::string what) {
-    int fd;
-    do {
-        fd = calls.open(path.c_str(), flags, mode);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = calls.open(path.c_str(), flags, mode);
     if (fd < 0) {
         throwSystemError("无法打开" + what, path, errno);
     }
@@ -22,10 +20,7 @@ File File::open(SystemCalls& calls, const std::filesystem::path& path, int flags
 
 std::optional<File> File::openIfExists(SystemCalls& calls, const std::filesystem::path& path,
                                        int flags, std::string what) {
-    int fd;
-    do {
-        fd = calls.open(path.c_str(), flags, 0);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = calls.open(path.c_str(), flags, 0);
     if (fd < 0 && errno == ENOENT) {
         return std::nullopt;
     }
@@ -70,9 +65,6 @@ std::size_t File::readSome(std::int64_t offset, std::span<char> buffer) {
         const ssize_t n =
             calls_->pread(fd_, buffer.data() + done, buffer.size() - done,
                           static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
         if (n < 0) {
             throwSystemError("读取" + what_ + "失败", path_, errno);
         }
@@ -90,9 +82,6 @@ void File::writeAll(std::int64_t offset, std::span<const char> bytes) {
         const ssize_t n =
             calls_->pwrite(fd_, bytes.data() + done, bytes.size() - done,
                            static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
         if (n <= 0) {
             throwSystemError("写入" + what_ + "失败", path_, n < 0 ? errno : EIO);
         }
@@ -114,13 +103,70 @@ struct stat File::status() {
     return st;
 }
 
-void File::lockExclusive() {
-    if (calls_->flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EWOULDBLOCK) {
-            throw PackLockedError(what_ + " " + displayPath(path_) +
-                                  " 正被另一个编辑器使用，请先在那里关闭它");
+struct stat File::requireRegular() {
+    const struct stat st = status();
+    if (!S_ISREG(st.st_mode)) {
+        throw PackError(what_ + " " + displayPath(path_) + " 不是普通文件（" +
+                        (S_ISFIFO(st.st_mode)  ? "是一个管道"
+                         : S_ISDIR(st.st_mode) ? "是一个文件夹"
+                                               : "是一个设备或特殊文件") +
+                        "），不能打开");
+    }
+    return st;
+}
+
+namespace {
+
+bool heldByAnother(int error) {
+    return error == EWOULDBLOCK || error == EAGAIN || error == EACCES;
+}
+
+} // namespace
+
+void File::lock(bool forWriting, std::chrono::milliseconds wait,
+                const std::function<void(const std::string&)>& onWaiting) {
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    bool told = false;
+    for (;;) {
+        struct flock range {};
+        range.l_type = static_cast<short>(forWriting ? F_WRLCK : F_RDLCK);
+        range.l_whence = SEEK_SET;
+        bool held = false;
+        if (calls_->flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+            if (errno != EWOULDBLOCK) {
+                throwSystemError("无法锁定" + what_, path_, errno);
+            }
+            held = true;
+        } else if (calls_->fcntlLock(fd_, F_OFD_SETLK, &range) != 0) {
+            if (!heldByAnother(errno)) {
+                throwSystemError("无法锁定" + what_, path_, errno);
+            }
+            held = true;
         }
-        throwSystemError("无法锁定" + what_, path_, errno);
+        if (!held) {
+            return;
+        }
+        // Who holds it: a program's POSIX lock tells its process; flock and OFD locks do not.
+        std::string holder;
+        struct flock probe {};
+        probe.l_type = F_WRLCK;
+        probe.l_whence = SEEK_SET;
+        if (calls_->fcntlLock(fd_, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK &&
+            probe.l_pid > 0) {
+            holder = "（进程 " + std::to_string(probe.l_pid) + " 持有它的锁）";
+        }
+        const std::string heldBy =
+            what_ + " " + displayPath(path_) + " 正被另一个编辑器或程序使用" + holder;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            throw PackLockedError(heldBy + "，请先在那里关闭它");
+        }
+        if (!told && onWaiting) {
+            onWaiting("等待" + heldBy + "：最多等待 " +
+                      std::to_string((wait.count() + 999) / 1000) + " 秒，直到它被释放");
+        }
+        told = true;
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+            std::chrono::milliseconds(50), deadline - std::chrono::steady_clock::now()));
     }
 }
 
@@ -133,7 +179,8 @@ void File::close() {
 }
 
 void syncDirectory(SystemCalls& calls, const std::filesystem::path& directory) {
-    File dir = File::open(calls, directory, O_RDONLY | O_DIRECTORY, 0, "文件夹");
+    File dir = File::open(calls, directory.empty() ? std::filesystem::path(".") : directory,
+                          O_RDONLY | O_DIRECTORY, 0, "文件夹");
     dir.sync();
 }
 

@@ -2,7 +2,9 @@
 
 #include "SystemCalls.h"
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -28,8 +30,15 @@ public:
     void writeAll(std::int64_t offset, std::span<const char> bytes);
     void sync();
     [[nodiscard]] struct stat status();
-    // Takes an exclusive lock on the open file description, without waiting for it.
-    void lockExclusive();
+    // Throws a PackError unless the descriptor is a regular file (not a FIFO, device or folder).
+    struct stat requireRegular();
+    // Locks the file against every other opener: an exclusive flock (what other editors take)
+    // and an OFD record lock over the whole file (which programs using POSIX fcntl locks see),
+    // a write lock when `forWriting`, else a read lock. While another holds either, tries again
+    // until `wait` has passed, telling `onWaiting` once what it waits for; then a
+    // PackLockedError naming the file and, when the system tells, the holder.
+    void lock(bool forWriting, std::chrono::milliseconds wait,
+              const std::function<void(const std::string&)>& onWaiting);
     // Closes now, reporting a failure (a deferred write error shows up here on some systems).
     void close();
 
@@ -45,7 +54,8 @@ private:
     std::string what_;
 };
 
-// Makes a directory entry change (a file created or removed) in `directory` durable.
+// Makes a directory entry change (a file created or removed) in `directory` durable; an empty
+// path is the current folder.
 void syncDirectory(SystemCalls& calls, const std::filesystem::path& directory);
 
 } // namespace velmo::pack

@@ -1,5 +1,7 @@
 #include "Journal.h"
 
+#include "LittleEndian.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -7,41 +9,17 @@
 namespace velmo::pack {
 namespace {
 
+// The file: a header with its own checksum, then the old bytes of every block, then a checksum
+// of everything before it.
+//   0 "VELMOJNL"  8 version  12 header length  16 nonce  32 device  40 inode  48 pack size
+//   56 record count  60 block count  64 records (offset, length)  blocks (offset, length)
+//   sector hashes (old, new) of every block in order  header checksum
 constexpr std::string_view kMagic = "VELMOJNL";
-constexpr std::uint32_t kVersion = 1;
-constexpr std::size_t kHeaderSize = 96;
-constexpr std::size_t kChecksumAt = 88;
-constexpr std::int64_t kFingerprintSpan = 64 * 1024;
-// A journal holds a few blocks; anything far larger is not one of ours.
-constexpr std::int64_t kLargestJournalBlock = 64 * 1024 * 1024;
-
-void put64(std::string& out, std::size_t at, std::uint64_t v) {
-    for (int k = 0; k < 8; ++k) {
-        out[at + k] = static_cast<char>((v >> (8 * k)) & 0xFFu);
-    }
-}
-
-void put32(std::string& out, std::size_t at, std::uint32_t v) {
-    for (int k = 0; k < 4; ++k) {
-        out[at + k] = static_cast<char>((v >> (8 * k)) & 0xFFu);
-    }
-}
-
-std::uint64_t get64(std::string_view in, std::size_t at) {
-    std::uint64_t v = 0;
-    for (int k = 7; k >= 0; --k) {
-        v = v << 8 | static_cast<unsigned char>(in[at + k]);
-    }
-    return v;
-}
-
-std::uint32_t get32(std::string_view in, std::size_t at) {
-    std::uint32_t v = 0;
-    for (int k = 3; k >= 0; --k) {
-        v = v << 8 | static_cast<unsigned char>(in[at + k]);
-    }
-    return v;
-}
+constexpr std::uint32_t kVersion = 2;
+constexpr std::size_t kFixedHeader = 64;
+// A journal covers a few records; anything far larger is not one of ours.
+constexpr std::uint32_t kMostRecords = 4096;
+constexpr std::int64_t kMostBlockBytes = 64 * 1024 * 1024;
 
 const std::array<std::uint64_t, 256>& crcTable() {
     static const auto table = [] {
@@ -59,6 +37,116 @@ const std::array<std::uint64_t, 256>& crcTable() {
     return table;
 }
 
+std::size_t sectorCount(std::int64_t length) {
+    return static_cast<std::size_t>((length + kSector - 1) / kSector);
+}
+
+std::string_view sectorOf(std::string_view bytes, std::size_t sector) {
+    return bytes.substr(std::min(bytes.size(), sector * kSector), kSector);
+}
+
+void append64(std::string& out, std::uint64_t v) {
+    out.resize(out.size() + 8);
+    writeLittleEndian(out, out.size() - 8, v);
+}
+
+std::uint64_t at64(std::string_view in, std::size_t at) {
+    return readLittleEndian<std::uint64_t>(in, at);
+}
+
+// Reads the header fields in order; `ok` falls once a field would lie past the end or breaks a
+// limit, and the fields read so far stay.
+JournalReading readHeader(std::string_view in, std::size_t& headerEnd) {
+    JournalReading r;
+    Journal& j = r.journal;
+    headerEnd = 0;
+    if (in.size() < kFixedHeader || in.substr(0, kMagic.size()) != kMagic ||
+        readLittleEndian<std::uint32_t>(in, 8) != kVersion) {
+        return r;
+    }
+    j.packDevice = at64(in, 32);
+    j.packInode = at64(in, 40);
+    j.packSize = static_cast<std::int64_t>(at64(in, 48));
+    const auto records = readLittleEndian<std::uint32_t>(in, 56);
+    const auto blocks = readLittleEndian<std::uint32_t>(in, 60);
+    if (records > kMostRecords || blocks > kMostRecords || j.packSize < 0) {
+        return r;
+    }
+    std::size_t at = kFixedHeader;
+    for (std::uint32_t n = 0; n < records && at + 16 <= in.size(); ++n, at += 16) {
+        const RecordPlace place{static_cast<std::int64_t>(at64(in, at)),
+                                static_cast<std::int64_t>(at64(in, at + 8))};
+        if (place.offset < 0 || place.length < 0 || place.offset > j.packSize - place.length) {
+            return r;
+        }
+        j.records.push_back(place);
+    }
+    if (j.records.size() != records) {
+        return r;
+    }
+    std::int64_t total = 0;
+    for (std::uint32_t n = 0; n < blocks && at + 16 <= in.size(); ++n, at += 16) {
+        JournalBlock b;
+        b.offset = static_cast<std::int64_t>(at64(in, at));
+        b.length = static_cast<std::int64_t>(at64(in, at + 8));
+        if (b.offset < 0 || b.length <= 0 || b.length > kMostBlockBytes ||
+            b.offset > j.packSize - b.length || (total += b.length) > kMostBlockBytes) {
+            return r;
+        }
+        j.blocks.push_back(std::move(b));
+    }
+    if (j.blocks.size() != blocks) {
+        return r;
+    }
+    for (JournalBlock& b : j.blocks) {
+        const std::size_t sectors = sectorCount(b.length);
+        if (at + sectors * 16 > in.size()) {
+            return r;
+        }
+        for (std::size_t s = 0; s < sectors; ++s, at += 16) {
+            b.sectors.push_back({at64(in, at), at64(in, at + 8)});
+        }
+    }
+    if (at + 8 > in.size() || readLittleEndian<std::uint32_t>(in, 12) != at + 8 ||
+        crc64(in.substr(0, at)) != at64(in, at)) {
+        return r;
+    }
+    headerEnd = at + 8;
+    r.state = JournalReading::State::HeaderOnly;
+    return r;
+}
+
+// The first format: one record, one block, no sector hashes, a fingerprint of the pack's start.
+//   0 "VELMOJNL"  8 version 1  12 header length 96  16 nonce  32 pack size  40 inode
+//   48 fingerprint  56 record offset  64 record length  72 block offset  80 block length
+//   88 checksum of the header and the block  96 the block's old bytes
+std::optional<Journal> readFirstFormat(std::string_view in) {
+    constexpr std::size_t kHeader = 96;
+    if (in.size() < kHeader || in.substr(0, kMagic.size()) != kMagic ||
+        readLittleEndian<std::uint32_t>(in, 8) != 1 ||
+        readLittleEndian<std::uint32_t>(in, 12) != kHeader) {
+        return std::nullopt;
+    }
+    Journal j;
+    j.packSize = static_cast<std::int64_t>(at64(in, 32));
+    j.packInode = at64(in, 40);
+    const RecordPlace record{static_cast<std::int64_t>(at64(in, 56)),
+                             static_cast<std::int64_t>(at64(in, 64))};
+    JournalBlock b;
+    b.offset = static_cast<std::int64_t>(at64(in, 72));
+    b.length = static_cast<std::int64_t>(at64(in, 80));
+    if (b.length < 0 || b.length > kMostBlockBytes ||
+        in.size() != kHeader + static_cast<std::size_t>(b.length) ||
+        crc64(in.substr(kHeader), crc64(in.substr(0, 88))) != at64(in, 88) || record.offset < 0 ||
+        record.length < 0 || record.offset > j.packSize - record.length) {
+        return std::nullopt;
+    }
+    b.oldBytes = std::string(in.substr(kHeader));
+    j.records.push_back(record);
+    j.blocks.push_back(std::move(b));
+    return j;
+}
+
 } // namespace
 
 std::uint64_t crc64(std::string_view bytes, std::uint64_t crc) {
@@ -70,72 +158,101 @@ std::uint64_t crc64(std::string_view bytes, std::uint64_t crc) {
     return ~crc;
 }
 
-std::uint64_t packFingerprint(Storage& pack, std::int64_t skipFrom, std::int64_t skipLength) {
-    std::string start =
-        pack.readUpTo(0, static_cast<std::size_t>(std::min(kFingerprintSpan, pack.size())));
-    const std::int64_t from = std::clamp<std::int64_t>(skipFrom, 0, start.size());
-    const std::int64_t to = std::clamp<std::int64_t>(skipFrom + skipLength, 0, start.size());
-    std::fill(start.begin() + from, start.begin() + std::max(from, to), '\0');
-    return crc64(start);
+JournalBlock journalBlock(std::int64_t offset, std::string oldBytes, std::string_view newBytes) {
+    JournalBlock b;
+    b.offset = offset;
+    b.length = static_cast<std::int64_t>(oldBytes.size());
+    for (std::size_t s = 0; s < sectorCount(b.length); ++s) {
+        b.sectors.push_back({crc64(sectorOf(oldBytes, s)), crc64(sectorOf(newBytes, s))});
+    }
+    b.oldBytes = std::move(oldBytes);
+    return b;
 }
 
-Journal journalFor(Storage& pack, std::uint64_t inode, const RecordPlace& record) {
-    Journal j;
-    j.packSize = pack.size();
-    j.packInode = inode;
-    j.record = record;
-    j.blockOffset = record.offset / kJournalBlock * kJournalBlock;
-    const std::int64_t blockEnd = std::min((record.offset + record.length + kJournalBlock - 1) /
-                                               kJournalBlock * kJournalBlock,
-                                           pack.size());
-    j.oldBytes = pack.read(j.blockOffset, static_cast<std::size_t>(blockEnd - j.blockOffset));
-    j.packFingerprint =
-        packFingerprint(pack, j.blockOffset, static_cast<std::int64_t>(j.oldBytes.size()));
-    return j;
+SectorState sectorState(const JournalBlock& block, std::size_t sector, std::string_view packBytes) {
+    const std::string_view now = sectorOf(packBytes, sector);
+    const bool old = block.oldBytes.empty() ? crc64(now) == block.sectors[sector].oldHash
+                                            : now == sectorOf(block.oldBytes, sector);
+    if (old) {
+        return SectorState::Old;
+    }
+    return crc64(now) == block.sectors[sector].newHash ? SectorState::New : SectorState::Other;
 }
 
 std::string serializeJournal(const Journal& j, const unsigned char nonce[16]) {
-    std::string out(kHeaderSize, '\0');
+    std::string out(kFixedHeader, '\0');
     std::memcpy(out.data(), kMagic.data(), kMagic.size());
-    put32(out, 8, kVersion);
-    put32(out, 12, static_cast<std::uint32_t>(kHeaderSize));
+    writeLittleEndian<std::uint32_t>(out, 8, kVersion);
     std::memcpy(out.data() + 16, nonce, 16);
-    put64(out, 32, static_cast<std::uint64_t>(j.packSize));
-    put64(out, 40, j.packInode);
-    put64(out, 48, j.packFingerprint);
-    put64(out, 56, static_cast<std::uint64_t>(j.record.offset));
-    put64(out, 64, static_cast<std::uint64_t>(j.record.length));
-    put64(out, 72, static_cast<std::uint64_t>(j.blockOffset));
-    put64(out, 80, static_cast<std::uint64_t>(j.oldBytes.size()));
-    put64(out, kChecksumAt, crc64(j.oldBytes, crc64(std::string_view(out).substr(0, kChecksumAt))));
-    out += j.oldBytes;
+    writeLittleEndian<std::uint64_t>(out, 32, j.packDevice);
+    writeLittleEndian<std::uint64_t>(out, 40, j.packInode);
+    writeLittleEndian<std::uint64_t>(out, 48, static_cast<std::uint64_t>(j.packSize));
+    writeLittleEndian<std::uint32_t>(out, 56, static_cast<std::uint32_t>(j.records.size()));
+    writeLittleEndian<std::uint32_t>(out, 60, static_cast<std::uint32_t>(j.blocks.size()));
+    for (const RecordPlace& r : j.records) {
+        append64(out, static_cast<std::uint64_t>(r.offset));
+        append64(out, static_cast<std::uint64_t>(r.length));
+    }
+    for (const JournalBlock& b : j.blocks) {
+        append64(out, static_cast<std::uint64_t>(b.offset));
+        append64(out, static_cast<std::uint64_t>(b.length));
+    }
+    for (const JournalBlock& b : j.blocks) {
+        for (const SectorHashes& s : b.sectors) {
+            append64(out, s.oldHash);
+            append64(out, s.newHash);
+        }
+    }
+    writeLittleEndian<std::uint32_t>(out, 12, static_cast<std::uint32_t>(out.size() + 8));
+    append64(out, crc64(out));
+    for (const JournalBlock& b : j.blocks) {
+        out += b.oldBytes;
+    }
+    append64(out, crc64(out));
     return out;
 }
 
-std::optional<Journal> parseJournal(std::string_view in) {
-    if (in.size() < kHeaderSize || in.substr(0, kMagic.size()) != kMagic ||
-        get32(in, 8) != kVersion || get32(in, 12) != kHeaderSize) {
+JournalReading readJournal(std::string_view in) {
+    if (std::optional<Journal> first = readFirstFormat(in)) {
+        return {JournalReading::State::OlderFormat, std::move(*first)};
+    }
+    std::size_t headerEnd = 0;
+    JournalReading r = readHeader(in, headerEnd);
+    if (r.state != JournalReading::State::HeaderOnly) {
+        return r;
+    }
+    std::size_t body = 0;
+    for (const JournalBlock& b : r.journal.blocks) {
+        body += static_cast<std::size_t>(b.length);
+    }
+    if (in.size() != headerEnd + body + 8 ||
+        crc64(in.substr(0, headerEnd + body)) != at64(in, headerEnd + body)) {
+        return r;
+    }
+    std::vector<std::string> old;
+    std::size_t at = headerEnd;
+    for (const JournalBlock& b : r.journal.blocks) {
+        old.emplace_back(in.substr(at, static_cast<std::size_t>(b.length)));
+        at += static_cast<std::size_t>(b.length);
+        for (std::size_t s = 0; s < b.sectors.size(); ++s) {
+            if (crc64(sectorOf(old.back(), s)) != b.sectors[s].oldHash) {
+                return r; // checksums that hold over contents that do not agree: not ours
+            }
+        }
+    }
+    for (std::size_t n = 0; n < old.size(); ++n) {
+        r.journal.blocks[n].oldBytes = std::move(old[n]);
+    }
+    r.state = JournalReading::State::Whole;
+    return r;
+}
+
+std::optional<Journal> parseJournal(std::string_view bytes) {
+    JournalReading r = readJournal(bytes);
+    if (r.state != JournalReading::State::Whole) {
         return std::nullopt;
     }
-    Journal j;
-    j.packSize = static_cast<std::int64_t>(get64(in, 32));
-    j.packInode = get64(in, 40);
-    j.packFingerprint = get64(in, 48);
-    j.record.offset = static_cast<std::int64_t>(get64(in, 56));
-    j.record.length = static_cast<std::int64_t>(get64(in, 64));
-    j.blockOffset = static_cast<std::int64_t>(get64(in, 72));
-    const auto blockLength = static_cast<std::int64_t>(get64(in, 80));
-    if (blockLength < 0 || blockLength > kLargestJournalBlock ||
-        in.size() != kHeaderSize + static_cast<std::size_t>(blockLength) || j.blockOffset < 0 ||
-        j.packSize < 0 || j.blockOffset > j.packSize - blockLength) {
-        return std::nullopt;
-    }
-    const std::uint64_t checksum = crc64(in.substr(kHeaderSize), crc64(in.substr(0, kChecksumAt)));
-    if (checksum != get64(in, kChecksumAt)) {
-        return std::nullopt;
-    }
-    j.oldBytes = std::string(in.substr(kHeaderSize));
-    return j;
+    return std::move(r.journal);
 }
 
 } // namespace velmo::pack

@@ -1,38 +1,71 @@
 #pragma once
 
-#include "OpenPack.h"
+#include "RecordIndex.h"
 
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace velmo::pack {
 
-// The rollback journal of one save: the old bytes of the whole 4 KiB blocks around the record
-// (a torn block can damage bytes beside the record), with where they belong and which pack they
-// belong to, under a checksum that also covers a random nonce.
-struct Journal {
-    std::int64_t packSize = 0;
-    std::uint64_t packInode = 0;
-    std::uint64_t packFingerprint = 0;
-    RecordPlace record;
-    std::int64_t blockOffset = 0;
-    std::string oldBytes;
+inline constexpr std::int64_t kJournalBlock = 4096;
+inline constexpr std::int64_t kSector = 512;
+
+// How one 512-byte sector of the pack looked before and after the save: hashes (CRC-64/XZ) of
+// its old and its new bytes.
+struct SectorHashes {
+    std::uint64_t oldHash = 0;
+    std::uint64_t newHash = 0;
+    friend bool operator==(const SectorHashes&, const SectorHashes&) = default;
 };
 
-inline constexpr std::int64_t kJournalBlock = 4096;
+// A run of whole 4 KiB blocks of the pack (the last one may end with the pack) that the save
+// rewrites: their old bytes, and per sector the hashes of the old and the new bytes.
+struct JournalBlock {
+    std::int64_t offset = 0;
+    std::int64_t length = 0;
+    std::string oldBytes; // empty in a journal whose body could not be read
+    std::vector<SectorHashes> sectors;
+};
 
-// The journal a save of `record` needs, read from the pack as it is now.
-[[nodiscard]] Journal journalFor(Storage& pack, std::uint64_t inode, const RecordPlace& record);
+// The rollback journal of one save of one or more records: which file it belongs to (device,
+// inode and size), the records it writes, and the blocks around them. A torn block can damage
+// bytes beside a record, so whole blocks are kept.
+struct Journal {
+    std::uint64_t packDevice = 0;
+    std::uint64_t packInode = 0;
+    std::int64_t packSize = 0;
+    std::vector<RecordPlace> records;
+    std::vector<JournalBlock> blocks;
+};
 
-// A digest of the start of the pack that leaves out the journal's blocks, to tell a journal's
-// own pack from another file of the same size.
-[[nodiscard]] std::uint64_t packFingerprint(Storage& pack, std::int64_t skipFrom,
-                                            std::int64_t skipLength);
+// The block run at `offset` whose bytes are `oldBytes` now and `newBytes` after the save.
+[[nodiscard]] JournalBlock journalBlock(std::int64_t offset, std::string oldBytes,
+                                        std::string_view newBytes);
+
+// Where a sector of the pack stands against a journal block.
+enum class SectorState { Old, New, Other };
+[[nodiscard]] SectorState sectorState(const JournalBlock& block, std::size_t sector,
+                                      std::string_view packBytes);
 
 [[nodiscard]] std::string serializeJournal(const Journal& journal, const unsigned char nonce[16]);
-// Nothing when the bytes are not a complete journal whose checksum holds.
+
+// What a journal file's bytes still tell.
+struct JournalReading {
+    enum class State {
+        Whole,       // every checksum holds
+        HeaderOnly,  // the header (file, records, blocks, sector hashes) holds; the old bytes not
+        Unreadable,  // not even the header holds; `journal` has what could be read, unverified
+        OlderFormat, // a whole journal of the first format (no sector hashes): `journal` has
+                     // the file, the record and the block's old bytes, and no sector hashes
+    };
+    State state = State::Unreadable;
+    Journal journal;
+};
+[[nodiscard]] JournalReading readJournal(std::string_view bytes);
+// The journal when the bytes are a complete journal whose checksums hold.
 [[nodiscard]] std::optional<Journal> parseJournal(std::string_view bytes);
 
 [[nodiscard]] std::uint64_t crc64(std::string_view bytes, std::uint64_t crc = 0);

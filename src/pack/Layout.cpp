@@ -1,5 +1,6 @@
 #include "Layout.h"
 
+#include "LittleEndian.h"
 #include "PackError.h"
 #include "Scanner.h"
 
@@ -17,11 +18,8 @@ constexpr std::int64_t kPairsSpan =
     kFirstPeriodPairAt + (kPeriodCount - 1) * kEntrySize + 8 - kItemPairAt;
 
 std::int32_t int32At(const std::string& bytes, std::int64_t at) {
-    std::uint32_t v = 0;
-    for (int k = 3; k >= 0; --k) {
-        v = v << 8 | static_cast<unsigned char>(bytes[static_cast<std::size_t>(at + k)]);
-    }
-    return static_cast<std::int32_t>(v);
+    return static_cast<std::int32_t>(
+        readLittleEndian<std::uint32_t>(bytes, static_cast<std::size_t>(at)));
 }
 
 FileRange pairAt(const std::string& bytes, std::int64_t at) {

@@ -1,3 +1,22 @@
+// NOTES ON THE DESIGN (recovery; the save's side is in Save.cpp)
+//
+// 1. A journal belongs to a file, not to a name. It lies beside the pack's canonical path (every
+//    link resolved) or in the state folder under the pack's device and inode, and it records
+//    the device, inode and size. A pack opened by any name finds it.
+// 2. Recovery writes only what the save may have written. Before writing the journal's old
+//    blocks back, every 512-byte sector of those blocks in the pack must hold its old bytes or
+//    its new ones (the journal keeps a hash of the new bytes per sector). A sector holding
+//    anything else means another program changed the pack since: the journal is kept aside as
+//    .unapplied, the pack is not touched, and the user is told which records to check.
+// 3. A journal whose checksum fails is never removed: it is kept aside as .damaged. If its
+//    header still holds, the records' sectors are compared with their old and new hashes, and
+//    the user is told whether a record may be partly written.
+// 4. A journal is applied only from a trusted place: the pack's own folder (the journal owned
+//    by this user or the pack's owner), or a state folder that is this user's, mode 0700 and not
+//    a link. The journal is opened without following links and without blocking, and must be a
+//    regular file.
+// 5. Rolling back is idempotent (the old bytes written again, then flushed, then the journal
+//    removed and its folder flushed), so a crash during recovery is recovered the next time.
 #include "OpenPack.h"
 
 #include "Journal.h"
@@ -14,16 +33,71 @@ namespace {
 
 constexpr const char* kJournalSuffix = ".velmo-journal";
 // A journal file is this much larger than the blocks it holds; a file far larger is not one.
-constexpr std::int64_t kLargestJournalFile = 65 * 1024 * 1024;
+constexpr std::int64_t kLargestJournalFile = 67 * 1024 * 1024;
 
 std::string hex(std::uint64_t v) {
     char text[17];
-    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(v));
+    std::snprintf(text, sizeof text, "%llx", static_cast<unsigned long long>(v));
     return text;
 }
 
-std::string describe(const RecordPlace& record) {
-    return "偏移 " + std::to_string(record.offset) + "，长度 " + std::to_string(record.length);
+std::string describe(const std::vector<RecordPlace>& records) {
+    std::string text;
+    for (const RecordPlace& r : records) {
+        text += (text.empty() ? "" : "；") + std::string("偏移 ") + std::to_string(r.offset) +
+                "，长度 " + std::to_string(r.length);
+    }
+    return text.empty() ? "没有记录" : "记录：" + text;
+}
+
+// Where the pack's sectors under a journal's blocks stand.
+struct SectorCount {
+    int old = 0;
+    int fresh = 0;
+    int other = 0;
+};
+
+SectorCount compareSectors(Storage& pack, const Journal& journal) {
+    SectorCount count;
+    for (const JournalBlock& b : journal.blocks) {
+        const std::string now = pack.readUpTo(b.offset, static_cast<std::size_t>(b.length));
+        for (std::size_t s = 0; s < b.sectors.size(); ++s) {
+            switch (sectorState(b, s, now)) {
+            case SectorState::Old:
+                ++count.old;
+                break;
+            case SectorState::New:
+                ++count.fresh;
+                break;
+            case SectorState::Other:
+                ++count.other;
+                break;
+            }
+        }
+    }
+    return count;
+}
+
+// A free name `journal` + `suffix`, `-2`, `-3` ... for a journal kept aside.
+std::filesystem::path asideName(const std::filesystem::path& journal, const std::string& suffix) {
+    std::filesystem::path kept = journal;
+    kept += suffix;
+    std::error_code ignored;
+    for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(kept, ignored)); ++n) {
+        kept = journal;
+        kept += suffix + "-" + std::to_string(n);
+    }
+    return kept;
+}
+
+std::filesystem::path setAside(SystemCalls& calls, const std::filesystem::path& journal,
+                               const std::string& suffix) {
+    const std::filesystem::path kept = asideName(journal, suffix);
+    if (calls.rename(journal.c_str(), kept.c_str()) != 0) {
+        throwSystemError("无法把恢复日志移到一旁（数据包没有改动）", journal, errno);
+    }
+    syncDirectory(calls, journal.parent_path());
+    return kept;
 }
 
 } // namespace
@@ -38,11 +112,36 @@ std::filesystem::path defaultStateDirectory() {
     return std::filesystem::temp_directory_path() / ("velmo-" + std::to_string(::getuid()));
 }
 
+void requireOwnFolder(SystemCalls& calls, const std::filesystem::path& folder) {
+    struct stat st {};
+    if (calls.lstat(folder.c_str(), &st) != 0) {
+        throwSystemError("无法检查状态文件夹", folder, errno);
+    }
+    std::string wrong;
+    if (S_ISLNK(st.st_mode)) {
+        wrong = "它是一个符号链接";
+    } else if (!S_ISDIR(st.st_mode)) {
+        wrong = "它不是文件夹";
+    } else if (st.st_uid != ::geteuid()) {
+        wrong = "它属于另一个用户（" + std::to_string(st.st_uid) + "）";
+    } else if ((st.st_mode & 07777) != 0700) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+        wrong = std::string("它的权限是 ") + mode + "，而不是 0700";
+    }
+    if (!wrong.empty()) {
+        throw PackError("状态文件夹 " + displayPath(folder) + " 不可信：" + wrong +
+                        "。其中的恢复日志不会被使用，也不会在其中写入恢复日志。");
+    }
+}
+
 OpenPack OpenPack::open(const std::filesystem::path& path, Access access,
                         const PackOptions& options) {
-    const int flags = access == Access::ReadWrite ? O_RDWR : O_RDONLY;
+    // Never blocks: a FIFO or device opens at once and is refused as not a regular file.
+    const int flags = (access == Access::ReadWrite ? O_RDWR : O_RDONLY) | O_NONBLOCK;
     File file = File::open(*options.calls, path, flags, 0, "数据包");
-    file.lockExclusive();
+    (void)file.requireRegular();
+    file.lock(access == Access::ReadWrite, options.lockWait, options.onWaiting);
     OpenPack pack(path, std::move(file), access, options);
     pack.recover();
     return pack;
@@ -50,12 +149,21 @@ OpenPack OpenPack::open(const std::filesystem::path& path, Access access,
 
 OpenPack::OpenPack(std::filesystem::path path, File file, Access access, const PackOptions& options)
     : path_(std::move(path)), options_(options), file_(std::move(file)), access_(access) {
-    const struct stat st = file_.status();
-    if (!S_ISREG(st.st_mode)) {
-        throw PackError(displayPath(path_) + " 不是一个普通文件");
-    }
+    const struct stat st = file_.requireRegular();
     size_ = st.st_size;
+    device_ = st.st_dev;
     inode_ = st.st_ino;
+    owner_ = st.st_uid;
+    links_ = st.st_nlink;
+    std::error_code error;
+    canonical_ = std::filesystem::canonical(path_, error);
+    struct stat named {};
+    if (!error && options_.calls->lstat(canonical_.c_str(), &named) != 0) {
+        throwSystemError("无法读取数据包的信息", canonical_, errno);
+    }
+    if (error || named.st_dev != st.st_dev || named.st_ino != st.st_ino) {
+        throw PackError("数据包 " + displayPath(path_) + " 在打开时被移动或替换了，请重试");
+    }
 }
 
 std::size_t OpenPack::readSome(std::int64_t offset, std::span<char> buffer) {
@@ -87,7 +195,12 @@ File& OpenPack::writer() {
     if (!recoveryWriter_) {
         // Still under the lock this object holds through its first descriptor.
         try {
-            recoveryWriter_.emplace(File::open(*options_.calls, path_, O_RDWR, 0, "数据包"));
+            File w = File::open(*options_.calls, canonical_, O_RDWR | O_NONBLOCK, 0, "数据包");
+            const struct stat st = w.requireRegular();
+            if (st.st_dev != device_ || st.st_ino != inode_) {
+                throw PackError("数据包 " + displayPath(path_) + " 在打开时被移动或替换了");
+            }
+            recoveryWriter_.emplace(std::move(w));
         } catch (const PackError& e) {
             throw PackError(std::string("数据包有一次中断的保存需要恢复，但不能写入它。") +
                             e.what());
@@ -97,15 +210,14 @@ File& OpenPack::writer() {
 }
 
 std::filesystem::path OpenPack::journalBesidePack() const {
-    std::filesystem::path p = path_;
+    std::filesystem::path p = canonical_;
     p += kJournalSuffix;
     return p;
 }
 
 std::filesystem::path OpenPack::journalInStateDirectory() const {
-    const std::string absolute = std::filesystem::absolute(path_).lexically_normal().string();
     return options_.stateDirectory / "journals" /
-           (path_.filename().string() + "-" + hex(crc64(absolute)) + kJournalSuffix);
+           (hex(device_) + "-" + hex(inode_) + kJournalSuffix);
 }
 
 std::string OpenPack::name() const {
@@ -120,74 +232,163 @@ void OpenPack::close() {
 }
 
 void OpenPack::recover() {
+    recoverFrom(journalBesidePack(), false);
+    recoverFrom(journalInStateDirectory(), true);
+}
+
+void OpenPack::recoverFrom(const std::filesystem::path& journalPath, bool inStateDirectory) {
     SystemCalls& calls = *options_.calls;
-    for (const std::filesystem::path& journalPath :
-         {journalBesidePack(), journalInStateDirectory()}) {
-        std::optional<File> journalFile =
-            File::openIfExists(calls, journalPath, O_RDONLY, "恢复日志");
-        if (!journalFile) {
-            continue;
-        }
-        const std::int64_t journalSize = journalFile->status().st_size;
-        std::optional<Journal> journal;
-        if (journalSize <= kLargestJournalFile) {
-            std::string bytes(static_cast<std::size_t>(journalSize), '\0');
-            bytes.resize(journalFile->readSome(0, bytes));
-            journal = parseJournal(bytes);
-        }
-        journalFile.reset();
-        const std::string shown = displayPath(journalPath);
+    const std::string shown = displayPath(journalPath);
+    const auto notApplied = [&](std::filesystem::path where, std::vector<RecordPlace> records,
+                                std::string message) {
+        const RecordPlace first = records.empty() ? RecordPlace{} : records.front();
+        recoveries_.push_back({Recovery::Kind::NotApplied, first, std::move(where),
+                               std::move(message), std::move(records)});
+    };
 
-        if (!journal) {
-            // Its checksum fails: the save died while writing it, before touching the pack.
-            if (calls.unlink(journalPath.c_str()) != 0) {
-                throwSystemError("无法删除不完整的恢复日志", journalPath, errno);
-            }
-            syncDirectory(calls, journalPath.parent_path());
-            recoveries_.push_back({Recovery::Kind::DiscardedCorrupt,
-                                   {},
-                                   journalPath,
-                                   "发现不完整的恢复日志 " + shown +
-                                       "：上次保存在改动数据包之前就中断了，数据包没有改变。"
-                                       "该日志已删除。"});
-            continue;
+    struct stat entry {};
+    bool seen = true;
+    if (calls.lstat(journalPath.c_str(), &entry) != 0) {
+        const int error = errno;
+        seen = false;
+        if (error == ENOENT || error == ENOTDIR) {
+            return;
         }
-
-        const bool samePack =
-            journal->packSize == size_ && journal->packInode == inode_ &&
-            journal->packFingerprint ==
-                packFingerprint(*this, journal->blockOffset,
-                                static_cast<std::int64_t>(journal->oldBytes.size()));
-        if (!samePack) {
-            std::filesystem::path kept = journalPath;
-            kept += ".unapplied";
-            for (int n = 2; std::filesystem::exists(kept); ++n) {
-                kept = journalPath;
-                kept += ".unapplied-" + std::to_string(n);
-            }
-            if (calls.rename(journalPath.c_str(), kept.c_str()) != 0) {
-                throwSystemError("无法移开不属于此数据包的恢复日志", journalPath, errno);
-            }
-            syncDirectory(calls, journalPath.parent_path());
-            recoveries_.push_back(
-                {Recovery::Kind::NotApplied, journal->record, kept,
-                 "恢复日志 " + shown + " 记录的是一次中断的保存（" + describe(journal->record) +
-                     "），但数据包的大小或文件已经不同，所以没有用它恢复。日志已保留为 " +
-                     displayPath(kept) + "。"});
-            continue;
+        // A state folder another user made and closed must not keep the pack from opening:
+        // the check below says whose it is.
+        if (!inStateDirectory || error != EACCES) {
+            throwSystemError("无法检查恢复日志", journalPath, error);
         }
-
-        File& out = writer();
-        out.writeAll(journal->blockOffset, journal->oldBytes);
-        out.sync();
-        if (calls.unlink(journalPath.c_str()) != 0) {
-            throwSystemError("记录已恢复，但无法删除恢复日志", journalPath, errno);
-        }
-        syncDirectory(calls, journalPath.parent_path());
-        recoveries_.push_back({Recovery::Kind::RolledBack, journal->record, journalPath,
-                               "上次保存记录（" + describe(journal->record) +
-                                   "）时被中断，已从恢复日志恢复了该记录原来的内容。"});
     }
+    if (inStateDirectory) {
+        try {
+            requireOwnFolder(calls, options_.stateDirectory);
+            requireOwnFolder(calls, journalPath.parent_path());
+        } catch (const PackError& e) {
+            notApplied(journalPath, {},
+                       (seen ? "发现恢复日志 " + shown + "，但没有使用它"
+                             : "无法查看恢复日志的位置 " + shown) +
+                           "，数据包没有改动：" + e.what());
+            return;
+        }
+    }
+    std::optional<File> journalFile;
+    try {
+        journalFile =
+            File::openIfExists(calls, journalPath, O_RDONLY | O_NONBLOCK | O_NOFOLLOW, "恢复日志");
+    } catch (const PackSystemError& e) {
+        if (e.error() != ELOOP) {
+            throw;
+        }
+    }
+    if (!journalFile) {
+        if (S_ISLNK(entry.st_mode)) {
+            notApplied(journalPath, {},
+                       "恢复日志的位置 " + shown +
+                           " 是一个符号链接，没有使用它，数据包没有改动。请检查并删除它。");
+        }
+        return;
+    }
+    const struct stat st = journalFile->status();
+    if (!S_ISREG(st.st_mode)) {
+        notApplied(journalPath, {},
+                   "恢复日志的位置 " + shown +
+                       " 不是普通文件，没有使用它，数据包没有改动。请检查并删除它，否则无法保存。");
+        return;
+    }
+    if (st.st_uid != ::geteuid() && st.st_uid != owner_) {
+        notApplied(journalPath, {},
+                   "恢复日志 " + shown + " 属于另一个用户（" + std::to_string(st.st_uid) +
+                       "），没有使用它，数据包没有改动。请检查并删除它。");
+        return;
+    }
+    std::string bytes;
+    if (st.st_size <= kLargestJournalFile) {
+        bytes.resize(static_cast<std::size_t>(st.st_size));
+        bytes.resize(journalFile->readSome(0, bytes));
+    }
+    journalFile.reset();
+    const JournalReading reading = readJournal(bytes);
+    const Journal& journal = reading.journal;
+    const bool ofThisPack =
+        journal.packDevice == device_ && journal.packInode == inode_ && journal.packSize == size_;
+
+    if (reading.state == JournalReading::State::OlderFormat) {
+        // Without sector hashes there is no telling our writes from anyone else's.
+        const std::filesystem::path kept = setAside(calls, journalPath, ".unapplied");
+        notApplied(kept, journal.records,
+                   "恢复日志 " + shown + " 是旧版本写的，记录了一次中断的保存（" +
+                       describe(journal.records) +
+                       "）。它没有被使用，数据包没有改动，日志已保留为 " + displayPath(kept) +
+                       "。这条记录可能只写入了一部分：请检查它，如果已损坏，请从备份恢复数据包。");
+        return;
+    }
+    if (reading.state != JournalReading::State::Whole) {
+        const std::filesystem::path kept = setAside(calls, journalPath, ".damaged");
+        std::string message = "恢复日志 " + shown + " 已损坏（校验和不符），没有使用它，已保留为 " +
+                              displayPath(kept) + "。数据包没有被改动。";
+        if (reading.state == JournalReading::State::Unreadable) {
+            message +=
+                journal.records.empty()
+                    ? std::string("日志中读不出中断的保存写的是哪条记录；如果上次保存被中断，"
+                                  "请检查那次保存的记录。")
+                    : "日志中读出（未经校验）的" + describe(journal.records) +
+                          "；如果上次保存被中断，请检查这些记录。";
+        } else if (!ofThisPack) {
+            message += "日志属于另一个文件或数据包的另一个大小（" + describe(journal.records) +
+                       "），与此数据包无关。";
+        } else {
+            const SectorCount count = compareSectors(*this, journal);
+            if (count.fresh == 0 && count.other == 0) {
+                message += "中断的保存（" + describe(journal.records) +
+                           "）还没有写入数据包：这些记录仍是原来的内容。";
+            } else if (count.other == 0 && count.old == 0) {
+                message += "中断的保存（" + describe(journal.records) +
+                           "）已经完整写入数据包：这些记录是新的内容。";
+            } else {
+                message += "注意：中断的保存（" + describe(journal.records) +
+                           "）可能只写入了一部分，这些记录可能已损坏。请从备份恢复这些记录，"
+                           "或重新编辑并保存它们。";
+            }
+        }
+        recoveries_.push_back({Recovery::Kind::Damaged,
+                               journal.records.empty() ? RecordPlace{} : journal.records.front(),
+                               kept, message, journal.records});
+        return;
+    }
+
+    const SectorCount count = ofThisPack ? compareSectors(*this, journal) : SectorCount{};
+    if (!ofThisPack || count.other > 0) {
+        const std::filesystem::path kept = setAside(calls, journalPath, ".unapplied");
+        notApplied(
+            kept, journal.records,
+            "恢复日志 " + shown + " 记录了一次中断的保存（" + describe(journal.records) +
+                "），但数据包" +
+                (ofThisPack ? "在那之后又被别的程序改动过" : "已是另一个文件或大小已经不同") +
+                "，所以没有用它恢复，数据包没有改动。日志已保留为 " + displayPath(kept) +
+                "。请检查这些记录；如果它们已损坏，请从备份恢复数据包。");
+        return;
+    }
+
+    if (count.fresh > 0) {
+        File& out = writer();
+        for (const JournalBlock& b : journal.blocks) {
+            out.writeAll(b.offset, b.oldBytes);
+        }
+        out.sync();
+    }
+    if (calls.unlink(journalPath.c_str()) != 0) {
+        throwSystemError("记录已恢复，但无法删除恢复日志", journalPath, errno);
+    }
+    syncDirectory(calls, journalPath.parent_path());
+    recoveries_.push_back({Recovery::Kind::RolledBack,
+                           journal.records.empty() ? RecordPlace{} : journal.records.front(),
+                           journalPath,
+                           count.fresh > 0 ? "上次保存（" + describe(journal.records) +
+                                                 "）时被中断，已从恢复日志恢复了原来的内容。"
+                                           : "上次保存（" + describe(journal.records) +
+                                                 "）在改动数据包之前就中断了，数据包没有改变。",
+                           journal.records});
 }
 
 } // namespace velmo::pack

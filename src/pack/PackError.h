@@ -29,6 +29,13 @@ public:
     using PackError::PackError;
 };
 
+// A save failed before its commit point and even putting the old bytes back failed: the journal
+// is kept, and the next open of the pack restores the records.
+class PackRestorePendingError : public PackError {
+public:
+    using PackError::PackError;
+};
+
 [[nodiscard]] std::string displayPath(const std::filesystem::path& path);
 
 // "<what> <file>：<system reason>" for the errno value `error`.

@@ -1,11 +1,34 @@
+// NOTES ON THE DESIGN (the save; recovery is in OpenPack.cpp)
+//
+// 1. A save changes records in place, never the pack's size, and only after every edit passed
+//    its checks under the lock: the pack still holds the bytes the editor read, the text has no
+//    U+0000, every character has a BIG5 form, and its BIG5 form is exactly the record's length.
+//    If any edit is refused, nothing is written.
+// 2. Before the pack is touched, one journal for all the records is made durable (written,
+//    flushed, its folder flushed). It holds the old bytes of every whole 4 KiB block the records
+//    touch and, per 512-byte sector, hashes of the old and the new bytes, with the pack's device,
+//    inode and size.
+// 3. The pack is written in whole sectors of those blocks, so that at any instant every sector
+//    holds its old or its new bytes; recovery relies on that to tell our writes from anyone
+//    else's.
+// 4. The commit point is the journal's removal. Before it, any failure puts the old blocks back
+//    at once and removes the journal, so "nothing was written" is true; if putting them back
+//    fails too, the journal stays and the next open restores them, and the message says so.
+// 5. After it, the save stands: nothing throws any more. A failure to make the removal durable
+//    (flushing the folder) is reported as a warning beside the success.
+// 6. The journal lies beside the pack's canonical path, or in the state folder under the pack's
+//    device and inode when the pack has other names (hard links) or its folder is not writable;
+//    the state folder is used only when it is this user's, mode 0700 and not a link.
 #include "Save.h"
 
 #include "Journal.h"
 #include "PackError.h"
 #include "Record.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <map>
 
 namespace velmo::pack {
 namespace {
@@ -17,91 +40,18 @@ SaveRefusal refusal(SaveRefusal::Reason reason, std::string message) {
     return r;
 }
 
-// A journal file written and made durable, removed again by remove().
-class JournalFile {
-public:
-    JournalFile(OpenPack& pack, const std::string& bytes) : calls_(*pack.options().calls) {
-        std::optional<File> file = create(pack.journalBesidePack());
-        if (!file) {
-            // The pack's folder is not writable: the user's state folder keeps the journal.
-            makeDirectories(pack.journalInStateDirectory().parent_path());
-            file = create(pack.journalInStateDirectory());
-            if (!file) {
-                throwSystemError("无法创建恢复日志", path_, EACCES);
-            }
-        }
-        try {
-            file->writeAll(0, bytes);
-            file->sync();
-            file->close();
-            syncDirectory(calls_, path_.parent_path());
-        } catch (...) {
-            calls_.unlink(path_.c_str()); // never applied: the pack is not touched yet
-            throw;
-        }
-    }
-
-    void remove() {
-        if (calls_.unlink(path_.c_str()) != 0) {
-            throwSystemError("记录已写入，但无法删除恢复日志（下次打开数据包时会恢复为原来的内容）",
-                             path_, errno);
-        }
-        syncDirectory(calls_, path_.parent_path());
-    }
-
-    [[nodiscard]] const std::filesystem::path& path() const { return path_; }
-
-private:
-    // The folder and the ones above it, as far as they are missing; a failure shows when the
-    // journal is created in it.
-    void makeDirectories(const std::filesystem::path& folder) {
-        if (folder.empty() || std::filesystem::exists(folder)) {
-            return;
-        }
-        makeDirectories(folder.parent_path());
-        calls_.mkdir(folder.c_str(), 0700);
-    }
-
-    // The journal file at `path`, or nothing when its folder does not let us write.
-    std::optional<File> create(const std::filesystem::path& path) {
-        path_ = path;
-        try {
-            return File::open(calls_, path, O_WRONLY | O_CREAT | O_EXCL, 0600, "恢复日志");
-        } catch (const PackSystemError& e) {
-            if (e.error() == EACCES || e.error() == EROFS || e.error() == EPERM) {
-                return std::nullopt;
-            }
-            throw;
-        }
-    }
-
-    SystemCalls& calls_;
-    std::filesystem::path path_;
-};
-
-std::string newJournal(OpenPack& pack, const Journal& journal) {
-    unsigned char nonce[16];
-    if (pack.options().calls->getrandom(nonce, sizeof nonce) != static_cast<int>(sizeof nonce)) {
-        throwSystemError("无法为恢复日志取得随机数", pack.path(), errno);
-    }
-    return serializeJournal(journal, nonce);
+std::string describe(const RecordPlace& place) {
+    return "偏移 " + std::to_string(place.offset) + "，长度 " + std::to_string(place.length);
 }
 
-void step(const SaveHooks& hooks, SaveStep s) {
-    if (hooks.onStep) {
-        hooks.onStep(s);
+// The refusal of text holding U+0000: the record would end there when it is read again.
+std::optional<SaveRefusal> nulRefusal(std::u16string_view text) {
+    if (const std::size_t at = text.find(u'\0'); at != std::u16string_view::npos) {
+        return refusal(SaveRefusal::Reason::NulCharacter,
+                       "文本的第 " + std::to_string(at + 1) +
+                           " 个字符是空字符（U+0000），它会让记录提前结束，因此没有保存");
     }
-}
-
-// Puts the old blocks back after a failed write; true when the pack is whole again.
-bool rollBack(OpenPack& pack, const Journal& journal) noexcept {
-    try {
-        pack.write(journal.blockOffset, journal.oldBytes);
-        pack.flush();
-        return true;
-    } catch (...) {
-        return false;
-    }
+    return std::nullopt;
 }
 
 // The refusal for text whose BIG5 form is `big5`, or nothing.
@@ -121,64 +71,365 @@ std::optional<SaveRefusal> refusalFor(const encoding::Encoded& big5, std::int64_
     return std::nullopt;
 }
 
+// What the checks make of one edit, with its new bytes when it passes.
+struct PlannedEdit {
+    EditOutcome outcome;
+    std::string newBytes;
+};
+
+PlannedEdit plan(Storage& pack, const RecordEdit& edit) {
+    const RecordPlace& place = edit.place;
+    if (place.offset < 0 || place.length < 0 || place.offset > pack.size() - place.length) {
+        return {{refusal(SaveRefusal::Reason::OutsidePack,
+                         "记录（" + describe(place) + "）不在数据包之内，不能保存"),
+                 false},
+                {}};
+    }
+    const std::string oldBytes = pack.read(place.offset, static_cast<std::size_t>(place.length));
+    if (edit.expectedBytes && *edit.expectedBytes != oldBytes) {
+        return {{refusal(SaveRefusal::Reason::ChangedSinceLoaded,
+                         "数据包中的这条记录（" + describe(place) +
+                             "）在读取之后已被改动，没有保存。请重新读取。"),
+                 false},
+                {}};
+    }
+    // Bytes that are not valid BIG5 show as stand-ins; writing those back would change bytes
+    // the user never touched.
+    if (const auto unstable = encoding::firstUnstableByte(CodePage::Big5, shownBytes(oldBytes))) {
+        return {{refusal(SaveRefusal::Reason::UnstableBytes,
+                         "这条记录在第 " + std::to_string(*unstable + 1) +
+                             " 个字节处含有不是有效BIG5的字节，保存会改变它们，因此没有保存"),
+                 false},
+                {}};
+    }
+    if (auto refused = nulRefusal(edit.text)) {
+        return {{std::move(refused), false}, {}};
+    }
+    encoding::Encoded big5 = encoding::encode(CodePage::Big5, edit.text);
+    if (auto refused = refusalFor(big5, place.length)) {
+        return {{std::move(refused), false}, {}};
+    }
+    const bool changed = big5.bytes != oldBytes;
+    return {{std::nullopt, changed}, std::move(big5.bytes)};
+}
+
+std::vector<PlannedEdit> planAll(Storage& pack, std::span<const RecordEdit> edits) {
+    std::vector<PlannedEdit> planned;
+    for (const RecordEdit& edit : edits) {
+        planned.push_back(plan(pack, edit));
+    }
+    for (std::size_t a = 0; a < edits.size(); ++a) {
+        for (std::size_t b = a + 1; b < edits.size(); ++b) {
+            const RecordPlace& x = edits[a].place;
+            const RecordPlace& y = edits[b].place;
+            if (x.offset < y.offset + y.length && y.offset < x.offset + x.length) {
+                for (const std::size_t n : {a, b}) {
+                    planned[n].outcome = {refusal(SaveRefusal::Reason::Overlapping,
+                                                  "记录（" + describe(edits[n].place) +
+                                                      "）与同一次保存中的另一条记录重叠，没有保存"),
+                                          false};
+                }
+            }
+        }
+    }
+    return planned;
+}
+
+void step(const SaveHooks& hooks, SaveStep s) {
+    if (hooks.onStep) {
+        hooks.onStep(s);
+    }
+}
+
+// The journal of the changed edits, with the blocks' new bytes beside it.
+struct Plan {
+    Journal journal;
+    std::vector<std::string> newBlocks;
+};
+
+Plan journalFor(OpenPack& pack, std::span<const RecordEdit> edits,
+                const std::vector<PlannedEdit>& planned) {
+    Plan p;
+    p.journal.packDevice = pack.device();
+    p.journal.packInode = pack.inode();
+    p.journal.packSize = pack.size();
+    // The 4 KiB blocks each changed record touches, joined into runs.
+    std::map<std::int64_t, std::int64_t> runs; // first block -> one past the last
+    for (std::size_t n = 0; n < edits.size(); ++n) {
+        if (!planned[n].outcome.changed) {
+            continue;
+        }
+        const RecordPlace& place = edits[n].place;
+        p.journal.records.push_back(place);
+        runs[place.offset / kJournalBlock] =
+            std::max(runs[place.offset / kJournalBlock],
+                     (place.offset + place.length + kJournalBlock - 1) / kJournalBlock);
+    }
+    std::vector<std::pair<std::int64_t, std::int64_t>> joined;
+    for (const auto& [first, end] : runs) {
+        if (!joined.empty() && first <= joined.back().second) {
+            joined.back().second = std::max(joined.back().second, end);
+        } else {
+            joined.emplace_back(first, end);
+        }
+    }
+    for (const auto& [first, end] : joined) {
+        const std::int64_t offset = first * kJournalBlock;
+        const std::int64_t length = std::min(end * kJournalBlock, pack.size()) - offset;
+        std::string oldBytes = pack.read(offset, static_cast<std::size_t>(length));
+        std::string newBytes = oldBytes;
+        for (std::size_t n = 0; n < edits.size(); ++n) {
+            const RecordPlace& place = edits[n].place;
+            if (planned[n].outcome.changed && place.offset >= offset &&
+                place.offset + place.length <= offset + length) {
+                newBytes.replace(static_cast<std::size_t>(place.offset - offset),
+                                 planned[n].newBytes.size(), planned[n].newBytes);
+            }
+        }
+        p.journal.blocks.push_back(journalBlock(offset, std::move(oldBytes), newBytes));
+        p.newBlocks.push_back(std::move(newBytes));
+    }
+    return p;
+}
+
+// A journal file written and made durable; remove() is the save's commit point.
+class JournalFile {
+public:
+    JournalFile(OpenPack& pack, const std::string& bytes) : calls_(*pack.options().calls) {
+        // A pack with other names keeps its journal where every name finds it: in the state
+        // folder under its device and inode. Otherwise beside the pack, where a different HOME
+        // finds it too.
+        const bool stateFirst = pack.hasOtherNames();
+        std::optional<File> file =
+            stateFirst ? createInStateDirectory(pack, true) : create(pack.journalBesidePack());
+        if (!file) {
+            file =
+                stateFirst ? create(pack.journalBesidePack()) : createInStateDirectory(pack, false);
+        }
+        if (!file) {
+            throwSystemError("无法创建恢复日志，数据包没有改动", path_, EACCES);
+        }
+        try {
+            file->writeAll(0, bytes);
+            file->sync();
+            file->close();
+            syncDirectory(calls_, path_.parent_path());
+        } catch (const PackError& e) {
+            calls_.unlink(path_.c_str()); // never applied: the pack is not touched yet
+            throw PackError(std::string(e.what()) + "。数据包没有改动。");
+        }
+    }
+
+    // Unlinks the journal: the save is committed once this returns.
+    void unlink() {
+        if (calls_.unlink(path_.c_str()) != 0) {
+            throwSystemError("无法删除恢复日志", path_, errno);
+        }
+    }
+
+    // Makes the removal durable; the reason when that fails.
+    std::optional<std::string> syncRemoval() noexcept {
+        try {
+            syncDirectory(calls_, path_.parent_path());
+            return std::nullopt;
+        } catch (const PackError& e) {
+            return std::string(e.what());
+        }
+    }
+
+    [[nodiscard]] const std::filesystem::path& path() const { return path_; }
+
+private:
+    // The folder and the ones above it, as far as they are missing; a failure shows when the
+    // folder is checked.
+    void makeDirectories(const std::filesystem::path& folder) {
+        std::error_code ignored;
+        if (folder.empty() ||
+            std::filesystem::exists(std::filesystem::symlink_status(folder, ignored))) {
+            return;
+        }
+        makeDirectories(folder.parent_path());
+        if (calls_.mkdir(folder.c_str(), 0700) == 0) {
+            // A journal inside is durable only once the new folder's own entry is.
+            syncDirectory(calls_, folder.parent_path());
+        }
+    }
+
+    // The journal in the state folder, or nothing when that folder cannot be written (or, when
+    // `quietly`, cannot be trusted: the other place is tried).
+    std::optional<File> createInStateDirectory(OpenPack& pack, bool quietly) {
+        const std::filesystem::path journal = pack.journalInStateDirectory();
+        path_ = journal;
+        try {
+            // Each folder is checked before anything is made inside it.
+            makeDirectories(pack.options().stateDirectory);
+            requireOwnFolder(calls_, pack.options().stateDirectory);
+            makeDirectories(journal.parent_path());
+            requireOwnFolder(calls_, journal.parent_path());
+        } catch (const PackError& e) {
+            if (quietly) {
+                return std::nullopt;
+            }
+            throw PackError(std::string(e.what()) +
+                            "数据包所在的文件夹不能写入，因此没有保存，数据包没有改动。");
+        }
+        return create(journal);
+    }
+
+    // The journal file at `path`, or nothing when its folder does not let us write.
+    std::optional<File> create(const std::filesystem::path& path) {
+        path_ = path;
+        try {
+            return File::open(calls_, path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK,
+                              0600, "恢复日志");
+        } catch (const PackSystemError& e) {
+            if (e.error() == EACCES || e.error() == EROFS || e.error() == EPERM) {
+                return std::nullopt;
+            }
+            if (e.error() == EEXIST) {
+                throw PackError(
+                    "恢复日志的位置 " + displayPath(path) +
+                    " 已被另一个文件占用，数据包没有改动。请检查并删除它，然后再保存。");
+            }
+            throw PackError(std::string(e.what()) + "。数据包没有改动。");
+        }
+    }
+
+    SystemCalls& calls_;
+    std::filesystem::path path_;
+};
+
+std::string newJournal(OpenPack& pack, const Journal& journal) {
+    unsigned char nonce[16];
+    if (pack.options().calls->getrandom(nonce, sizeof nonce) != static_cast<int>(sizeof nonce)) {
+        throwSystemError("无法为恢复日志取得随机数，数据包没有改动", pack.path(), errno);
+    }
+    return serializeJournal(journal, nonce);
+}
+
+// Puts the old blocks back after a failure before the commit point; true when the pack holds
+// its old bytes again, durably.
+bool rollBack(OpenPack& pack, const Journal& journal) noexcept {
+    try {
+        for (const JournalBlock& b : journal.blocks) {
+            pack.write(b.offset, b.oldBytes);
+        }
+        pack.flush();
+        return true;
+    } catch (const PackError&) {
+        return false;
+    }
+}
+
+// Writes the new blocks in whole sectors: first the leading half of every block's sectors,
+// then the rest.
+void writeBlocks(OpenPack& pack, const Plan& plan, const SaveHooks& hooks) {
+    const auto half = [](const std::string& bytes) {
+        return std::min(bytes.size(),
+                        static_cast<std::size_t>((bytes.size() / kSector / 2) * kSector));
+    };
+    for (std::size_t n = 0; n < plan.newBlocks.size(); ++n) {
+        const std::string_view bytes = plan.newBlocks[n];
+        pack.write(plan.journal.blocks[n].offset, bytes.substr(0, half(plan.newBlocks[n])));
+    }
+    step(hooks, SaveStep::PackPartlyWritten);
+    for (std::size_t n = 0; n < plan.newBlocks.size(); ++n) {
+        const std::size_t from = half(plan.newBlocks[n]);
+        pack.write(plan.journal.blocks[n].offset + static_cast<std::int64_t>(from),
+                   std::string_view(plan.newBlocks[n]).substr(from));
+    }
+    pack.flush();
+    for (std::size_t n = 0; n < plan.newBlocks.size(); ++n) {
+        const JournalBlock& b = plan.journal.blocks[n];
+        if (pack.read(b.offset, static_cast<std::size_t>(b.length)) != plan.newBlocks[n]) {
+            throw PackError("写入数据包 " + displayPath(pack.path()) +
+                            " 后读回的内容与写入的内容不一致");
+        }
+    }
+}
+
+// Runs a step before the journal exists; a failure says that the pack was not changed.
+template <typename Step> auto untouchedOnFailure(Step work) {
+    try {
+        return work();
+    } catch (const PackError& e) {
+        throw PackError(std::string(e.what()) + "。数据包没有改动。");
+    }
+}
+
 } // namespace
 
+bool TransactionResult::saved() const {
+    return std::none_of(records.begin(), records.end(),
+                        [](const EditOutcome& r) { return r.refusal.has_value(); });
+}
+
 std::optional<SaveRefusal> checkText(std::u16string_view text, std::int64_t recordLength) {
+    if (auto refused = nulRefusal(text)) {
+        return refused;
+    }
     return refusalFor(encoding::encode(CodePage::Big5, text), recordLength);
+}
+
+std::vector<EditOutcome> checkRecords(Storage& pack, std::span<const RecordEdit> edits) {
+    std::vector<EditOutcome> outcomes;
+    for (PlannedEdit& p : planAll(pack, edits)) {
+        outcomes.push_back(std::move(p.outcome));
+    }
+    return outcomes;
+}
+
+TransactionResult saveRecords(OpenPack& pack, std::span<const RecordEdit> edits,
+                              const SaveHooks& hooks) {
+    const std::vector<PlannedEdit> planned =
+        untouchedOnFailure([&] { return planAll(pack, edits); });
+    TransactionResult result;
+    for (const PlannedEdit& p : planned) {
+        result.records.push_back(p.outcome);
+    }
+    if (!result.saved() || std::none_of(planned.begin(), planned.end(),
+                                        [](const PlannedEdit& p) { return p.outcome.changed; })) {
+        return result;
+    }
+
+    const Plan plan = untouchedOnFailure([&] { return journalFor(pack, edits, planned); });
+    JournalFile journal(pack, newJournal(pack, plan.journal));
+    step(hooks, SaveStep::JournalWritten);
+
+    try {
+        writeBlocks(pack, plan, hooks);
+        step(hooks, SaveStep::PackWritten);
+        journal.unlink();
+    } catch (const PackError& e) {
+        if (rollBack(pack, plan.journal)) {
+            // Left behind only if removing it fails again; it then matches the old bytes and
+            // the next open removes it without writing.
+            try {
+                journal.unlink();
+                (void)journal.syncRemoval();
+            } catch (const PackError&) {
+            }
+            throw PackError(std::string(e.what()) + "。保存没有完成，数据包没有改动。");
+        }
+        throw PackRestorePendingError(std::string(e.what()) + "。保存没有完成；恢复日志 " +
+                                      displayPath(journal.path()) +
+                                      " 已保留，下次打开数据包时会恢复这些记录原来的内容。");
+    }
+    step(hooks, SaveStep::JournalRemoved);
+    result.written = true;
+    if (const auto failed = journal.syncRemoval()) {
+        result.warnings.push_back("记录已保存，但无法确认恢复日志的删除已写入磁盘（" + *failed +
+                                  "）。如果在此之前断电，下次打开数据包时可能会恢复原来的内容。");
+    }
+    step(hooks, SaveStep::Committed);
+    return result;
 }
 
 SaveResult saveRecord(OpenPack& pack, const RecordPlace& place, std::u16string_view text,
                       const SaveHooks& hooks) {
-    if (place.offset < 0 || place.length < 0 || place.offset + place.length > pack.size()) {
-        return {refusal(SaveRefusal::Reason::OutsidePack,
-                        "记录（偏移 " + std::to_string(place.offset) + "，长度 " +
-                            std::to_string(place.length) + "）不在数据包之内，不能保存"),
-                false};
-    }
-    const std::string oldBytes = pack.read(place.offset, static_cast<std::size_t>(place.length));
-    // Bytes that are not valid BIG5 show as stand-ins; writing those back would change bytes
-    // the user never touched.
-    if (const auto unstable = encoding::firstUnstableByte(CodePage::Big5, shownBytes(oldBytes))) {
-        return {refusal(SaveRefusal::Reason::UnstableBytes,
-                        "这条记录在第 " + std::to_string(*unstable + 1) +
-                            " 个字节处含有不是有效BIG5的字节，保存会改变它们，因此没有保存"),
-                false};
-    }
-    const encoding::Encoded big5 = encoding::encode(CodePage::Big5, text);
-    if (auto refused = refusalFor(big5, place.length)) {
-        return {std::move(refused), false};
-    }
-    const std::string& newBytes = big5.bytes;
-    if (newBytes == oldBytes) {
-        return {std::nullopt, false};
-    }
-
-    const Journal journal = journalFor(pack, pack.inode(), place);
-    JournalFile journalFile(pack, newJournal(pack, journal));
-    step(hooks, SaveStep::JournalWritten);
-
-    try {
-        const std::size_t half = newBytes.size() / 2;
-        pack.write(place.offset, std::string_view(newBytes).substr(0, half));
-        step(hooks, SaveStep::PackPartlyWritten);
-        pack.write(place.offset + static_cast<std::int64_t>(half),
-                   std::string_view(newBytes).substr(half));
-        pack.flush();
-        if (pack.read(place.offset, newBytes.size()) != newBytes) {
-            throw PackError("写入数据包 " + displayPath(pack.path()) +
-                            " 后读回的记录与写入的内容不一致");
-        }
-    } catch (const PackError& e) {
-        if (rollBack(pack, journal)) {
-            journalFile.remove();
-            throw PackError(std::string(e.what()) + "。数据包中该记录保持原来的内容。");
-        }
-        throw PackError(std::string(e.what()) + "。恢复日志 " + displayPath(journalFile.path()) +
-                        " 已保留，下次打开数据包时会恢复该记录原来的内容。");
-    }
-    step(hooks, SaveStep::PackWritten);
-    journalFile.remove();
-    return {std::nullopt, true};
+    const RecordEdit edit{place, std::u16string(text), std::nullopt};
+    TransactionResult t = saveRecords(pack, std::span<const RecordEdit>(&edit, 1), hooks);
+    return {std::move(t.records[0].refusal), t.written, std::move(t.warnings)};
 }
 
 } // namespace velmo::pack

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,10 +16,13 @@ namespace velmo::pack {
 // Why a save wrote nothing.
 struct SaveRefusal {
     enum class Reason {
-        UnheldCharacters, // the text has characters BIG5 cannot hold
-        WrongLength,      // its BIG5 form is not exactly as long as the record
-        UnstableBytes,    // the record holds bytes that would not survive decoding and encoding
-        OutsidePack,      // the record does not lie inside the pack
+        UnheldCharacters,   // the text has characters BIG5 cannot hold
+        WrongLength,        // its BIG5 form is not exactly as long as the record
+        UnstableBytes,      // the record holds bytes that would not survive decoding and encoding
+        OutsidePack,        // the record does not lie inside the pack
+        NulCharacter,       // the text holds U+0000, which would end the record early
+        ChangedSinceLoaded, // the pack no longer holds the bytes the record had when it was read
+        Overlapping,        // the record overlaps another record of the same save
     };
     Reason reason;
     std::string message; // for the user
@@ -30,12 +34,39 @@ struct SaveRefusal {
 struct SaveResult {
     std::optional<SaveRefusal> refusal;
     bool changed = false; // false also when the record already held these bytes
+    // The record is saved, but a step after the save was committed failed (for the user).
+    std::vector<std::string> warnings;
 
     [[nodiscard]] bool saved() const { return !refusal; }
 };
 
+struct RecordEdit {
+    RecordPlace place;
+    std::u16string text;                      // as shown: CR LF line breaks, BIG5 on disk
+    std::optional<std::string> expectedBytes; // the record's bytes when it was read; the save is
+                                              // refused if the pack now holds other bytes there
+};
+
+struct EditOutcome {
+    std::optional<SaveRefusal> refusal;
+    bool changed = false; // the record's bytes differ from what the pack holds
+};
+
+struct TransactionResult {
+    std::vector<EditOutcome> records;  // one per edit, in order
+    bool written = false;              // something was written and committed
+    std::vector<std::string> warnings; // saved, but a step after the commit point failed
+    [[nodiscard]] bool saved() const;  // no edit was refused
+};
+
 // Points of a save at which a test may stop the process.
-enum class SaveStep { JournalWritten, PackPartlyWritten, PackWritten };
+enum class SaveStep {
+    JournalWritten,    // the journal is durable; the pack not yet touched
+    PackPartlyWritten, // some sectors of the pack are new
+    PackWritten,       // every sector is new and flushed; the journal still there
+    JournalRemoved,    // the commit point: the journal is unlinked, its folder not yet flushed
+    Committed,         // the removal is durable
+};
 
 struct SaveHooks {
     std::function<void(SaveStep)> onStep;
@@ -45,13 +76,23 @@ struct SaveHooks {
 inline constexpr std::string_view kWrongLengthMessage = "数据长度不正确";
 
 // Checks the text against the record without touching the pack: a refusal, or nothing.
+// Text holding U+0000 is refused.
 [[nodiscard]] std::optional<SaveRefusal> checkText(std::u16string_view text,
                                                    std::int64_t recordLength);
 
-// Writes `text` as BIG5 over the record, in place, when its BIG5 form is exactly as long as the
-// record and every character has a form; otherwise writes nothing and says why. The save is
-// journalled: whenever the process or the machine stops, the pack holds the old record or the
-// new one once it is opened again. A PackError when the pack cannot be written.
+// What saveRecords would do, without writing (for --dry-run / --check).
+[[nodiscard]] std::vector<EditOutcome> checkRecords(Storage& pack,
+                                                    std::span<const RecordEdit> edits);
+
+// All or nothing: if any edit is refused nothing is written; otherwise every changed record is
+// written as BIG5, in place, under ONE journal and ONE commit point; after any crash every
+// record is old or every record is new once the pack is opened again. A PackError when the pack
+// cannot be written, and then nothing was written (or, when even putting the old bytes back
+// failed, the message says the pack is restored at its next open).
+[[nodiscard]] TransactionResult saveRecords(OpenPack& pack, std::span<const RecordEdit> edits,
+                                            const SaveHooks& hooks = {});
+
+// One record: saveRecords with one edit.
 [[nodiscard]] SaveResult saveRecord(OpenPack& pack, const RecordPlace& place,
                                     std::u16string_view text, const SaveHooks& hooks = {});
 

@@ -1,7 +1,7 @@
 #include "SystemCalls.h"
 
+#include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <unistd.h>
@@ -9,26 +9,45 @@
 namespace velmo::pack {
 namespace {
 
+// The one place a call interrupted by a signal is made again.
+template <typename Call> auto retried(Call call) {
+    for (;;) {
+        const auto result = call();
+        if (!(result < 0 && errno == EINTR)) {
+            return result;
+        }
+    }
+}
+
 class RealSystemCalls final : public SystemCalls {
 public:
     int open(const char* path, int flags, mode_t mode) override {
-        return ::open(path, flags | O_CLOEXEC, mode);
+        return retried([&] { return ::open(path, flags | O_CLOEXEC, mode); });
     }
+    // Never retried: on Linux the descriptor is gone even when close reports EINTR.
     int close(int fd) override { return ::close(fd); }
     ssize_t pread(int fd, void* buffer, std::size_t count, off_t offset) override {
-        return ::pread(fd, buffer, count, offset);
+        return retried([&] { return ::pread(fd, buffer, count, offset); });
     }
     ssize_t pwrite(int fd, const void* buffer, std::size_t count, off_t offset) override {
-        return ::pwrite(fd, buffer, count, offset);
+        return retried([&] { return ::pwrite(fd, buffer, count, offset); });
     }
-    int fsync(int fd) override { return ::fsync(fd); }
+    int fsync(int fd) override {
+        return retried([&] { return ::fsync(fd); });
+    }
     int fstat(int fd, struct stat* status) override { return ::fstat(fd, status); }
-    int flock(int fd, int operation) override { return ::flock(fd, operation); }
+    int lstat(const char* path, struct stat* status) override { return ::lstat(path, status); }
+    int flock(int fd, int operation) override {
+        return retried([&] { return ::flock(fd, operation); });
+    }
+    int fcntlLock(int fd, int command, struct flock* lock) override {
+        return retried([&] { return ::fcntl(fd, command, lock); });
+    }
     int unlink(const char* path) override { return ::unlink(path); }
     int rename(const char* from, const char* to) override { return std::rename(from, to); }
     int mkdir(const char* path, mode_t mode) override { return ::mkdir(path, mode); }
     int getrandom(void* buffer, std::size_t count) override {
-        return static_cast<int>(::getrandom(buffer, count, 0));
+        return static_cast<int>(retried([&] { return ::getrandom(buffer, count, 0); }));
     }
 };
 

@@ -71,18 +71,7 @@ TEST_F(BadInput, ARecordWithInvalidBig5BytesIsNotSaved) {
 }
 
 TEST_F(BadInput, APackLockedByAnotherProcessIsNamedAndNotRead) {
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t holder = ::fork();
-    if (holder == 0) {
-        const int fd = ::open(packPath().c_str(), O_RDONLY);
-        ::flock(fd, LOCK_EX);
-        (void)::write(ready[1], "x", 1);
-        ::pause();
-        ::_exit(0);
-    }
-    char c;
-    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    const testsupport::LockHolder holder(packPath(), testsupport::LockHolder::Kind::Flock);
     testsupport::InterceptedCalls calls;
     int reads = 0;
     calls.intercept = [&](const char* call, const char*, int) {
@@ -98,10 +87,6 @@ TEST_F(BadInput, APackLockedByAnotherProcessIsNamedAndNotRead) {
         EXPECT_NE(std::string(e.what()).find(packPath().string()), std::string::npos);
     }
     EXPECT_EQ(reads, 0);
-    ::kill(holder, SIGKILL);
-    ::waitpid(holder, nullptr, 0);
-    ::close(ready[0]);
-    ::close(ready[1]);
 }
 
 TEST_F(BadInput, APackThatVanishesBetweenListingAndLoading) {

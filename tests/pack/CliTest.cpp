@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 namespace {
@@ -13,8 +14,10 @@ struct CliRun {
     std::string out;
 };
 
-CliRun run(const std::string& arguments) {
-    const std::string command = std::string(VELMO_PACK_CLI) + " " + arguments + " 2>&1";
+// Runs velmo-pack with `arguments`, in `folder` when one is given.
+CliRun run(const std::string& arguments, const std::string& folder = {}) {
+    const std::string command = (folder.empty() ? "" : "cd '" + folder + "' && ") +
+                                std::string(VELMO_PACK_CLI) + " " + arguments + " 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");
     std::string out;
     char buffer[4096];
@@ -84,6 +87,62 @@ TEST_F(Cli, RefusalsAndUsage) {
     const CliRun noPack = run("locate " + (dir / "none.pak").string());
     EXPECT_EQ(noPack.exitCode, 1);
     EXPECT_NE(noPack.out.find("none.pak"), std::string::npos);
+}
+
+TEST_F(Cli, BadImportFilesAreRefusedAndNothingIsWritten) {
+    const std::string text = run("export " + pack() + " item 2").out;
+    std::string withNul = text;
+    withNul[12] = '\0';
+    std::ofstream(dir / "nul.txt", std::ios::binary) << withNul;
+    struct Row {
+        std::string file;
+        const char* says;
+    };
+    const Row rows[] = {
+        {(dir / "nul.txt").string(), "U+0000"},
+        {"/dev/zero", "太大"}, // read only as far as the limit
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.file);
+        const CliRun r = run("import " + pack() + " item 2 " + row.file);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_NE(r.out.find(row.says), std::string::npos) << r.out;
+        EXPECT_EQ(testsupport::readWholeFile(pack()), original);
+    }
+}
+
+TEST_F(Cli, FifosRelativeNamesAndLocks) {
+    // A FIFO is refused at once.
+    ASSERT_EQ(::mkfifo((dir / "fifo.pak").c_str(), 0600), 0);
+    const CliRun fifo = run("--wait 0 locate " + (dir / "fifo.pak").string());
+    EXPECT_EQ(fifo.exitCode, 1);
+    EXPECT_NE(fifo.out.find("不是普通文件"), std::string::npos) << fifo.out;
+
+    // A pack named without a folder saves, with its journal beside it.
+    const std::string text = run("export " + pack() + " item 2").out;
+    std::string changed = text;
+    changed.replace(changed.find("蛇矛"), std::string("蛇矛").size(), "蛇鉾");
+    std::ofstream(dir / "item2.txt", std::ios::binary) << changed;
+    const CliRun relative = run("import game.pak item 2 item2.txt", dir.path().string());
+    EXPECT_EQ(relative.exitCode, 0) << relative.out;
+    EXPECT_EQ(run("export " + pack() + " item 2").out, changed);
+    EXPECT_FALSE(std::filesystem::exists(dir / "game.pak.velmo-journal"));
+
+    // Held by another program: refused at once with --wait 0, after saying what it waits for
+    // otherwise; exit code 3 either way.
+    const testsupport::LockHolder holder(pack(), testsupport::LockHolder::Kind::Posix);
+    const CliRun atOnce =
+        run("--wait 0 import " + pack() + " item 2 " + (dir / "item2.txt").string());
+    EXPECT_EQ(atOnce.exitCode, 3);
+    EXPECT_EQ(atOnce.out.find("等待"), std::string::npos) << atOnce.out;
+    EXPECT_NE(atOnce.out.find("进程 " + std::to_string(holder.pid())), std::string::npos);
+    const CliRun waited = run("locate " + pack() + " --wait 1");
+    EXPECT_EQ(waited.exitCode, 3);
+    EXPECT_NE(waited.out.find("等待"), std::string::npos) << waited.out;
+
+    const CliRun help = run("--help");
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.out.find("Exit codes"), std::string::npos);
 }
 
 } // namespace

@@ -1,71 +1,43 @@
-// A save killed at any point leaves the pack holding the old record or the new one once it is
-// opened again.
+// A save of one or several records killed at any point leaves the pack holding every old record
+// or every new one once it is opened again.
 #include "OpenPack.h"
 #include "PackTestSupport.h"
 #include "Record.h"
+#include "RecordEdit.h"
 #include "Save.h"
 
 #include <csignal>
 #include <gtest/gtest.h>
+#include <iostream>
+#include <random>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
 using namespace velmo::pack;
+using testsupport::inChild;
+using testsupport::killed;
 
-// Runs `body` in a child process; the child's wait status.
-int inChild(const std::function<void()>& body) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        try {
-            body();
-        } catch (...) {
-            ::_exit(3);
-        }
-        ::_exit(0);
+std::vector<RecordPlace> placesOf(const std::vector<RecordEdit>& edits) {
+    std::vector<RecordPlace> places;
+    for (const RecordEdit& e : edits) {
+        places.push_back(e.place);
     }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return status;
-}
-
-bool killed(int status) {
-    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    return places;
 }
 
 class Crash : public testing::Test {
 protected:
-    void SetUp() override {
-        options.stateDirectory = state.path();
-        fixture = velmo::fixture::writeFixturePack(packPath());
-        original = testsupport::readWholeFile(packPath());
-        place = {fixture.itemStarts[0], fixture.itemStarts[1] - fixture.itemStarts[0]};
-        std::string edited = original;
-        const std::string newRecord = velmo::fixture::itemRecord(1, u"青龍偃月劍", 0);
-        edited.replace(static_cast<std::size_t>(place.offset), newRecord.size(), newRecord);
-        withNewRecord = edited;
-    }
+    void SetUp() override { options.stateDirectory = state.path(); }
 
     std::filesystem::path packPath() const { return dir / "game.pak"; }
     std::filesystem::path journalPath() const { return dir / "game.pak.velmo-journal"; }
 
-    // A child saves the edited record and is killed at `at`.
+    // A child saves the edits and is killed at `at`.
     void saveKilledAt(SaveStep at) {
-        const int status = inChild([&] {
-            OpenPack pack = OpenPack::open(packPath(), Access::ReadWrite, options);
-            std::u16string text = loadRecord(pack, place).text;
-            text.replace(text.find(u"偃月刀"), 3, u"偃月劍");
-            SaveHooks hooks;
-            hooks.onStep = [at](SaveStep s) {
-                if (s == at) {
-                    ::raise(SIGKILL);
-                }
-            };
-            (void)saveRecord(pack, place, text, hooks);
-        });
+        const int status = testsupport::saveKilledAt(packPath(), options, edit.edits, at);
         ASSERT_TRUE(killed(status)) << status;
-        ASSERT_TRUE(std::filesystem::exists(journalPath()));
     }
 
     std::vector<Recovery> reopen(const PackOptions& with) {
@@ -76,64 +48,171 @@ protected:
     testsupport::TempDir dir;
     testsupport::TempDir state;
     PackOptions options;
-    velmo::fixture::FixturePack fixture;
-    std::string original;
-    std::string withNewRecord;
-    RecordPlace place;
+    testsupport::PackEdit edit;
 };
 
-TEST_F(Crash, KilledAtEachStepTheReopenedPackHoldsTheOldRecord) {
-    for (SaveStep at :
-         {SaveStep::JournalWritten, SaveStep::PackPartlyWritten, SaveStep::PackWritten}) {
-        SCOPED_TRACE(static_cast<int>(at));
-        saveKilledAt(at);
-        const std::vector<Recovery> recoveries = reopen(options);
-        ASSERT_EQ(recoveries.size(), 1u);
-        EXPECT_EQ(recoveries[0].kind, Recovery::Kind::RolledBack);
-        EXPECT_EQ(recoveries[0].record, place);
-        EXPECT_EQ(testsupport::readWholeFile(packPath()), original);
-        EXPECT_FALSE(std::filesystem::exists(journalPath()));
+TEST_F(Crash, KilledAtEachStepTheReopenedPackHoldsAllOldOrAllNewRecords) {
+    for (const int records : {1, 3}) {
+        edit = testsupport::makePackEdit(packPath(), options, records, {});
+        for (SaveStep at : {SaveStep::JournalWritten, SaveStep::PackPartlyWritten,
+                            SaveStep::PackWritten, SaveStep::JournalRemoved, SaveStep::Committed}) {
+            SCOPED_TRACE(testing::Message()
+                         << records << " records, step " << static_cast<int>(at));
+            std::ofstream(packPath(), std::ios::binary) << edit.original;
+            saveKilledAt(at);
+            const bool committed = at == SaveStep::JournalRemoved || at == SaveStep::Committed;
+            EXPECT_EQ(std::filesystem::exists(journalPath()), !committed);
+            const std::vector<Recovery> recoveries = reopen(options);
+            if (committed) {
+                EXPECT_TRUE(recoveries.empty());
+                EXPECT_EQ(testsupport::readWholeFile(packPath()), edit.withNewRecords);
+            } else {
+                ASSERT_EQ(recoveries.size(), 1u);
+                EXPECT_EQ(recoveries[0].kind, Recovery::Kind::RolledBack);
+                EXPECT_EQ(recoveries[0].record, edit.edits[0].place);
+                EXPECT_EQ(recoveries[0].records, placesOf(edit.edits));
+                EXPECT_NE(recoveries[0].message.find(std::to_string(edit.edits[0].place.offset)),
+                          std::string::npos);
+                EXPECT_EQ(testsupport::readWholeFile(packPath()), edit.original);
+            }
+            EXPECT_FALSE(std::filesystem::exists(journalPath()));
+        }
     }
 }
 
-TEST_F(Crash, ACompletedSaveIsNotRolledBack) {
-    const int status = inChild([&] {
-        OpenPack pack = OpenPack::open(packPath(), Access::ReadWrite, options);
-        std::u16string text = loadRecord(pack, place).text;
-        text.replace(text.find(u"偃月刀"), 3, u"偃月劍");
-        if (!saveRecord(pack, place, text).saved()) {
-            ::_exit(4);
+TEST_F(Crash, KilledAtEverySystemCallOfASave) {
+    int points = 0;
+    testsupport::Tally tally;
+    for (const int records : {1, 3}) {
+        edit = testsupport::makePackEdit(packPath(), options, records);
+        for (int n = 1;; ++n) {
+            SCOPED_TRACE(testing::Message() << records << " records, call " << n);
+            std::ofstream(packPath(), std::ios::binary) << edit.original;
+            const int status = inChild([&] {
+                testsupport::InterceptedCalls calls;
+                int call = 0;
+                calls.intercept = [&](const char*, const char*, int) {
+                    if (++call == n) {
+                        ::raise(SIGKILL);
+                    }
+                    return 0;
+                };
+                PackOptions dying = options;
+                dying.calls = &calls;
+                OpenPack pack = OpenPack::open(packPath(), Access::ReadWrite, dying);
+                (void)saveRecords(pack, edit.edits);
+                pack.close();
+            });
+            (void)reopen(options);
+            EXPECT_FALSE(std::filesystem::exists(journalPath()));
+            if (!killed(status)) {
+                ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+                EXPECT_EQ(testsupport::readWholeFile(packPath()), edit.withNewRecords);
+                break;
+            }
+            ++points;
+            ASSERT_NE(tally.count(edit, packPath()), testsupport::Held::Other);
         }
-        ::raise(SIGKILL); // dies before closing the pack
-    });
-    ASSERT_TRUE(killed(status));
-    EXPECT_TRUE(reopen(options).empty());
-    EXPECT_EQ(testsupport::readWholeFile(packPath()), withNewRecord);
+    }
+    std::cout << points << " kill points (every system call of a save of 1 and of 3 records): "
+              << tally.summary() << "\n";
+    EXPECT_GT(tally.allOld, 10);
+    EXPECT_GT(tally.allNew, 0);
 }
 
-TEST_F(Crash, ACorruptJournalIsDiscardedAndNeverApplied) {
-    saveKilledAt(SaveStep::JournalWritten);
-    const std::string journal = testsupport::readWholeFile(journalPath());
-    std::string flipped = journal;
-    flipped[flipped.size() - 100] ^= 0x01;
-    const std::string corrupt[] = {
-        std::string(journal.size(), '\0'),
-        journal.substr(0, journal.size() - 1),
-        journal.substr(0, 50),
-        flipped,
-        "",
+TEST_F(Crash, KilledAtRandomMomentsOfRepeatedSaves) {
+    // A child saves the three records back and forth without end; it is killed after a random
+    // delay. Every record is old or every record is new, whichever save was last committed.
+    edit = testsupport::makePackEdit(packPath(), options, 3);
+    std::vector<RecordEdit> back;
+    {
+        OpenPack pack = OpenPack::open(packPath(), Access::Read, options);
+        for (const RecordEdit& e : edit.edits) {
+            back.push_back({e.place, loadRecord(pack, e.place).text, std::nullopt});
+        }
+    }
+    std::vector<RecordEdit> forth = edit.edits;
+    for (RecordEdit& e : forth) {
+        e.expectedBytes.reset();
+    }
+    std::mt19937 rng(11);
+    int kills = 0;
+    testsupport::Tally tally;
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE(round);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            for (int n = 0;; ++n) {
+                OpenPack pack = OpenPack::open(packPath(), Access::ReadWrite, options);
+                (void)saveRecords(pack, n % 2 == 0 ? forth : back);
+                pack.close();
+            }
+        }
+        ::usleep(static_cast<useconds_t>(std::uniform_int_distribution<int>(0, 20000)(rng)));
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        kills += killed(status) ? 1 : 0;
+        (void)reopen(options);
+        ASSERT_NE(tally.count(edit, packPath()), testsupport::Held::Other);
+        EXPECT_FALSE(std::filesystem::exists(journalPath()));
+    }
+    std::cout << kills << " random kills of repeated 3-record saves: " << tally.summary() << "\n";
+    EXPECT_EQ(kills, 200);
+}
+
+TEST_F(Crash, ADamagedJournalIsKeptAsideAndSaysWhetherTheRecordIsTorn) {
+    edit = testsupport::makePackEdit(packPath(), options, 1);
+    const RecordPlace place = edit.edits[0].place;
+    struct Row {
+        const char* what;
+        SaveStep killedAt;
+        std::function<std::string(const std::string&)> damage;
+        const char* says;
     };
-    for (const std::string& bytes : corrupt) {
-        std::ofstream(journalPath(), std::ios::binary) << bytes;
+    const auto flipLastByte = [](const std::string& j) {
+        std::string d = j;
+        d[d.size() - 100] ^= 0x01;
+        return d;
+    };
+    const Row rows[] = {
+        {"a body byte, pack untouched", SaveStep::JournalWritten, flipLastByte, "还没有写入数据包"},
+        {"cut short by one byte", SaveStep::JournalWritten,
+         [](const std::string& j) { return j.substr(0, j.size() - 1); }, "还没有写入数据包"},
+        {"a body byte, record torn", SaveStep::PackPartlyWritten, flipLastByte,
+         "可能只写入了一部分"},
+        {"zeros", SaveStep::JournalWritten,
+         [](const std::string& j) { return std::string(j.size(), '\0'); }, "读不出"},
+        {"the first 50 bytes", SaveStep::JournalWritten,
+         [](const std::string& j) { return j.substr(0, 50); }, "读不出"},
+        {"empty", SaveStep::JournalWritten, [](const std::string&) { return std::string(); },
+         "读不出"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::ofstream(packPath(), std::ios::binary) << edit.original;
+        saveKilledAt(row.killedAt);
+        const std::string journal = testsupport::readWholeFile(journalPath());
+        std::ofstream(journalPath(), std::ios::binary) << row.damage(journal);
+        const std::string before = testsupport::readWholeFile(packPath());
         const std::vector<Recovery> recoveries = reopen(options);
         ASSERT_EQ(recoveries.size(), 1u);
-        EXPECT_EQ(recoveries[0].kind, Recovery::Kind::DiscardedCorrupt);
+        EXPECT_EQ(recoveries[0].kind, Recovery::Kind::Damaged);
+        EXPECT_EQ(recoveries[0].journal, dir / "game.pak.velmo-journal.damaged");
+        EXPECT_EQ(testsupport::readWholeFile(recoveries[0].journal), row.damage(journal));
+        EXPECT_NE(recoveries[0].message.find(row.says), std::string::npos) << recoveries[0].message;
+        if (std::string(row.says) != "读不出") {
+            EXPECT_NE(recoveries[0].message.find("偏移 " + std::to_string(place.offset)),
+                      std::string::npos);
+        }
         EXPECT_FALSE(std::filesystem::exists(journalPath()));
-        EXPECT_EQ(testsupport::readWholeFile(packPath()), original);
+        EXPECT_EQ(testsupport::readWholeFile(packPath()), before); // never written
+        std::filesystem::remove(recoveries[0].journal);
     }
 }
 
 TEST_F(Crash, AJournalOfAnotherStateOfThePackIsKeptAsideNotApplied) {
+    edit = testsupport::makePackEdit(packPath(), options, 1);
     saveKilledAt(SaveStep::PackWritten);
     std::ofstream(packPath(), std::ios::binary | std::ios::app) << 'x'; // the pack changed size
     const std::string changed = testsupport::readWholeFile(packPath());
@@ -147,6 +226,7 @@ TEST_F(Crash, AJournalOfAnotherStateOfThePackIsKeptAsideNotApplied) {
 }
 
 TEST_F(Crash, ACrashDuringRecoveryIsRecoveredNextTime) {
+    edit = testsupport::makePackEdit(packPath(), options, 3);
     saveKilledAt(SaveStep::PackPartlyWritten);
     for (const char* killAt : {"pwrite", "fsync", "unlink"}) {
         SCOPED_TRACE(killAt);
@@ -168,7 +248,7 @@ TEST_F(Crash, ACrashDuringRecoveryIsRecoveredNextTime) {
     const std::vector<Recovery> recoveries = reopen(options);
     ASSERT_EQ(recoveries.size(), 1u);
     EXPECT_EQ(recoveries[0].kind, Recovery::Kind::RolledBack);
-    EXPECT_EQ(testsupport::readWholeFile(packPath()), original);
+    EXPECT_EQ(testsupport::readWholeFile(packPath()), edit.original);
 }
 
 } // namespace

@@ -4,13 +4,18 @@
 #include "SystemCalls.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <string>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace testsupport {
 
@@ -91,8 +96,14 @@ public:
     int fstat(int fd, struct stat* st) override {
         return fail("fstat", nullptr) ? -1 : real().fstat(fd, st);
     }
+    int lstat(const char* path, struct stat* st) override {
+        return fail("lstat", path) ? -1 : real().lstat(path, st);
+    }
     int flock(int fd, int op) override {
         return fail("flock", nullptr) ? -1 : real().flock(fd, op);
+    }
+    int fcntlLock(int fd, int command, struct flock* lock) override {
+        return fail("fcntl", nullptr) ? -1 : real().fcntlLock(fd, command, lock);
     }
     int unlink(const char* path) override {
         return fail("unlink", path) ? -1 : real().unlink(path);
@@ -115,6 +126,73 @@ private:
         }
         return false;
     }
+};
+
+// Runs `body` in a child process; the child's wait status (exit 3 when `body` threw).
+inline int inChild(const std::function<void()>& body) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        try {
+            body();
+        } catch (...) {
+            ::_exit(3);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return status;
+}
+
+inline bool killed(int status) {
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+// Another process holding a lock on a file until the object goes (or release()): a flock, as
+// other editors take, or a POSIX fcntl write lock, as other programs take.
+class LockHolder {
+public:
+    enum class Kind { Flock, Posix };
+    LockHolder(const std::filesystem::path& file, Kind kind) {
+        int ready[2];
+        if (::pipe(ready) != 0) {
+            throw std::runtime_error("pipe");
+        }
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            const int fd = ::open(file.c_str(), O_RDWR);
+            struct flock range {};
+            range.l_type = F_WRLCK;
+            range.l_whence = SEEK_SET;
+            const bool locked =
+                kind == Kind::Flock ? ::flock(fd, LOCK_EX) == 0 : ::fcntl(fd, F_SETLK, &range) == 0;
+            (void)!::write(ready[1], locked ? "y" : "n", 1);
+            ::pause();
+            ::_exit(0);
+        }
+        char c = 'n';
+        (void)!::read(ready[0], &c, 1);
+        ::close(ready[0]);
+        ::close(ready[1]);
+        if (c != 'y') {
+            throw std::runtime_error("the lock holder could not lock");
+        }
+    }
+    ~LockHolder() { release(); }
+    LockHolder(const LockHolder&) = delete;
+    LockHolder& operator=(const LockHolder&) = delete;
+
+    void release() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+        }
+    }
+    [[nodiscard]] pid_t pid() const { return pid_; }
+
+private:
+    pid_t pid_ = -1;
 };
 
 } // namespace testsupport

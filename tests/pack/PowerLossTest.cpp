@@ -9,6 +9,7 @@
 #include "RecordEdit.h"
 #include "Save.h"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <iostream>
@@ -83,7 +84,13 @@ public:
     int fstat(int fd, struct stat* st) override {
         return dead_ ? failDead() : real().fstat(fd, st);
     }
+    int lstat(const char* path, struct stat* st) override {
+        return dead_ ? failDead() : real().lstat(path, st);
+    }
     int flock(int fd, int op) override { return dead_ ? failDead() : real().flock(fd, op); }
+    int fcntlLock(int fd, int command, struct flock* lock) override {
+        return dead_ ? failDead() : real().fcntlLock(fd, command, lock);
+    }
     int unlink(const char* path) override {
         if (dead_) {
             return failDead();
@@ -120,8 +127,8 @@ private:
     }
 
     // What the disk holds after the power went: each unflushed write applied, dropped or torn
-    // (some of its 512-byte sectors written, others not), each unflushed creation or removal
-    // kept or undone.
+    // (some of the 512-byte sectors it touches written, others not: a disk writes whole
+    // sectors), each unflushed creation or removal kept or undone.
     void loseThePower() {
         dead_ = true;
         std::uniform_int_distribution<int> fate(0, 2);
@@ -133,10 +140,15 @@ private:
             if (f == 0) {
                 continue; // it reached the disk
             }
-            for (std::size_t sector = 0; sector < w->prior.size(); sector += 512) {
+            const off_t end = w->offset + static_cast<off_t>(w->prior.size());
+            for (off_t sector = w->offset / 512 * 512; sector < end; sector += 512) {
                 if (f == 1 || rng_() % 2 == 0) {
-                    testsupport::writeFileBytes(w->path, w->offset + static_cast<off_t>(sector),
-                                                w->prior.substr(sector, 512));
+                    const off_t from = std::max(sector, w->offset);
+                    const off_t to = std::min(sector + 512, end);
+                    testsupport::writeFileBytes(
+                        w->path, from,
+                        w->prior.substr(static_cast<std::size_t>(from - w->offset),
+                                        static_cast<std::size_t>(to - from)));
                 }
             }
         }
@@ -163,10 +175,7 @@ private:
 
 class PowerLoss : public testing::Test {
 protected:
-    void SetUp() override {
-        options.stateDirectory = state.path();
-        edit = testsupport::makeRecordEdit(packPath(), options);
-    }
+    void SetUp() override { options.stateDirectory = state.path(); }
 
     std::filesystem::path packPath() const { return dir / "game.pak"; }
 
@@ -175,6 +184,7 @@ protected:
         std::filesystem::create_directories(dir.path());
         std::filesystem::remove_all(state.path());
         std::filesystem::create_directories(state.path());
+        std::filesystem::permissions(state.path(), std::filesystem::perms::owner_all);
         std::ofstream(packPath(), std::ios::binary) << edit.original;
     }
 
@@ -194,13 +204,13 @@ protected:
     testsupport::TempDir dir;
     testsupport::TempDir state;
     PackOptions options;
-    testsupport::RecordEdit edit;
+    testsupport::PackEdit edit;
 };
 
-TEST_F(PowerLoss, AtEveryFlushPointThePackHoldsTheOldOrTheNewRecord) {
+TEST_F(PowerLoss, AtEveryFlushPointThePackHoldsTheOldOrTheNewRecords) {
     const auto save = [&](const PackOptions& with) {
         OpenPack pack = OpenPack::open(packPath(), Access::ReadWrite, with);
-        (void)saveRecord(pack, edit.place, edit.newText);
+        (void)saveRecords(pack, edit.edits);
         pack.close();
     };
     const auto recover = [&](const PackOptions& with) {
@@ -209,40 +219,41 @@ TEST_F(PowerLoss, AtEveryFlushPointThePackHoldsTheOldOrTheNewRecord) {
     };
     int runs = 0;
     int crashesInRecovery = 0;
-    int oldRecord = 0;
-    int newRecord = 0;
-    for (int crashAt = 1;; ++crashAt) {
-        bool reached = false;
-        for (std::uint32_t seed = 1; seed <= 40; ++seed) {
-            SCOPED_TRACE(testing::Message() << "flush " << crashAt << ", seed " << seed);
-            resetPack();
-            reached = withPowerLoss(crashAt, seed, save);
+    testsupport::Tally tally;
+    int flushPoints = 0;
+    for (const int records : {1, 3}) {
+        edit = testsupport::makePackEdit(packPath(), options, records);
+        for (int crashAt = 1;; ++crashAt) {
+            bool reached = false;
+            for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+                SCOPED_TRACE(testing::Message()
+                             << records << " records, flush " << crashAt << ", seed " << seed);
+                resetPack();
+                reached = withPowerLoss(crashAt, seed, save);
+                if (!reached) {
+                    break;
+                }
+                ++runs;
+                // Half the time the power goes again while the pack is being recovered.
+                if (seed % 2 == 0 &&
+                    withPowerLoss(1 + static_cast<int>(seed % 3), seed * 7919, recover)) {
+                    ++crashesInRecovery;
+                }
+                recover(options);
+                ASSERT_NE(tally.count(edit, packPath()), testsupport::Held::Other);
+            }
             if (!reached) {
                 break;
             }
-            ++runs;
-            // Half the time the power goes again while the pack is being recovered.
-            if (seed % 2 == 0 &&
-                withPowerLoss(1 + static_cast<int>(seed % 3), seed * 7919, recover)) {
-                ++crashesInRecovery;
-            }
-            recover(options);
-            const std::string now = testsupport::readWholeFile(packPath());
-            const bool isOld = now == edit.original;
-            const bool isNew = now == edit.withNewRecord;
-            ASSERT_TRUE(isOld || isNew);
-            oldRecord += isOld ? 1 : 0;
-            newRecord += isNew ? 1 : 0;
-        }
-        if (!reached) {
-            break;
+            ++flushPoints;
         }
     }
-    std::cout << runs << " power losses in saves (" << crashesInRecovery
-              << " more during recovery): " << oldRecord << " old, " << newRecord
-              << " new, 0 other\n";
-    EXPECT_GT(runs, 100);
+    std::cout << runs << " power losses in saves (" << flushPoints << " flush points x 40 seeds; "
+              << crashesInRecovery << " more during recovery): " << tally.summary() << "\n";
+    EXPECT_GT(runs, 200);
     EXPECT_GT(crashesInRecovery, 0);
+    EXPECT_GT(tally.allOld, 0);
+    EXPECT_GT(tally.allNew, 0);
 }
 
 } // namespace

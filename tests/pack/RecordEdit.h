@@ -3,41 +3,99 @@
 #include "OpenPack.h"
 #include "PackTestSupport.h"
 #include "Record.h"
+#include "Save.h"
 
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
-// A small pack (no directory: a save needs none) with item 3's name to be changed from
-// 丈八蛇矛 to 丈八蛇鉾: the pack's bytes before and after, and the text that makes the change.
-struct RecordEdit {
+// A pack with records to change, the pack's bytes before and after, and the edits that make
+// the change. One edit: item 3's name from 丈八蛇矛 to 丈八蛇鉾. Three edits: that, item 1's
+// 青龍偃月刀 to 青龍偃月劍 (close by), and period 3's first general 劉備 to 劉邦 (far away).
+struct PackEdit {
     velmo::fixture::FixturePack fixture;
     std::string original;
-    std::string withNewRecord;
-    velmo::pack::RecordPlace place;
-    std::u16string newText;
+    std::string withNewRecords;
+    std::vector<velmo::pack::RecordEdit> edits;
 };
 
-inline RecordEdit makeRecordEdit(const std::filesystem::path& packPath,
-                                 const velmo::pack::PackOptions& options) {
-    RecordEdit edit;
+// The small pack (no directory: a save needs none).
+inline velmo::fixture::FixtureOptions smallPack() {
     velmo::fixture::FixtureOptions small;
     small.withDirectory = false;
     small.firstFileOffset = 8192;
     small.packSizeWithoutDirectory = 400 * 1024;
-    edit.fixture = velmo::fixture::writeFixturePack(packPath, small);
+    return small;
+}
+
+inline PackEdit makePackEdit(const std::filesystem::path& packPath,
+                             const velmo::pack::PackOptions& options, int records = 1,
+                             const velmo::fixture::FixtureOptions& fixtureOptions = smallPack()) {
+    PackEdit edit;
+    edit.fixture = velmo::fixture::writeFixturePack(packPath, fixtureOptions);
     edit.original = readWholeFile(packPath);
-    const auto& starts = edit.fixture.itemStarts;
-    edit.place = {starts[2], starts[3] - starts[2]};
-    const std::string newRecord = velmo::fixture::itemRecord(3, u"丈八蛇鉾", 0);
-    edit.withNewRecord = edit.original;
-    edit.withNewRecord.replace(static_cast<std::size_t>(edit.place.offset), newRecord.size(),
-                               newRecord);
+    edit.withNewRecords = edit.original;
     velmo::pack::OpenPack pack =
         velmo::pack::OpenPack::open(packPath, velmo::pack::Access::Read, options);
-    edit.newText = velmo::pack::loadRecord(pack, edit.place).text;
-    edit.newText.replace(edit.newText.find(u"蛇矛"), 2, u"蛇鉾");
+    const auto change = [&](const std::vector<std::int64_t>& starts, std::size_t n,
+                            const std::string& newRecord, const std::u16string& from,
+                            const std::u16string& to) {
+        const velmo::pack::RecordPlace place{starts[n], starts[n + 1] - starts[n]};
+        edit.withNewRecords.replace(static_cast<std::size_t>(place.offset), newRecord.size(),
+                                    newRecord);
+        const velmo::pack::LoadedRecord loaded = velmo::pack::loadRecord(pack, place);
+        std::u16string text = loaded.text;
+        text.replace(text.find(from), from.size(), to);
+        edit.edits.push_back({place, text, loaded.bytes});
+    };
+    const auto& items = edit.fixture.itemStarts;
+    change(items, 2, velmo::fixture::itemRecord(3, u"丈八蛇鉾", 0), u"蛇矛", u"蛇鉾");
+    if (records > 1) {
+        change(items, 0, velmo::fixture::itemRecord(1, u"青龍偃月劍", 0), u"偃月刀", u"偃月劍");
+        change(edit.fixture.periodStarts[2], 0, velmo::fixture::periodRecord(1, u"劉邦", 0),
+               u"劉備", u"劉邦");
+    }
     return edit;
+}
+
+// How packs came out after crashes: every record old, every record new, or anything else.
+enum class Held { AllOld, AllNew, Other };
+
+struct Tally {
+    int allOld = 0;
+    int allNew = 0;
+    int other = 0;
+
+    Held count(const PackEdit& edit, const std::filesystem::path& pack) {
+        const std::string now = readWholeFile(pack);
+        const Held held = now == edit.original         ? Held::AllOld
+                          : now == edit.withNewRecords ? Held::AllNew
+                                                       : Held::Other;
+        ++(held == Held::AllOld ? allOld : held == Held::AllNew ? allNew : other);
+        return held;
+    }
+    [[nodiscard]] std::string summary() const {
+        return std::to_string(allOld) + " all old, " + std::to_string(allNew) + " all new, " +
+               std::to_string(other) + " other";
+    }
+};
+
+// A child process opens the pack at `path`, saves `edits` and is killed at `at`; its wait status.
+inline int saveKilledAt(const std::filesystem::path& path, const velmo::pack::PackOptions& options,
+                        const std::vector<velmo::pack::RecordEdit>& edits,
+                        velmo::pack::SaveStep at) {
+    return inChild([&] {
+        velmo::pack::OpenPack pack =
+            velmo::pack::OpenPack::open(path, velmo::pack::Access::ReadWrite, options);
+        velmo::pack::SaveHooks hooks;
+        hooks.onStep = [at](velmo::pack::SaveStep s) {
+            if (s == at) {
+                ::raise(SIGKILL);
+            }
+        };
+        (void)velmo::pack::saveRecords(pack, edits, hooks);
+    });
 }
 
 } // namespace testsupport

@@ -191,7 +191,7 @@ TEST_F(Save, AFailedPackWriteIsReportedAndTheOldRecordKept) {
         FAIL() << "no error";
     } catch (const PackError& e) {
         EXPECT_NE(std::string(e.what()).find("Input/output error"), std::string::npos) << e.what();
-        EXPECT_NE(std::string(e.what()).find("保持原来的内容"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("数据包没有改动"), std::string::npos) << e.what();
     }
     EXPECT_EQ(testsupport::readWholeFile(packPath()), original);
     EXPECT_TRUE(noJournalLeft());
