@@ -24,22 +24,36 @@ QString fromUtf8(const std::string& text) {
 // 1. The pack is locked for the whole of `pack`'s life, so nothing else writes between the
 //    comparison and the write.
 // 2. The record is written only while the pack is the same file and holds at the record's place
-//    exactly the bytes the editor loaded; otherwise nothing is written (nullopt).
+//    exactly the bytes the editor loaded (the transaction compares them under that lock);
+//    otherwise nothing is written and the refusal says the record changed since it was loaded.
 // 3. The write itself is the journalled in-place save: the pack holds the old record or the new
-//    one, whenever the process stops.
-std::optional<pack::SaveResult> writeRecordOverLoaded(pack::OpenPack& pack, const HeldRecord& held,
-                                                      std::u16string_view text) {
-    if (pack.inode() != held.packInode ||
-        pack.readUpTo(held.place.offset, static_cast<std::size_t>(held.place.length)) !=
-            held.bytes) {
-        return std::nullopt;
+//    one, whenever the process stops. Past its commit point a failure is a warning, not an error.
+pack::TransactionResult writeRecordOverLoaded(pack::OpenPack& pack, const HeldRecord& held,
+                                              std::u16string_view text) {
+    if (pack.inode() != held.packInode) {
+        pack::TransactionResult changed;
+        pack::SaveRefusal refusal{pack::SaveRefusal::Reason::ChangedSinceLoaded, {}, {}, 0, 0};
+        changed.records.push_back({std::move(refusal), false});
+        return changed;
     }
-    return pack::saveRecord(pack, held.place, text);
+    const pack::RecordEdit edit{held.place, std::u16string(text), held.bytes};
+    return pack::saveRecords(pack, std::span(&edit, 1));
 }
 
 } // namespace
 
 EditingSession::EditingSession(pack::PackOptions options) : options_(std::move(options)) {}
+
+void EditingSession::setLockWait(std::chrono::milliseconds wait,
+                                 std::function<void(const QString&)> onWaiting) {
+    options_.lockWait = wait;
+    options_.onWaiting = nullptr;
+    if (onWaiting) {
+        options_.onWaiting = [told = std::move(onWaiting)](const std::string& what) {
+            told(fromUtf8(what));
+        };
+    }
+}
 
 pack::OpenPack EditingSession::open(const QString& path, pack::Access access) {
     pack::OpenPack pack = pack::OpenPack::open(nativePath(path), access, options_);
@@ -212,9 +226,11 @@ SaveOutcome EditingSession::save(const QString& editorText) {
     switch (plan.kind) {
     case SavePlan::Kind::Nothing:
         return {SaveOutcome::Kind::NothingHeld,
-                QStringLiteral("编辑区里没有载入记录或INI文件，没有可以保存的地方。"), false};
+                QStringLiteral("编辑区里没有载入记录或INI文件，没有可以保存的地方。"),
+                false,
+                {}};
     case SavePlan::Kind::Refuse:
-        return {SaveOutcome::Kind::Refused, plan.refusal, false};
+        return {SaveOutcome::Kind::Refused, plan.refusal, false, {}};
     case SavePlan::Kind::WriteRecord:
         return saveRecord(editorText);
     case SavePlan::Kind::WriteIniFile:
@@ -226,23 +242,33 @@ SaveOutcome EditingSession::save(const QString& editorText) {
 SaveOutcome EditingSession::saveRecord(const QString& editorText) {
     HeldRecord held = *record();
     pack::OpenPack pack = open(held.packPath, pack::Access::ReadWrite);
-    const std::optional<pack::SaveResult> result =
+    pack::TransactionResult result =
         writeRecordOverLoaded(pack, held, storedText(editorText).toStdU16String());
-    if (!result) {
-        return {
-            SaveOutcome::Kind::ChangedSinceLoaded,
-            QStringLiteral("数据包 %1 中的这条记录在载入之后已被改动（也许是另一个程序写入的），"
-                           "编辑的内容没有保存。")
-                .arg(QDir::toNativeSeparators(held.packPath)),
-            false};
+    if (const auto& refusal = result.records.front().refusal) {
+        if (refusal->reason == pack::SaveRefusal::Reason::ChangedSinceLoaded) {
+            return {SaveOutcome::Kind::ChangedSinceLoaded,
+                    QStringLiteral(
+                        "数据包 %1 中的这条记录在载入之后已被改动（也许是另一个程序写入的），"
+                        "编辑的内容没有保存。")
+                        .arg(QDir::toNativeSeparators(held.packPath)),
+                    false,
+                    {}};
+        }
+        return {SaveOutcome::Kind::Refused, fromUtf8(refusal->message), false, {}};
     }
-    if (result->refusal) {
-        return {SaveOutcome::Kind::Refused, fromUtf8(result->refusal->message), false};
+    // The record is saved for good from here on: what still fails is told, not thrown.
+    QStringList warnings;
+    for (const std::string& warning : result.warnings) {
+        warnings.append(fromUtf8(warning));
     }
-    held.bytes = pack.read(held.place.offset, static_cast<std::size_t>(held.place.length));
-    pack.close();
+    try {
+        held.bytes = pack.read(held.place.offset, static_cast<std::size_t>(held.place.length));
+        pack.close();
+    } catch (const pack::PackError& e) {
+        warnings.append(fromUtf8(e.what()));
+    }
 
-    SaveOutcome outcome{SaveOutcome::Kind::Saved, {}, false};
+    SaveOutcome outcome{SaveOutcome::Kind::Saved, {}, false, std::move(warnings)};
     const QString nameLine = editorLine(editorText, 2);
     if (nameLine != held.nameLine) {
         pack::RecordIndex* index = held.list == RecordList::Items ? &items_
@@ -267,12 +293,13 @@ SaveOutcome EditingSession::saveIniFile(const QString& editorText) {
         return {SaveOutcome::Kind::ChangedSinceLoaded,
                 QStringLiteral("文件 %1 在打开之后已被改动（或已不存在），编辑的内容没有保存。")
                     .arg(QDir::toNativeSeparators(held.path)),
-                false};
+                false,
+                {}};
     }
     held.bytes = big5.bytes;
     held_ = std::move(held);
     textAsLoaded_ = editorText;
-    return {SaveOutcome::Kind::Saved, {}, false};
+    return {SaveOutcome::Kind::Saved, {}, false, {}};
 }
 
 std::vector<QString> EditingSession::takeRecoveryNotices() {

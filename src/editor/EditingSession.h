@@ -7,6 +7,8 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -65,6 +67,7 @@ struct SaveOutcome {
     Kind kind = Kind::NothingHeld;
     QString message;
     bool renamedEntry = false; // the record's list entry took the edited name
+    QStringList warnings;      // saved, but something after the save's commit point failed
 };
 
 // The editor's document: what the editor holds and where it came from, the pack and its two
@@ -82,6 +85,10 @@ public:
     explicit EditingSession(pack::PackOptions options = {});
 
     void setPersistPack(PersistPack persist) { persist_ = std::move(persist); }
+    // How long an operation waits for a pack that another program holds, and whom it tells
+    // what it waits for.
+    void setLockWait(std::chrono::milliseconds wait,
+                     std::function<void(const QString&)> onWaiting = {});
 
     // --- State -----------------------------------------------------------------------------
     [[nodiscard]] bool hasPack() const { return !packPath_.isEmpty(); }

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFontInfo>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -112,6 +113,16 @@ MainWindow::MainWindow(settings::Settings& settings, settings::SettingsFile sett
     session_.setPersistPack([this](const QString& path, const pack::PackLayout& layout) {
         settingsFile_.writePack(path, layout);
         settings_.setPack(path, layout);
+    });
+    // A pack held by another program is waited for briefly, with a busy cursor, before the
+    // command reports who holds it.
+    session_.setLockWait(kLockWait, [this](const QString& what) {
+        setMessage(what);
+        messagePanel_->repaint();
+        if (!waitingForLock_) {
+            waitingForLock_ = true;
+            QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+        }
     });
     ui::setUnhandledErrorReporter([this](const QString& text) {
         prompts_.message(this, ui::Prompts::Icon::Error,
@@ -345,6 +356,10 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 void MainWindow::run(const std::function<void()>& command) {
     ui::runGuarded(command);
+    if (waitingForLock_) {
+        waitingForLock_ = false;
+        QGuiApplication::restoreOverrideCursor();
+    }
     reportRecoveries();
     showSession();
 }
@@ -488,6 +503,9 @@ bool MainWindow::trySave() {
     case Kind::Saved:
         setMessage(QStringLiteral("数据保存成功"));
         showCurrentLength();
+        if (!outcome.warnings.isEmpty()) {
+            showNotice(QStringLiteral("数据保存成功，但是：") + outcome.warnings.join(u'\n'));
+        }
         return true;
     case Kind::NothingHeld:
         showNotice(outcome.message);

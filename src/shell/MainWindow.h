@@ -10,6 +10,7 @@
 
 #include <QFont>
 #include <QMainWindow>
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -100,6 +101,9 @@ private:
     settings::SettingsFile settingsFile_;
     ui::Prompts& prompts_;
     editor::EditingSession session_;
+    // How long a command waits for a pack another program holds.
+    static constexpr std::chrono::milliseconds kLockWait{3000};
+    bool waitingForLock_ = false;
     editor::TextSearch search_;
 
     QPlainTextEdit* recordEditor_ = nullptr;

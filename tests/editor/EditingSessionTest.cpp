@@ -43,7 +43,7 @@ struct World {
     velmo::settings::SettingsFile settingsFile{qpath(dir / "velmo.ini")};
     EditingSession session;
 
-    World() : session(pack::PackOptions{&pack::SystemCalls::real(), dir / "state"}) {
+    World() : session(pack::PackOptions{&pack::SystemCalls::real(), dir / "state", {}, {}}) {
         one = fixture::writeFixturePack(dir / "one.pak");
         fixture::FixtureOptions other;
         other.firstFileOffset = 52'000'000;
