@@ -1,0 +1,68 @@
+#pragma once
+
+#include "Layout.h"
+#include "RecordIndex.h"
+#include "Storage.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velmo::modding {
+
+// One of the six inner files the modding commands work on: "item", "period1" … "period5".
+struct InnerFile {
+    std::string id;
+    pack::FileRange range;
+    bool isItem = false;
+};
+
+// True for "item" and "period1" … "period5".
+[[nodiscard]] bool isInnerFileId(std::string_view id);
+// A record number as the modding files write it: decimal digits only, from 0.
+[[nodiscard]] std::optional<int> parseRecordNumber(std::string_view digits);
+// A record's text as the editor shows it: its bytes up to the first zero byte, decoded from BIG5,
+// every line break CR LF.
+[[nodiscard]] std::u16string shownText(std::string_view recordBytes);
+
+// The six inner files of the pack, the item file first; a ModdingError when the pack has no
+// directory.
+[[nodiscard]] std::vector<InnerFile> innerFiles(pack::Storage& pack);
+// The inner file `id` names; nothing for an id that names none.
+[[nodiscard]] std::optional<InnerFile> innerFileNamed(const std::vector<InnerFile>& files,
+                                                      std::string_view id);
+[[nodiscard]] pack::RecordIndex indexOf(pack::Storage& pack, const InnerFile& file);
+
+// One record with its bytes in the pack. Record numbers count from 0 in each inner file.
+struct PackRecord {
+    std::string file;
+    int number = 0;
+    std::u16string name;
+    pack::RecordPlace place;
+    std::string bytes;
+};
+
+// Visits every record of the item file and the five period files in pack order, loading one
+// record at a time: only the six indexes and one record are held at any moment.
+void forEachRecord(pack::Storage& pack, const std::function<void(const PackRecord&)>& visit);
+
+// The records of a pack by inner file and number, for plans that touch a few of them.
+class RecordLookup {
+public:
+    explicit RecordLookup(pack::Storage& pack);
+
+    struct Entry {
+        std::u16string name;
+        pack::RecordPlace place;
+    };
+    // Nothing when the inner file or the number names no record.
+    [[nodiscard]] std::optional<Entry> find(std::string_view file, int number) const;
+    [[nodiscard]] std::size_t count(std::string_view file) const;
+
+private:
+    std::vector<std::pair<std::string, pack::RecordIndex>> indexes_;
+};
+
+} // namespace velmo::modding

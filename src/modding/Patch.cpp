@@ -1,0 +1,189 @@
+#include "Patch.h"
+
+#include "CodePage.h"
+#include "ExportFolder.h"
+#include "ModdingError.h"
+#include "PackRecords.h"
+
+namespace velmo::modding {
+namespace {
+
+constexpr std::string_view kRecord = "record ";
+constexpr std::string_view kName = "name ";
+constexpr std::string_view kOldSha = "old-sha256 ";
+constexpr std::string_view kTextLine = "| ";
+constexpr std::string_view kNoBreak = "\\ no line break";
+constexpr std::string_view kEnd = "end";
+
+class PatchLines {
+public:
+    explicit PatchLines(std::string_view text) : text_(text) {}
+
+    [[nodiscard]] bool atEnd() const { return text_.empty(); }
+    // The next line without its line end.
+    std::string_view next() {
+        const std::size_t end = std::min(text_.find('\n'), text_.size());
+        std::string_view line = text_.substr(0, end);
+        text_.remove_prefix(std::min(end + 1, text_.size()));
+        ++number_;
+        if (line.ends_with('\r')) {
+            line.remove_suffix(1);
+        }
+        return line;
+    }
+    [[nodiscard]] ModdingError error(const std::string& what) const {
+        return ModdingError("补丁第 " + std::to_string(number_) + " 行：" + what);
+    }
+
+private:
+    std::string_view text_;
+    std::size_t number_ = 0;
+};
+
+std::string_view field(PatchLines& lines, std::string_view key) {
+    if (lines.atEnd()) {
+        throw lines.error("补丁在记录块中间结束了");
+    }
+    std::string_view line = lines.next();
+    if (line == key.substr(0, key.size() - 1)) {
+        return {}; // an empty value whose trailing space an editor took away
+    }
+    if (!line.starts_with(key)) {
+        throw lines.error("这里应是“" + std::string(key) + "…”一行");
+    }
+    line.remove_prefix(key.size());
+    return line;
+}
+
+PatchRecord block(PatchLines& lines, std::string_view recordLine) {
+    PatchRecord record;
+    const std::size_t space = recordLine.find(' ');
+    const std::string_view numberText =
+        space == std::string_view::npos ? std::string_view{} : recordLine.substr(space + 1);
+    record.file = std::string(recordLine.substr(0, space));
+    const std::optional<int> number = parseRecordNumber(numberText);
+    if (!isInnerFileId(record.file) || !number) {
+        throw lines.error("“record”后应是 item 或 period1 至 period5，再是从 0 起的记录编号");
+    }
+    record.number = *number;
+    record.name = encoding::fromUtf8(field(lines, kName));
+    record.oldSha256 = std::string(field(lines, kOldSha));
+    if (!isSha256Hex(record.oldSha256)) {
+        throw lines.error("old-sha256 应为 64 个小写十六进制数字");
+    }
+    std::string text;
+    bool noBreak = false;
+    for (;;) {
+        if (lines.atEnd()) {
+            throw lines.error("记录块没有以“end”结束");
+        }
+        const std::string_view line = lines.next();
+        if (line == kEnd) {
+            break;
+        }
+        if (noBreak) {
+            throw lines.error("“\\ no line break”之后应是“end”");
+        }
+        if (line == kNoBreak) {
+            if (text.empty()) {
+                throw lines.error("“\\ no line break”之前没有文本行");
+            }
+            text.resize(text.size() - 2);
+            noBreak = true;
+        } else if (line.starts_with(kTextLine) || line == "|") {
+            // "|" alone: an empty line whose trailing space an editor took away.
+            text += line.substr(std::min(line.size(), kTextLine.size()));
+            text += "\r\n";
+        } else {
+            throw lines.error("记录文本的每一行都应以“| ”开头");
+        }
+    }
+    if (text.find('\0') != std::string::npos) {
+        throw lines.error("记录文本中有空字符（U+0000）");
+    }
+    record.newText = encoding::fromUtf8(text);
+    return record;
+}
+
+} // namespace
+
+std::string writePatch(const std::vector<PatchRecord>& records) {
+    std::string out = std::string(kPatchHeader) + "\n";
+    for (const PatchRecord& r : records) {
+        out += "\n" + std::string(kRecord) + r.file + " " + std::to_string(r.number) + "\n";
+        out += std::string(kName) + encoding::toUtf8(r.name) + "\n";
+        out += std::string(kOldSha) + r.oldSha256 + "\n";
+        const std::string text = encoding::toUtf8(r.newText);
+        std::size_t begin = 0;
+        while (begin < text.size()) {
+            const std::size_t br = text.find("\r\n", begin);
+            const std::size_t end = br == std::string::npos ? text.size() : br;
+            out += std::string(kTextLine) + text.substr(begin, end - begin) + "\n";
+            if (br == std::string::npos) {
+                out += std::string(kNoBreak) + "\n";
+                break;
+            }
+            begin = br + 2;
+        }
+        out += std::string(kEnd) + "\n";
+    }
+    return out;
+}
+
+std::vector<PatchRecord> parsePatch(std::string_view text) {
+    if (text.starts_with("\xEF\xBB\xBF")) {
+        text.remove_prefix(3);
+    }
+    PatchLines lines(text);
+    if (lines.atEnd() || lines.next() != kPatchHeader) {
+        throw lines.error("不是补丁文件（第一行应为“" + std::string(kPatchHeader) + "”）");
+    }
+    std::vector<PatchRecord> records;
+    while (!lines.atEnd()) {
+        const std::string_view line = lines.next();
+        if (line.empty()) {
+            continue;
+        }
+        if (!line.starts_with(kRecord)) {
+            throw lines.error("这里应是“record …”，一个记录块的开头");
+        }
+        records.push_back(block(lines, line.substr(kRecord.size())));
+    }
+    return records;
+}
+
+std::vector<PatchRecord> diffPacks(pack::Storage& original, pack::Storage& modified) {
+    const std::vector<InnerFile> files = innerFiles(original);
+    const std::vector<InnerFile> modifiedFiles = innerFiles(modified);
+    for (std::size_t f = 0; f < files.size(); ++f) {
+        if (!(files[f].range == modifiedFiles[f].range)) {
+            throw ModdingError("两个数据包中 " + files[f].id +
+                               " 的位置或大小不同，无法逐条比较记录");
+        }
+    }
+    std::vector<PatchRecord> records;
+    for (const InnerFile& file : files) {
+        const pack::RecordIndex index = indexOf(original, file);
+        for (std::size_t n = 0; n < index.count(); ++n) {
+            const pack::RecordPlace place = index.place(n);
+            const auto length = static_cast<std::size_t>(place.length);
+            const std::string oldBytes = original.read(place.offset, length);
+            const std::string newBytes = modified.read(place.offset, length);
+            if (oldBytes == newBytes) {
+                continue;
+            }
+            const std::string shownName = encoding::toUtf8(index.names[n]);
+            if (!encoding::isTextAsShown(newBytes) ||
+                !encoding::survivesRoundTrip(encoding::CodePage::Big5, newBytes)) {
+                throw ModdingError("记录 " + file.id + " " + std::to_string(n) + "（" + shownName +
+                                   "）的新内容含有空字节、单独的回车或换行，或不是有效的BIG5，"
+                                   "补丁无法准确记下它");
+            }
+            records.push_back({file.id, static_cast<int>(n), index.names[n], sha256Hex(oldBytes),
+                               encoding::decode(encoding::CodePage::Big5, newBytes)});
+        }
+    }
+    return records;
+}
+
+} // namespace velmo::modding

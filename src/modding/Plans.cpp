@@ -1,0 +1,234 @@
+#include "Plans.h"
+
+#include "CodePage.h"
+#include "ExportFolder.h"
+#include "ImportedText.h"
+#include "LengthFitting.h"
+#include "ModdingError.h"
+#include "PackRecords.h"
+#include "Record.h"
+#include "Save.h"
+
+#include <QDir>
+#include <QFile>
+#include <QString>
+
+namespace velmo::modding {
+namespace {
+
+using Outcome = RecordReport::Outcome;
+
+std::string recordLabel(const std::string& file, int number, const std::u16string& name) {
+    return "记录 " + file + " " + std::to_string(number) + "（" + encoding::toUtf8(name) + "）";
+}
+
+// A record of the pack as a plan looks at it: where it is and its bytes now.
+struct CurrentRecord {
+    std::string file;
+    int number = 0;
+    std::u16string name;
+    pack::RecordPlace place;
+    std::string bytes;
+};
+
+class PlanBuilder {
+public:
+    explicit PlanBuilder(pack::Storage& pack) : pack_(pack), lookup_(pack) {}
+
+    // The record, or a refusal reported for it.
+    std::optional<CurrentRecord> record(const std::string& file, int number,
+                                        const std::u16string& nameForReport) {
+        const auto entry = lookup_.find(file, number);
+        if (!entry) {
+            report(file, number, nameForReport, Outcome::Refused,
+                   "数据包的 " + file + " 中没有第 " + std::to_string(number) + " 条记录（共 " +
+                       std::to_string(lookup_.count(file)) + " 条，从 0 起）");
+            return std::nullopt;
+        }
+        return CurrentRecord{
+            file, number, entry->name, entry->place,
+            pack_.read(entry->place.offset, static_cast<std::size_t>(entry->place.length))};
+    }
+
+    void report(const std::string& file, int number, const std::u16string& name, Outcome outcome,
+                std::string message = {}) {
+        plan_.reports.push_back({file, number, name, outcome, std::move(message)});
+    }
+    void report(const CurrentRecord& r, Outcome outcome, std::string message = {}) {
+        report(r.file, r.number, r.name, outcome, std::move(message));
+    }
+
+    // Plans `newText` over the record when it changes the record and can be saved there.
+    void propose(const CurrentRecord& r, std::u16string newText,
+                 const std::optional<FitRequest>& fit) {
+        if (newText == shownText(r.bytes)) {
+            report(r, Outcome::Unchanged);
+            return;
+        }
+        if (const auto unstable =
+                encoding::firstUnstableByte(encoding::CodePage::Big5, pack::shownBytes(r.bytes))) {
+            report(r, Outcome::Refused,
+                   "这条记录在第 " + std::to_string(*unstable + 1) +
+                       " 个字节处含有不是有效BIG5的字节，保存会改变它们");
+            return;
+        }
+        if (fit && editor::big5Length(newText) != r.place.length) {
+            editor::Fitting fitting =
+                editor::fitKey(newText, fit->key, r.place.length, fit->filler);
+            if (!fitting.fitted()) {
+                report(r, Outcome::Refused, "补齐长度：" + fitting.refusal);
+                return;
+            }
+            newText = std::move(fitting.text);
+        }
+        if (const auto refusal = pack::checkText(newText, r.place.length)) {
+            std::string message = refusal->message;
+            if (refusal->reason == pack::SaveRefusal::Reason::WrongLength) {
+                message += "（记录 " + std::to_string(refusal->expectedLength) + " 字节，新文本 " +
+                           std::to_string(refusal->actualLength) + " 字节）";
+            }
+            report(r, Outcome::Refused, std::move(message));
+            return;
+        }
+        if (encoding::encode(encoding::CodePage::Big5, newText).bytes == r.bytes) {
+            report(r, Outcome::Unchanged);
+            return;
+        }
+        report(r, Outcome::Planned);
+        plan_.edits.push_back(
+            {r.file, r.number, r.name, r.place, std::move(newText), sha256Hex(r.bytes)});
+    }
+
+    Plan take() { return std::move(plan_); }
+
+private:
+    pack::Storage& pack_;
+    RecordLookup lookup_;
+    Plan plan_;
+};
+
+// The whole file, or the reason it cannot be read.
+std::optional<std::string> readFile(const QString& path, std::string& why) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        why = "无法读取文件 " + QDir::toNativeSeparators(path).toStdString() + "：" +
+              file.errorString().toStdString();
+        return std::nullopt;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        why = "无法读取文件 " + QDir::toNativeSeparators(path).toStdString() + "：" +
+              file.errorString().toStdString();
+        return std::nullopt;
+    }
+    return bytes.toStdString();
+}
+
+QString qPath(const std::filesystem::path& path) {
+    return QString::fromStdString(path.string());
+}
+
+} // namespace
+
+bool Plan::anyRefused() const {
+    for (const RecordReport& r : reports) {
+        if (r.outcome == Outcome::Refused) {
+            return true;
+        }
+    }
+    return false;
+}
+
+Plan planFromExport(pack::Storage& pack, const std::filesystem::path& folder,
+                    const std::optional<FitRequest>& fit) {
+    std::string why;
+    const auto manifestText = readFile(qPath(folder / std::string(kManifestFileName)), why);
+    if (!manifestText) {
+        throw ModdingError(why);
+    }
+    const std::vector<ManifestEntry> manifest = readManifest(*manifestText);
+    PlanBuilder plan(pack);
+    for (const ManifestEntry& entry : manifest) {
+        const auto r = plan.record(entry.address.file, entry.address.number, {});
+        if (!r) {
+            continue;
+        }
+        if (sha256Hex(r->bytes) != entry.sha256) {
+            plan.report(*r, Outcome::Refused,
+                        recordLabel(r->file, r->number, r->name) +
+                            "在导出之后已经改变，数据包中的内容与清单不符");
+            continue;
+        }
+        const std::filesystem::path path = folder / std::filesystem::path(entry.fileName);
+        if (!std::filesystem::exists(path)) {
+            plan.report(*r, Outcome::Unchanged, "文件 " + entry.fileName + " 不在，记录不变");
+            continue;
+        }
+        const auto bytes = readFile(qPath(path), why);
+        if (!bytes) {
+            plan.report(*r, Outcome::Refused, why);
+            continue;
+        }
+        editor::ImportedText imported = editor::importedRecordText(*bytes, entry.fileName);
+        if (!imported.taken()) {
+            plan.report(*r, Outcome::Refused, imported.refusal);
+            continue;
+        }
+        plan.propose(*r, std::move(imported.text), fit);
+    }
+    return plan.take();
+}
+
+Plan planFromTable(pack::Storage& pack, const std::string& file, const RecordTable& table,
+                   const std::optional<FitRequest>& fit) {
+    PlanBuilder plan(pack);
+    for (std::size_t row = 0; row < table.rows.size(); ++row) {
+        const std::optional<int> number = rowNumber(table, row);
+        const std::u16string listedName = encoding::fromUtf8(table.rows[row].at(1));
+        if (!number) {
+            plan.report(file, -1, listedName, Outcome::Refused,
+                        "表格第 " + std::to_string(row + 2) + " 行的 number 不是记录编号");
+            continue;
+        }
+        const auto r = plan.record(file, *number, listedName);
+        if (!r) {
+            continue;
+        }
+        RowApplication applied = applyRow(table, row, shownText(r->bytes));
+        if (!applied.error.empty()) {
+            plan.report(*r, Outcome::Refused,
+                        "表格第 " + std::to_string(row + 2) + " 行：" + applied.error);
+            continue;
+        }
+        if (!applied.changed) {
+            plan.report(*r, Outcome::Unchanged);
+            continue;
+        }
+        plan.propose(*r, std::move(applied.text), fit);
+    }
+    return plan.take();
+}
+
+Plan planFromPatch(pack::Storage& pack, const std::vector<PatchRecord>& patch) {
+    PlanBuilder plan(pack);
+    for (const PatchRecord& p : patch) {
+        const auto r = plan.record(p.file, p.number, p.name);
+        if (!r) {
+            continue;
+        }
+        if (sha256Hex(r->bytes) != p.oldSha256) {
+            if (encoding::encode(encoding::CodePage::Big5, p.newText).bytes == r->bytes) {
+                plan.report(*r, Outcome::Unchanged, "已经是补丁中的内容");
+            } else {
+                plan.report(*r, Outcome::Refused,
+                            recordLabel(r->file, r->number, r->name) +
+                                "的内容与补丁所依据的原内容不同");
+            }
+            continue;
+        }
+        plan.propose(*r, p.newText, std::nullopt);
+    }
+    return plan.take();
+}
+
+} // namespace velmo::modding
