@@ -78,7 +78,7 @@ std::string safeFileName(std::u16string_view name, std::size_t maxBytes) {
     std::string safe;
     for (char32_t c : chars) {
         const std::string utf8 = QString::fromUcs4(&c, 1).toStdString();
-        if (safe.size() + utf8.size() + (safe.empty() ? 1 : 0) > maxBytes) {
+        if (safe.size() + utf8.size() > maxBytes) {
             break;
         }
         safe += utf8;

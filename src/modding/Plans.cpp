@@ -153,12 +153,6 @@ Plan planFromExport(pack::Storage& pack, const std::filesystem::path& folder,
         if (!r) {
             continue;
         }
-        if (sha256Hex(r->bytes) != entry.sha256) {
-            plan.report(*r, Outcome::Refused,
-                        recordLabel(r->file, r->number, r->name) +
-                            "在导出之后已经改变，数据包中的内容与清单不符");
-            continue;
-        }
         const std::filesystem::path path = folder / std::filesystem::path(entry.fileName);
         if (!std::filesystem::exists(path)) {
             plan.report(*r, Outcome::Unchanged, "文件 " + entry.fileName + " 不在，记录不变");
@@ -172,6 +166,18 @@ Plan planFromExport(pack::Storage& pack, const std::filesystem::path& folder,
         editor::ImportedText imported = editor::importedRecordText(*bytes, entry.fileName);
         if (!imported.taken()) {
             plan.report(*r, Outcome::Refused, imported.refusal);
+            continue;
+        }
+        if (sha256Hex(r->bytes) != entry.sha256) {
+            // A file as it was exported asks for nothing, whatever happened to the record since.
+            if (sha256Hex(encoding::encode(encoding::CodePage::Big5, imported.text).bytes) ==
+                entry.sha256) {
+                plan.report(*r, Outcome::Unchanged, "文件未改；数据包中的记录在导出之后改变过");
+            } else {
+                plan.report(*r, Outcome::Refused,
+                            recordLabel(r->file, r->number, r->name) +
+                                "在导出之后已经改变，数据包中的内容与清单不符");
+            }
             continue;
         }
         plan.propose(*r, std::move(imported.text), fit);
