@@ -29,6 +29,14 @@ public:
         if (line.ends_with('\r')) {
             line.remove_suffix(1);
         }
+        // Only what the writer can write reads back: no lone carriage return, no zero byte,
+        // nothing that is not UTF-8.
+        if (line.find_first_of(std::string_view("\r\0", 2)) != std::string_view::npos) {
+            throw error("行中有单独的回车或空字符");
+        }
+        if (encoding::toUtf8(encoding::fromUtf8(line)) != line) {
+            throw error("不是有效的UTF-8");
+        }
         return line;
     }
     [[nodiscard]] ModdingError error(const std::string& what) const {
@@ -97,9 +105,6 @@ PatchRecord block(PatchLines& lines, std::string_view recordLine) {
         } else {
             throw lines.error("记录文本的每一行都应以“| ”开头");
         }
-    }
-    if (text.find('\0') != std::string::npos) {
-        throw lines.error("记录文本中有空字符（U+0000）");
     }
     record.newText = encoding::fromUtf8(text);
     return record;
