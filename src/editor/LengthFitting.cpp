@@ -1,6 +1,7 @@
 #include "LengthFitting.h"
 
 #include "CodePage.h"
+#include "Save.h"
 
 #include <vector>
 
@@ -140,14 +141,25 @@ EditorFitting fitEditorLine(const QString& editorText, int caretLine, std::int64
     return {fitted, {}};
 }
 
-QString currentLengthLabel(std::int64_t currentLength, std::int64_t recordLength) {
-    QString label = QStringLiteral("当前长度：%1").arg(currentLength);
+std::string lengthDifference(std::int64_t currentLength, std::int64_t recordLength) {
     if (currentLength > recordLength) {
-        label += QStringLiteral("（多 %1 字节）").arg(currentLength - recordLength);
-    } else if (currentLength < recordLength) {
-        label += QStringLiteral("（少 %1 字节）").arg(recordLength - currentLength);
+        return "（多 " + std::to_string(currentLength - recordLength) + " 字节）";
     }
-    return label;
+    if (currentLength < recordLength) {
+        return "（少 " + std::to_string(recordLength - currentLength) + " 字节）";
+    }
+    return {};
+}
+
+QString currentLengthLabel(std::int64_t currentLength, std::int64_t recordLength) {
+    return QString::fromStdString("当前长度：" + std::to_string(currentLength) +
+                                  lengthDifference(currentLength, recordLength));
+}
+
+std::string wrongLengthMessage(std::int64_t currentLength, std::int64_t recordLength) {
+    return std::string(pack::kWrongLengthMessage) + "：记录 " + std::to_string(recordLength) +
+           " 字节，文本 " + std::to_string(currentLength) + " 字节" +
+           lengthDifference(currentLength, recordLength);
 }
 
 } // namespace velmo::editor

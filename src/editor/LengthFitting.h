@@ -48,8 +48,16 @@ struct EditorFitting {
                                           std::int64_t recordLength,
                                           std::optional<char> filler = {});
 
-// The live label under the editor: "当前长度：305", then "（多 3 字节）" or "（少 2 字节）" when
-// the length is not the record's.
+// How far a length is from the record's, in UTF-8: "（多 3 字节）", "（少 2 字节）", or nothing
+// when they are equal.
+[[nodiscard]] std::string lengthDifference(std::int64_t currentLength, std::int64_t recordLength);
+
+// The live label under the editor: "当前长度：305", then the difference when the length is not the
+// record's: "当前长度：305（多 3 字节）".
 [[nodiscard]] QString currentLengthLabel(std::int64_t currentLength, std::int64_t recordLength);
+
+// The wrong-length message with both numbers, in UTF-8:
+// "数据长度不正确：记录 302 字节，文本 305 字节（多 3 字节）".
+[[nodiscard]] std::string wrongLengthMessage(std::int64_t currentLength, std::int64_t recordLength);
 
 } // namespace velmo::editor

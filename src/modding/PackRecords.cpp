@@ -4,13 +4,13 @@
 #include "ModdingError.h"
 #include "Record.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace velmo::modding {
 
 bool isInnerFileId(std::string_view id) {
-    return id == "item" ||
-           (id.size() == 7 && id.starts_with("period") && id[6] >= '1' && id[6] <= '5');
+    return std::find(kInnerFileIds.begin(), kInnerFileIds.end(), id) != kInnerFileIds.end();
 }
 
 std::optional<int> parseRecordNumber(std::string_view digits) {
@@ -33,9 +33,9 @@ std::vector<InnerFile> innerFiles(pack::Storage& pack) {
     if (!layout) {
         throw ModdingError("数据包中找不到目录（Velmo.ini），无法找到物品文件和时期文件");
     }
-    std::vector<InnerFile> files{{"item", layout->item, true}};
+    std::vector<InnerFile> files{{std::string(kInnerFileIds[0]), layout->item, true}};
     for (int k = 0; k < pack::kPeriodCount; ++k) {
-        files.push_back({"period" + std::to_string(k + 1), layout->periods[k], false});
+        files.push_back({std::string(kInnerFileIds[k + 1]), layout->periods[k], false});
     }
     return files;
 }

@@ -4,6 +4,7 @@
 #include "RecordIndex.h"
 #include "Storage.h"
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <string>
@@ -19,7 +20,9 @@ struct InnerFile {
     bool isItem = false;
 };
 
-// True for "item" and "period1" … "period5".
+// The inner files' ids in pack order: "item", "period1" … "period5".
+inline constexpr std::array<std::string_view, 1 + pack::kPeriodCount> kInnerFileIds{
+    "item", "period1", "period2", "period3", "period4", "period5"};
 [[nodiscard]] bool isInnerFileId(std::string_view id);
 // A record number as the modding files write it: decimal digits only, from 0.
 [[nodiscard]] std::optional<int> parseRecordNumber(std::string_view digits);

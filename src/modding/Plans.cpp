@@ -12,6 +12,8 @@
 #include <QDir>
 #include <QFile>
 #include <QString>
+#include <algorithm>
+#include <map>
 
 namespace velmo::modding {
 namespace {
@@ -82,12 +84,10 @@ public:
             newText = std::move(fitting.text);
         }
         if (const auto refusal = pack::checkText(newText, r.place.length)) {
-            std::string message = refusal->message;
-            if (refusal->reason == pack::SaveRefusal::Reason::WrongLength) {
-                message += "（记录 " + std::to_string(refusal->expectedLength) + " 字节，新文本 " +
-                           std::to_string(refusal->actualLength) + " 字节）";
-            }
-            report(r, Outcome::Refused, std::move(message));
+            report(r, Outcome::Refused,
+                   refusal->reason == pack::SaveRefusal::Reason::WrongLength
+                       ? editor::wrongLengthMessage(refusal->actualLength, refusal->expectedLength)
+                       : refusal->message);
             return;
         }
         if (encoding::encode(encoding::CodePage::Big5, newText).bytes == r.bytes) {
@@ -124,6 +124,28 @@ std::optional<std::string> readFile(const QString& path, std::string& why) {
     return bytes.toStdString();
 }
 
+// The record files of an export folder by the record they stand for, as "item/007 name.txt": the
+// number counts, so a file the user renamed is still found.
+std::map<std::pair<std::string, int>, std::vector<std::string>>
+exportFiles(const std::filesystem::path& folder) {
+    std::map<std::pair<std::string, int>, std::vector<std::string>> files;
+    for (const std::string_view id : kInnerFileIds) {
+        std::error_code error;
+        for (const auto& entry :
+             std::filesystem::directory_iterator(folder / std::string(id), error)) {
+            const std::string name = std::string(id) + "/" + entry.path().filename().string();
+            if (const auto address = parseExportFileName(name);
+                address && entry.is_regular_file()) {
+                files[{address->file, address->number}].push_back(name);
+            }
+        }
+    }
+    for (auto& [address, names] : files) {
+        std::sort(names.begin(), names.end());
+    }
+    return files;
+}
+
 QString qPath(const std::filesystem::path& path) {
     return QString::fromStdString(path.string());
 }
@@ -147,23 +169,31 @@ Plan planFromExport(pack::Storage& pack, const std::filesystem::path& folder,
         throw ModdingError(why);
     }
     const std::vector<ManifestEntry> manifest = readManifest(*manifestText);
+    const auto files = exportFiles(folder);
     PlanBuilder plan(pack);
     for (const ManifestEntry& entry : manifest) {
         const auto r = plan.record(entry.address.file, entry.address.number, {});
         if (!r) {
             continue;
         }
-        const std::filesystem::path path = folder / std::filesystem::path(entry.fileName);
-        if (!std::filesystem::exists(path)) {
-            plan.report(*r, Outcome::Unchanged, "文件 " + entry.fileName + " 不在，记录不变");
+        const auto found = files.find({entry.address.file, entry.address.number});
+        if (found == files.end()) {
+            plan.report(*r, Outcome::Unchanged,
+                        "没有这条记录的文件（" + entry.fileName + "），记录不变");
             continue;
         }
-        const auto bytes = readFile(qPath(path), why);
+        if (found->second.size() > 1) {
+            plan.report(*r, Outcome::Refused,
+                        "有多个文件都是这条记录：" + found->second[0] + "、" + found->second[1]);
+            continue;
+        }
+        const std::string& fileName = found->second.front();
+        const auto bytes = readFile(qPath(folder / std::filesystem::path(fileName)), why);
         if (!bytes) {
             plan.report(*r, Outcome::Refused, why);
             continue;
         }
-        editor::ImportedText imported = editor::importedRecordText(*bytes, entry.fileName);
+        editor::ImportedText imported = editor::importedRecordText(*bytes, fileName);
         if (!imported.taken()) {
             plan.report(*r, Outcome::Refused, imported.refusal);
             continue;

@@ -158,6 +158,8 @@ TEST(LengthFitting, CurrentLengthLabel) {
     EXPECT_EQ(currentLengthLabel(305, 302), QStringLiteral("当前长度：305（多 3 字节）"));
     EXPECT_EQ(currentLengthLabel(300, 302), QStringLiteral("当前长度：300（少 2 字节）"));
     EXPECT_EQ(currentLengthLabel(302, 302), QStringLiteral("当前长度：302"));
+    EXPECT_EQ(wrongLengthMessage(305, 302),
+              "数据长度不正确：记录 302 字节，文本 305 字节（多 3 字节）");
     EXPECT_EQ(big5Length(u"青龍\r\nA"), 7);
 }
 

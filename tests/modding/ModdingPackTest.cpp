@@ -183,7 +183,9 @@ TEST_F(ModdingPack, EditedExportFilesBecomeExactlyThoseEdits) {
     const auto refused = std::find_if(strict.reports.begin(), strict.reports.end(),
                                       [](const auto& r) { return r.outcome == Outcome::Refused; });
     EXPECT_EQ(refused->file, "period5");
-    EXPECT_NE(refused->message.find("数据长度不正确"), std::string::npos) << refused->message;
+    const std::size_t length = placeOf("period5", 6).second;
+    EXPECT_EQ(refused->message, "数据长度不正确：记录 " + std::to_string(length) + " 字节，文本 " +
+                                    std::to_string(length + 2) + " 字节（多 2 字节）");
 
     const Plan fitted = planFromExport(pack, out, FitRequest{u"REMARK", std::nullopt});
     EXPECT_FALSE(fitted.anyRefused());
@@ -248,6 +250,27 @@ TEST_F(ModdingPack, ExportFilesOverRecordsChangedSinceAreRefused) {
                                                               {4, Outcome::Refused}}));
     EXPECT_NE(plan.reports[1].message.find("方天畫戟"), std::string::npos);
     EXPECT_NE(plan.reports[4].message.find("item/004 青釭劍.txt"), std::string::npos);
+}
+
+TEST_F(ModdingPack, ExportFilesAreFoundByTheirNumber) {
+    const std::filesystem::path out = dir / "export";
+    {
+        OpenPack pack = open(packPath());
+        (void)exportAll(pack, out);
+    }
+    std::string text = testsupport::readWholeFile(out / "item/000 青龍偃月刀.txt");
+    text.replace(text.find("OWNER=0"), 7, "OWNER=3");
+    std::filesystem::remove(out / "item/000 青龍偃月刀.txt");
+    std::ofstream(out / "item/000 my sword.txt", std::ios::binary) << text;
+    std::filesystem::copy_file(out / "item/001 方天畫戟.txt", out / "item/001 copy.txt");
+    std::filesystem::remove(out / "item/002 丈八蛇矛.txt");
+
+    OpenPack pack = open(packPath());
+    const Plan plan = planFromExport(pack, out);
+    EXPECT_EQ(planned(plan), (std::vector<RecordAddress>{{"item", 0}}));
+    EXPECT_EQ(plan.reports[1].outcome, Outcome::Refused);
+    EXPECT_NE(plan.reports[1].message.find("item/001 copy.txt"), std::string::npos);
+    EXPECT_EQ(plan.reports[2].outcome, Outcome::Unchanged);
 }
 
 TEST_F(ModdingPack, TableOfAnInnerFileAndBack) {
