@@ -2,10 +2,12 @@
 
 #include "CodePage.h"
 #include "ModdingError.h"
+#include "PackError.h"
 #include "PackRecords.h"
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QSaveFile>
 #include <QString>
 #include <array>
@@ -51,15 +53,34 @@ std::vector<std::string_view> splitTabs(std::string_view line) {
     }
 }
 
-void writeFile(const std::filesystem::path& path, std::string_view bytes) {
+[[noreturn]] void throwWriteError(const QFileDevice& file) {
+    throw ModdingError("无法写入文件 " + QDir::toNativeSeparators(file.fileName()).toStdString() +
+                       "：" + file.errorString().toStdString());
+}
+
+// A record file: written straight, as the manifest written last is what makes a folder an export.
+void writeRecordFile(const std::filesystem::path& path, std::string_view bytes) {
+    QFile file(QString::fromStdString(path.string()));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
+            static_cast<qint64>(bytes.size()) ||
+        !file.flush()) {
+        throwWriteError(file);
+    }
+    file.close();
+    if (file.error() != QFileDevice::NoError) {
+        throwWriteError(file);
+    }
+}
+
+// The manifest: whole or not at all.
+void writeManifestFile(const std::filesystem::path& path, std::string_view bytes) {
     QSaveFile file(QString::fromStdString(path.string()));
     if (!file.open(QIODevice::WriteOnly) ||
         file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
             static_cast<qint64>(bytes.size()) ||
         !file.commit()) {
-        throw ModdingError("无法写入文件 " +
-                           QDir::toNativeSeparators(file.fileName()).toStdString() + "：" +
-                           file.errorString().toStdString());
+        throwWriteError(file);
     }
 }
 
@@ -193,6 +214,15 @@ std::vector<ManifestEntry> readManifest(std::string_view text) {
 ExportSummary exportAll(pack::Storage& pack, const std::filesystem::path& folder) {
     ExportSummary summary;
     std::vector<ManifestEntry> manifest;
+    // An export over an earlier one: until the new manifest stands, the folder is no export, so
+    // that a half-written folder is never imported against the old manifest.
+    const std::filesystem::path manifestPath = folder / std::string(kManifestFileName);
+    std::error_code removeError;
+    std::filesystem::remove(manifestPath, removeError);
+    if (removeError) {
+        throw ModdingError("无法删除旧的清单 " + pack::displayPath(manifestPath) + "：" +
+                           removeError.message());
+    }
     std::string lastFolder;
     forEachRecord(pack, [&](const PackRecord& record) {
         const RecordAddress address{record.file, record.number};
@@ -200,19 +230,19 @@ ExportSummary exportAll(pack::Storage& pack, const std::filesystem::path& folder
             std::error_code error;
             std::filesystem::create_directories(folder / record.file, error);
             if (error) {
-                throw ModdingError("无法建立文件夹 " + (folder / record.file).string() + "：" +
-                                   error.message());
+                throw ModdingError("无法建立文件夹 " + pack::displayPath(folder / record.file) +
+                                   "：" + error.message());
             }
             lastFolder = record.file;
         }
         const std::string fileName = exportFileName(address, record.name);
-        writeFile(folder / std::filesystem::path(fileName),
-                  encoding::toUtf8(shownText(record.bytes)));
+        writeRecordFile(folder / std::filesystem::path(fileName),
+                        encoding::toUtf8(shownText(record.bytes)));
         manifest.push_back({address, sha256Hex(record.bytes), fileName});
         ++summary.records;
         summary.bytes += record.place.length;
     });
-    writeFile(folder / std::string(kManifestFileName), writeManifest(manifest));
+    writeManifestFile(manifestPath, writeManifest(manifest));
     return summary;
 }
 

@@ -99,7 +99,24 @@ public:
             {r.file, r.number, r.name, r.place, std::move(newText), sha256Hex(r.bytes)});
     }
 
-    Plan take() { return std::move(plan_); }
+    // The plan. A record that the input names more than once is refused every time: which of
+    // its new texts was meant is not for the writer to guess.
+    Plan take() {
+        std::map<std::pair<std::string, int>, int> named;
+        for (const RecordReport& r : plan_.reports) {
+            ++named[{r.file, r.number}];
+        }
+        for (RecordReport& r : plan_.reports) {
+            if (named[{r.file, r.number}] > 1) {
+                r.outcome = Outcome::Refused;
+                r.message = recordLabel(r.file, r.number, r.name) + "出现了不止一次";
+            }
+        }
+        std::erase_if(plan_.edits, [&](const PlannedEdit& e) {
+            return named[{e.file, e.number}] > 1;
+        });
+        return std::move(plan_);
+    }
 
 private:
     pack::Storage& pack_;
@@ -159,6 +176,21 @@ bool Plan::anyRefused() const {
         }
     }
     return false;
+}
+
+std::optional<FitRequest> parseFitRequest(std::string_view text) {
+    std::optional<char> filler;
+    if (text.size() >= 2 && text[text.size() - 2] == ':') {
+        filler = text.back();
+        text.remove_suffix(2);
+        if (*filler < 0x20 || *filler > 0x7E) {
+            return std::nullopt;
+        }
+    }
+    if (text.empty() || text.find_first_of(":=\r\n") != std::string_view::npos) {
+        return std::nullopt;
+    }
+    return FitRequest{encoding::fromUtf8(text), filler};
 }
 
 Plan planFromExport(pack::Storage& pack, const std::filesystem::path& folder,

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace velmo::modding {
@@ -49,6 +50,10 @@ struct FitRequest {
     std::u16string key;
     std::optional<char> filler;
 };
+
+// "KEY" or "KEY:CHAR" as a user writes it (CHAR one visible ASCII character or a space); nothing
+// for anything else.
+[[nodiscard]] std::optional<FitRequest> parseFitRequest(std::string_view text);
 
 // The records of an export folder (its manifest and its files) whose text differs from the
 // record's text in the pack. A record is refused when its pack bytes no longer match the

@@ -4,6 +4,7 @@
 #include "ExportFolder.h"
 #include "ModdingError.h"
 #include "Patch.h"
+#include "Plans.h"
 #include "RecordTable.h"
 
 #include <gtest/gtest.h>
@@ -201,6 +202,29 @@ TEST(RecordTable, MalformedTablesAreRefused) {
               std::string::npos);
     // Trailing empty rows from a spreadsheet are no records.
     EXPECT_EQ(tableFromCsv("number,name,A\r\n1,x,y\r\n,,\r\n\r\n").rows.size(), 1U);
+}
+
+TEST(FitRequest, AsAUserWritesIt) {
+    const std::vector<std::pair<std::string, std::optional<std::pair<std::u16string, char>>>> cases{
+        {"REMARK", std::pair{u"REMARK", '\0'}},
+        {"REMARK:-", std::pair{u"REMARK", '-'}},
+        {"DESC: ", std::pair{u"DESC", ' '}},
+        {"名字:*", std::pair{u"名字", '*'}},
+        {"", std::nullopt},
+        {":-", std::nullopt},
+        {"REMARK:", std::nullopt},
+        {"REMARK:--", std::nullopt},
+        {"A=B", std::nullopt},
+        {"REMARK:\t", std::nullopt},
+    };
+    for (const auto& [text, expected] : cases) {
+        const auto fit = parseFitRequest(text);
+        ASSERT_EQ(fit.has_value(), expected.has_value()) << text;
+        if (fit) {
+            EXPECT_EQ(fit->key, expected->first);
+            EXPECT_EQ(fit->filler.value_or('\0'), expected->second);
+        }
+    }
 }
 
 TEST(Patch, RoundTripKeepsEveryByte) {

@@ -300,6 +300,13 @@ TEST_F(ModdingPack, TableOfAnInnerFileAndBack) {
     EXPECT_EQ(plan.edits[0].newText, expected);
     EXPECT_EQ(plan.edits[0].expectedSha256, sha256Hex(recordBytes(packPath(), "period1", 2)));
 
+    // A record in two rows: neither row is taken.
+    RecordTable twice = table;
+    twice.rows.push_back(twice.rows[2]);
+    const Plan doubled = planFromTable(pack, "period1", twice, FitRequest{u"REMARK", '-'});
+    EXPECT_EQ(planned(doubled), (std::vector<RecordAddress>{{"period1", 4}, {"period1", 5}}));
+    EXPECT_EQ(count(doubled, Outcome::Refused), 2U);
+
     table.rows[3][1] = "not a number";
     table.rows[3][0] = "x";
     table.rows[6][0] = "99";
