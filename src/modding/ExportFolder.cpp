@@ -2,6 +2,7 @@
 
 #include "CodePage.h"
 #include "ModdingError.h"
+#include "NumberedLines.h"
 #include "PackError.h"
 #include "PackRecords.h"
 
@@ -165,25 +166,19 @@ std::string writeManifest(const std::vector<ManifestEntry>& entries) {
 }
 
 std::vector<ManifestEntry> readManifest(std::string_view text) {
+    if (text.empty()) {
+        throw ModdingError("清单是空的");
+    }
+    NumberedLines lines(text, "清单");
+    const auto fail = [&](const std::string& what) {
+        return lines.error(what);
+    };
+    if (lines.next() != kManifestHeader) {
+        throw fail("不是导出清单（第一行应为“" + std::string(kManifestHeader) + "”）");
+    }
     std::vector<ManifestEntry> entries;
-    std::size_t lineNumber = 0;
-    while (!text.empty()) {
-        const std::size_t end = std::min(text.find('\n'), text.size());
-        std::string_view line = text.substr(0, end);
-        text.remove_prefix(std::min(end + 1, text.size()));
-        ++lineNumber;
-        if (line.ends_with('\r')) {
-            line.remove_suffix(1);
-        }
-        const auto fail = [&](const std::string& what) {
-            return ModdingError("清单第 " + std::to_string(lineNumber) + " 行：" + what);
-        };
-        if (lineNumber == 1) {
-            if (line != kManifestHeader) {
-                throw fail("不是导出清单（第一行应为“" + std::string(kManifestHeader) + "”）");
-            }
-            continue;
-        }
+    while (!lines.atEnd()) {
+        const std::string_view line = lines.next();
         if (line.empty()) {
             continue;
         }
@@ -204,9 +199,6 @@ std::vector<ManifestEntry> readManifest(std::string_view text) {
         }
         entries.push_back(
             {{std::string(parts[0]), *number}, std::string(parts[2]), std::string(parts[3])});
-    }
-    if (lineNumber == 0) {
-        throw ModdingError("清单是空的");
     }
     return entries;
 }

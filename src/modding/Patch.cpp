@@ -3,6 +3,7 @@
 #include "CodePage.h"
 #include "ExportFolder.h"
 #include "ModdingError.h"
+#include "NumberedLines.h"
 #include "PackRecords.h"
 
 namespace velmo::modding {
@@ -15,40 +16,7 @@ constexpr std::string_view kTextLine = "| ";
 constexpr std::string_view kNoBreak = "\\ no line break";
 constexpr std::string_view kEnd = "end";
 
-class PatchLines {
-public:
-    explicit PatchLines(std::string_view text) : text_(text) {}
-
-    [[nodiscard]] bool atEnd() const { return text_.empty(); }
-    // The next line without its line end.
-    std::string_view next() {
-        const std::size_t end = std::min(text_.find('\n'), text_.size());
-        std::string_view line = text_.substr(0, end);
-        text_.remove_prefix(std::min(end + 1, text_.size()));
-        ++number_;
-        if (line.ends_with('\r')) {
-            line.remove_suffix(1);
-        }
-        // Only what the writer can write reads back: no lone carriage return, no zero byte,
-        // nothing that is not UTF-8.
-        if (line.find_first_of(std::string_view("\r\0", 2)) != std::string_view::npos) {
-            throw error("行中有单独的回车或空字符");
-        }
-        if (encoding::toUtf8(encoding::fromUtf8(line)) != line) {
-            throw error("不是有效的UTF-8");
-        }
-        return line;
-    }
-    [[nodiscard]] ModdingError error(const std::string& what) const {
-        return ModdingError("补丁第 " + std::to_string(number_) + " 行：" + what);
-    }
-
-private:
-    std::string_view text_;
-    std::size_t number_ = 0;
-};
-
-std::string_view field(PatchLines& lines, std::string_view key) {
+std::string_view field(NumberedLines& lines, std::string_view key) {
     if (lines.atEnd()) {
         throw lines.error("补丁在记录块中间结束了");
     }
@@ -63,7 +31,7 @@ std::string_view field(PatchLines& lines, std::string_view key) {
     return line;
 }
 
-PatchRecord block(PatchLines& lines, std::string_view recordLine) {
+PatchRecord block(NumberedLines& lines, std::string_view recordLine) {
     PatchRecord record;
     const std::size_t space = recordLine.find(' ');
     const std::string_view numberText =
@@ -139,7 +107,7 @@ std::vector<PatchRecord> parsePatch(std::string_view text) {
     if (text.starts_with("\xEF\xBB\xBF")) {
         text.remove_prefix(3);
     }
-    PatchLines lines(text);
+    NumberedLines lines(text, "补丁");
     if (lines.atEnd() || lines.next() != kPatchHeader) {
         throw lines.error("不是补丁文件（第一行应为“" + std::string(kPatchHeader) + "”）");
     }
