@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
     write(out / "patch" / "two-records",
           "velmo-patch 1\n\nrecord item 7\nname \xE9\x9D\x92\nold-sha256 " + sha +
               "\n| [ITEM]\n| NAME=x\n|\nend\n\nrecord period3 12\nname\nold-sha256 " + sha +
-              "\n| end\n| BIO=last\n\\ no line break\nend\n");
+              "\n| end\n| BIO=last\n\\ no line break\n\\ zero bytes 12\nend\n");
     write(out / "patch" / "crlf", "\xEF\xBB\xBFvelmo-patch 1\r\nrecord period5 0\r\nname a\r\n"
                                   "old-sha256 " +
                                       sha + "\r\nend\r\n");

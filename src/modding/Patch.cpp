@@ -14,6 +14,7 @@ constexpr std::string_view kName = "name ";
 constexpr std::string_view kOldSha = "old-sha256 ";
 constexpr std::string_view kTextLine = "| ";
 constexpr std::string_view kNoBreak = "\\ no line break";
+constexpr std::string_view kZeroBytes = "\\ zero bytes ";
 constexpr std::string_view kEnd = "end";
 
 std::string_view field(NumberedLines& lines, std::string_view key) {
@@ -49,6 +50,7 @@ PatchRecord block(NumberedLines& lines, std::string_view recordLine) {
     }
     std::string text;
     bool noBreak = false;
+    std::optional<int> zeros;
     for (;;) {
         if (lines.atEnd()) {
             throw lines.error("记录块没有以“end”结束");
@@ -57,10 +59,17 @@ PatchRecord block(NumberedLines& lines, std::string_view recordLine) {
         if (line == kEnd) {
             break;
         }
-        if (noBreak) {
-            throw lines.error("“\\ no line break”之后应是“end”");
+        if (zeros) {
+            throw lines.error("“\\ zero bytes”之后应是“end”");
         }
-        if (line == kNoBreak) {
+        if (line.starts_with(kZeroBytes)) {
+            zeros = parseRecordNumber(line.substr(kZeroBytes.size()));
+            if (!zeros || *zeros == 0) {
+                throw lines.error("“\\ zero bytes”后应是零字节的个数");
+            }
+        } else if (noBreak) {
+            throw lines.error("“\\ no line break”之后应是“end”");
+        } else if (line == kNoBreak) {
             if (text.empty()) {
                 throw lines.error("“\\ no line break”之前没有文本行");
             }
@@ -74,6 +83,7 @@ PatchRecord block(NumberedLines& lines, std::string_view recordLine) {
             throw lines.error("记录文本的每一行都应以“| ”开头");
         }
     }
+    text.append(static_cast<std::size_t>(zeros.value_or(0)), '\0');
     record.newText = encoding::fromUtf8(text);
     return record;
 }
@@ -86,7 +96,14 @@ std::string writePatch(const std::vector<PatchRecord>& records) {
         out += "\n" + std::string(kRecord) + r.file + " " + std::to_string(r.number) + "\n";
         out += std::string(kName) + encoding::toUtf8(r.name) + "\n";
         out += std::string(kOldSha) + r.oldSha256 + "\n";
-        const std::string text = encoding::toUtf8(r.newText);
+        // Zero bytes can only end a record (the zero padding of an inner file's last record).
+        const std::size_t firstZero = std::min(r.newText.find(u'\0'), r.newText.size());
+        if (r.newText.find_first_not_of(u'\0', firstZero) != std::u16string::npos) {
+            throw ModdingError("记录 " + r.file + " " + std::to_string(r.number) +
+                               " 的文本中间有空字符，补丁无法记下它");
+        }
+        const std::string text =
+            encoding::toUtf8(std::u16string_view(r.newText).substr(0, firstZero));
         std::size_t begin = 0;
         while (begin < text.size()) {
             const std::size_t br = text.find("\r\n", begin);
@@ -97,6 +114,9 @@ std::string writePatch(const std::vector<PatchRecord>& records) {
                 break;
             }
             begin = br + 2;
+        }
+        if (firstZero < r.newText.size()) {
+            out += std::string(kZeroBytes) + std::to_string(r.newText.size() - firstZero) + "\n";
         }
         out += std::string(kEnd) + "\n";
     }
@@ -145,15 +165,21 @@ std::vector<PatchRecord> diffPacks(pack::Storage& original, pack::Storage& modif
             if (oldBytes == newBytes) {
                 continue;
             }
-            const std::string shownName = encoding::toUtf8(index.names[n]);
-            if (!encoding::isTextAsShown(newBytes) ||
-                !encoding::survivesRoundTrip(encoding::CodePage::Big5, newBytes)) {
-                throw ModdingError("记录 " + file.id + " " + std::to_string(n) + "（" + shownName +
-                                   "）的新内容含有空字节、单独的回车或换行，或不是有效的BIG5，"
-                                   "补丁无法准确记下它");
+            // Text, then perhaps the zero bytes that pad an inner file's last record.
+            const std::size_t firstZero = std::min(newBytes.find('\0'), newBytes.size());
+            const std::string_view text = std::string_view(newBytes).substr(0, firstZero);
+            if (newBytes.find_first_not_of('\0', firstZero) != std::string::npos ||
+                !encoding::isTextAsShown(text) ||
+                !encoding::survivesRoundTrip(encoding::CodePage::Big5, text)) {
+                throw ModdingError("记录 " + file.id + " " + std::to_string(n) + "（" +
+                                   encoding::toUtf8(index.names[n]) +
+                                   "）的新内容中间有空字节，或有单独的回车或换行，或不是有效的"
+                                   "BIG5，补丁无法准确记下它");
             }
+            std::u16string newText = encoding::decode(encoding::CodePage::Big5, text);
+            newText.append(newBytes.size() - firstZero, u'\0');
             records.push_back({file.id, static_cast<int>(n), index.names[n], sha256Hex(oldBytes),
-                               encoding::decode(encoding::CodePage::Big5, newBytes)});
+                               std::move(newText)});
         }
     }
     return records;

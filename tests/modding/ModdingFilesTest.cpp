@@ -237,6 +237,10 @@ TEST(Patch, RoundTripKeepsEveryByte) {
          u"end\r\n| x\r\nrecord item 1\r\n\\ no line break\r\n\r\n  \r\nA=1 \r\n\r\n"},
         {"item", 1, u"空", sha, u""},
         {"item", 2, u"one", sha, u"\r\n"},
+        // The zero padding of an inner file's last record, after a line break or without one.
+        {"item", 13, u"爪黃飛電", sha, std::u16string(u"A=1\r\n\0\0\0", 8)},
+        {"period1", 6, u"盧植", sha, std::u16string(u"A=--\0", 5)},
+        {"period2", 7, u"華雄", sha, std::u16string(u"\0", 1)},
     };
     const std::string patch = writePatch(records);
     EXPECT_EQ(parsePatch(patch), records);
@@ -244,6 +248,13 @@ TEST(Patch, RoundTripKeepsEveryByte) {
                                   sha + "\n| [ITEM]\n| NAME=青龍偃月刀\n| REMARK=--\nend\n"));
     EXPECT_NE(patch.find("| BIO=no line break at the end\n\\ no line break\nend\n"),
               std::string::npos);
+    EXPECT_NE(patch.find("| A=1\n\\ zero bytes 3\nend\n"), std::string::npos);
+    EXPECT_NE(patch.find("| A=--\n\\ no line break\n\\ zero bytes 1\nend\n"), std::string::npos);
+    // A zero character inside a text cannot be written.
+    EXPECT_NE(errorOf([&] {
+                  (void)writePatch({{"item", 0, u"x", sha, std::u16string(u"a\0b", 3)}});
+              }),
+              "");
 
     // Saved again by an editor on Windows, with a byte order mark, CR LF, trailing spaces gone.
     std::string windows = "\xEF\xBB\xBF";
@@ -274,6 +285,10 @@ TEST(Patch, MalformedPatchesNameTheLine) {
         {"velmo-patch 1\nrecord item 1\nold-sha256 " + sha + "\n", "补丁第 3 行"},
         {"velmo-patch 1\nrecord item 1\nname x\nold-sha256 ABC\n", "补丁第 4 行"},
         {"velmo-patch 1\nrecord item 1\nname x\n", "补丁第 3 行"},
+        {head + "| a\n\\ zero bytes 0\nend\n", "补丁第 7 行"},
+        {head + "\\ zero bytes 2\n| a\nend\n", "补丁第 7 行"},
+        {head + "| a\x01\r\rb\nend\n", "补丁第 6 行"},
+        {head + "| \xC3\nend\n", "补丁第 6 行"},
     };
     for (const auto& [patch, where] : bad) {
         const std::string error = errorOf([&] { (void)parsePatch(patch); });

@@ -2,6 +2,7 @@
 // turned into plans, and the plans written with the pack's own save.
 #include "CodePage.h"
 #include "ExportFolder.h"
+#include "ModdingError.h"
 #include "OpenPack.h"
 #include "PackRecords.h"
 #include "PackTestSupport.h"
@@ -361,6 +362,48 @@ TEST_F(ModdingPack, DiffThenApplyReproducesTheModifiedPack) {
     const Plan twice = planFromPatch(again, patch);
     EXPECT_TRUE(twice.edits.empty());
     EXPECT_EQ(count(twice, Outcome::Unchanged), 3U);
+}
+
+TEST_F(ModdingPack, DiffCarriesTheZeroPaddingOfTheLastItem) {
+    velmo::fixture::FixtureOptions padded;
+    padded.itemFileTrailingZeros = 40;
+    fixture = velmo::fixture::writeFixturePack(packPath(), padded);
+    const std::filesystem::path modified = dir / "mod.pak";
+    const std::filesystem::path copy = dir / "copy.pak";
+    (void)velmo::fixture::writeFixturePack(modified, padded);
+    (void)velmo::fixture::writeFixturePack(copy, padded);
+    const int last = static_cast<int>(fixture.itemNames.size()) - 1;
+    std::string bytes = recordBytes(modified, "item", last);
+    ASSERT_TRUE(bytes.ends_with(std::string(40, '\0')));
+    bytes = replaced(bytes, u"OWNER=0", u"OWNER=8");
+    bytes.replace(bytes.size() - 42, 2, "--"); // no line break before the padding now
+    putRecord(modified, "item", last, bytes);
+
+    std::vector<PatchRecord> diff;
+    {
+        OpenPack original = open(packPath());
+        OpenPack changed = open(modified);
+        diff = diffPacks(original, changed);
+    }
+    ASSERT_EQ(diff.size(), 1U);
+    const std::string patch = writePatch(diff);
+    EXPECT_NE(patch.find("\\ no line break\n\\ zero bytes 40\nend\n"), std::string::npos);
+    {
+        OpenPack target = open(copy);
+        const Plan plan = planFromPatch(target, parsePatch(patch));
+        ASSERT_EQ(plan.edits.size(), 1U);
+        target.close();
+        write(copy, plan);
+    }
+    EXPECT_EQ(recordBytes(copy, "item", last), bytes);
+    EXPECT_EQ(innerFiles(copy), innerFiles(modified));
+
+    // Zero bytes inside the text cannot travel in a patch.
+    bytes[10] = '\0';
+    putRecord(modified, "item", last, bytes);
+    OpenPack original = open(packPath());
+    OpenPack changed = open(modified);
+    EXPECT_THROW((void)diffPacks(original, changed), ModdingError);
 }
 
 TEST_F(ModdingPack, PatchOverADifferentRecordIsRefusedByName) {
