@@ -127,9 +127,12 @@ RowApplication applyRow(const RecordTable& table, std::size_t row, std::u16strin
             }
             continue;
         }
-        if (cells[c].find_first_of("\r\n") != std::string::npos) {
+        if (cells[c].find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
             return {std::u16string(text), false,
-                    "“" + table.columns[c] + "”一栏中有换行，一项的值只能有一行"};
+                    "“" + table.columns[c] + "”一栏中有换行或空字符，一项的值只能是一行文字"};
+        }
+        if (encoding::toUtf8(encoding::fromUtf8(cells[c])) != cells[c]) {
+            return {std::u16string(text), false, "“" + table.columns[c] + "”一栏不是有效的UTF-8"};
         }
         std::u16string value = encoding::fromUtf8(cells[c]);
         if (text.substr(held->begin, held->end - held->begin) != value) {

@@ -188,9 +188,14 @@ TEST(RecordTable, ChangedCellsReplaceOnlyTheirValues) {
         row.push_back("red");
     }
     EXPECT_NE(applyRow(unknown, 0, kFirst).error.find("COLOUR"), std::string::npos);
-    RecordTable multiline = table;
-    multiline.rows[0][4] = "1\n2";
-    EXPECT_FALSE(applyRow(multiline, 0, kFirst).error.empty());
+    for (const std::string& cell :
+         {std::string("1\n2"), std::string("1\0", 2), std::string("\xC3(")}) {
+        RecordTable bad = table;
+        bad.rows[0][4] = cell;
+        const RowApplication refused = applyRow(bad, 0, kFirst);
+        EXPECT_NE(refused.error.find("PRICE"), std::string::npos) << refused.error;
+        EXPECT_EQ(refused.text, kFirst);
+    }
 }
 
 TEST(RecordTable, MalformedTablesAreRefused) {
