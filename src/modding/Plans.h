@@ -55,11 +55,13 @@ struct FitRequest {
 // for anything else.
 [[nodiscard]] std::optional<FitRequest> parseFitRequest(std::string_view text);
 
-// The records of an export folder (its manifest and its files) whose text differs from the
-// record's text in the pack. A record is refused when its pack bytes no longer match the
-// manifest, when its file cannot be read or is not UTF-8 text, or when its text cannot be saved
-// (length, characters BIG5 lacks, unstable bytes). A missing file leaves its record alone.
-// A ModdingError when the manifest cannot be read.
+// The records of an export folder (its manifest and its record files) whose text differs from
+// the record's text in the pack. A record's file is found by its folder and number (the name after
+// the number may have changed); a record without a file is left alone. Refused: a record whose
+// pack bytes no longer match the manifest (unless its file is still as exported), whose file
+// cannot be read or is not UTF-8 text, that two files stand for, or whose text cannot be saved
+// (length, characters BIG5 lacks, unstable bytes). A ModdingError when the manifest cannot be
+// read. In every plan, a record named more than once is refused each time.
 [[nodiscard]] Plan planFromExport(pack::Storage& pack, const std::filesystem::path& folder,
                                   const std::optional<FitRequest>& fit = {});
 
