@@ -31,9 +31,19 @@ std::vector<LineSpan> linesOf(std::u16string_view text) {
     }
 }
 
-bool isFillerCandidate(char16_t c) {
-    return c == u' ' || (c > 0x20 && c < 0x7F && !(c >= u'0' && c <= u'9') &&
-                         !(c >= u'A' && c <= u'Z') && !(c >= u'a' && c <= u'z'));
+// The filler that ends `value`, when there is one: spaces, or a run of at least two of one ASCII
+// punctuation character ("--", "**"). A single "." or "]" ends a value, it does not fill it.
+std::optional<char16_t> trailingFiller(std::u16string_view value) {
+    if (value.empty()) {
+        return std::nullopt;
+    }
+    const char16_t c = value.back();
+    const bool punctuation = c > 0x20 && c < 0x7F && !(c >= u'0' && c <= u'9') &&
+                             !(c >= u'A' && c <= u'Z') && !(c >= u'a' && c <= u'z');
+    if (c == u' ' || (punctuation && value.size() >= 2 && value[value.size() - 2] == c)) {
+        return c;
+    }
+    return std::nullopt;
 }
 
 Fitting refused(std::u16string_view text, std::string message, std::int64_t unremovable = 0) {
@@ -66,6 +76,9 @@ Fitting fitLine(std::u16string_view text, std::size_t line, std::int64_t recordL
     }
     const LineSpan span = lines[line];
     const std::u16string_view lineText = text.substr(span.begin, span.end - span.begin);
+    if (line == 0 && lineText.starts_with(u'[')) {
+        return refused(text, "第 1 行是记录的开头，不能在这一行补齐长度");
+    }
     const std::size_t equals = lineText.find(u'=');
     const std::size_t valueBegin =
         span.begin + (equals == std::u16string_view::npos ? 0 : equals + 1);
@@ -73,8 +86,8 @@ Fitting fitLine(std::u16string_view text, std::size_t line, std::int64_t recordL
     char fill = ' ';
     if (filler) {
         fill = *filler;
-    } else if (span.end > valueBegin && isFillerCandidate(text[span.end - 1])) {
-        fill = static_cast<char>(text[span.end - 1]);
+    } else if (const auto found = trailingFiller(text.substr(valueBegin, span.end - valueBegin))) {
+        fill = static_cast<char>(*found);
     }
     std::size_t run = 0;
     while (span.end - run > valueBegin && text[span.end - run - 1] == static_cast<char16_t>(fill)) {

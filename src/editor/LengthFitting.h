@@ -11,10 +11,11 @@ namespace velmo::editor {
 // Fitting a record's text to the record's byte length by changing only filler at the end of one
 // line's value. The record text is the pack layer's: UTF-16, every line break CR LF. A line's
 // value is what follows its first "=" (the whole line when it has none). Its filler is the run of
-// one ASCII character that ends the value: the character the caller names, or else the value's
-// last character when that is a space or ASCII punctuation ("-----", "    "); a value ending in
-// anything else has no filler, and padding then uses a space. Padding appends filler at the end of
-// the value; trimming removes filler from its end. Nothing else in the text ever changes.
+// one ASCII character that ends the value: the character the caller names, or else spaces, or a
+// repeated ASCII punctuation character ("-----", "**"); a value ending in anything else has no
+// filler, and padding then uses a space. Padding appends filler at the end of the value; trimming
+// removes filler from its end. Nothing else in the text ever changes, and the record's opening
+// line "[...]" is never fitted.
 
 // What fitting gives: the fitted text, or a refusal for the user (the text is left as it was).
 struct Fitting {

@@ -61,8 +61,9 @@ public:
     }
 
     // Plans `newText` over the record when it changes the record and can be saved there.
+    // `what` goes into the report of a planned edit.
     void propose(const CurrentRecord& r, std::u16string newText,
-                 const std::optional<FitRequest>& fit) {
+                 const std::optional<FitRequest>& fit, std::string what = {}) {
         if (newText == shownText(r.bytes)) {
             report(r, Outcome::Unchanged);
             return;
@@ -94,7 +95,7 @@ public:
             report(r, Outcome::Unchanged);
             return;
         }
-        report(r, Outcome::Planned);
+        report(r, Outcome::Planned, std::move(what));
         plan_.edits.push_back(
             {r.file, r.number, r.name, r.place, std::move(newText), sha256Hex(r.bytes)});
     }
@@ -272,7 +273,11 @@ Plan planFromTable(pack::Storage& pack, const std::string& file, const RecordTab
             plan.report(*r, Outcome::Unchanged);
             continue;
         }
-        plan.propose(*r, std::move(applied.text), fit);
+        std::string what = "改动：";
+        for (std::size_t c = 0; c < applied.changedColumns.size(); ++c) {
+            what += (c > 0 ? "、" : "") + applied.changedColumns[c];
+        }
+        plan.propose(*r, std::move(applied.text), fit, std::move(what));
     }
     return plan.take();
 }

@@ -116,6 +116,7 @@ RowApplication applyRow(const RecordTable& table, std::size_t row, std::u16strin
     const std::vector<KeyedValue> values = keyedValues(text);
     // Replacements from the last line up, so that earlier positions stay valid.
     std::vector<std::pair<const KeyedValue*, std::u16string>> replacements;
+    std::vector<std::string> changedColumns;
     for (std::size_t c = 2; c < table.columns.size(); ++c) {
         const auto held = std::find_if(values.begin(), values.end(), [&](const KeyedValue& v) {
             return v.column == table.columns[c];
@@ -137,6 +138,7 @@ RowApplication applyRow(const RecordTable& table, std::size_t row, std::u16strin
         std::u16string value = encoding::fromUtf8(cells[c]);
         if (text.substr(held->begin, held->end - held->begin) != value) {
             replacements.emplace_back(&*held, std::move(value));
+            changedColumns.push_back(table.columns[c]);
         }
     }
     std::sort(replacements.begin(), replacements.end(),
@@ -145,7 +147,7 @@ RowApplication applyRow(const RecordTable& table, std::size_t row, std::u16strin
     for (const auto& [where, value] : replacements) {
         result.replace(where->begin, where->end - where->begin, value);
     }
-    return {std::move(result), !replacements.empty(), {}};
+    return {std::move(result), !replacements.empty(), {}, std::move(changedColumns)};
 }
 
 } // namespace velmo::modding

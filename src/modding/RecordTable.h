@@ -46,7 +46,8 @@ struct TableRecord {
 struct RowApplication {
     std::u16string text;
     bool changed = false;
-    std::string error; // UTF-8; empty when the row applies
+    std::string error;                            // UTF-8; empty when the row applies
+    std::vector<std::string> changedColumns = {}; // in column order
 };
 [[nodiscard]] RowApplication applyRow(const RecordTable& table, std::size_t row,
                                       std::u16string_view recordText);

@@ -84,12 +84,12 @@ TEST(LengthFitting, ChangesOnlyFillerAtTheEndOfTheLine) {
          kHead + u"REMARK=--\r\n"},
         {"too little filler", kHead + u"REMARK=ab--\r\n", 2, -5, {}, std::nullopt, 3},
         {"a Chinese character is never filler",
-         kHead + u"DESC=鋒利-\r\n",
+         kHead + u"DESC=鋒利--\r\n",
          2,
          -3,
          {},
          std::nullopt,
-         2},
+         1},
         {"digits are never filler", kHead + u"PRICE=100\r\n", 2, -1, {}, std::nullopt, 1},
         {"filler in the middle of the value stays",
          kHead + u"REMARK=a--b\r\n",
@@ -99,6 +99,19 @@ TEST(LengthFitting, ChangesOnlyFillerAtTheEndOfTheLine) {
          std::nullopt,
          2},
         {"the key is no filler", kHead + u"-=\r\n", 2, -1, {}, std::nullopt, 1},
+        {"one full stop ends the value, it does not fill it",
+         kHead + u"PRICE=5.\r\n",
+         2,
+         +2,
+         {},
+         kHead + u"PRICE=5.  \r\n"},
+        {"nor is a single full stop removed", kHead + u"PRICE=5.\r\n", 2, -1, {}, std::nullopt, 1},
+        {"a line without a key is a value whole",
+         kHead + u"; note **\r\n",
+         2,
+         -2,
+         {},
+         kHead + u"; note \r\n"},
     };
     for (const FitCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -137,8 +150,9 @@ TEST(LengthFitting, KeyNamesTheLineToFit) {
     }
     const std::u16string twice = kHead + u"X=1 \r\nX=2 \r\n";
     EXPECT_FALSE(fitKey(twice, u"X", big5Bytes(twice) - 1).fitted());
-    // The header is no key line.
+    // The header is no key line, and is never fitted.
     EXPECT_FALSE(fitKey(u"[A=B]\r\nC=1\r\n", u"[A", 20).fitted());
+    EXPECT_FALSE(fitLine(u"[ITEM]\r\nC=1\r\n", 0, 20).fitted());
 }
 
 TEST(LengthFitting, EditorTextKeepsItsLineBreaks) {

@@ -175,6 +175,7 @@ TEST(RecordTable, ChangedCellsReplaceOnlyTheirValues) {
     EXPECT_TRUE(first.changed);
     EXPECT_EQ(first.text, u"[ITEM]\r\nSEQUENCE=1\r\nNAME=青龍偃月刀\r\nPRICE=99\r\n"
                           u"; a comment\r\nREMARK=new, \"quoted\"\r\n");
+    EXPECT_EQ(first.changedColumns, (std::vector<std::string>{"PRICE", "REMARK"}));
     const RowApplication second = applyRow(table, 1, kSecond);
     EXPECT_EQ(second.text, u"[ITEM]\r\nSEQUENCE=2\r\nNAME=赤兔馬\r\nSPEED=9\r\nSPEED=12\r\nPRICE=");
 

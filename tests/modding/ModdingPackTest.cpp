@@ -300,6 +300,8 @@ TEST_F(ModdingPack, TableOfAnInnerFileAndBack) {
     expected.replace(expected.find(u"LOYALTY=100"), 11, u"LOYALTY=099");
     EXPECT_EQ(plan.edits[0].newText, expected);
     EXPECT_EQ(plan.edits[0].expectedSha256, sha256Hex(recordBytes(packPath(), "period1", 2)));
+    EXPECT_EQ(plan.reports[2].message, "改动：LOYALTY");
+    EXPECT_EQ(plan.reports[5].message, "改动：CITY");
 
     // A record in two rows: neither row is taken.
     RecordTable twice = table;
