@@ -54,13 +54,30 @@ pack::RecordIndex indexOf(pack::Storage& pack, const InnerFile& file) {
                        : pack::buildPeriodIndex(pack, file.range);
 }
 
+SequentialReader::SequentialReader(pack::Storage& pack, std::int64_t end, std::size_t windowSize)
+    : pack_(pack), end_(end), windowSize_(windowSize) {}
+
+std::string_view SequentialReader::read(std::int64_t offset, std::size_t count) {
+    const auto length = static_cast<std::int64_t>(count);
+    if (offset < windowStart_ ||
+        offset + length > windowStart_ + static_cast<std::int64_t>(window_.size())) {
+        const std::int64_t wanted = std::max(
+            length, std::min<std::int64_t>(static_cast<std::int64_t>(windowSize_), end_ - offset));
+        window_ = pack_.read(offset, static_cast<std::size_t>(wanted));
+        windowStart_ = offset;
+    }
+    return std::string_view(window_).substr(static_cast<std::size_t>(offset - windowStart_), count);
+}
+
 void forEachRecord(pack::Storage& pack, const std::function<void(const PackRecord&)>& visit) {
     for (const InnerFile& file : innerFiles(pack)) {
         const pack::RecordIndex index = indexOf(pack, file);
+        SequentialReader reader(pack, file.range.end());
         for (std::size_t n = 0; n < index.count(); ++n) {
             const pack::RecordPlace place = index.place(n);
-            PackRecord record{file.id, static_cast<int>(n), index.names[n], place,
-                              pack.read(place.offset, static_cast<std::size_t>(place.length))};
+            PackRecord record{
+                file.id, static_cast<int>(n), index.names[n], place,
+                std::string(reader.read(place.offset, static_cast<std::size_t>(place.length)))};
             visit(record);
         }
     }

@@ -38,6 +38,23 @@ inline constexpr std::array<std::string_view, 1 + pack::kPeriodCount> kInnerFile
                                                       std::string_view id);
 [[nodiscard]] pack::RecordIndex indexOf(pack::Storage& pack, const InnerFile& file);
 
+// Reads ranges in increasing order through one large window, so that a walk over an inner file's
+// records costs a few large reads instead of one small read per record. Peak memory: the window.
+class SequentialReader {
+public:
+    SequentialReader(pack::Storage& pack, std::int64_t end, std::size_t windowSize = 1u << 20);
+    // Exactly `count` bytes at `offset` (a PackError when the pack is cut short); the view lasts
+    // until the next call.
+    [[nodiscard]] std::string_view read(std::int64_t offset, std::size_t count);
+
+private:
+    pack::Storage& pack_;
+    std::int64_t end_;
+    std::size_t windowSize_;
+    std::string window_;
+    std::int64_t windowStart_ = 0;
+};
+
 // One record with its bytes in the pack. Record numbers count from 0 in each inner file.
 struct PackRecord {
     std::string file;

@@ -157,18 +157,20 @@ std::vector<PatchRecord> diffPacks(pack::Storage& original, pack::Storage& modif
     std::vector<PatchRecord> records;
     for (const InnerFile& file : files) {
         const pack::RecordIndex index = indexOf(original, file);
+        SequentialReader originalReader(original, file.range.end());
+        SequentialReader modifiedReader(modified, file.range.end());
         for (std::size_t n = 0; n < index.count(); ++n) {
             const pack::RecordPlace place = index.place(n);
             const auto length = static_cast<std::size_t>(place.length);
-            const std::string oldBytes = original.read(place.offset, length);
-            const std::string newBytes = modified.read(place.offset, length);
+            const std::string_view oldBytes = originalReader.read(place.offset, length);
+            const std::string_view newBytes = modifiedReader.read(place.offset, length);
             if (oldBytes == newBytes) {
                 continue;
             }
             // Text, then perhaps the zero bytes that pad an inner file's last record.
             const std::size_t firstZero = std::min(newBytes.find('\0'), newBytes.size());
-            const std::string_view text = std::string_view(newBytes).substr(0, firstZero);
-            if (newBytes.find_first_not_of('\0', firstZero) != std::string::npos ||
+            const std::string_view text = newBytes.substr(0, firstZero);
+            if (newBytes.find_first_not_of('\0', firstZero) != std::string_view::npos ||
                 !encoding::isTextAsShown(text) ||
                 !encoding::survivesRoundTrip(encoding::CodePage::Big5, text)) {
                 throw ModdingError("记录 " + file.id + " " + std::to_string(n) + "（" +
