@@ -62,6 +62,6 @@ struct ExportSummary {
     std::size_t records = 0;
     std::int64_t bytes = 0; // record bytes read from the pack
 };
-ExportSummary exportAll(pack::Storage& pack, const std::filesystem::path& folder);
+[[nodiscard]] ExportSummary exportAll(pack::Storage& pack, const std::filesystem::path& folder);
 
 } // namespace velmo::modding
