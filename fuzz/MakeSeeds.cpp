@@ -66,6 +66,19 @@ int main(int argc, char** argv) {
         "[wuping]\r\ndwaddr=40000000\r\ndwsize=8848\r\n");
     write(out / "settings" / "quoted", "[path]\npath=\" a,b \"\n; note\n[IME]\nSIZE = 9\n");
 
+    write(out / "csv" / "table",
+          "\xEF\xBB\xBFnumber,name,NAME,DESC\r\n0,\xE9\x9D\x92,\"a,b\",\"say \"\"hi\"\"\"\r\n"
+          "1,,\"two\r\nlines\",\r\n");
+    write(out / "csv" / "lf", "a,b\n\"x\ny\",\n,,\n");
+    const std::string sha(64, 'a');
+    write(out / "patch" / "two-records",
+          "velmo-patch 1\n\nrecord item 7\nname \xE9\x9D\x92\nold-sha256 " + sha +
+              "\n| [ITEM]\n| NAME=x\n|\nend\n\nrecord period3 12\nname\nold-sha256 " + sha +
+              "\n| end\n| BIO=last\n\\ no line break\n\\ zero bytes 12\nend\n");
+    write(out / "patch" / "crlf", "\xEF\xBB\xBFvelmo-patch 1\r\nrecord period5 0\r\nname a\r\n"
+                                  "old-sha256 " +
+                                      sha + "\r\nend\r\n");
+
     // Journals: one record in one block run, two records in two runs, and one with nothing.
     velmo::pack::Journal journal;
     journal.packDevice = 2049;

@@ -48,7 +48,7 @@ fuzz() {
     cmake --build build-fuzz --target velmo_fuzzers
     build/fuzz/velmo_fuzz_seeds build-fuzz/seeds
     local failed=0
-    for target in pack_image conversions settings journal; do
+    for target in pack_image conversions settings journal csv patch; do
         mkdir -p "build-fuzz/corpus/$target" "build-fuzz/crashes/$target"
         echo "fuzzing $target for ${VELMO_FUZZ_SECONDS:-20} s"
         if ! "build-fuzz/fuzz/velmo_fuzz_$target" "build-fuzz/corpus/$target" \

@@ -44,9 +44,12 @@ std::string describe(const RecordPlace& place) {
     return "偏移 " + std::to_string(place.offset) + "，长度 " + std::to_string(place.length);
 }
 
-// The refusal of text holding U+0000: the record would end there when it is read again.
+// The refusal of text holding U+0000 before its end: the record would end there when it is read
+// again. Zero bytes that close the text are the padding the last record of an inner file has in
+// the game's own pack; text that keeps them reads back as it did before.
 std::optional<SaveRefusal> nulRefusal(std::u16string_view text) {
-    if (const std::size_t at = text.find(u'\0'); at != std::u16string_view::npos) {
+    const std::size_t at = text.find(u'\0');
+    if (at != std::u16string_view::npos && text.find_first_not_of(u'\0', at) != text.npos) {
         return refusal(SaveRefusal::Reason::NulCharacter,
                        "文本的第 " + std::to_string(at + 1) +
                            " 个字符是空字符（U+0000），它会让记录提前结束，因此没有保存");

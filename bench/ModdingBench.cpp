@@ -1,0 +1,217 @@
+// The modding workflow on a pack with all six inner files filled (99 items, 5 × 500 generals):
+// exporting every record to a folder beside reading the inner files once and writing as many
+// bytes, as one file and as one file per record; diffing two packs beside reading both packs'
+// inner files once.
+//
+//   build/bench/velmo_bench_modding --benchmark_repetitions=3 --benchmark_min_time=1
+
+#include "ExportFolder.h"
+#include "FixturePack.h"
+#include "OpenPack.h"
+#include "Patch.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace velmo;
+
+struct BenchPacks {
+    fs::path original;
+    fs::path modified;
+    fixture::FixturePack fixture;
+};
+
+const BenchPacks& benchPacks() {
+    static const BenchPacks packs = [] {
+        BenchPacks p;
+        p.original = fs::temp_directory_path() / "velmo-bench-modding-original.pak";
+        p.modified = fs::temp_directory_path() / "velmo-bench-modding-modified.pak";
+        fixture::FixtureOptions options;
+        options.itemNames.assign(99, u"青龍偃月刀");
+        for (auto& period : options.periodNames) {
+            period.assign(500, u"諸葛亮");
+        }
+        p.fixture = fixture::writeFixturePack(p.original, options);
+        (void)fixture::writeFixturePack(p.modified, options);
+        // 100 changed records in the modified pack: one byte of each.
+        const int fd = ::open(p.modified.c_str(), O_WRONLY | O_CLOEXEC);
+        for (int n = 0; n < 100; ++n) {
+            const std::int64_t at = p.fixture.periodStarts[n % 5][n] + 20;
+            if (::pwrite(fd, "7", 1, at) != 1) {
+                throw std::runtime_error("cannot change the modified pack");
+            }
+        }
+        ::close(fd);
+        std::atexit([] {
+            fs::remove(benchPacks().original);
+            fs::remove(benchPacks().modified);
+        });
+        return p;
+    }();
+    return packs;
+}
+
+std::int64_t innerFileBytes(const BenchPacks& p) {
+    std::int64_t total = p.fixture.layout.item.size;
+    for (const auto& period : p.fixture.layout.periods) {
+        total += period.size;
+    }
+    return total;
+}
+
+// One sequential read of the six inner files.
+std::string readInnerFiles(const fs::path& path, const fixture::FixturePack& f) {
+    std::string all;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const auto readRange = [&](const pack::FileRange& range) {
+        std::string bytes(static_cast<std::size_t>(range.size), '\0');
+        if (::pread(fd, bytes.data(), bytes.size(), range.offset) != range.size) {
+            throw std::runtime_error("short read");
+        }
+        all += bytes;
+    };
+    readRange(f.layout.item);
+    for (const auto& period : f.layout.periods) {
+        readRange(period);
+    }
+    ::close(fd);
+    return all;
+}
+
+// The same read through one reused 1 MiB buffer, as a streaming reader does it.
+void streamInnerFiles(const fs::path& path, const fixture::FixturePack& f, std::string& buffer) {
+    buffer.resize(1u << 20);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const auto readRange = [&](const pack::FileRange& range) {
+        for (std::int64_t at = range.offset; at < range.end();) {
+            const auto want =
+                static_cast<std::size_t>(std::min<std::int64_t>(buffer.size(), range.end() - at));
+            const ssize_t got = ::pread(fd, buffer.data(), want, at);
+            if (got <= 0) {
+                throw std::runtime_error("short read");
+            }
+            benchmark::DoNotOptimize(buffer.data());
+            at += got;
+        }
+    };
+    readRange(f.layout.item);
+    for (const auto& period : f.layout.periods) {
+        readRange(period);
+    }
+    ::close(fd);
+}
+
+void addPeakMemory(benchmark::State& state) {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_rss_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+fs::path exportFolder() {
+    return fs::temp_directory_path() / "velmo-bench-modding-export";
+}
+
+void BM_Peer_ReadInnerFilesAndWriteThem(benchmark::State& state) {
+    const BenchPacks& p = benchPacks();
+    const fs::path out = exportFolder() / "all.bin";
+    fs::create_directories(exportFolder());
+    for (auto _ : state) {
+        const std::string bytes = readInnerFiles(p.original, p.fixture);
+        const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+            throw std::runtime_error("short write");
+        }
+        ::close(fd);
+    }
+    fs::remove_all(exportFolder());
+    state.SetBytesProcessed(state.iterations() * innerFileBytes(p));
+}
+
+// The least an export folder costs: the same bytes read, then written as one file per record
+// with plain system calls.
+void BM_Peer_ReadAndWriteOneFilePerRecord(benchmark::State& state) {
+    const BenchPacks& p = benchPacks();
+    std::vector<std::pair<std::int64_t, std::int64_t>> records; // offset in the read bytes, size
+    std::int64_t base = 0;
+    const auto add = [&](const std::vector<std::int64_t>& starts, std::int64_t fileOffset) {
+        for (std::size_t n = 0; n + 1 < starts.size(); ++n) {
+            records.emplace_back(base + starts[n] - fileOffset, starts[n + 1] - starts[n]);
+        }
+    };
+    add(p.fixture.itemStarts, p.fixture.layout.item.offset);
+    base += p.fixture.layout.item.size;
+    for (int k = 0; k < 5; ++k) {
+        add(p.fixture.periodStarts[k], p.fixture.layout.periods[k].offset);
+        base += p.fixture.layout.periods[k].size;
+    }
+    fs::create_directories(exportFolder());
+    for (auto _ : state) {
+        const std::string bytes = readInnerFiles(p.original, p.fixture);
+        for (std::size_t r = 0; r < records.size(); ++r) {
+            const fs::path out = exportFolder() / (std::to_string(r) + ".txt");
+            const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            const auto size = static_cast<std::size_t>(records[r].second);
+            if (::write(fd, bytes.data() + records[r].first, size) != static_cast<ssize_t>(size)) {
+                throw std::runtime_error("short write");
+            }
+            ::close(fd);
+        }
+    }
+    fs::remove_all(exportFolder());
+    state.SetBytesProcessed(state.iterations() * innerFileBytes(p));
+}
+
+void BM_ExportAll(benchmark::State& state) {
+    const BenchPacks& p = benchPacks();
+    for (auto _ : state) {
+        pack::OpenPack pack = pack::OpenPack::open(p.original, pack::Access::Read);
+        benchmark::DoNotOptimize(modding::exportAll(pack, exportFolder()));
+    }
+    fs::remove_all(exportFolder());
+    state.SetBytesProcessed(state.iterations() * innerFileBytes(p));
+    addPeakMemory(state);
+}
+
+void BM_Peer_ReadBothPacksInnerFiles(benchmark::State& state) {
+    const BenchPacks& p = benchPacks();
+    std::string buffer;
+    for (auto _ : state) {
+        streamInnerFiles(p.original, p.fixture, buffer);
+        streamInnerFiles(p.modified, p.fixture, buffer);
+    }
+    state.SetBytesProcessed(state.iterations() * 2 * innerFileBytes(p));
+}
+
+void BM_DiffPacks(benchmark::State& state) {
+    const BenchPacks& p = benchPacks();
+    for (auto _ : state) {
+        pack::OpenPack original = pack::OpenPack::open(p.original, pack::Access::Read);
+        pack::OpenPack modified = pack::OpenPack::open(p.modified, pack::Access::Read);
+        const auto records = modding::diffPacks(original, modified);
+        if (records.size() != 100) {
+            throw std::runtime_error("the diff should list 100 records");
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * 2 * innerFileBytes(p));
+    addPeakMemory(state);
+}
+
+BENCHMARK(BM_Peer_ReadInnerFilesAndWriteThem)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Peer_ReadAndWriteOneFilePerRecord)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportAll)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Peer_ReadBothPacksInnerFiles)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DiffPacks)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

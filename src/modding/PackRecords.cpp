@@ -1,0 +1,114 @@
+#include "PackRecords.h"
+
+#include "CodePage.h"
+#include "ModdingError.h"
+#include "Record.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace velmo::modding {
+
+bool isInnerFileId(std::string_view id) {
+    return std::find(kInnerFileIds.begin(), kInnerFileIds.end(), id) != kInnerFileIds.end();
+}
+
+std::optional<int> parseRecordNumber(std::string_view digits) {
+    int n = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+    if (digits.empty() || digits.front() == '-' || error != std::errc() ||
+        end != digits.data() + digits.size()) {
+        return std::nullopt;
+    }
+    return n;
+}
+
+std::u16string shownText(std::string_view recordBytes) {
+    // Straight from BIG5 to Unicode, as the editor loads a record.
+    return encoding::decode(encoding::CodePage::Big5, pack::shownBytes(recordBytes));
+}
+
+std::vector<InnerFile> innerFiles(pack::Storage& pack) {
+    const std::optional<pack::PackLayout> layout = pack::locateDirectory(pack);
+    if (!layout) {
+        throw ModdingError("数据包中找不到目录（Velmo.ini），无法找到物品文件和时期文件");
+    }
+    std::vector<InnerFile> files{{std::string(kInnerFileIds[0]), layout->item, true}};
+    for (int k = 0; k < pack::kPeriodCount; ++k) {
+        files.push_back({std::string(kInnerFileIds[k + 1]), layout->periods[k], false});
+    }
+    return files;
+}
+
+std::optional<InnerFile> innerFileNamed(const std::vector<InnerFile>& files, std::string_view id) {
+    for (const InnerFile& f : files) {
+        if (f.id == id) {
+            return f;
+        }
+    }
+    return std::nullopt;
+}
+
+pack::RecordIndex indexOf(pack::Storage& pack, const InnerFile& file) {
+    return file.isItem ? pack::buildItemIndex(pack, file.range)
+                       : pack::buildPeriodIndex(pack, file.range);
+}
+
+SequentialReader::SequentialReader(pack::Storage& pack, std::int64_t end, std::size_t windowSize)
+    : pack_(pack), end_(end), windowSize_(windowSize) {}
+
+std::string_view SequentialReader::read(std::int64_t offset, std::size_t count) {
+    const auto length = static_cast<std::int64_t>(count);
+    if (offset < windowStart_ ||
+        offset + length > windowStart_ + static_cast<std::int64_t>(window_.size())) {
+        const std::int64_t wanted = std::max(
+            length, std::min<std::int64_t>(static_cast<std::int64_t>(windowSize_), end_ - offset));
+        window_ = pack_.read(offset, static_cast<std::size_t>(wanted));
+        windowStart_ = offset;
+    }
+    return std::string_view(window_).substr(static_cast<std::size_t>(offset - windowStart_), count);
+}
+
+void forEachRecord(pack::Storage& pack, const std::function<void(const PackRecord&)>& visit) {
+    for (const InnerFile& file : innerFiles(pack)) {
+        const pack::RecordIndex index = indexOf(pack, file);
+        SequentialReader reader(pack, file.range.end());
+        for (std::size_t n = 0; n < index.count(); ++n) {
+            const pack::RecordPlace place = index.place(n);
+            PackRecord record{
+                file.id, static_cast<int>(n), index.names[n], place,
+                std::string(reader.read(place.offset, static_cast<std::size_t>(place.length)))};
+            visit(record);
+        }
+    }
+}
+
+RecordLookup::RecordLookup(pack::Storage& pack) {
+    for (const InnerFile& file : innerFiles(pack)) {
+        indexes_.emplace_back(file.id, indexOf(pack, file));
+    }
+}
+
+std::optional<RecordLookup::Entry> RecordLookup::find(std::string_view file, int number) const {
+    for (const auto& [id, index] : indexes_) {
+        if (id == file) {
+            if (number < 0 || static_cast<std::size_t>(number) >= index.count()) {
+                return std::nullopt;
+            }
+            const auto n = static_cast<std::size_t>(number);
+            return Entry{index.names[n], index.place(n)};
+        }
+    }
+    return std::nullopt;
+}
+
+std::size_t RecordLookup::count(std::string_view file) const {
+    for (const auto& [id, index] : indexes_) {
+        if (id == file) {
+            return index.count();
+        }
+    }
+    return 0;
+}
+
+} // namespace velmo::modding

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "Layout.h"
+#include "RecordIndex.h"
+#include "Storage.h"
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velmo::modding {
+
+// One of the six inner files the modding commands work on: "item", "period1" … "period5".
+struct InnerFile {
+    std::string id;
+    pack::FileRange range;
+    bool isItem = false;
+};
+
+// The inner files' ids in pack order: "item", "period1" … "period5".
+inline constexpr std::array<std::string_view, 1 + pack::kPeriodCount> kInnerFileIds{
+    "item", "period1", "period2", "period3", "period4", "period5"};
+[[nodiscard]] bool isInnerFileId(std::string_view id);
+// A record number as the modding files write it: decimal digits only, from 0.
+[[nodiscard]] std::optional<int> parseRecordNumber(std::string_view digits);
+// A record's text as the editor shows it: its bytes up to the first zero byte, decoded from BIG5,
+// every line break CR LF.
+[[nodiscard]] std::u16string shownText(std::string_view recordBytes);
+
+// The six inner files of the pack, the item file first; a ModdingError when the pack has no
+// directory.
+[[nodiscard]] std::vector<InnerFile> innerFiles(pack::Storage& pack);
+// The inner file `id` names; nothing for an id that names none.
+[[nodiscard]] std::optional<InnerFile> innerFileNamed(const std::vector<InnerFile>& files,
+                                                      std::string_view id);
+[[nodiscard]] pack::RecordIndex indexOf(pack::Storage& pack, const InnerFile& file);
+
+// Reads ranges in increasing order through one large window, so that a walk over an inner file's
+// records costs a few large reads instead of one small read per record. Peak memory: the window.
+class SequentialReader {
+public:
+    SequentialReader(pack::Storage& pack, std::int64_t end, std::size_t windowSize = 1u << 20);
+    // Exactly `count` bytes at `offset` (a PackError when the pack is cut short); the view lasts
+    // until the next call.
+    [[nodiscard]] std::string_view read(std::int64_t offset, std::size_t count);
+
+private:
+    pack::Storage& pack_;
+    std::int64_t end_;
+    std::size_t windowSize_;
+    std::string window_;
+    std::int64_t windowStart_ = 0;
+};
+
+// One record with its bytes in the pack. Record numbers count from 0 in each inner file.
+struct PackRecord {
+    std::string file;
+    int number = 0;
+    std::u16string name;
+    pack::RecordPlace place;
+    std::string bytes;
+};
+
+// Visits every record of the item file and the five period files in pack order, loading one
+// record at a time: only the six indexes and one record are held at any moment.
+void forEachRecord(pack::Storage& pack, const std::function<void(const PackRecord&)>& visit);
+
+// The records of a pack by inner file and number, for plans that touch a few of them.
+class RecordLookup {
+public:
+    explicit RecordLookup(pack::Storage& pack);
+
+    struct Entry {
+        std::u16string name;
+        pack::RecordPlace place;
+    };
+    // Nothing when the inner file or the number names no record.
+    [[nodiscard]] std::optional<Entry> find(std::string_view file, int number) const;
+    [[nodiscard]] std::size_t count(std::string_view file) const;
+
+private:
+    std::vector<std::pair<std::string, pack::RecordIndex>> indexes_;
+};
+
+} // namespace velmo::modding

@@ -1,0 +1,153 @@
+#include "RecordTable.h"
+
+#include "CodePage.h"
+#include "Csv.h"
+#include "ModdingError.h"
+#include "PackRecords.h"
+
+#include <algorithm>
+#include <map>
+
+namespace velmo::modding {
+namespace {
+
+// Where one key's value lies in a record text.
+struct KeyedValue {
+    std::string column; // UTF-8: "KEY", or "KEY#2" for the second line with that key
+    std::size_t begin = 0;
+    std::size_t end = 0;
+};
+
+std::vector<KeyedValue> keyedValues(std::u16string_view text) {
+    std::vector<KeyedValue> values;
+    std::map<std::u16string, int> seen;
+    std::size_t begin = 0;
+    bool header = true;
+    while (begin <= text.size()) {
+        const std::size_t br = std::min(text.find(u"\r\n", begin), text.size());
+        const std::u16string_view line = text.substr(begin, br - begin);
+        const std::size_t equals = line.find(u'=');
+        if (!header && equals != std::u16string_view::npos && equals > 0) {
+            const std::u16string key(line.substr(0, equals));
+            const int occurrence = ++seen[key];
+            std::string column = encoding::toUtf8(key);
+            if (occurrence > 1) {
+                column += "#" + std::to_string(occurrence);
+            }
+            values.push_back({std::move(column), begin + equals + 1, br});
+        }
+        header = false;
+        begin = br + 2;
+    }
+    return values;
+}
+
+} // namespace
+
+RecordTable tableOf(const std::vector<TableRecord>& records) {
+    RecordTable table{{std::string(kNumberColumn), std::string(kNameColumn)}, {}};
+    std::map<std::string, std::size_t> columnOf;
+    for (const TableRecord& record : records) {
+        std::vector<std::string> row{std::to_string(record.number), encoding::toUtf8(record.name)};
+        for (const KeyedValue& v : keyedValues(record.text)) {
+            auto [at, added] = columnOf.try_emplace(v.column, table.columns.size());
+            if (added) {
+                table.columns.push_back(v.column);
+            }
+            row.resize(std::max(row.size(), at->second + 1));
+            row[at->second] =
+                encoding::toUtf8(std::u16string_view(record.text).substr(v.begin, v.end - v.begin));
+        }
+        table.rows.push_back(std::move(row));
+    }
+    for (auto& row : table.rows) {
+        row.resize(table.columns.size());
+    }
+    return table;
+}
+
+std::string tableCsv(const RecordTable& table) {
+    std::vector<CsvRow> rows{table.columns};
+    rows.insert(rows.end(), table.rows.begin(), table.rows.end());
+    return writeCsv(rows);
+}
+
+RecordTable tableFromCsv(std::string_view csv) {
+    std::vector<CsvRow> rows = readCsv(csv);
+    // Spreadsheet programs like to leave empty rows at the end.
+    while (!rows.empty() && std::all_of(rows.back().begin(), rows.back().end(),
+                                        [](const std::string& c) { return c.empty(); })) {
+        rows.pop_back();
+    }
+    if (rows.empty()) {
+        throw ModdingError("表格是空的");
+    }
+    RecordTable table{std::move(rows.front()), {}};
+    if (table.columns.size() < 2 || table.columns[0] != kNumberColumn ||
+        table.columns[1] != kNameColumn) {
+        throw ModdingError("表格的前两列应为“number”和“name”");
+    }
+    for (std::size_t c = 0; c < table.columns.size(); ++c) {
+        if (table.columns[c].empty()) {
+            throw ModdingError("表格第 " + std::to_string(c + 1) + " 列没有列名");
+        }
+        if (std::find(table.columns.begin(), table.columns.begin() + static_cast<long>(c),
+                      table.columns[c]) != table.columns.begin() + static_cast<long>(c)) {
+            throw ModdingError("表格中有两列都叫“" + table.columns[c] + "”");
+        }
+    }
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+        if (rows[r].size() != table.columns.size()) {
+            throw ModdingError("表格第 " + std::to_string(r + 1) + " 行有 " +
+                               std::to_string(rows[r].size()) + " 个单元格，应有 " +
+                               std::to_string(table.columns.size()) + " 个");
+        }
+        table.rows.push_back(std::move(rows[r]));
+    }
+    return table;
+}
+
+std::optional<int> rowNumber(const RecordTable& table, std::size_t row) {
+    return parseRecordNumber(table.rows.at(row).at(0));
+}
+
+RowApplication applyRow(const RecordTable& table, std::size_t row, std::u16string_view text) {
+    const std::vector<std::string>& cells = table.rows.at(row);
+    const std::vector<KeyedValue> values = keyedValues(text);
+    // Replacements from the last line up, so that earlier positions stay valid.
+    std::vector<std::pair<const KeyedValue*, std::u16string>> replacements;
+    std::vector<std::string> changedColumns;
+    for (std::size_t c = 2; c < table.columns.size(); ++c) {
+        const auto held = std::find_if(values.begin(), values.end(), [&](const KeyedValue& v) {
+            return v.column == table.columns[c];
+        });
+        if (held == values.end()) {
+            if (!cells[c].empty()) {
+                return {std::u16string(text), false,
+                        "记录中没有“" + table.columns[c] + "”这一项，不能填入“" + cells[c] + "”"};
+            }
+            continue;
+        }
+        if (cells[c].find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
+            return {std::u16string(text), false,
+                    "“" + table.columns[c] + "”一栏中有换行或空字符，一项的值只能是一行文字"};
+        }
+        if (encoding::toUtf8(encoding::fromUtf8(cells[c])) != cells[c]) {
+            return {std::u16string(text), false, "“" + table.columns[c] + "”一栏不是有效的UTF-8"};
+        }
+        std::u16string value = encoding::fromUtf8(cells[c]);
+        if (text.substr(held->begin, held->end - held->begin) != value) {
+            replacements.emplace_back(&*held, std::move(value));
+            changedColumns.push_back(table.columns[c]);
+        }
+    }
+    std::sort(replacements.begin(), replacements.end(),
+              [](const auto& a, const auto& b) { return a.first->begin > b.first->begin; });
+    std::u16string result(text);
+    for (const auto& [where, value] : replacements) {
+        result.replace(where->begin, where->end - where->begin, value);
+    }
+    return {std::move(result), !replacements.empty(), {}, std::move(changedColumns)};
+}
+
+} // namespace velmo::modding

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velmo::modding {
+
+// The records of one inner file as a table for spreadsheet programs: one row per record, one
+// column per key. A record's first line is its "[...]" header and no key; every later line
+// "KEY=value" gives the key KEY (a second line with the same key in one record gives "KEY#2", and
+// so on); lines without "=" are no keys. Columns: "number" (the record's number from 0), "name"
+// (the name in the record list, for people: a changed name cell changes nothing), then the keys in
+// order of first appearance. A record without a key has an empty cell there. Cells are UTF-8.
+struct RecordTable {
+    std::vector<std::string> columns;
+    std::vector<std::vector<std::string>> rows;
+};
+
+inline constexpr std::string_view kNumberColumn = "number";
+inline constexpr std::string_view kNameColumn = "name";
+
+// A record going into a table: its number, list name and text (CR LF lines).
+struct TableRecord {
+    int number = 0;
+    std::u16string name;
+    std::u16string text;
+};
+
+[[nodiscard]] RecordTable tableOf(const std::vector<TableRecord>& records);
+
+// The table as CSV (UTF-8 with a byte order mark, CR LF rows) and back. Reading takes the first
+// row as the columns; a ModdingError when the CSV is malformed, the first two columns are not
+// "number" and "name", a column is empty or appears twice, or a row has another number of cells.
+[[nodiscard]] std::string tableCsv(const RecordTable& table);
+[[nodiscard]] RecordTable tableFromCsv(std::string_view csv);
+
+// The record number of row `row`, or nothing when its number cell is not a number.
+[[nodiscard]] std::optional<int> rowNumber(const RecordTable& table, std::size_t row);
+
+// A row applied to its record's text: the new text, with only the values of changed cells replaced
+// on their lines and every other character as it was (`changed` false when no cell differs), or
+// the reason the row cannot apply: a column the record has no line for (unless its cell is empty),
+// or a cell holding a line break.
+struct RowApplication {
+    std::u16string text;
+    bool changed = false;
+    std::string error;                            // UTF-8; empty when the row applies
+    std::vector<std::string> changedColumns = {}; // in column order
+};
+[[nodiscard]] RowApplication applyRow(const RecordTable& table, std::size_t row,
+                                      std::u16string_view recordText);
+
+} // namespace velmo::modding

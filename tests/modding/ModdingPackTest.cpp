@@ -1,0 +1,436 @@
+// The modding workflow on fixture packs: walking the records, export folders, tables and patches
+// turned into plans, and the plans written with the pack's own save.
+#include "CodePage.h"
+#include "ExportFolder.h"
+#include "ModdingError.h"
+#include "OpenPack.h"
+#include "PackRecords.h"
+#include "PackTestSupport.h"
+#include "Patch.h"
+#include "Plans.h"
+#include "RecordTable.h"
+#include "Save.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace velmo::modding;
+using velmo::encoding::CodePage;
+using velmo::pack::Access;
+using velmo::pack::OpenPack;
+using Outcome = RecordReport::Outcome;
+
+std::string big5(const std::u16string& text) {
+    return velmo::encoding::encode(CodePage::Big5, text).bytes;
+}
+std::string utf8(const std::u16string& text) {
+    return velmo::encoding::toUtf8(text);
+}
+
+// Replaces `from` by `to` (of the same BIG5 length) in a record's bytes.
+std::string replaced(std::string bytes, const std::u16string& from, const std::u16string& to) {
+    const std::size_t at = bytes.find(big5(from));
+    EXPECT_NE(at, std::string::npos);
+    EXPECT_EQ(big5(from).size(), big5(to).size());
+    return bytes.replace(at, big5(from).size(), big5(to));
+}
+
+class ModdingPack : public testing::Test {
+protected:
+    void SetUp() override {
+        fixture = velmo::fixture::writeFixturePack(packPath());
+        std::filesystem::create_directories(dir / "state");
+    }
+    std::filesystem::path packPath() const { return dir / "game.pak"; }
+
+    OpenPack open(const std::filesystem::path& path, Access access = Access::Read) const {
+        velmo::pack::PackOptions options;
+        options.stateDirectory = dir / "state";
+        return OpenPack::open(path, access, options);
+    }
+
+    // Where record `number` of inner file `file` lies, from the builder's own bookkeeping.
+    std::pair<std::int64_t, std::size_t> placeOf(const std::string& file, int number) const {
+        const auto& starts =
+            file == "item" ? fixture.itemStarts : fixture.periodStarts[file.back() - '1'];
+        return {starts[number], static_cast<std::size_t>(starts[number + 1] - starts[number])};
+    }
+    std::string recordBytes(const std::filesystem::path& path, const std::string& file,
+                            int number) const {
+        const auto [offset, length] = placeOf(file, number);
+        return testsupport::readFileBytes(path, offset, length);
+    }
+    void putRecord(const std::filesystem::path& path, const std::string& file, int number,
+                   const std::string& bytes) const {
+        ASSERT_EQ(bytes.size(), placeOf(file, number).second);
+        testsupport::writeFileBytes(path, placeOf(file, number).first, bytes);
+    }
+    // The six inner files' bytes, in order.
+    std::string innerFiles(const std::filesystem::path& path) const {
+        std::string all =
+            testsupport::readFileBytes(path, fixture.layout.item.offset, fixture.layout.item.size);
+        for (const auto& range : fixture.layout.periods) {
+            all += testsupport::readFileBytes(path, range.offset, range.size);
+        }
+        return all;
+    }
+    std::vector<RecordAddress> addresses() const {
+        std::vector<RecordAddress> all;
+        for (std::size_t n = 0; n < fixture.itemNames.size(); ++n) {
+            all.push_back({"item", static_cast<int>(n)});
+        }
+        for (int k = 0; k < 5; ++k) {
+            for (std::size_t n = 0; n < fixture.periodNames[k].size(); ++n) {
+                all.push_back({"period" + std::to_string(k + 1), static_cast<int>(n)});
+            }
+        }
+        return all;
+    }
+
+    // Writes a plan's edits as the import commands will: each only over the bytes it expects.
+    void write(const std::filesystem::path& path, const Plan& plan) const {
+        OpenPack pack = open(path, Access::ReadWrite);
+        for (const PlannedEdit& e : plan.edits) {
+            ASSERT_EQ(
+                sha256Hex(pack.read(e.place.offset, static_cast<std::size_t>(e.place.length))),
+                e.expectedSha256);
+            const auto result = velmo::pack::saveRecord(pack, e.place, e.newText);
+            ASSERT_TRUE(result.saved()) << result.refusal->message;
+        }
+        pack.close();
+    }
+
+    static std::vector<RecordAddress> planned(const Plan& plan) {
+        std::vector<RecordAddress> edits;
+        for (const PlannedEdit& e : plan.edits) {
+            edits.push_back({e.file, e.number});
+        }
+        return edits;
+    }
+    static std::size_t count(const Plan& plan, Outcome outcome) {
+        return static_cast<std::size_t>(
+            std::count_if(plan.reports.begin(), plan.reports.end(),
+                          [&](const RecordReport& r) { return r.outcome == outcome; }));
+    }
+
+    testsupport::TempDir dir;
+    velmo::fixture::FixturePack fixture;
+};
+
+TEST_F(ModdingPack, WalkVisitsEveryRecordOnceInPackOrder) {
+    OpenPack pack = open(packPath());
+    std::vector<RecordAddress> seen;
+    forEachRecord(pack, [&](const PackRecord& r) {
+        seen.push_back({r.file, r.number});
+        const auto [offset, length] = placeOf(r.file, r.number);
+        EXPECT_EQ(r.place.offset, offset);
+        EXPECT_EQ(r.bytes, testsupport::readFileBytes(packPath(), offset, length));
+        EXPECT_EQ(r.name, r.file == "item" ? fixture.itemNames[r.number]
+                                           : fixture.periodNames[r.file.back() - '1'][r.number]);
+    });
+    EXPECT_EQ(seen, addresses());
+}
+
+TEST_F(ModdingPack, ExportWritesEveryRecordAndImportingItUnchangedPlansNothing) {
+    const std::filesystem::path out = dir / "export";
+    {
+        OpenPack pack = open(packPath());
+        EXPECT_EQ(exportAll(pack, out).records, addresses().size());
+    }
+    const std::string first = testsupport::readWholeFile(out / "item" / "000 青龍偃月刀.txt");
+    EXPECT_EQ(first, utf8(velmo::encoding::decode(
+                         CodePage::Big5, velmo::fixture::itemRecord(1, u"青龍偃月刀", 0))));
+    EXPECT_TRUE(std::filesystem::exists(out / "period3" / "005 公孫瓚.txt"));
+    const auto manifest = readManifest(testsupport::readWholeFile(out / "manifest.txt"));
+    ASSERT_EQ(manifest.size(), addresses().size());
+    EXPECT_EQ(manifest[0].sha256, sha256Hex(recordBytes(packPath(), "item", 0)));
+
+    OpenPack pack = open(packPath());
+    const Plan plan = planFromExport(pack, out);
+    EXPECT_TRUE(plan.edits.empty());
+    EXPECT_EQ(count(plan, Outcome::Unchanged), addresses().size());
+}
+
+TEST_F(ModdingPack, EditedExportFilesBecomeExactlyThoseEdits) {
+    const std::filesystem::path out = dir / "export";
+    {
+        OpenPack pack = open(packPath());
+        (void)exportAll(pack, out);
+    }
+    const auto edit = [&](const std::string& name, const std::u16string& from,
+                          const std::u16string& to, bool lfWithBom) {
+        std::string text = testsupport::readWholeFile(out / name);
+        text.replace(text.find(utf8(from)), utf8(from).size(), utf8(to));
+        if (lfWithBom) {
+            std::string lf = "\xEF\xBB\xBF";
+            for (char c : text) {
+                if (c != '\r') {
+                    lf += c;
+                }
+            }
+            text = lf;
+        }
+        std::ofstream(out / name, std::ios::binary | std::ios::trunc) << text;
+    };
+    edit("item/003 倚天劍.txt", u"OWNER=0", u"OWNER=5", true);
+    edit("period2/001 呂布.txt", u"LOYALTY=100", u"LOYALTY=099", false);
+    edit("period5/006 羊祜.txt", u"CITY=洛陽", u"CITY=洛陽城", false); // two bytes longer
+
+    OpenPack pack = open(packPath());
+    const Plan strict = planFromExport(pack, out);
+    EXPECT_EQ(planned(strict), (std::vector<RecordAddress>{{"item", 3}, {"period2", 1}}));
+    ASSERT_TRUE(strict.anyRefused());
+    const auto refused = std::find_if(strict.reports.begin(), strict.reports.end(),
+                                      [](const auto& r) { return r.outcome == Outcome::Refused; });
+    EXPECT_EQ(refused->file, "period5");
+    const std::size_t length = placeOf("period5", 6).second;
+    EXPECT_EQ(refused->message, "数据长度不正确：记录 " + std::to_string(length) + " 字节，文本 " +
+                                    std::to_string(length + 2) + " 字节（多 2 字节）");
+
+    const Plan fitted = planFromExport(pack, out, FitRequest{u"REMARK", std::nullopt});
+    EXPECT_FALSE(fitted.anyRefused());
+    ASSERT_EQ(planned(fitted),
+              (std::vector<RecordAddress>{{"item", 3}, {"period2", 1}, {"period5", 6}}));
+    EXPECT_EQ(count(fitted, Outcome::Unchanged), addresses().size() - 3);
+    pack.close();
+
+    std::vector<std::string> before;
+    for (const RecordAddress& a : addresses()) {
+        before.push_back(recordBytes(packPath(), a.file, a.number));
+    }
+    write(packPath(), fitted);
+
+    const std::vector<RecordAddress> all = addresses();
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const RecordAddress& a = all[i];
+        std::string expected = before[i];
+        if (a == RecordAddress{"item", 3}) {
+            expected = replaced(expected, u"OWNER=0", u"OWNER=5");
+        } else if (a == RecordAddress{"period2", 1}) {
+            expected = replaced(expected, u"LOYALTY=100", u"LOYALTY=099");
+        } else if (a == RecordAddress{"period5", 6}) {
+            // The longer city is paid for with two dashes at the end of the REMARK line.
+            const std::string city = big5(u"CITY=洛陽");
+            expected.insert(expected.find(city) + city.size(), big5(u"城"));
+            ASSERT_TRUE(expected.ends_with("----\r\n"));
+            expected.erase(expected.size() - 4, 2);
+        }
+        EXPECT_EQ(recordBytes(packPath(), a.file, a.number), expected) << a.file << a.number;
+    }
+}
+
+TEST_F(ModdingPack, ExportFilesOverRecordsChangedSinceAreRefused) {
+    const std::filesystem::path out = dir / "export";
+    {
+        OpenPack pack = open(packPath());
+        (void)exportAll(pack, out);
+    }
+    // Someone else changes two records after the export; the user edits one of their files.
+    putRecord(packPath(), "item", 1,
+              replaced(recordBytes(packPath(), "item", 1), u"OWNER=0", u"OWNER=7"));
+    putRecord(packPath(), "item", 2,
+              replaced(recordBytes(packPath(), "item", 2), u"OWNER=0", u"OWNER=7"));
+    std::string text = testsupport::readWholeFile(out / "item/001 方天畫戟.txt");
+    text.replace(text.find("OWNER=0"), 7, "OWNER=9");
+    std::ofstream(out / "item/001 方天畫戟.txt", std::ios::binary | std::ios::trunc) << text;
+    std::ofstream(out / "item/004 青釭劍.txt", std::ios::binary | std::ios::trunc) << "A\xFF";
+
+    OpenPack pack = open(packPath());
+    const Plan plan = planFromExport(pack, out);
+    EXPECT_TRUE(plan.edits.empty());
+    std::vector<std::pair<int, Outcome>> outcomes;
+    for (const RecordReport& r : plan.reports) {
+        if (r.file == "item" && r.number >= 1 && r.number <= 4) {
+            outcomes.emplace_back(r.number, r.outcome);
+        }
+    }
+    EXPECT_EQ(outcomes, (std::vector<std::pair<int, Outcome>>{{1, Outcome::Refused},
+                                                              {2, Outcome::Unchanged},
+                                                              {3, Outcome::Unchanged},
+                                                              {4, Outcome::Refused}}));
+    EXPECT_NE(plan.reports[1].message.find("方天畫戟"), std::string::npos);
+    EXPECT_NE(plan.reports[4].message.find("item/004 青釭劍.txt"), std::string::npos);
+}
+
+TEST_F(ModdingPack, ExportFilesAreFoundByTheirNumber) {
+    const std::filesystem::path out = dir / "export";
+    {
+        OpenPack pack = open(packPath());
+        (void)exportAll(pack, out);
+    }
+    std::string text = testsupport::readWholeFile(out / "item/000 青龍偃月刀.txt");
+    text.replace(text.find("OWNER=0"), 7, "OWNER=3");
+    std::filesystem::remove(out / "item/000 青龍偃月刀.txt");
+    std::ofstream(out / "item/000 my sword.txt", std::ios::binary) << text;
+    std::filesystem::copy_file(out / "item/001 方天畫戟.txt", out / "item/001 copy.txt");
+    std::filesystem::remove(out / "item/002 丈八蛇矛.txt");
+
+    OpenPack pack = open(packPath());
+    const Plan plan = planFromExport(pack, out);
+    EXPECT_EQ(planned(plan), (std::vector<RecordAddress>{{"item", 0}}));
+    EXPECT_EQ(plan.reports[1].outcome, Outcome::Refused);
+    EXPECT_NE(plan.reports[1].message.find("item/001 copy.txt"), std::string::npos);
+    EXPECT_EQ(plan.reports[2].outcome, Outcome::Unchanged);
+}
+
+TEST_F(ModdingPack, TableOfAnInnerFileAndBack) {
+    OpenPack pack = open(packPath());
+    std::vector<TableRecord> records;
+    forEachRecord(pack, [&](const PackRecord& r) {
+        if (r.file == "period1") {
+            records.push_back({r.number, r.name, shownText(r.bytes)});
+        }
+    });
+    const std::string csv = tableCsv(tableOf(records));
+    EXPECT_TRUE(csv.starts_with("\xEF\xBB\xBFnumber,name,SEQUENCE,NAME,FORCE,WISDOM,CITY,BIO,"
+                                "LOYALTY,REMARK\r\n0,張角,000001,張角,"));
+    EXPECT_TRUE(planFromTable(pack, "period1", tableFromCsv(csv)).edits.empty());
+
+    RecordTable table = tableFromCsv(csv);
+    table.rows[2][8] = "099";    // LOYALTY of 張梁
+    table.rows[4][2] = "0000X5"; // SEQUENCE of 皇甫嵩
+    table.rows[5][6] = "長安城"; // CITY of 朱雋: two bytes too long, nothing to trim but REMARK
+    const Plan plan = planFromTable(pack, "period1", table, FitRequest{u"REMARK", '-'});
+    ASSERT_FALSE(plan.anyRefused());
+    ASSERT_EQ(planned(plan),
+              (std::vector<RecordAddress>{{"period1", 2}, {"period1", 4}, {"period1", 5}}));
+    const std::u16string old = shownText(recordBytes(packPath(), "period1", 2));
+    std::u16string expected = old;
+    expected.replace(expected.find(u"LOYALTY=100"), 11, u"LOYALTY=099");
+    EXPECT_EQ(plan.edits[0].newText, expected);
+    EXPECT_EQ(plan.edits[0].expectedSha256, sha256Hex(recordBytes(packPath(), "period1", 2)));
+    EXPECT_EQ(plan.reports[2].message, "改动：LOYALTY");
+    EXPECT_EQ(plan.reports[5].message, "改动：CITY");
+
+    // A record in two rows: neither row is taken.
+    RecordTable twice = table;
+    twice.rows.push_back(twice.rows[2]);
+    const Plan doubled = planFromTable(pack, "period1", twice, FitRequest{u"REMARK", '-'});
+    EXPECT_EQ(planned(doubled), (std::vector<RecordAddress>{{"period1", 4}, {"period1", 5}}));
+    EXPECT_EQ(count(doubled, Outcome::Refused), 2U);
+
+    table.rows[3][1] = "not a number";
+    table.rows[3][0] = "x";
+    table.rows[6][0] = "99";
+    const Plan bad = planFromTable(pack, "period1", table);
+    EXPECT_EQ(count(bad, Outcome::Refused), 3U); // row 3, row 6, and 朱雋 without fitting
+}
+
+TEST_F(ModdingPack, DiffThenApplyReproducesTheModifiedPack) {
+    const std::filesystem::path modified = dir / "mod.pak";
+    const std::filesystem::path copy = dir / "copy.pak";
+    (void)velmo::fixture::writeFixturePack(modified);
+    (void)velmo::fixture::writeFixturePack(copy);
+    putRecord(modified, "item", 0,
+              replaced(recordBytes(modified, "item", 0), u"NAME=青龍偃月刀", u"NAME=青龍寶月刀"));
+    putRecord(modified, "period3", 2,
+              replaced(recordBytes(modified, "period3", 2), u"CITY=洛陽", u"CITY=成都"));
+    // The last record of the last period file loses its final line break.
+    std::string last = recordBytes(modified, "period5", 6);
+    last.replace(last.size() - 2, 2, "--");
+    putRecord(modified, "period5", 6, last);
+
+    std::vector<PatchRecord> diff;
+    {
+        OpenPack original = open(packPath());
+        OpenPack changed = open(modified);
+        diff = diffPacks(original, changed);
+    }
+    ASSERT_EQ(diff.size(), 3U);
+    EXPECT_EQ((std::vector<RecordAddress>{{diff[0].file, diff[0].number},
+                                          {diff[1].file, diff[1].number},
+                                          {diff[2].file, diff[2].number}}),
+              (std::vector<RecordAddress>{{"item", 0}, {"period3", 2}, {"period5", 6}}));
+    EXPECT_EQ(diff[0].name, u"青龍偃月刀");
+    EXPECT_EQ(diff[0].oldSha256, sha256Hex(recordBytes(packPath(), "item", 0)));
+    EXPECT_EQ(big5(diff[2].newText), last);
+
+    const std::string patchText = writePatch(diff);
+    EXPECT_NE(patchText.find("| NAME=青龍寶月刀\n"), std::string::npos);
+    EXPECT_NE(patchText.find("--\n\\ no line break\nend\n"), std::string::npos);
+    const std::vector<PatchRecord> patch = parsePatch(patchText);
+    {
+        OpenPack target = open(copy);
+        const Plan plan = planFromPatch(target, patch);
+        ASSERT_FALSE(plan.anyRefused());
+        EXPECT_EQ(plan.edits.size(), 3U);
+        target.close();
+        write(copy, plan);
+    }
+    EXPECT_EQ(innerFiles(copy), innerFiles(modified));
+    // Applied once more, the patch finds every record already changed.
+    OpenPack again = open(copy);
+    const Plan twice = planFromPatch(again, patch);
+    EXPECT_TRUE(twice.edits.empty());
+    EXPECT_EQ(count(twice, Outcome::Unchanged), 3U);
+}
+
+TEST_F(ModdingPack, DiffCarriesTheZeroPaddingOfTheLastItem) {
+    velmo::fixture::FixtureOptions padded;
+    padded.itemFileTrailingZeros = 40;
+    fixture = velmo::fixture::writeFixturePack(packPath(), padded);
+    const std::filesystem::path modified = dir / "mod.pak";
+    const std::filesystem::path copy = dir / "copy.pak";
+    (void)velmo::fixture::writeFixturePack(modified, padded);
+    (void)velmo::fixture::writeFixturePack(copy, padded);
+    const int last = static_cast<int>(fixture.itemNames.size()) - 1;
+    std::string bytes = recordBytes(modified, "item", last);
+    ASSERT_TRUE(bytes.ends_with(std::string(40, '\0')));
+    bytes = replaced(bytes, u"OWNER=0", u"OWNER=8");
+    bytes.replace(bytes.size() - 42, 2, "--"); // no line break before the padding now
+    putRecord(modified, "item", last, bytes);
+
+    std::vector<PatchRecord> diff;
+    {
+        OpenPack original = open(packPath());
+        OpenPack changed = open(modified);
+        diff = diffPacks(original, changed);
+    }
+    ASSERT_EQ(diff.size(), 1U);
+    const std::string patch = writePatch(diff);
+    EXPECT_NE(patch.find("\\ no line break\n\\ zero bytes 40\nend\n"), std::string::npos);
+    {
+        OpenPack target = open(copy);
+        const Plan plan = planFromPatch(target, parsePatch(patch));
+        ASSERT_EQ(plan.edits.size(), 1U);
+        target.close();
+        write(copy, plan);
+    }
+    EXPECT_EQ(recordBytes(copy, "item", last), bytes);
+    EXPECT_EQ(innerFiles(copy), innerFiles(modified));
+
+    // Zero bytes inside the text cannot travel in a patch.
+    bytes[10] = '\0';
+    putRecord(modified, "item", last, bytes);
+    OpenPack original = open(packPath());
+    OpenPack changed = open(modified);
+    EXPECT_THROW((void)diffPacks(original, changed), ModdingError);
+}
+
+TEST_F(ModdingPack, PatchOverADifferentRecordIsRefusedByName) {
+    const std::filesystem::path modified = dir / "mod.pak";
+    (void)velmo::fixture::writeFixturePack(modified);
+    putRecord(modified, "item", 5,
+              replaced(recordBytes(modified, "item", 5), u"OWNER=0", u"OWNER=1"));
+    putRecord(modified, "period1", 1,
+              replaced(recordBytes(modified, "period1", 1), u"CITY=洛陽", u"CITY=成都"));
+    std::vector<PatchRecord> patch;
+    {
+        OpenPack original = open(packPath());
+        OpenPack changed = open(modified);
+        patch = diffPacks(original, changed);
+    }
+    // The user's pack already differs in one of the two records.
+    putRecord(packPath(), "period1", 1,
+              replaced(recordBytes(packPath(), "period1", 1), u"LOYALTY=100", u"LOYALTY=050"));
+    OpenPack target = open(packPath());
+    const Plan plan = planFromPatch(target, parsePatch(writePatch(patch)));
+    EXPECT_TRUE(plan.anyRefused());
+    ASSERT_EQ(plan.reports.size(), 2U);
+    EXPECT_EQ(plan.reports[0].outcome, Outcome::Planned);
+    EXPECT_EQ(plan.reports[1].outcome, Outcome::Refused);
+    EXPECT_NE(plan.reports[1].message.find("張寶"), std::string::npos) << plan.reports[1].message;
+}
+
+} // namespace
