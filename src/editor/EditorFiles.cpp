@@ -45,11 +45,25 @@ void writeWholeFile(const QString& path, const QByteArray& bytes) {
     }
 }
 
-FileBytes fileBytes(const QString& editorText, CodePage page, LineEnds lineEnds) {
-    QString text = editorText;
-    if (lineEnds == LineEnds::AfterEveryLine && !text.isEmpty() && !text.endsWith(u'\n')) {
-        text += u'\n';
+namespace {
+
+QString withLineEnds(const QString& editorText, LineEnds lineEnds) {
+    if (lineEnds == LineEnds::AfterEveryLine && !editorText.isEmpty() &&
+        !editorText.endsWith(u'\n')) {
+        return editorText + u'\n';
     }
+    return editorText;
+}
+
+// The editor's line breaks are "\n"; files take CR LF.
+QByteArray withCrLf(QByteArray bytes) {
+    return bytes.replace("\n", "\r\n");
+}
+
+} // namespace
+
+FileBytes fileBytes(const QString& editorText, CodePage page, LineEnds lineEnds) {
+    const QString text = withLineEnds(editorText, lineEnds);
     const encoding::Encoded encoded = encoding::encode(page, text.toStdU16String());
     if (!encoded.complete()) {
         return {{},
@@ -57,9 +71,11 @@ FileBytes fileBytes(const QString& editorText, CodePage page, LineEnds lineEnds)
                     .arg(QString::fromLatin1(pageName(page)),
                          QString::fromStdString(encoding::describeUnheld(encoded.unheld)))};
     }
-    QByteArray bytes = QByteArray::fromStdString(encoded.bytes);
-    bytes.replace("\n", "\r\n");
-    return {bytes, {}};
+    return {withCrLf(QByteArray::fromStdString(encoded.bytes)), {}};
+}
+
+QByteArray utf8FileBytes(const QString& editorText, LineEnds lineEnds) {
+    return withCrLf(withLineEnds(editorText, lineEnds).toUtf8());
 }
 
 QString helpText(const QByteArray& bytes) {

@@ -43,6 +43,8 @@ struct FileBytes {
 };
 [[nodiscard]] FileBytes fileBytes(const QString& editorText, encoding::CodePage page,
                                   LineEnds lineEnds);
+// The editor text as UTF-8, which holds every character.
+[[nodiscard]] QByteArray utf8FileBytes(const QString& editorText, LineEnds lineEnds);
 
 // help.txt: UTF-8 where it is valid UTF-8, GBK otherwise.
 [[nodiscard]] QString helpText(const QByteArray& bytes);

@@ -6,6 +6,10 @@
 
 namespace velmo::ui {
 
+Prompts::Answer Prompts::ask(QWidget*, const QString&, const QString&) {
+    return Answer::No;
+}
+
 QString DesktopPrompts::openFileName(QWidget* parent, const QString& filter) {
     return QFileDialog::getOpenFileName(parent, QString(), QString(), filter);
 }
@@ -32,6 +36,13 @@ void DesktopPrompts::message(QWidget* parent, Icon icon, const QString& caption,
     QMessageBox box(icon == Icon::Error ? QMessageBox::Critical : QMessageBox::Information, caption,
                     text, QMessageBox::Ok, parent);
     box.exec();
+}
+
+Prompts::Answer DesktopPrompts::ask(QWidget* parent, const QString& caption, const QString& text) {
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No,
+                    parent);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes ? Answer::Yes : Answer::No;
 }
 
 } // namespace velmo::ui

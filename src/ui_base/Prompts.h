@@ -23,6 +23,11 @@ public:
     [[nodiscard]] virtual std::optional<QFont> font(QWidget* parent, const QFont& initial) = 0;
     virtual void message(QWidget* parent, Icon icon, const QString& caption,
                          const QString& text) = 0;
+
+    enum class Answer { Yes, No };
+    // A yes-or-no question. This default answers No, the answer that changes nothing, for a
+    // seam that has no way to ask.
+    [[nodiscard]] virtual Answer ask(QWidget* parent, const QString& caption, const QString& text);
 };
 
 // The standard dialogs of the desktop.
@@ -33,6 +38,7 @@ public:
                          const QString& proposed) override;
     std::optional<QFont> font(QWidget* parent, const QFont& initial) override;
     void message(QWidget* parent, Icon icon, const QString& caption, const QString& text) override;
+    Answer ask(QWidget* parent, const QString& caption, const QString& text) override;
 };
 
 } // namespace velmo::ui

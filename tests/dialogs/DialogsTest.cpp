@@ -1,4 +1,5 @@
 #include "AboutDialog.h"
+#include "AskingPrompts.h"
 #include "CodeConversionDialog.h"
 #include "ConversionDocument.h"
 #include "MainWindow.h"
@@ -19,6 +20,7 @@ using namespace velmo;
 using velmo::dialogs::SystemFacts;
 using velmo::editor::Conversion;
 using velmo::editor::ConversionDocument;
+using velmo::editor::TextEncoding;
 using velmo::encoding::CodePage;
 
 namespace {
@@ -78,7 +80,7 @@ private slots:
         window.show();
         prompts.openAnswers = {qpath(*dir / "in.txt")};
         window.Button5->click();
-        QCOMPARE(window.document().encoding(), CodePage::Big5);
+        QCOMPARE(window.document().encoding(), TextEncoding::Big5);
         QVERIFY(window.LabelCode->text().contains(QStringLiteral("BIG5")));
         QCOMPARE(window.Memo1->toPlainText(), QStringLiteral("NAME=中文\n"));
         window.Button2->click();
@@ -94,20 +96,22 @@ private slots:
     void theFourConversionsOnATable() {
         struct Row {
             QByteArray in;
-            CodePage from;
+            TextEncoding from;
             Conversion conversion;
             QByteArray out;
-            CodePage to;
+            TextEncoding to;
         };
         const Row rows[] = {
-            {"\xD6\xD0\xCE\xC4", CodePage::Gbk, Conversion::GbtToBig5, "\xA4\xA4\xA4\xE5",
-             CodePage::Big5},
-            {"\xA4\xA4\xA4\xE5", CodePage::Big5, Conversion::Big5ToGbt, "\xD6\xD0\xCE\xC4",
-             CodePage::Gbk},
+            {"\xD6\xD0\xCE\xC4", TextEncoding::Gbk, Conversion::GbtToBig5, "\xA4\xA4\xA4\xE5",
+             TextEncoding::Big5},
+            {"\xA4\xA4\xA4\xE5", TextEncoding::Big5, Conversion::Big5ToGbt, "\xD6\xD0\xCE\xC4",
+             TextEncoding::Gbk},
             // 頭髮 -> 头发 and back, in GBK.
-            {gbk(u"頭髮"), CodePage::Gbk, Conversion::GbtToGbs, gbk(u"头发"), CodePage::Gbk},
-            {gbk(u"头发"), CodePage::Gbk, Conversion::GbsToGbt, gbk(u"頭髮"), CodePage::Gbk},
-            {"abc\r\n", CodePage::Gbk, Conversion::GbsToGbt, "abc\r\n", CodePage::Gbk},
+            {gbk(u"頭髮"), TextEncoding::Gbk, Conversion::GbtToGbs, gbk(u"头发"),
+             TextEncoding::Gbk},
+            {gbk(u"头发"), TextEncoding::Gbk, Conversion::GbsToGbt, gbk(u"頭髮"),
+             TextEncoding::Gbk},
+            {"abc\r\n", TextEncoding::Gbk, Conversion::GbsToGbt, "abc\r\n", TextEncoding::Gbk},
         };
         for (const Row& row : rows) {
             ConversionDocument doc;
@@ -124,11 +128,11 @@ private slots:
             text += "NAME=\xA4\xA4\xA4\xE5\r\n";
         }
         ConversionDocument doc;
-        doc.setText(text, CodePage::Big5);
+        doc.setText(text, TextEncoding::Big5);
         int calls = 0;
         QVERIFY(!doc.convert(Conversion::Big5ToGbt, [&](qint64, qint64) { return ++calls < 2; }));
         QCOMPARE(doc.bytes(), text);
-        QCOMPARE(doc.encoding(), CodePage::Big5);
+        QCOMPARE(doc.encoding(), TextEncoding::Big5);
         // Pieces cut after line breaks give what one conversion of the whole gives.
         QVERIFY(doc.convert(Conversion::Big5ToGbt));
         QCOMPARE(QByteArray::fromStdString(Strs::BIG5ToGBT(text.toStdString())), doc.bytes());
@@ -140,10 +144,10 @@ private slots:
         };
         const std::u16string traditional = u"NAME=關羽\r\nDESC=此物為上古名匠所鑄，鋒利無比。\r\n";
         const std::u16string simplified = u"NAME=关羽\r\nDESC=此物为上古名匠所铸，锋利无比。\r\n";
-        QCOMPARE(ConversionDocument::likelyEncoding(big5(traditional)), CodePage::Big5);
-        QCOMPARE(ConversionDocument::likelyEncoding(gbk(simplified)), CodePage::Gbk);
-        QCOMPARE(ConversionDocument::likelyEncoding(gbk(traditional)), CodePage::Gbk);
-        QCOMPARE(ConversionDocument::likelyEncoding("abc"), CodePage::Gbk);
+        QCOMPARE(ConversionDocument::detect(big5(traditional)).encoding, TextEncoding::Big5);
+        QCOMPARE(ConversionDocument::detect(gbk(simplified)).encoding, TextEncoding::Gbk);
+        QCOMPARE(ConversionDocument::detect(gbk(traditional)).encoding, TextEncoding::Gbk);
+        QCOMPARE(ConversionDocument::detect("abc").name, QStringLiteral("ASCII"));
     }
 
     void openingCutsAtZeroAndMakesLineBreaksCrLf() {
@@ -172,7 +176,8 @@ private slots:
     }
 
     void typedTextIsConvertedAndUnencodableTextRefused() {
-        dialogs::CodeConversionDialog window(settings, prompts);
+        AskingPrompts asking(prompts, {ui::Prompts::Answer::Yes});
+        dialogs::CodeConversionDialog window(settings, asking);
         window.Memo1->setPlainText(QStringLiteral("国王"));
         window.Button1->click(); // GBK text to BIG5: 国 has no BIG5 form, the result shows "?"
         QCOMPARE(window.document().bytes(), QByteArray("?\xA4\xFD"));
