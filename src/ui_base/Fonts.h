@@ -9,4 +9,9 @@ namespace velmo::ui {
 // family it lacks makes it sort every installed font for a fallback, each time.
 [[nodiscard]] QString installedFamily(const char* designFamily);
 
+// Makes Qt resolve each design font to the same stand-ins (a sans face for "MS Sans Serif", a
+// serif one for "MS Serif"), so that a font asked for by its design name looks as designed.
+// Called once at start-up by the application object.
+void substituteDesignFonts();
+
 } // namespace velmo::ui

@@ -1,5 +1,9 @@
 #include "VelmoApplication.h"
 
+#include "DataFiles.h"
+#include "Fonts.h"
+
+#include <QIcon>
 #include <QMessageBox>
 
 namespace velmo::ui {
@@ -24,6 +28,10 @@ void report(const std::exception& error) {
 VelmoApplication::VelmoApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("velmo"));
     setApplicationDisplayName(QString::fromUtf8(kTitle));
+    setApplicationVersion(QStringLiteral(VELMO_VERSION));
+    setDesktopFileName(QStringLiteral("org.velmo.Velmo"));
+    setWindowIcon(QIcon(dataFile(QString::fromLatin1(kIconFileName))));
+    substituteDesignFonts();
 }
 
 bool VelmoApplication::notify(QObject* receiver, QEvent* event) {
