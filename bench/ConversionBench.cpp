@@ -3,7 +3,8 @@
 // is synced too) on the same file in the same run; and the simplified/traditional conversion
 // on one thread and on every core.
 //
-//   build/bench/velmo_bench_conversion --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true
+//   build/bench/velmo_bench_conversion --benchmark_repetitions=3
+//   --benchmark_enable_random_interleaving=true
 //
 // Each run also starts one open-convert-save (and one iconv) in a child process of its own and
 // reports that child's peak resident memory, beside the file's size.
@@ -133,8 +134,7 @@ constexpr const char* kOnceArgument = "--open-convert-save-once";
 
 const std::string& iconvCommand() {
     static const std::string command = "iconv -f BIG5 -t GBK " + inputFile().string() + " -o " +
-                                       outputFile().string() + " && sync " +
-                                       outputFile().string();
+                                       outputFile().string() + " && sync " + outputFile().string();
     return command;
 }
 
@@ -157,7 +157,9 @@ void BM_ConversionWindow_OpenConvertSave(benchmark::State& state) {
         total.sync += s.sync;
     }
     using benchmark::Counter;
-    const auto avg = [](double v) { return Counter(v * 1000.0, Counter::kAvgIterations); };
+    const auto avg = [](double v) {
+        return Counter(v * 1000.0, Counter::kAvgIterations);
+    };
     state.counters["read_ms"] = avg(total.read);
     state.counters["detect_ms"] = avg(total.detect);
     state.counters["display_ms"] = avg(total.display);

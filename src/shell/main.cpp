@@ -64,7 +64,8 @@ void openPackFromCommandLine(velmo::shell::MainWindow& window, const QString& pa
     }
     if (!QMetaObject::invokeMethod(&window, "openPack", Qt::QueuedConnection,
                                    Q_ARG(QString, pack))) {
-        std::fprintf(stderr, "velmo: this window cannot open a pack given on the command line: %s\n",
+        std::fprintf(stderr,
+                     "velmo: this window cannot open a pack given on the command line: %s\n",
                      qPrintable(pack));
     }
 }

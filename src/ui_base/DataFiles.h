@@ -7,7 +7,8 @@ namespace velmo::ui {
 // Where the program's data files are looked for.
 enum class DataSearch {
     ProgramFolders,     // beside the program, then the installed data folder
-    CurrentFolderFirst, // the current folder before those (the skin has always been looked for there)
+    CurrentFolderFirst, // the current folder before those (the skin has always been looked for
+                        // there)
 };
 
 // The file to read for the data file `name` (a bare file name: "mxp1.qss", "help.txt",
@@ -21,8 +22,7 @@ enum class DataSearch {
 //      (the skin, the help text, the icon).
 // Returns an empty string when none holds it. The result opens with QFile either way; it is a
 // resource path (starting ":/") only in case 5. Steps 2-3 need the application object.
-[[nodiscard]] QString dataFile(const QString& name,
-                               DataSearch search = DataSearch::ProgramFolders);
+[[nodiscard]] QString dataFile(const QString& name, DataSearch search = DataSearch::ProgramFolders);
 
 // The program's icon, as a data file.
 inline constexpr const char* kIconFileName = "org.velmo.Velmo.svg";

@@ -2,6 +2,7 @@
 #include "AskingPrompts.h"
 #include "CodeConversionDialog.h"
 #include "ConversionDocument.h"
+#include "Fonts.h"
 #include "MainWindow.h"
 #include "PackTestSupport.h"
 #include "ScriptedPrompts.h"
@@ -9,10 +10,14 @@
 #include "Strs.h"
 
 #include <QAction>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSysInfo>
 #include <QTest>
 #include <memory>
 
@@ -233,6 +238,18 @@ private slots:
         QCOMPARE(form.Memo1->font().pointSize(), 13);
     }
 
+    void designFontsResolveToFacesOfTheirKind() {
+        ui::substituteDesignFonts();
+        const QString sans = QFontInfo(QFont(QStringLiteral("MS Sans Serif"))).family();
+        const QString serif = QFontInfo(QFont(QStringLiteral("MS Serif"))).family();
+        QVERIFY2(!sans.contains(QStringLiteral("Serif")), qPrintable(sans));
+        QVERIFY2(serif != sans, qPrintable(serif));
+        QCOMPARE(ui::installedFamily("MS Sans Serif"), sans);
+        if (QFontDatabase::hasFamily(QStringLiteral("DejaVu Sans"))) {
+            QCOMPARE(sans, QStringLiteral("DejaVu Sans"));
+        }
+    }
+
     void operatingSystemAndMemoryTexts() {
         using Family = SystemFacts::Family;
         const struct {
@@ -262,10 +279,17 @@ private slots:
             f.extra = QString::fromUtf8(row.extra);
             QCOMPARE(dialogs::operatingSystemText(f), QString::fromUtf8(row.text));
         }
-        QCOMPARE(dialogs::memoryText(1024ull * 1024 * 1024), QStringLiteral("1,048,576 KB"));
-        QCOMPARE(dialogs::memoryText(999 * 1024), QStringLiteral("999 KB"));
-        QCOMPARE(dialogs::memoryText(1000 * 1024), QStringLiteral("1,000 KB"));
-        QCOMPARE(dialogs::memoryText(0), QStringLiteral("0 KB"));
+        const QLocale english(QLocale::English, QLocale::UnitedStates);
+        QCOMPARE(dialogs::memoryText(1024ull * 1024 * 1024, english),
+                 QStringLiteral("1,048,576 KB"));
+        QCOMPARE(dialogs::memoryText(999 * 1024, english), QStringLiteral("999 KB"));
+        QCOMPARE(dialogs::memoryText(1000 * 1024, english), QStringLiteral("1,000 KB"));
+        QCOMPARE(dialogs::memoryText(0, english), QStringLiteral("0 KB"));
+        // The C locale groups too; other locales in their own way.
+        QCOMPARE(dialogs::memoryText(1024ull * 1024 * 1024, QLocale::c()),
+                 QStringLiteral("1,048,576 KB"));
+        QCOMPARE(dialogs::memoryText(1024ull * 1024 * 1024, QLocale(QLocale::German)),
+                 QStringLiteral("1.048.576 KB"));
     }
 
     void theAboutWindowShowsTheSystem() {
@@ -276,9 +300,17 @@ private slots:
         QVERIFY(about.lblOs->text().startsWith(QStringLiteral("操作系统：Debian GNU/Linux 12")));
         QVERIFY(about.version->text().endsWith(QStringLiteral(VELMO_VERSION)));
         QVERIFY(prompts.messages.isEmpty());
-        // The real system's facts can be read here too.
+        // The program's own icon, not a stock one.
+        const QImage shown = about.ProgramIcon->pixmap().toImage();
+        QVERIFY(!shown.isNull());
+        QCOMPARE(shown,
+                 QIcon(QStringLiteral(":/velmo/org.velmo.Velmo.svg")).pixmap(32, 32).toImage());
+        // The real system's facts, as QSysInfo tells them.
         const dialogs::LinuxSystemInformation real;
-        QVERIFY(real.read().physicalMemory > 0);
+        const SystemFacts facts = real.read();
+        QVERIFY(facts.physicalMemory > 0);
+        QCOMPARE(facts.name, QSysInfo::prettyProductName());
+        QCOMPARE(facts.extra, QSysInfo::kernelVersion());
     }
 
     void aFailureToReadTheSystemIsSaidAndTheWindowStillOpens() {
@@ -296,7 +328,10 @@ private slots:
         dialogs::AboutDialog about(system, prompts, nullptr);
         about.show();
         about.setFrameInterval(1);
-        QVERIFY(about.creditsFrames() > 0);
+        // Long enough to be read: at least 247 frames, and until every line has passed.
+        const int h = QFontMetrics(about.Author->font()).height();
+        QVERIFY(about.creditsFrames() >= 247);
+        QVERIFY(about.creditsFrames() >= 100 + 14 * h);
         QTest::mouseClick(about.ProgramIcon, Qt::LeftButton);
         QVERIFY(about.Panel2->isHidden());
         QVERIFY(about.creditsRunning());
