@@ -191,6 +191,12 @@ void BM_ToSimplified(benchmark::State& state) {
         return doc.bytes();
     }();
     ConversionDocument::setConversionThreads(static_cast<int>(state.range(0)));
+    {
+        // Each worker thread loads its OpenCC dictionaries once, on its first piece.
+        ConversionDocument warm;
+        warm.setText(text, TextEncoding::Gbk);
+        warm.convert(Conversion::GbtToGbs);
+    }
     for (auto _ : state) {
         ConversionDocument doc;
         doc.setText(text, TextEncoding::Gbk);

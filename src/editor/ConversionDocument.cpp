@@ -4,11 +4,14 @@
 #include "EditorFiles.h"
 
 #include <QDir>
+#include <QSemaphore>
 #include <QTemporaryFile>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
 #include <atomic>
+#include <exception>
+#include <map>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -26,19 +29,47 @@ constexpr qint64 kFormConversionPiece = 128 << 10;
 
 std::atomic<int> conversionThreads{0};
 
-// The workers keep their threads, and so their OpenCC converters, between conversions.
+// The workers keep their threads, and so their OpenCC converters, between conversions: one pool
+// for each number of threads asked for (a pool shrunk and grown again would start new threads,
+// each loading its dictionaries afresh).
 QThreadPool& workers() {
-    static QThreadPool* pool = [] {
-        auto* p = new QThreadPool;
-        p->setExpiryTimeout(-1);
-        return p;
-    }();
+    static std::mutex lock;
+    static std::map<int, std::unique_ptr<QThreadPool>> pools;
     const int wanted =
         conversionThreads > 0 ? conversionThreads.load() : QThread::idealThreadCount();
-    if (pool->maxThreadCount() != wanted) {
+    const std::lock_guard<std::mutex> hold(lock);
+    auto& pool = pools[wanted];
+    if (!pool) {
+        pool = std::make_unique<QThreadPool>();
+        pool->setExpiryTimeout(-1);
         pool->setMaxThreadCount(wanted);
     }
     return *pool;
+}
+
+// Runs work(k) for k in [0, count) on the pool's threads and waits. The calling thread only
+// waits: QtConcurrent's blocking map also works in the calling thread, which then loads OpenCC
+// dictionaries of its own (hundreds of milliseconds, measured) and makes the thread count what
+// the benchmark asks for plus one.
+template <class Work> void onWorkers(QThreadPool& pool, std::size_t count, const Work& work) {
+    QSemaphore finished;
+    std::vector<std::exception_ptr> errors(count);
+    for (std::size_t k = 0; k < count; ++k) {
+        pool.start([&, k] {
+            try {
+                work(k);
+            } catch (...) {
+                errors[k] = std::current_exception();
+            }
+            finished.release();
+        });
+    }
+    finished.acquire(static_cast<int>(count));
+    for (const std::exception_ptr& e : errors) {
+        if (e) {
+            std::rethrow_exception(e);
+        }
+    }
 }
 
 CodePage pageOf(TextEncoding e) {
@@ -288,12 +319,11 @@ bool ConversionDocument::convertExactly(Conversion conversion, const Progress& p
             from, to, data + r.begin, static_cast<std::size_t>(r.end - r.begin)));
     };
     const auto rollBack = [&](std::size_t doneRanges) {
-        QtConcurrent::blockingMap(
-            &pool, ranges.begin(), ranges.begin() + static_cast<long>(doneRanges),
-            [data, from, to](const Range& r) {
-                (void)encoding::convertPageExactlyInPlace(to, from, data + r.begin,
-                                                          static_cast<std::size_t>(r.converted));
-            });
+        onWorkers(pool, doneRanges, [&](std::size_t k) {
+            const Range& r = ranges[k];
+            (void)encoding::convertPageExactlyInPlace(to, from, data + r.begin,
+                                                      static_cast<std::size_t>(r.converted));
+        });
     };
     const auto batch = static_cast<std::size_t>(pool.maxThreadCount());
     for (std::size_t next = 0; next < ranges.size();) {
@@ -303,8 +333,7 @@ bool ConversionDocument::convertExactly(Conversion conversion, const Progress& p
             return false;
         }
         const std::size_t end = std::min(ranges.size(), next + batch);
-        QtConcurrent::blockingMap(&pool, ranges.begin() + static_cast<long>(next),
-                                  ranges.begin() + static_cast<long>(end), convertRange);
+        onWorkers(pool, end - next, [&](std::size_t k) { convertRange(ranges[next + k]); });
         for (std::size_t k = next; k < end; ++k) {
             if (ranges[k].converted != ranges[k].end - ranges[k].begin) {
                 rollBack(end);
@@ -358,10 +387,10 @@ bool ConversionDocument::convertThroughUndoFile(Conversion conversion, const Pro
             pieces.append(reader.next());
             done += pieces.back().size();
         }
-        const QList<Piece> converted =
-            QtConcurrent::blockingMapped(&pool, pieces, [conversion, from](const QByteArray& in) {
-                return convertPiece(conversion, from, in);
-            });
+        std::vector<Piece> converted(static_cast<std::size_t>(pieces.size()));
+        onWorkers(pool, converted.size(), [&](std::size_t k) {
+            converted[k] = convertPiece(conversion, from, pieces[static_cast<qsizetype>(k)]);
+        });
         for (const Piece& piece : converted) {
             result.append(piece.bytes.data(), static_cast<qsizetype>(piece.bytes.size()));
             found.add(piece.substitutes);
