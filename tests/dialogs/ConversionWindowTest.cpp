@@ -185,6 +185,36 @@ private slots:
         QCOMPARE(read("out.txt"), kBig5);
     }
 
+    void everyConversionIsUndoneExactly() {
+        // BIG5 with a euro sign (two bytes in BIG5, one in GBK) cannot be converted in place;
+        // GBK with 国 loses it in BIG5; the forms are not reversible: each keeps the old text.
+        const QByteArray withEuro = kBig5 + "\xA3\xE1\r\n";
+        const QByteArray withGuo = kGbk + "\xB9\xFA\r\n";
+        const struct {
+            QByteArray text;
+            TextEncoding encoding;
+            Conversion conversion;
+        } rows[] = {
+            {kBig5, TextEncoding::Big5, Conversion::Big5ToGbt},
+            {withEuro, TextEncoding::Big5, Conversion::Big5ToGbt},
+            {withGuo, TextEncoding::Gbk, Conversion::GbtToBig5},
+            {kGbkTraditional, TextEncoding::Gbk, Conversion::GbtToGbs},
+            {kSimplified.toUtf8(), TextEncoding::Utf8, Conversion::GbsToGbt},
+        };
+        for (const auto& row : rows) {
+            ConversionDocument doc;
+            doc.setText(row.text, row.encoding);
+            QVERIFY(!doc.canUndo());
+            QVERIFY(doc.convert(row.conversion));
+            QVERIFY(doc.bytes() != row.text);
+            QVERIFY(doc.canUndo());
+            doc.undo();
+            QCOMPARE(doc.bytes(), row.text);
+            QCOMPARE(doc.encoding(), row.encoding);
+            QVERIFY(!doc.canUndo());
+        }
+    }
+
     void savedAsUtf8() {
         dialogs::CodeConversionDialog window(settings, script);
         script.openAnswers = {write("big5.txt", kBig5)};
