@@ -144,17 +144,19 @@ namespace velmo::encoding {
 
 void Substitutes::add(char32_t character) {
     ++count;
-    if (first.size() < kListed && std::find(first.begin(), first.end(), character) == first.end()) {
-        first.push_back(character);
-    }
+    list(character);
 }
 
 void Substitutes::add(const Substitutes& later) {
     count += later.count;
     for (const char32_t c : later.first) {
-        if (first.size() < kListed && std::find(first.begin(), first.end(), c) == first.end()) {
-            first.push_back(c);
-        }
+        list(c);
+    }
+}
+
+void Substitutes::list(char32_t character) {
+    if (first.size() < kListed && std::find(first.begin(), first.end(), character) == first.end()) {
+        first.push_back(character);
     }
 }
 

@@ -19,6 +19,9 @@ struct Substitutes {
 
     void add(char32_t character);
     void add(const Substitutes& later);
+
+private:
+    void list(char32_t character);
 };
 
 // Converts BIG5 to GBK or GBK to BIG5 in place, as long as every character has a form of its
