@@ -169,6 +169,10 @@ private slots:
         window.Button5->click(); // cancelled
         QVERIFY(window.Memo1->toPlainText().isEmpty());
         QVERIFY(window.document().bytes().isEmpty());
+        // The empty pane does not propose to overwrite the file it no longer shows.
+        prompts.saveAnswers = {QString()};
+        window.Button6->click();
+        QVERIFY(prompts.lastSaveProposal.isEmpty());
     }
 
     void aFailedSaveIsReported() {
