@@ -106,6 +106,14 @@ Piece convertPiece(Conversion c, TextEncoding from, const QByteArray& in) {
                 out.substitutes.add(U'\uFFFD');
             }
         }
+        if (c == Conversion::GbtToBig5) {
+            encoding::Encoded big5 = encoding::encode(CodePage::Big5, text);
+            for (const auto& unheld : big5.unheld) {
+                out.substitutes.add(unheld.character);
+            }
+            out.bytes = std::move(big5.bytes);
+            return out;
+        }
         const std::string clean = encoding::toUtf8(text);
         out.bytes = c == Conversion::GbtToGbs ? encoding::detail::toSimplifiedUtf8(clean)
                                               : encoding::detail::toTraditionalUtf8(clean);
@@ -223,7 +231,7 @@ Detection ConversionDocument::detect(const QByteArray& bytes) {
 bool ConversionDocument::applies(Conversion conversion, TextEncoding encoding) {
     switch (conversion) {
     case Conversion::GbtToBig5:
-        return encoding == TextEncoding::Gbk;
+        return encoding != TextEncoding::Big5;
     case Conversion::Big5ToGbt:
         return encoding == TextEncoding::Big5;
     case Conversion::GbtToGbs:

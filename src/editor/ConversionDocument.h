@@ -43,8 +43,8 @@ public:
     // A file as the pane takes it: up to the first zero byte, every line break CR LF.
     [[nodiscard]] static QByteArray textOfFile(const QByteArray& fileBytes);
     [[nodiscard]] static Detection detect(const QByteArray& bytes);
-    // Whether the conversion reads text in `encoding`: BIG52GBT reads BIG5, GBT2BIG5 reads GBK,
-    // the simplified/traditional pair reads GBK or UTF-8 (and keeps it).
+    // Whether the conversion reads text in `encoding`: BIG52GBT reads BIG5; GBT2BIG5 reads GBK
+    // or UTF-8; the simplified/traditional pair reads GBK or UTF-8 (and keeps it).
     [[nodiscard]] static bool applies(Conversion conversion, TextEncoding encoding);
 
     // A new text; the former one cannot be brought back.

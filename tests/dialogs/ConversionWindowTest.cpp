@@ -80,7 +80,7 @@ private slots:
              false},
             {"gbk.txt", kGbk, TextEncoding::Gbk, "GBK", kSimplified, true, false, true, true},
             {"utf8.txt", kSimplified.toUtf8().replace("\n", "\r\n"), TextEncoding::Utf8, "UTF-8",
-             kSimplified, false, false, true, true},
+             kSimplified, true, false, true, true},
             {"ascii.txt", "NAME=sword\r\nSIZE=3\r\n", TextEncoding::Gbk, "ASCII",
              QStringLiteral("NAME=sword\nSIZE=3\n"), true, false, true, true},
         };
@@ -200,6 +200,7 @@ private slots:
             {withGuo, TextEncoding::Gbk, Conversion::GbtToBig5},
             {kGbkTraditional, TextEncoding::Gbk, Conversion::GbtToGbs},
             {kSimplified.toUtf8(), TextEncoding::Utf8, Conversion::GbsToGbt},
+            {kSimplified.toUtf8(), TextEncoding::Utf8, Conversion::GbtToBig5},
         };
         for (const auto& row : rows) {
             ConversionDocument doc;
@@ -213,6 +214,18 @@ private slots:
             QCOMPARE(doc.encoding(), row.encoding);
             QVERIFY(!doc.canUndo());
         }
+    }
+
+    void utf8TextBecomesBig5() {
+        AskingPrompts asking(script);
+        dialogs::CodeConversionDialog window(settings, asking);
+        script.openAnswers = {write("utf8.txt", kTraditional.toUtf8().replace("\n", "\r\n"))};
+        window.Button5->click();
+        QCOMPARE(window.document().encoding(), TextEncoding::Utf8);
+        window.Button1->click();
+        QVERIFY(asking.questions.isEmpty());
+        QCOMPARE(window.document().encoding(), TextEncoding::Big5);
+        QCOMPARE(window.document().bytes(), kBig5);
     }
 
     void savedAsUtf8() {
