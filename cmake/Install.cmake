@@ -16,7 +16,7 @@ install(FILES data/org.velmo.Velmo.svg
 install(FILES data/org.velmo.Velmo.mime.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages
         RENAME org.velmo.Velmo.xml)
 install(FILES data/org.velmo.Velmo.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-install(FILES docs/velmo-pack.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES docs/velmo.1 docs/velmo-pack.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 set(CPACK_PACKAGE_NAME velmo)
 set(CPACK_PACKAGE_VENDOR "The Velmo developers")

@@ -36,7 +36,7 @@ env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/velmo" --help 
 for f in share/applications/org.velmo.Velmo.desktop \
     share/icons/hicolor/scalable/apps/org.velmo.Velmo.svg \
     share/mime/packages/org.velmo.Velmo.xml share/metainfo/org.velmo.Velmo.metainfo.xml \
-    share/man/man1/velmo-pack.1 bin/velmo-pack; do
+    share/man/man1/velmo.1 share/man/man1/velmo-pack.1 bin/velmo-pack; do
     [ -f "$prefix/$f" ] || fail "$f not installed"
 done
 
