@@ -379,7 +379,9 @@ bool ConversionDocument::convertThroughUndoFile(Conversion conversion, const Pro
             ? kFormConversionPiece
             : kPageConversionPiece;
     QThreadPool& pool = workers();
-    const int batch = pool.maxThreadCount(); // one piece each: little is held beside the result
+    // A few pieces a thread: a thread that gets less of the processor leaves its share to the
+    // others, and little is held beside the result.
+    const int batch = pool.maxThreadCount() * 4;
     PieceReader reader(*previous, pieceSize);
     QByteArray result;
     result.reserve(total + total / 8);
