@@ -31,7 +31,7 @@ std::atomic<int> conversionThreads{0};
 
 // The workers keep their threads, and so their OpenCC converters, between conversions: one pool
 // for each number of threads asked for (a pool shrunk and grown again would start new threads,
-// each loading its dictionaries afresh).
+// each loading its dictionaries afresh, tens of milliseconds).
 QThreadPool& workers() {
     static std::mutex lock;
     static std::map<int, std::unique_ptr<QThreadPool>> pools;
@@ -48,9 +48,9 @@ QThreadPool& workers() {
 }
 
 // Runs work(k) for k in [0, count) on the pool's threads and waits. The calling thread only
-// waits: QtConcurrent's blocking map also works in the calling thread, which then loads OpenCC
-// dictionaries of its own (hundreds of milliseconds, measured) and makes the thread count what
-// the benchmark asks for plus one.
+// waits: QtConcurrent's blocking map also works in the calling thread, so that "one thread"
+// measured as two, and the calling thread (a different one for each job of the window) loaded
+// OpenCC dictionaries of its own (tens of milliseconds) each time.
 template <class Work> void onWorkers(QThreadPool& pool, std::size_t count, const Work& work) {
     QSemaphore finished;
     std::vector<std::exception_ptr> errors(count);
