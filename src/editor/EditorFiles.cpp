@@ -94,6 +94,10 @@ FileBytes fileBytes(const QString& editorText, CodePage page, LineEnds lineEnds)
     return {QByteArray::fromStdString(encoded.bytes), {}};
 }
 
+QByteArray utf8FileBytes(const QString& editorText, LineEnds lineEnds) {
+    return storedText(editorText, lineEnds).toUtf8();
+}
+
 QString textOfUtf8OrGbk(const QByteArray& bytes) {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = utf8(bytes);

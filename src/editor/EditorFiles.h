@@ -51,6 +51,8 @@ struct FileBytes {
 };
 [[nodiscard]] FileBytes fileBytes(const QString& editorText, encoding::CodePage page,
                                   LineEnds lineEnds);
+// The editor text as UTF-8, which holds every character.
+[[nodiscard]] QByteArray utf8FileBytes(const QString& editorText, LineEnds lineEnds);
 
 // Text that may come from either kind of system: UTF-8 where it is valid UTF-8, GBK otherwise
 // (help.txt, velmo.ini).

@@ -1,5 +1,7 @@
 #include "MainWindow.h"
 
+#include "DataFiles.h"
+
 #include "AboutDialog.h"
 #include "CodeConversionDialog.h"
 #include "EditorFiles.h"
@@ -488,11 +490,9 @@ MainWindow::Unsaved MainWindow::settleUnsavedChanges() {
         return trySave() ? Unsaved::Saved : Unsaved::Cancelled;
     case Answer::Discard:
         return Unsaved::Discarded;
-    case Answer::Cancel:
-    case Answer::Reload:
-        break;
+    default:
+        return Unsaved::Cancelled;
     }
-    return Unsaved::Cancelled;
 }
 
 bool MainWindow::trySave() {
@@ -659,9 +659,11 @@ void MainWindow::findNext() {
 
 void MainWindow::showHelp() {
     run([this] {
-        const QString path = helpFile_.isEmpty() ? QCoreApplication::applicationDirPath() +
-                                                       QStringLiteral("/help.txt")
-                                                 : helpFile_;
+        // A help text that none of the data folders holds is named by its plain place in the error.
+        QString path = helpFile_.isEmpty() ? ui::dataFile(QStringLiteral("help.txt")) : helpFile_;
+        if (path.isEmpty()) {
+            path = QCoreApplication::applicationDirPath() + QStringLiteral("/help.txt");
+        }
         const QString text = editor::textOfUtf8OrGbk(editor::readWholeFile(path));
         helpPane_->setGeometry(recordEditor_->geometry());
         helpPane_->setPlainText(text);

@@ -42,7 +42,7 @@ public:
     [[nodiscard]] const editor::TextSearch& search() const { return search_; }
     // The input methods the editor and the search field switch to; the system's unless set.
     void setInputMethods(ui::InputMethods* inputMethods) { inputMethods_ = inputMethods; }
-    // help.txt beside the program, unless told otherwise.
+    // help.txt from the data folders (beside the program first), unless told otherwise.
     void setHelpFile(const QString& path) { helpFile_ = path; }
 
 public slots:
