@@ -1,9 +1,8 @@
 #include "MainWindow.h"
 
-#include "DataFiles.h"
-
 #include "AboutDialog.h"
 #include "CodeConversionDialog.h"
+#include "DataFiles.h"
 #include "EditorFiles.h"
 #include "Fonts.h"
 #include "InputMethodDialog.h"
