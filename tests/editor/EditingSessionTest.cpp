@@ -284,7 +284,11 @@ const Case kCases[] = {
          EXPECT_EQ(w.session.planSave(longer).kind, SavePlan::Kind::Refuse);
          const SaveOutcome refused = w.session.save(longer);
          EXPECT_EQ(refused.kind, SaveOutcome::Kind::Refused);
-         EXPECT_EQ(refused.message, QStringLiteral("数据长度不正确"));
+         const auto length = w.itemPlace(w.one, 3).length;
+         EXPECT_EQ(refused.message,
+                   QStringLiteral("数据长度不正确：记录 %1 字节，文本 %2 字节（多 1 字节）")
+                       .arg(length)
+                       .arg(length + 1));
          EXPECT_TRUE(w.disk("one.pak") == w.oneBefore);
          EditingSession empty;
          EXPECT_EQ(empty.save(QStringLiteral("text")).kind, SaveOutcome::Kind::NothingHeld);
