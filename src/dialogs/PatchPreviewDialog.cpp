@@ -1,13 +1,13 @@
 #include "PatchPreviewDialog.h"
 
 #include <QDialogButtonBox>
-#include <algorithm>
 #include <QDir>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace velmo::dialogs {
 
@@ -56,19 +56,17 @@ PatchPreviewDialog::PatchPreviewDialog(const QString& patchPath, const modding::
     records_ = new QTableWidget(static_cast<int>(plan.reports.size()), 4);
     records_->setObjectName(QStringLiteral("records"));
     records_->setAccessibleName(QStringLiteral("补丁中的记录"));
-    records_->setHorizontalHeaderLabels(
-        {QStringLiteral("记录"), QStringLiteral("名称"), QStringLiteral("结果"),
-         QStringLiteral("说明")});
+    records_->setHorizontalHeaderLabels({QStringLiteral("记录"), QStringLiteral("名称"),
+                                         QStringLiteral("结果"), QStringLiteral("说明")});
     records_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     records_->setSelectionBehavior(QAbstractItemView::SelectRows);
     records_->verticalHeader()->hide();
     records_->horizontalHeader()->setStretchLastSection(true);
     for (int row = 0; row < records_->rowCount(); ++row) {
         const modding::RecordReport& r = plan.reports[static_cast<std::size_t>(row)];
-        const QStringList cells{
-            QString::fromStdString(r.file) + u' ' + QString::number(r.number),
-            QString::fromStdU16String(r.name), outcomeText(r.outcome),
-            QString::fromStdString(r.message)};
+        const QStringList cells{QString::fromStdString(r.file) + u' ' + QString::number(r.number),
+                                QString::fromStdU16String(r.name), outcomeText(r.outcome),
+                                QString::fromStdString(r.message)};
         for (int column = 0; column < cells.size(); ++column) {
             records_->setItem(row, column, new QTableWidgetItem(cells[column]));
         }

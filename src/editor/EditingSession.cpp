@@ -205,10 +205,10 @@ SavePlan EditingSession::planSave(const QString& editorText) const {
                 pack::checkText(storedText(editorText).toStdU16String(), r->place.length)) {
             plan.kind = SavePlan::Kind::Refuse;
             // A wrong length names both lengths, so the user knows how far off the text is.
-            plan.refusal = fromUtf8(refusal->reason == pack::SaveRefusal::Reason::WrongLength
-                                        ? wrongLengthMessage(refusal->actualLength,
-                                                             refusal->expectedLength)
-                                        : refusal->message);
+            plan.refusal =
+                fromUtf8(refusal->reason == pack::SaveRefusal::Reason::WrongLength
+                             ? wrongLengthMessage(refusal->actualLength, refusal->expectedLength)
+                             : refusal->message);
             return plan;
         }
         plan.kind = SavePlan::Kind::WriteRecord;
@@ -381,8 +381,8 @@ WritesOutcome EditingSession::applyRecordWrites(const std::vector<RecordWrite>& 
         return outcome;
     }
     outcome.kind = WritesOutcome::Kind::Written;
-    outcome.changed = static_cast<int>(std::count_if(
-        result.records.begin(), result.records.end(), [](const auto& r) { return r.changed; }));
+    outcome.changed = static_cast<int>(std::count_if(result.records.begin(), result.records.end(),
+                                                     [](const auto& r) { return r.changed; }));
     for (const std::string& warning : result.warnings) {
         outcome.warnings.append(fromUtf8(warning));
     }

@@ -6,8 +6,8 @@
 #include "EditorFiles.h"
 #include "Fonts.h"
 #include "InputMethodDialog.h"
-#include "LengthFitting.h"
 #include "Layout.h"
+#include "LengthFitting.h"
 #include "ModdingError.h"
 #include "Patch.h"
 #include "PatchPreviewDialog.h"
@@ -283,8 +283,7 @@ void MainWindow::createMenu() {
 
     QMenu* edit = bar->addMenu(QStringLiteral("编辑(&E)"));
     edit->setObjectName(QStringLiteral("editMenu"));
-    entry(edit, "Nfit", "补齐长度(&L)", &MainWindow::fitLength,
-          QKeySequence(Qt::CTRL | Qt::Key_L));
+    entry(edit, "Nfit", "补齐长度(&L)", &MainWindow::fitLength, QKeySequence(Qt::CTRL | Qt::Key_L));
     edit->addSeparator();
     entry(edit, "Nfind", "查找(&F)", &MainWindow::focusSearchField, QKeySequence::Find);
     entry(edit, "Nfindnext", "查找下一个(&N)", &MainWindow::findAgain, QKeySequence(Qt::Key_F3));
@@ -473,9 +472,8 @@ void MainWindow::showCurrentLength() {
     const editor::RecordLength length = editor::recordLength(text);
     const editor::HeldRecord* record = session_.record();
     currentLengthLabel_->setText(
-        record != nullptr
-            ? editor::currentLengthLabel(length.bytes, record->place.length)
-            : QStringLiteral("当前长度：") + QString::number(length.bytes));
+        record != nullptr ? editor::currentLengthLabel(length.bytes, record->place.length)
+                          : QStringLiteral("当前长度：") + QString::number(length.bytes));
 
     QList<QTextEdit::ExtraSelection> marks;
     QTextCharFormat unheld;
@@ -845,9 +843,8 @@ void MainWindow::applyPatch() {
             const QByteArray text = editor::readWholeFile(path);
             const std::vector<modding::PatchRecord> patch =
                 modding::parsePatch(std::string_view(text.constData(), text.size()));
-            session_.readPack({}, [&](pack::Storage& pack) {
-                plan = modding::planFromPatch(pack, patch);
-            });
+            session_.readPack(
+                {}, [&](pack::Storage& pack) { plan = modding::planFromPatch(pack, patch); });
         } catch (const modding::ModdingError& e) {
             showError(QStringLiteral("补丁 %1 不能使用：%2")
                           .arg(QDir::toNativeSeparators(path), QString::fromUtf8(e.what())));
@@ -882,8 +879,7 @@ void MainWindow::applyPatch() {
         if (outcome.reloadedHeld) {
             showLoadedText();
         }
-        const QString done =
-            QStringLiteral("补丁应用成功：写入了 %1 条记录").arg(outcome.changed);
+        const QString done = QStringLiteral("补丁应用成功：写入了 %1 条记录").arg(outcome.changed);
         setMessage(done);
         if (!outcome.warnings.isEmpty()) {
             showNotice(done + QStringLiteral("，但是：") + outcome.warnings.join(u'\n'));
@@ -922,9 +918,9 @@ void MainWindow::exportPatch() {
                            .arg(QDir::toNativeSeparators(original)));
             return;
         }
-        const QString path = prompts_.saveFileName(this, QStringLiteral("Velmo补丁 (*.vpatch)"),
-                                                   QStringLiteral("vpatch"),
-                                                   QStringLiteral("mod.vpatch"));
+        const QString path =
+            prompts_.saveFileName(this, QStringLiteral("Velmo补丁 (*.vpatch)"),
+                                  QStringLiteral("vpatch"), QStringLiteral("mod.vpatch"));
         if (path.isEmpty()) {
             return;
         }
