@@ -7,7 +7,6 @@
 #include "Record.h"
 #include "Save.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <algorithm>
@@ -21,14 +20,6 @@ std::filesystem::path nativePath(const QString& path) {
 
 QString fromUtf8(const std::string& text) {
     return QString::fromStdString(text);
-}
-
-std::string sha256Hex(std::string_view bytes) {
-    return QCryptographicHash::hash(
-               QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())),
-               QCryptographicHash::Sha256)
-        .toHex()
-        .toStdString();
 }
 
 // Save over what was loaded, and only that:

@@ -283,7 +283,8 @@ void MainWindow::createMenu() {
 
     QMenu* edit = bar->addMenu(QStringLiteral("编辑(&E)"));
     edit->setObjectName(QStringLiteral("editMenu"));
-    entry(edit, "Nfit", "补齐长度(&L)", &MainWindow::fitLength, QKeySequence(Qt::CTRL | Qt::Key_L));
+    fitAction_ = entry(edit, "Nfit", "补齐长度(&L)", &MainWindow::fitLength,
+                       QKeySequence(Qt::CTRL | Qt::Key_L));
     edit->addSeparator();
     entry(edit, "Nfind", "查找(&F)", &MainWindow::focusSearchField, QKeySequence::Find);
     entry(edit, "Nfindnext", "查找下一个(&N)", &MainWindow::findAgain, QKeySequence(Qt::Key_F3));
@@ -448,6 +449,8 @@ void MainWindow::showSession() {
                                 ? std::optional<std::size_t>(session_.period() - 1)
                                 : std::nullopt);
     const bool recordMode = session_.packRecordMode();
+    // Fitting is for a pack's records, whose length is fixed.
+    fitAction_->setEnabled(session_.record() != nullptr);
     originalLengthLabel_->setVisible(recordMode);
     currentLengthLabel_->setVisible(recordMode);
     const editor::HeldRecord* record = session_.record();

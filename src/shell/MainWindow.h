@@ -144,6 +144,7 @@ private:
     // The font dialog starts from the font chosen last in this run, or else the editor's.
     std::optional<QFont> lastChosenFont_;
     QAction* closeHelpAction_ = nullptr;
+    QAction* fitAction_ = nullptr;
     ui::InputMethods* inputMethods_ = nullptr;
     int unheldCount_ = 0;
     bool shownOnce_ = false;

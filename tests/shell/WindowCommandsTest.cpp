@@ -199,6 +199,7 @@ private slots:
         const QString loaded = Memo1(*form)->toPlainText();
         const QString length = QString::number(fixture.itemStarts[4] - fixture.itemStarts[3]);
         QCOMPARE(Label2(*form)->text(), QStringLiteral("当前长度：") + length);
+        QVERIFY(action(*form, "Nfit")->isEnabled());
         // Three bytes more: a digit in the price, a character in the effect.
         putCaretAfter(*form, QStringLiteral("PRICE=248"));
         QTest::keyClicks(Memo1(*form), QStringLiteral("9"));
@@ -350,6 +351,8 @@ private slots:
     void theFontDialogStartsFromTheEditorsFont() {
         auto form = startWindow();
         const QFont editorFont = Memo1(*form)->font();
+        // Without a record there is nothing to fit.
+        QVERIFY(!action(*form, "Nfit")->isEnabled());
         QFont chosen(QStringLiteral("DejaVu Sans"));
         chosen.setPointSize(15);
         prompts.fontAnswer = chosen;
