@@ -3,6 +3,7 @@
 #include "FixturePack.h"
 #include "MainWindow.h"
 #include "PackTestSupport.h"
+#include "PatchPreviewDialog.h"
 #include "ScriptedPrompts.h"
 #include "WindowTestSupport.h"
 
@@ -258,6 +259,11 @@ private slots:
         // Apply on the original, with item 1 in the editor: the preview lists it as to apply.
         form->openPack(qpath(packPath()));
         choose(ComboBox1(*form), 1);
+        // Unsaved edits of that record are settled first: here the user discards them.
+        QString edited = Memo1(*form)->toPlainText();
+        edited.replace(QStringLiteral("TYPE=2"), QStringLiteral("TYPE=5"));
+        Memo1(*form)->setPlainText(edited);
+        prompts.questionAnswers = {ScriptedPrompts::Answer::Discard};
         QStringList rows;
         bool applyOffered = false;
         QTimer::singleShot(0, [&] {
@@ -279,6 +285,8 @@ private slots:
         action(*form, "Napplypatch")->trigger();
         QCOMPARE(rows, QStringList{QStringLiteral("item 1|方天畫戟|将应用")});
         QVERIFY(applyOffered);
+        QCOMPARE(prompts.questions.size(), 1);
+        QVERIFY(!Memo1(*form)->toPlainText().contains(QStringLiteral("TYPE=5")));
         QCOMPARE(form->messagePanelText(), QStringLiteral("补丁应用成功：写入了 1 条记录"));
         // The pack now is the modified one, byte for byte; the editor shows the new record.
         QVERIFY(testsupport::readWholeFile(packPath()) ==
@@ -333,6 +341,50 @@ private slots:
         QVERIFY(refusedRow.size() > 4);
         QVERIFY(!applyOffered);
         QVERIFY(testsupport::readWholeFile(packPath()) == original);
+    }
+
+    void thePreviewListsEveryRecordAndOffersOnlyAWholePatch() {
+        using Outcome = velmo::modding::RecordReport::Outcome;
+        const auto report = [](int number, Outcome outcome, const char* message) {
+            return velmo::modding::RecordReport{"period2", number, u"呂布", outcome, message};
+        };
+        struct PreviewCase {
+            std::vector<velmo::modding::RecordReport> reports;
+            bool applyOffered;
+        };
+        const QList<PreviewCase> cases{
+            {{report(4, Outcome::Planned, ""), report(5, Outcome::Unchanged, "")}, true},
+            {{report(4, Outcome::Planned, ""), report(5, Outcome::Refused, "不是补丁所依据的内容")},
+             false},
+            {{report(5, Outcome::Unchanged, "")}, false},
+        };
+        for (const PreviewCase& c : cases) {
+            velmo::modding::Plan plan;
+            plan.reports = c.reports;
+            if (c.applyOffered) {
+                plan.edits.resize(1);
+            }
+            velmo::dialogs::PatchPreviewDialog preview(QStringLiteral("mod.vpatch"), plan);
+            auto* table = preview.findChild<QTableWidget*>(QStringLiteral("records"));
+            QVERIFY(table != nullptr);
+            QCOMPARE(table->rowCount(), static_cast<int>(c.reports.size()));
+            for (int r = 0; r < table->rowCount(); ++r) {
+                const auto& expected = c.reports[static_cast<std::size_t>(r)];
+                QCOMPARE(table->item(r, 0)->text(),
+                         QStringLiteral("period2 %1").arg(expected.number));
+                QCOMPARE(table->item(r, 1)->text(), QStringLiteral("呂布"));
+                QCOMPARE(table->item(r, 2)->text(),
+                         expected.outcome == Outcome::Planned     ? QStringLiteral("将应用")
+                         : expected.outcome == Outcome::Unchanged ? QStringLiteral("未改变")
+                                                                  : QStringLiteral("不匹配"));
+                QCOMPARE(table->item(r, 3)->text(), QString::fromUtf8(expected.message));
+            }
+            auto* apply = preview.findChild<QPushButton*>(QStringLiteral("applyAllButton"));
+            QCOMPARE(apply->isEnabled(), c.applyOffered);
+            for (QWidget* w : std::initializer_list<QWidget*>{&preview, table, apply}) {
+                QVERIFY(!w->accessibleName().isEmpty());
+            }
+        }
     }
 
     void aPackOnTheCommandLineIsOpened() {
