@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QFontInfo>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -899,6 +900,12 @@ void MainWindow::exportPatch() {
         const QString original =
             prompts_.openFileName(this, QStringLiteral("原始的Qelvar2打包文件 (*.pak)"));
         if (original.isEmpty()) {
+            return;
+        }
+        if (QFileInfo(original).canonicalFilePath() ==
+            QFileInfo(session_.packPath()).canonicalFilePath()) {
+            showNotice(QStringLiteral("%1 就是当前的数据包：请选择修改之前的原始数据包。")
+                           .arg(QDir::toNativeSeparators(original)));
             return;
         }
         std::string patch;

@@ -244,6 +244,13 @@ private slots:
         auto form = startWindow();
         form->openPack(qpath(*dir / "modified.pak"));
         QCOMPARE(form->messagePanelText(), QStringLiteral("打开数据包成功"));
+        // The pack itself is no original to compare with.
+        prompts.openAnswers = {qpath(*dir / "modified.pak")};
+        action(*form, "Nexportpatch")->trigger();
+        QCOMPARE(prompts.messages.size(), 1);
+        QCOMPARE(prompts.messages[0].caption, QStringLiteral("提示"));
+        QVERIFY(prompts.saveAnswers.isEmpty() && prompts.lastSaveFilter.isEmpty());
+        prompts.messages.clear();
         prompts.openAnswers = {qpath(packPath())};
         prompts.saveAnswers = {qpath(*dir / "mod.vpatch")};
         action(*form, "Nexportpatch")->trigger();
