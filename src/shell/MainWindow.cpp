@@ -350,6 +350,15 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     const bool enter = event->type() == QEvent::KeyPress &&
                        (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return ||
                         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Enter);
+    if (watched == recordEditor_ && event->type() == QEvent::KeyPress) {
+        // Alt with a letter is meant for a menu: one that opens no menu types nothing into the
+        // record either (AltGr, which types characters, does not arrive as Alt).
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->modifiers() & Qt::AltModifier) && !(key->modifiers() & Qt::ControlModifier) &&
+            !key->text().isEmpty()) {
+            return true;
+        }
+    }
     for (QComboBox* box : {itemList_, periodRecordList_, periodList_}) {
         if (watched == box->lineEdit() && enter) {
             // Enter in a list's edit field would choose the entry of that name: typed text

@@ -93,6 +93,15 @@ private slots:
             {"Alt+F opens 文件", "Memo1", Qt::Key_F, Qt::AltModifier, {}, opensMenu("文件(&F)")},
             {"Alt+S opens 系统", "Memo1", Qt::Key_S, Qt::AltModifier, {}, opensMenu("系统(&S)")},
             {"Alt+E opens 编辑", "Memo1", Qt::Key_E, Qt::AltModifier, {}, opensMenu("编辑(&E)")},
+            {"Alt+X opens no menu and types nothing",
+             "Memo1",
+             Qt::Key_X,
+             Qt::AltModifier,
+             {},
+             [noRecordChange](MainWindow& form, const QString& before) {
+                 QVERIFY(QApplication::activePopupWidget() == nullptr);
+                 noRecordChange(form, before);
+             }},
             {"Tab leaves the editor for 保存修改",
              "Memo1",
              Qt::Key_Tab,
