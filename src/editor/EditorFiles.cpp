@@ -1,6 +1,7 @@
 #include "EditorFiles.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
@@ -117,6 +118,14 @@ QString textOfUtf8OrGbk(const QByteArray& bytes) {
         return text;
     }
     return QString::fromStdU16String(encoding::decode(CodePage::Gbk, bytes.toStdString()));
+}
+
+std::string sha256Hex(std::string_view bytes) {
+    return QCryptographicHash::hash(
+               QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())),
+               QCryptographicHash::Sha256)
+        .toHex()
+        .toStdString();
 }
 
 } // namespace velmo::editor
