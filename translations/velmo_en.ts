@@ -234,6 +234,77 @@
     </message>
 </context>
 <context>
+    <name>velmo::dialogs::PatchPreviewDialog</name>
+    <message>
+        <source>将应用</source>
+        <translation>Will be applied</translation>
+    </message>
+    <message>
+        <source>未改变</source>
+        <translation>Unchanged</translation>
+    </message>
+    <message>
+        <source>不匹配</source>
+        <translation>Mismatch</translation>
+    </message>
+    <message>
+        <source>应用补丁</source>
+        <translation>Apply Patch</translation>
+    </message>
+    <message>
+        <source>应用补丁预览</source>
+        <translation>Patch preview</translation>
+    </message>
+    <message>
+        <source>补丁 %1：%2 条记录将应用，%3 条未改变，%4 条不匹配。</source>
+        <translation>Patch %1: %2 records will be applied, %3 are unchanged, %4 do not match.</translation>
+    </message>
+    <message>
+        <source>有不匹配的记录时不能应用这个补丁（补丁只能整个应用）。</source>
+        <translation> The patch cannot be applied while records do not match (a patch applies whole or not at all).</translation>
+    </message>
+    <message>
+        <source>没有需要写入的记录。</source>
+        <translation> There are no records to write.</translation>
+    </message>
+    <message>
+        <source>补丁中的记录</source>
+        <translation>Records in the patch</translation>
+    </message>
+    <message>
+        <source>记录</source>
+        <translation>Record</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>结果</source>
+        <translation>Result</translation>
+    </message>
+    <message>
+        <source>说明</source>
+        <translation>Details</translation>
+    </message>
+    <message>
+        <source>全部应用</source>
+        <translation>Apply All</translation>
+    </message>
+    <message>
+        <source>全部应用按钮</source>
+        <translation>Apply all button</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>取消按钮</source>
+        <translation>Cancel button</translation>
+    </message>
+</context>
+<context>
     <name>velmo::editor::ConversionDocument</name>
     <message>
         <source>%1 %2：%3</source>
@@ -250,6 +321,53 @@
     <message>
         <source>无法写入临时文件</source>
         <translation>Cannot write the temporary file</translation>
+    </message>
+</context>
+<context>
+    <name>velmo::editor::EditingSession</name>
+    <message>
+        <source>文件 %1 在第 %2 个字节处含有不是有效BIG5的字节，写回会改变它们，因此没有保存。可以用“以BIG5保存到文件”另存一份。</source>
+        <translation>The file %1 holds bytes that are not valid BIG5 at byte %2; writing it back would change them, so it was not saved. “Save as BIG5 to File” can save a copy.</translation>
+    </message>
+    <message>
+        <source>编辑区里没有载入记录或INI文件，没有可以保存的地方。</source>
+        <translation>The editor holds no record or INI file, so there is nowhere to save to.</translation>
+    </message>
+    <message>
+        <source>数据包 %1 中的这条记录在载入之后已被改动（也许是另一个程序写入的），编辑的内容没有保存。</source>
+        <translation>This record in the pack %1 has changed since it was loaded (perhaps another program wrote it); your edits were not saved.</translation>
+    </message>
+    <message>
+        <source>文件 %1 在打开之后已被改动（或已不存在），编辑的内容没有保存。</source>
+        <translation>The file %1 has changed (or is gone) since it was opened; your edits were not saved.</translation>
+    </message>
+    <message>
+        <source>当前没有打开数据包，没有写入任何记录。</source>
+        <translation>No pack is open; no record was written.</translation>
+    </message>
+    <message>
+        <source>数据包 %1 中这些记录的内容已经不是补丁所依据的内容：%2。没有写入任何记录。</source>
+        <translation>These records in the pack %1 no longer hold what the patch was made from: %2. No record was written.</translation>
+    </message>
+    <message>
+        <source>（记录“%1”）</source>
+        <translation> (record “%1”)</translation>
+    </message>
+    <message>
+        <source>、</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>%1：%2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>没有写入任何记录：%1</source>
+        <translation>No record was written: %1</translation>
+    </message>
+    <message>
+        <source>；</source>
+        <translation>; </translation>
     </message>
 </context>
 <context>
@@ -350,6 +468,309 @@
     <message>
         <source>设置文件</source>
         <translation>settings file</translation>
+    </message>
+</context>
+<context>
+    <name>velmo::shell::MainWindow</name>
+    <message>
+        <source>记录编辑区</source>
+        <translation>Record editor</translation>
+    </message>
+    <message>
+        <source>帮助窗格</source>
+        <translation>Help pane</translation>
+    </message>
+    <message>
+        <source>此为新窗体，双击会消失</source>
+        <translation>Double-click to close this pane</translation>
+    </message>
+    <message>
+        <source>请选择物品</source>
+        <translation>Choose an item</translation>
+    </message>
+    <message>
+        <source>物品列表</source>
+        <translation>Item list</translation>
+    </message>
+    <message>
+        <source>打开数据包</source>
+        <translation>Open Pack</translation>
+    </message>
+    <message>
+        <source>打开数据包按钮</source>
+        <translation>Open pack button</translation>
+    </message>
+    <message>
+        <source>保存修改</source>
+        <translation>Save Changes</translation>
+    </message>
+    <message>
+        <source>保存修改按钮</source>
+        <translation>Save changes button</translation>
+    </message>
+    <message>
+        <source>查找内容</source>
+        <translation>Search text</translation>
+    </message>
+    <message>
+        <source>定位</source>
+        <translation>Find</translation>
+    </message>
+    <message>
+        <source>查找下一个按钮</source>
+        <translation>Find next button</translation>
+    </message>
+    <message>
+        <source>请选择时期</source>
+        <translation>Choose a period</translation>
+    </message>
+    <message>
+        <source>时期列表</source>
+        <translation>Period list</translation>
+    </message>
+    <message>
+        <source>时期记录列表</source>
+        <translation>Records of the period</translation>
+    </message>
+    <message>
+        <source>打开INI文件</source>
+        <translation>Open INI File</translation>
+    </message>
+    <message>
+        <source>打开INI文件按钮</source>
+        <translation>Open INI file button</translation>
+    </message>
+    <message>
+        <source>保存到文件</source>
+        <translation>Save to File</translation>
+    </message>
+    <message>
+        <source>保存到文件按钮</source>
+        <translation>Save to file button</translation>
+    </message>
+    <message>
+        <source>以BIG5保存到文件</source>
+        <translation>Save as BIG5 to File</translation>
+    </message>
+    <message>
+        <source>以BIG5保存到文件按钮</source>
+        <translation>Save as BIG5 to file button</translation>
+    </message>
+    <message>
+        <source>状态栏</source>
+        <translation>Status bar</translation>
+    </message>
+    <message>
+        <source>当前状态：</source>
+        <translation>Status:</translation>
+    </message>
+    <message>
+        <source>文件(&amp;F)</source>
+        <translation>&amp;File</translation>
+    </message>
+    <message>
+        <source>打开PAK包(&amp;O)</source>
+        <translation>&amp;Open Pack…</translation>
+    </message>
+    <message>
+        <source>打开解包INI文件(&amp;I)</source>
+        <translation>Open Unpacked &amp;INI File…</translation>
+    </message>
+    <message>
+        <source>保存到文件(&amp;A)</source>
+        <translation>S&amp;ave to File…</translation>
+    </message>
+    <message>
+        <source>以BIG5保存(&amp;B)</source>
+        <translation>Save as &amp;BIG5…</translation>
+    </message>
+    <message>
+        <source>保存修改(&amp;S)</source>
+        <translation>&amp;Save Changes</translation>
+    </message>
+    <message>
+        <source>应用补丁(&amp;P)…</source>
+        <translation>Apply &amp;Patch…</translation>
+    </message>
+    <message>
+        <source>导出补丁(&amp;E)…</source>
+        <translation>&amp;Export Patch…</translation>
+    </message>
+    <message>
+        <source>退出(&amp;X)</source>
+        <translation>E&amp;xit</translation>
+    </message>
+    <message>
+        <source>编辑(&amp;E)</source>
+        <translation>&amp;Edit</translation>
+    </message>
+    <message>
+        <source>补齐长度(&amp;L)</source>
+        <translation>Fit &amp;Length</translation>
+    </message>
+    <message>
+        <source>查找(&amp;F)</source>
+        <translation>&amp;Find</translation>
+    </message>
+    <message>
+        <source>查找下一个(&amp;N)</source>
+        <translation>Find &amp;Next</translation>
+    </message>
+    <message>
+        <source>系统(&amp;S)</source>
+        <translation>&amp;System</translation>
+    </message>
+    <message>
+        <source>设置输入法(&amp;I)</source>
+        <translation>&amp;Input Method…</translation>
+    </message>
+    <message>
+        <source>关于(&amp;A)</source>
+        <translation>&amp;About</translation>
+    </message>
+    <message>
+        <source>帮助(&amp;H)</source>
+        <translation>&amp;Help</translation>
+    </message>
+    <message>
+        <source>设置字体(&amp;F)</source>
+        <translation>&amp;Font…</translation>
+    </message>
+    <message>
+        <source>内码转换(&amp;C)</source>
+        <translation>&amp;Code Conversion…</translation>
+    </message>
+    <message>
+        <source>关闭帮助</source>
+        <translation>Close Help</translation>
+    </message>
+    <message>
+        <source>错误</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Notice</translation>
+    </message>
+    <message>
+        <source>原长度：</source>
+        <translation>Original length: </translation>
+    </message>
+    <message>
+        <source>BIG5中没有这个字符，不能保存</source>
+        <translation>BIG5 has no such character; it cannot be saved</translation>
+    </message>
+    <message>
+        <source>当前没有打开数据包，请选择</source>
+        <translation>No pack is open; please choose one</translation>
+    </message>
+    <message>
+        <source>编辑区的内容已经修改，还没有保存。要保存修改吗？</source>
+        <translation>The editor&apos;s text has changed and is not saved. Save the changes?</translation>
+    </message>
+    <message>
+        <source>数据保存成功</source>
+        <translation>Saved</translation>
+    </message>
+    <message>
+        <source>数据保存成功，但是：</source>
+        <translation>Saved, but: </translation>
+    </message>
+    <message>
+        <source>要重新读取吗？重新读取会放弃编辑区里的修改。</source>
+        <translation> Reload it? Reloading discards the changes in the editor.</translation>
+    </message>
+    <message>
+        <source>数据读取成功</source>
+        <translation>Loaded</translation>
+    </message>
+    <message>
+        <source>Qelvar2打包文件 (*.pak)</source>
+        <translation>Qelvar2 packs (*.pak)</translation>
+    </message>
+    <message>
+        <source>在 %1 中没有找到数据包的目录（%2），它不是Qelvar2的数据包或已经损坏。仍使用原来的数据包。</source>
+        <translation>No pack directory (%2) was found in %1: it is not a Qelvar2 pack, or it is damaged. The previous pack stays in use.</translation>
+    </message>
+    <message>
+        <source>打开数据包成功</source>
+        <translation>Pack opened</translation>
+    </message>
+    <message>
+        <source>解包INI文件 (*.ini)</source>
+        <translation>Unpacked INI files (*.ini)</translation>
+    </message>
+    <message>
+        <source>处理完毕</source>
+        <translation>Done</translation>
+    </message>
+    <message>
+        <source>INI文件 (*.ini)</source>
+        <translation>INI files (*.ini)</translation>
+    </message>
+    <message>
+        <source>没有找到，下次将从文件头重新查找</source>
+        <translation>Not found; the next search starts from the top</translation>
+    </message>
+    <message>
+        <source>补齐长度只用于数据包中的记录：编辑区里没有载入记录。</source>
+        <translation>Fitting the length is for records of the pack: the editor holds no record.</translation>
+    </message>
+    <message>
+        <source>已补齐长度</source>
+        <translation>Length fitted</translation>
+    </message>
+    <message>
+        <source>当前没有打开数据包，请先打开要应用补丁的数据包。</source>
+        <translation>No pack is open: open the pack to apply the patch to first.</translation>
+    </message>
+    <message>
+        <source>Velmo补丁 (*.vpatch)</source>
+        <translation>Velmo patches (*.vpatch)</translation>
+    </message>
+    <message>
+        <source>补丁 %1 不能使用：%2</source>
+        <translation>The patch %1 cannot be used: %2</translation>
+    </message>
+    <message>
+        <source>补丁应用成功：写入了 %1 条记录</source>
+        <translation>Patch applied: %1 records written</translation>
+    </message>
+    <message>
+        <source>，但是：</source>
+        <translation>, but: </translation>
+    </message>
+    <message>
+        <source>当前没有打开数据包，请先打开修改过的数据包。</source>
+        <translation>No pack is open: open the changed pack first.</translation>
+    </message>
+    <message>
+        <source>原始的Qelvar2打包文件 (*.pak)</source>
+        <translation>Original Qelvar2 pack (*.pak)</translation>
+    </message>
+    <message>
+        <source>%1 就是当前的数据包：请选择修改之前的原始数据包。</source>
+        <translation>%1 is the current pack: choose the original pack from before the changes.</translation>
+    </message>
+    <message>
+        <source>这个数据包的记录与 %1 的相同，没有可以导出的补丁。</source>
+        <translation>The records of this pack are the same as those of %1: there is no patch to export.</translation>
+    </message>
+    <message>
+        <source>补丁导出成功：%1 条记录</source>
+        <translation>Patch exported: %1 records</translation>
+    </message>
+    <message>
+        <source>当前长度：%1</source>
+        <translation>Current length: %1</translation>
+    </message>
+    <message>
+        <source>当前数据包是%1</source>
+        <translation>The current pack is %1</translation>
+    </message>
+    <message>
+        <source>不能导出补丁：%1</source>
+        <translation>Cannot export the patch: %1</translation>
     </message>
 </context>
 <context>

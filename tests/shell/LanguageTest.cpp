@@ -6,17 +6,21 @@
 #include "InputMethodDialog.h"
 #include "InputMethods.h"
 #include "LengthFitting.h"
+#include "PatchPreviewDialog.h"
 #include "Prompts.h"
 #include "ScriptedPrompts.h"
 #include "Settings.h"
 #include "Translations.h"
 #include "VelmoApplication.h"
+#include "WindowTestSupport.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -40,7 +44,8 @@ bool hasChinese(const QString& text) {
 }
 
 // Every text of `window` a user sees or hears that holds Chinese, named by its control: the
-// caption, and each control's text, tool tip and accessible name.
+// caption, each control's text, tool tip and accessible name, and the menus with their entries.
+// The entries of lists are the game's data and stay as the pack has them.
 QStringList chineseTexts(const QWidget& window) {
     QStringList found;
     const auto check = [&](const QObject& owner, const char* what, const QString& text) {
@@ -60,6 +65,10 @@ QStringList chineseTexts(const QWidget& window) {
         if (const auto* l = qobject_cast<const QLabel*>(w)) {
             check(*w, "text", l->text());
         }
+    }
+    for (const QAction* a : window.findChildren<QAction*>()) {
+        check(*a, "menu entry", a->text());
+        check(*a, "tool tip", a->toolTip());
     }
     return found;
 }
@@ -96,8 +105,11 @@ class LanguageTest : public QObject {
     settings::Settings settings;
     ScriptedPrompts prompts;
     ui::InputMethods noInputMethods{{}};
+    WindowFixture window; // the main window, in a folder of its own
 
 private slots:
+    void init() { window.setUp(false); }
+    void cleanup() { window.tearDown(); }
     void cleanupTestCase() { ui::installTranslators(*qApp, UiLanguage::Chinese); }
 
     void theFirstPreferredLanguageChooses_data() {
@@ -130,6 +142,13 @@ private slots:
         QTest::newRow("Chinese")
             << UiLanguage::Chinese
             << QStringList{"Qelvar2资料包修改程序",
+                           "Qelvar2资料包修改程序[*]",
+                           "打开数据包",
+                           "保存修改按钮",
+                           "文件(&F)",
+                           "打开PAK包(&O)",
+                           "系统(&S)",
+                           "当前没有打开数据包，请选择",
                            "输入法设置",
                            "保存",
                            "输入法列表",
@@ -147,6 +166,13 @@ private slots:
         QTest::newRow("English")
             << UiLanguage::English
             << QStringList{"Qelvar2 Data Pack Editor",
+                           "Qelvar2 Data Pack Editor[*]",
+                           "Open Pack",
+                           "Save changes button",
+                           "&File",
+                           "&Open Pack…",
+                           "&System",
+                           "No pack is open; please choose one",
                            "Input Method Settings",
                            "Save",
                            "Input methods",
@@ -168,11 +194,22 @@ private slots:
         QFETCH(QStringList, texts);
         QVERIFY(ui::installTranslators(*qApp, language));
 
+        const auto form = window.startWindow();
+        const auto menuTitle = [&form](const char* name) {
+            return control<QMenu>(*form, name)->title();
+        };
         dialogs::InputMethodDialog ime(settings, noInputMethods);
         dialogs::CodeConversionDialog conversion(settings, prompts);
         dialogs::AboutDialog about(FixedSystem(), prompts, nullptr);
         QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
         const QStringList shown{ui::applicationTitle(),
+                                form->windowTitle(),
+                                Bopenpak(*form)->text(),
+                                Bsave(*form)->accessibleName(),
+                                menuTitle("fileMenu"),
+                                control<QAction>(*form, "Nopenpak")->text(),
+                                menuTitle("systemMenu"),
+                                control<QLabel>(*form, "MessagePanel")->text(),
                                 ime.windowTitle(),
                                 ime.Button1->text(),
                                 ime.ComboBox1->accessibleName(),
@@ -193,12 +230,14 @@ private slots:
     // No text of a window is left in Chinese in the English interface.
     void theEnglishUiLeavesNoChineseText() {
         QVERIFY(ui::installTranslators(*qApp, UiLanguage::English));
+        const auto form = window.startWindow();
         dialogs::InputMethodDialog ime(settings, noInputMethods);
         dialogs::CodeConversionDialog conversion(settings, prompts);
         dialogs::AboutDialog about(FixedSystem(), prompts, nullptr);
-        for (const QWidget* window :
-             std::initializer_list<const QWidget*>{&ime, &conversion, &about}) {
-            const QStringList left = chineseTexts(*window);
+        dialogs::PatchPreviewDialog preview(QStringLiteral("/tmp/mod.vpatch"), modding::Plan{});
+        for (const QWidget* w : std::initializer_list<const QWidget*>{form.get(), &ime, &conversion,
+                                                                      &about, &preview}) {
+            const QStringList left = chineseTexts(*w);
             QVERIFY2(left.isEmpty(), qPrintable(left.join(u'\n')));
         }
         for (const QString& line : about.creditLines()) {
