@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 packages=(
     cmake ninja-build g++ pkg-config
     libicu-dev libopencc-dev libopencc-data
-    qt6-base-dev libqt6svg6
+    qt6-base-dev libqt6svg6 qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth fonts-wqy-zenhei
     dbus-daemon dbus-bin ibus fcitx5 fcitx5-modules

@@ -107,15 +107,14 @@ QString operatingSystemText(const SystemFacts& f) {
     }
     const QString name = f.family == Family::Linux ? f.name : windowsName(f);
     const int build = f.family == Family::Windows9x ? (f.build & 0xFFFF) : f.build;
-    QString text = QStringLiteral("%1 版本 %2.%3 （内部版本 %4")
-                       .arg(name)
-                       .arg(f.major)
-                       .arg(f.minor)
-                       .arg(build);
-    if (!f.extra.isEmpty()) {
-        text += QStringLiteral(": ") + f.extra;
+    const QString major = QString::number(f.major);
+    const QString minor = QString::number(f.minor);
+    if (f.extra.isEmpty()) {
+        return AboutDialog::tr("%1 版本 %2.%3 （内部版本 %4）")
+            .arg(name, major, minor, QString::number(build));
     }
-    return text + QStringLiteral("）");
+    return AboutDialog::tr("%1 版本 %2.%3 （内部版本 %4: %5）")
+        .arg(name, major, minor, QString::number(build), f.extra);
 }
 
 QString memoryText(std::uint64_t bytes, QLocale locale) {
@@ -145,27 +144,27 @@ AboutDialog::AboutDialog(const SystemInformation& system, ui::Prompts& prompts,
     Panel2->setObjectName(QStringLiteral("Panel2"));
     Panel2->setGeometry(0, 0, 489, 262);
     Panel2->setAutoFillBackground(true);
-    const auto label = [this](const char* name, const char* caption, int x, int y) {
-        auto* l = new QLabel(QString::fromUtf8(caption), Panel2);
+    const auto label = [this](const char* name, const QString& caption, int x, int y) {
+        auto* l = new QLabel(caption, Panel2);
         l->setObjectName(QString::fromLatin1(name));
         l->setFont(songti12());
         l->move(x, y);
         l->setMinimumWidth(400);
         return l;
     };
-    ProductName = label("ProductName", "系统名称：", 72, 21);
-    version = label("version", "版    本：", 72, 61);
-    auto* holder = label("Holder", "版权所有：", 72, 85);
-    lblOs = label("lblOs", "操作系统：", 7, 118);
-    lblMemory = label("lblMemory", "物理内存：", 8, 157);
-    others = label("others", "", 72, 181);
+    ProductName = label("ProductName", tr("系统名称："), 72, 21);
+    version = label("version", tr("版    本："), 72, 61);
+    auto* holder = label("Holder", tr("版权所有："), 72, 85);
+    lblOs = label("lblOs", tr("操作系统："), 7, 118);
+    lblMemory = label("lblMemory", tr("物理内存："), 8, 157);
+    others = label("others", QString(), 72, 181);
     ProgramIcon = new QLabel(Panel2);
     ProgramIcon->setObjectName(QStringLiteral("ProgramIcon"));
     ProgramIcon->setGeometry(18, 34, 32, 32);
     ProgramIcon->setCursor(Qt::PointingHandCursor);
-    ProgramIcon->setToolTip(QStringLiteral("点击查看制作人员"));
+    ProgramIcon->setToolTip(tr("点击查看制作人员"));
     ProgramIcon->installEventFilter(this);
-    holder->setText(holder->text() + QStringLiteral("Velmo 开发组 2026"));
+    holder->setText(holder->text() + tr("Velmo 开发组 2026"));
 
     frames_ = new QTimer(this);
     frames_->setInterval(50);
@@ -175,8 +174,8 @@ AboutDialog::AboutDialog(const SystemInformation& system, ui::Prompts& prompts,
 }
 
 void AboutDialog::FormCreate(const SystemInformation& system) {
-    const QString title = QString::fromUtf8(ui::VelmoApplication::kTitle);
-    setWindowTitle(title + QStringLiteral(" - ") + QStringLiteral("关于本软件"));
+    const QString title = ui::applicationTitle();
+    setWindowTitle(title + QStringLiteral(" - ") + tr("关于本软件"));
     QIcon icon(ui::dataFile(QString::fromLatin1(ui::kIconFileName)));
     if (icon.isNull()) {
         icon = QApplication::windowIcon();
@@ -187,14 +186,14 @@ void AboutDialog::FormCreate(const SystemInformation& system) {
     ProgramIcon->setPixmap(icon.pixmap(32, 32));
     ProductName->setText(ProductName->text() + title);
     version->setText(version->text() + QStringLiteral(VELMO_VERSION));
-    others->setText(QStringLiteral("本程序用于修改游戏资料包，修改前请先备份数据包。"));
+    others->setText(tr("本程序用于修改游戏资料包，修改前请先备份数据包。"));
     try {
         const SystemFacts facts = system.read();
         lblMemory->setText(lblMemory->text() + memoryText(facts.physicalMemory));
         lblOs->setText(lblOs->text() + operatingSystemText(facts));
     } catch (...) {
-        prompts_.message(this, ui::Prompts::Icon::Information, QStringLiteral("提示"),
-                         QStringLiteral("在提取系统信息时某些信息不能取得"));
+        prompts_.message(this, ui::Prompts::Icon::Information, tr("提示"),
+                         tr("在提取系统信息时某些信息不能取得"));
     }
 }
 
@@ -234,21 +233,20 @@ bool AboutDialog::creditsRunning() const {
 }
 
 QStringList AboutDialog::creditLines() const {
-    const QString title = QString::fromUtf8(ui::VelmoApplication::kTitle);
-    return {QStringLiteral("感谢您使用【") + title + QStringLiteral("】系统！"),
+    return {tr("感谢您使用【%1】系统！").arg(ui::applicationTitle()),
             QString(),
-            QStringLiteral("系统说明——"),
-            QStringLiteral("  打开游戏数据包，按名称查看和修改物品与武将记录，"),
-            QStringLiteral("  修改后按原长度以BIG5写回数据包；"),
-            QStringLiteral("  另可转换BIG5与GBK、繁体与简体文本。"),
-            QStringLiteral("  每次保存都有恢复日志保护。"),
+            tr("系统说明——"),
+            tr("  打开游戏数据包，按名称查看和修改物品与武将记录，"),
+            tr("  修改后按原长度以BIG5写回数据包；"),
+            tr("  另可转换BIG5与GBK、繁体与简体文本。"),
+            tr("  每次保存都有恢复日志保护。"),
             QString(),
-            QStringLiteral("技术支持——"),
-            QStringLiteral("热线支持：--"),
-            QStringLiteral("手机支持：--"),
-            QStringLiteral("  程序：Velmo 开发组"),
-            QStringLiteral("  测试：Qelvar2 玩家社区"),
-            QStringLiteral("  谢谢所有提出意见的朋友！")};
+            tr("技术支持——"),
+            tr("热线支持：--"),
+            tr("手机支持：--"),
+            tr("  程序：Velmo 开发组"),
+            tr("  测试：Qelvar2 玩家社区"),
+            tr("  谢谢所有提出意见的朋友！")};
 }
 
 void AboutDialog::ProgramIconClick() {

@@ -27,12 +27,14 @@ using editor::Conversion;
 using editor::ConversionDocument;
 using editor::TextEncoding;
 
-const QString kCaptionError = QStringLiteral("错误");
+QString captionError() {
+    return CodeConversionDialog::tr("错误");
+}
 
-QPushButton* button(QWidget* parent, const char* name, const char* caption, int top) {
-    auto* b = new QPushButton(QString::fromUtf8(caption), parent);
+QPushButton* button(QWidget* parent, const char* name, const QString& caption, int top) {
+    auto* b = new QPushButton(caption, parent);
     b->setObjectName(QString::fromLatin1(name));
-    b->setAccessibleName(QString::fromUtf8(caption));
+    b->setAccessibleName(caption);
     QFont f(ui::installedFamily("宋体"));
     f.setPixelSize(19);
     b->setFont(f);
@@ -54,9 +56,9 @@ const struct {
 QString quoted(const std::vector<char32_t>& characters) {
     QStringList parts;
     for (const char32_t c : characters) {
-        parts.append(QStringLiteral("“") + QString::fromUcs4(&c, 1) + QStringLiteral("”"));
+        parts.append(CodeConversionDialog::tr("“%1”").arg(QString::fromUcs4(&c, 1)));
     }
-    return parts.join(u'、');
+    return parts.join(CodeConversionDialog::tr("、"));
 }
 
 } // namespace
@@ -72,7 +74,7 @@ CodeConversionDialog::CodeConversionDialog(const settings::Settings& settings, u
 
     Memo1 = new QPlainTextEdit(this);
     Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setAccessibleName(QStringLiteral("转换内容"));
+    Memo1->setAccessibleName(tr("转换内容"));
     QFont paneFont(ui::installedFamily("MS Sans Serif"));
     paneFont.setPixelSize(16);
     Memo1->setFont(paneFont);
@@ -84,13 +86,13 @@ CodeConversionDialog::CodeConversionDialog(const settings::Settings& settings, u
         }
     });
 
-    Button5 = button(this, "Button5", "打开文件", 48);
-    Button6 = button(this, "Button6", "保存文件", 112);
-    Button1 = button(this, "Button1", "GBT2BIG5", 176);
-    Button2 = button(this, "Button2", "BIG52GBT", 240);
-    Button3 = button(this, "Button3", "GBT2GBS", 304);
-    Button4 = button(this, "Button4", "GBS2GBT", 368);
-    ButtonUndo = button(this, "ButtonUndo", "撤销", 424);
+    Button5 = button(this, "Button5", tr("打开文件"), 48);
+    Button6 = button(this, "Button6", tr("保存文件"), 112);
+    Button1 = button(this, "Button1", QStringLiteral("GBT2BIG5"), 176);
+    Button2 = button(this, "Button2", QStringLiteral("BIG52GBT"), 240);
+    Button3 = button(this, "Button3", QStringLiteral("GBT2GBS"), 304);
+    Button4 = button(this, "Button4", QStringLiteral("GBS2GBT"), 368);
+    ButtonUndo = button(this, "ButtonUndo", tr("撤销"), 424);
     ButtonUndo->setShortcut(QKeySequence::Undo);
     // The pane starts right of the widest button.
     int buttonsRight = 0;
@@ -106,13 +108,13 @@ CodeConversionDialog::CodeConversionDialog(const settings::Settings& settings, u
     LabelCode->setGeometry(paneLeft, 390, 577 - paneLeft, 24);
     ComboCode = new QComboBox(this);
     ComboCode->setObjectName(QStringLiteral("ComboCode"));
-    ComboCode->setAccessibleName(QStringLiteral("编码"));
-    ComboCode->setToolTip(QStringLiteral("按所选编码重新读取文本（不转换）"));
+    ComboCode->setAccessibleName(tr("编码"));
+    ComboCode->setToolTip(tr("按所选编码重新读取文本（不转换）"));
     for (const TextEncoding e : {TextEncoding::Big5, TextEncoding::Gbk, TextEncoding::Utf8}) {
         ComboCode->addItem(editor::encodingName(e), static_cast<int>(e));
     }
     ComboCode->setGeometry(paneLeft, 432, 100, 26);
-    ButtonSaveUtf8 = button(this, "ButtonSaveUtf8", "另存为UTF-8", 424);
+    ButtonSaveUtf8 = button(this, "ButtonSaveUtf8", tr("另存为UTF-8"), 424);
     ButtonSaveUtf8->move(paneLeft + 110, 424);
 
     connect(ButtonUndo, &QPushButton::clicked, this, &CodeConversionDialog::undoConversion);
@@ -152,14 +154,12 @@ void CodeConversionDialog::showDocument() {
     edited_ = false;
     const TextEncoding encoding = document_.encoding();
     ComboCode->setCurrentIndex(ComboCode->findData(static_cast<int>(encoding)));
-    QString label = QStringLiteral("当前编码：") + editor::encodingName(encoding);
+    QString label = tr("当前编码：%1").arg(editor::encodingName(encoding));
     if (detected_) {
-        label += QStringLiteral("　检测结果：%1（可信度 %2%）")
-                     .arg(detected_->name)
-                     .arg(detected_->confidence);
+        label += tr("　检测结果：%1（可信度 %2%）").arg(detected_->name).arg(detected_->confidence);
     }
     if (!whole) {
-        label += QStringLiteral("（文件较大，这里只显示开头部分；转换和保存针对整个文件）");
+        label += tr("（文件较大，这里只显示开头部分；转换和保存针对整个文件）");
     }
     LabelCode->setText(label);
     LabelCode->setToolTip(label);
@@ -195,7 +195,7 @@ bool CodeConversionDialog::takeEdits() {
     }
     const QString refusal = document_.takeTypedText(Memo1->toPlainText());
     if (!refusal.isEmpty()) {
-        prompts_.message(this, ui::Prompts::Icon::Error, kCaptionError, refusal);
+        prompts_.message(this, ui::Prompts::Icon::Error, captionError(), refusal);
         return false;
     }
     edited_ = false;
@@ -227,7 +227,7 @@ bool CodeConversionDialog::runLong(
             return false;
         }
     }));
-    QProgressDialog progress(label, QStringLiteral("取消"), 0, 1000, this);
+    QProgressDialog progress(label, tr("取消"), 0, 1000, this);
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(400);
     QTimer ticker;
@@ -243,7 +243,7 @@ bool CodeConversionDialog::runLong(
     busy_ = false;
     updateCommands();
     if (!failure.isEmpty()) {
-        prompts_.message(this, ui::Prompts::Icon::Error, kCaptionError, failure);
+        prompts_.message(this, ui::Prompts::Icon::Error, captionError(), failure);
         return false;
     }
     return watcher.result();
@@ -257,21 +257,19 @@ void CodeConversionDialog::Button5Click() {
     saveSuffix_.clear();
     showDocument();
     const QString path = prompts_.openFileName(
-        this,
-        QStringLiteral("文本文件(*.txt,*.ini) (*.txt *.ini);;PAS文件(*.pas) (*.pas);;"
-                       "C语言文件(*.c,*.cpp) (*.c *.cpp);;网页文件(*.htm,*.html) (*.htm *.html);;"
-                       "所有文件(*.*) (*)"));
+        this, tr("文本文件(*.txt,*.ini) (*.txt *.ini);;PAS文件(*.pas) (*.pas);;"
+                 "C语言文件(*.c,*.cpp) (*.c *.cpp);;网页文件(*.htm,*.html) (*.htm *.html);;"
+                 "所有文件(*.*) (*)"));
     if (path.isEmpty()) {
         return;
     }
     QByteArray text;
     editor::Detection detection;
-    const bool opened =
-        runLong(QStringLiteral("正在打开文件……"), [&](const ConversionDocument::Progress&) {
-            text = ConversionDocument::textOfFile(editor::readWholeFile(path));
-            detection = ConversionDocument::detect(text);
-            return true;
-        });
+    const bool opened = runLong(tr("正在打开文件……"), [&](const ConversionDocument::Progress&) {
+        text = ConversionDocument::textOfFile(editor::readWholeFile(path));
+        detection = ConversionDocument::detect(text);
+        return true;
+    });
     if (!opened) {
         return;
     }
@@ -295,16 +293,14 @@ bool CodeConversionDialog::askAboutSubstitutes(const encoding::Substitutes& subs
     if (substitutes.count == 0) {
         return true;
     }
-    QString text = QStringLiteral("转换后有 %1 个字符无法保留，将变成“?”或相近的字符：%2")
-                       .arg(substitutes.count)
-                       .arg(quoted(substitutes.first));
-    if (substitutes.count > substitutes.first.size()) {
-        text += QStringLiteral("等");
-    }
-    text += QStringLiteral("。仍要转换吗？");
+    const QString shown = substitutes.count > substitutes.first.size()
+                              ? tr("%1等").arg(quoted(substitutes.first))
+                              : quoted(substitutes.first);
+    const QString text = tr("转换后有 %1 个字符无法保留，将变成“?”或相近的字符：%2。仍要转换吗？")
+                             .arg(substitutes.count)
+                             .arg(shown);
     using Answer = ui::Prompts::Answer;
-    return prompts_.question(this, QStringLiteral("提示"), text, {Answer::Yes, Answer::No}) ==
-           Answer::Yes;
+    return prompts_.question(this, tr("提示"), text, {Answer::Yes, Answer::No}) == Answer::Yes;
 }
 
 void CodeConversionDialog::convert(Conversion conversion) {
@@ -312,10 +308,9 @@ void CodeConversionDialog::convert(Conversion conversion) {
         return;
     }
     encoding::Substitutes substitutes;
-    const bool finished =
-        runLong(QStringLiteral("正在转换……"), [&](const ConversionDocument::Progress& p) {
-            return document_.convert(conversion, p, &substitutes);
-        });
+    const bool finished = runLong(tr("正在转换……"), [&](const ConversionDocument::Progress& p) {
+        return document_.convert(conversion, p, &substitutes);
+    });
     if (finished && !askAboutSubstitutes(substitutes)) {
         document_.undo();
     }
@@ -326,7 +321,7 @@ void CodeConversionDialog::undoConversion() {
     if (busy_ || !document_.canUndo()) {
         return;
     }
-    runLong(QStringLiteral("正在撤销……"), [&](const ConversionDocument::Progress&) {
+    runLong(tr("正在撤销……"), [&](const ConversionDocument::Progress&) {
         document_.undo();
         return true;
     });
@@ -341,7 +336,7 @@ void CodeConversionDialog::saveBytes(const std::function<QByteArray()>& bytes) {
     if (path.isEmpty()) {
         return;
     }
-    runLong(QStringLiteral("正在保存……"), [&](const ConversionDocument::Progress&) {
+    runLong(tr("正在保存……"), [&](const ConversionDocument::Progress&) {
         editor::writeWholeFile(path, bytes());
         return true;
     });

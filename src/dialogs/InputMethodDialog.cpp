@@ -9,17 +9,17 @@ InputMethodDialog::InputMethodDialog(settings::Settings& settings, ui::InputMeth
                                      QWidget* parent)
     : QDialog(parent), settings_(settings), inputMethods_(inputMethods) {
     setObjectName(QStringLiteral("TFrm_ime_edit"));
-    setWindowTitle(QStringLiteral("输入法设置"));
+    setWindowTitle(tr("输入法设置"));
     resize(342, 149);
     move(473, 363);
     ComboBox1 = new QComboBox(this);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox1->setAccessibleName(QStringLiteral("输入法列表"));
+    ComboBox1->setAccessibleName(tr("输入法列表"));
     ComboBox1->setEditable(true);
     ComboBox1->setInsertPolicy(QComboBox::NoInsert);
     ComboBox1->setEditText(QStringLiteral("ComboBox1"));
     ComboBox1->setGeometry(32, 16, 145 + 120, 24);
-    Button1 = new QPushButton(QStringLiteral("保存"), this);
+    Button1 = new QPushButton(tr("保存"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setDefault(true);
     Button1->setGeometry(192, 80, 75, 25);

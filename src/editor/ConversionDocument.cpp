@@ -3,6 +3,7 @@
 #include "ChineseForms.h"
 #include "EditorFiles.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QSemaphore>
 #include <QTemporaryFile>
@@ -164,20 +165,23 @@ private:
     QByteArray carry_;
 };
 
+// `what` comes marked for translation.
 [[noreturn]] void throwFileError(const QFileDevice& file, const char* what) {
-    throw FileError(QStringLiteral("%1 %2：%3")
-                        .arg(QString::fromUtf8(what), QDir::toNativeSeparators(file.fileName()),
-                             file.errorString())
+    throw FileError(QCoreApplication::translate("velmo::editor::ConversionDocument", "%1 %2：%3")
+                        .arg(QCoreApplication::translate("velmo::editor::ConversionDocument", what),
+                             QDir::toNativeSeparators(file.fileName()), file.errorString())
                         .toStdString());
 }
 
 QByteArray readBack(QTemporaryFile& file) {
     if (!file.seek(0)) {
-        throwFileError(file, "无法读取临时文件");
+        throwFileError(file,
+                       QT_TRANSLATE_NOOP("velmo::editor::ConversionDocument", "无法读取临时文件"));
     }
     QByteArray bytes = file.readAll();
     if (bytes.size() != file.size()) {
-        throwFileError(file, "无法读取临时文件");
+        throwFileError(file,
+                       QT_TRANSLATE_NOOP("velmo::editor::ConversionDocument", "无法读取临时文件"));
     }
     return bytes;
 }
@@ -364,10 +368,12 @@ bool ConversionDocument::convertThroughUndoFile(Conversion conversion, const Pro
     auto previous =
         std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/velmo-undo-XXXXXX"));
     if (!previous->open()) {
-        throwFileError(*previous, "无法建立临时文件");
+        throwFileError(*previous,
+                       QT_TRANSLATE_NOOP("velmo::editor::ConversionDocument", "无法建立临时文件"));
     }
     if (previous->write(bytes_) != bytes_.size() || !previous->flush()) {
-        throwFileError(*previous, "无法写入临时文件");
+        throwFileError(*previous,
+                       QT_TRANSLATE_NOOP("velmo::editor::ConversionDocument", "无法写入临时文件"));
     }
     const qint64 total = bytes_.size();
     bytes_ = QByteArray();

@@ -7,6 +7,7 @@
 #include "Record.h"
 #include "Save.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <algorithm>
@@ -212,11 +213,12 @@ SavePlan EditingSession::planSave(const QString& editorText) const {
             // Bytes that are not valid BIG5 show as stand-ins; writing those back would change
             // bytes the user never touched.
             plan.kind = SavePlan::Kind::Refuse;
-            plan.refusal =
-                QStringLiteral("文件 %1 在第 %2 个字节处含有不是有效BIG5的字节，写回会改变它们，"
+            plan.refusal = QCoreApplication::translate(
+                               "velmo::editor::EditingSession",
+                               "文件 %1 在第 %2 个字节处含有不是有效BIG5的字节，写回会改变它们，"
                                "因此没有保存。可以用“以BIG5保存到文件”另存一份。")
-                    .arg(QDir::toNativeSeparators(file->path))
-                    .arg(*file->unstableByte + 1);
+                               .arg(QDir::toNativeSeparators(file->path))
+                               .arg(*file->unstableByte + 1);
             return plan;
         }
         const FileBytes big5 =
@@ -237,7 +239,8 @@ SaveOutcome EditingSession::save(const QString& editorText) {
     switch (plan.kind) {
     case SavePlan::Kind::Nothing:
         return {SaveOutcome::Kind::NothingHeld,
-                QStringLiteral("编辑区里没有载入记录或INI文件，没有可以保存的地方。"),
+                QCoreApplication::translate("velmo::editor::EditingSession",
+                                            "编辑区里没有载入记录或INI文件，没有可以保存的地方。"),
                 false,
                 {}};
     case SavePlan::Kind::Refuse:
@@ -258,7 +261,8 @@ SaveOutcome EditingSession::saveRecord(const QString& editorText) {
     if (const auto& refusal = result.records.front().refusal) {
         if (refusal->reason == pack::SaveRefusal::Reason::ChangedSinceLoaded) {
             return {SaveOutcome::Kind::ChangedSinceLoaded,
-                    QStringLiteral(
+                    QCoreApplication::translate(
+                        "velmo::editor::EditingSession",
                         "数据包 %1 中的这条记录在载入之后已被改动（也许是另一个程序写入的），"
                         "编辑的内容没有保存。")
                         .arg(QDir::toNativeSeparators(held.packPath)),
@@ -302,7 +306,9 @@ SaveOutcome EditingSession::saveIniFile(const QString& editorText) {
         fileBytes(editorText, encoding::CodePage::Big5, LineEnds::AfterEveryLine);
     if (!replaceFileIfUnchanged(held.path, held.bytes, big5.bytes)) {
         return {SaveOutcome::Kind::ChangedSinceLoaded,
-                QStringLiteral("文件 %1 在打开之后已被改动（或已不存在），编辑的内容没有保存。")
+                QCoreApplication::translate(
+                    "velmo::editor::EditingSession",
+                    "文件 %1 在打开之后已被改动（或已不存在），编辑的内容没有保存。")
                     .arg(QDir::toNativeSeparators(held.path)),
                 false,
                 {}};
@@ -335,7 +341,8 @@ bool EditingSession::holdsAnyOf(const std::vector<RecordWrite>& writes) const {
 WritesOutcome EditingSession::applyRecordWrites(const std::vector<RecordWrite>& writes) {
     WritesOutcome outcome;
     if (!hasPack()) {
-        outcome.message = QStringLiteral("当前没有打开数据包，没有写入任何记录。");
+        outcome.message = QCoreApplication::translate("velmo::editor::EditingSession",
+                                                      "当前没有打开数据包，没有写入任何记录。");
         return outcome;
     }
     const bool heldAmongWrites = holdsAnyOf(writes);
@@ -351,9 +358,13 @@ WritesOutcome EditingSession::applyRecordWrites(const std::vector<RecordWrite>& 
         edits.push_back({w.place, w.text, std::move(bytes)});
     }
     if (!mismatched.isEmpty()) {
-        outcome.message = QStringLiteral("数据包 %1 中这些记录的内容已经不是补丁所依据的内容：%2。"
-                                         "没有写入任何记录。")
-                              .arg(QDir::toNativeSeparators(packPath_), mismatched.join(u'、'));
+        outcome.message =
+            QCoreApplication::translate("velmo::editor::EditingSession",
+                                        "数据包 %1 中这些记录的内容已经不是补丁所依据的内容：%2。"
+                                        "没有写入任何记录。")
+                .arg(QDir::toNativeSeparators(packPath_),
+                     mismatched.join(
+                         QCoreApplication::translate("velmo::editor::EditingSession", "、")));
         return outcome;
     }
     const pack::TransactionResult result = pack::saveRecords(pack, edits);
@@ -361,14 +372,19 @@ WritesOutcome EditingSession::applyRecordWrites(const std::vector<RecordWrite>& 
         QStringList refused;
         for (std::size_t n = 0; n < result.records.size(); ++n) {
             if (const auto& refusal = result.records[n].refusal) {
-                refused.append(writes[n].label + QStringLiteral("：") +
-                               fromUtf8(refusal->reason == pack::SaveRefusal::Reason::WrongLength
-                                            ? wrongLengthMessage(refusal->actualLength,
-                                                                 refusal->expectedLength)
-                                            : refusal->message));
+                refused.append(
+                    QCoreApplication::translate("velmo::editor::EditingSession", "%1：%2")
+                        .arg(writes[n].label,
+                             fromUtf8(refusal->reason == pack::SaveRefusal::Reason::WrongLength
+                                          ? wrongLengthMessage(refusal->actualLength,
+                                                               refusal->expectedLength)
+                                          : refusal->message)));
             }
         }
-        outcome.message = QStringLiteral("没有写入任何记录：") + refused.join(u'；');
+        outcome.message =
+            QCoreApplication::translate("velmo::editor::EditingSession", "没有写入任何记录：%1")
+                .arg(refused.join(
+                    QCoreApplication::translate("velmo::editor::EditingSession", "；")));
         return outcome;
     }
     outcome.kind = WritesOutcome::Kind::Written;
@@ -417,8 +433,9 @@ std::vector<QString> EditingSession::takeRecoveryNotices() {
         for (const pack::RecordIndex* index : {&items_, &periodRecords_}) {
             for (std::size_t n = 0; n < index->count(); ++n) {
                 if (index->starts[n] == r.record.offset) {
-                    text += QStringLiteral("（记录“%1”）")
-                                .arg(QString::fromStdU16String(index->names[n]));
+                    text +=
+                        QCoreApplication::translate("velmo::editor::EditingSession", "（记录“%1”）")
+                            .arg(QString::fromStdU16String(index->names[n]));
                 }
             }
         }

@@ -1,5 +1,6 @@
 #include "EditorFiles.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -15,22 +16,31 @@ const char* pageName(CodePage page) {
     return page == CodePage::Big5 ? "BIG5" : "GBK";
 }
 
+// `format` comes marked for translation; an empty `what` is a plain "文件".
 [[noreturn]] void throwFileError(const char* format, const QString& what, const QString& path,
                                  const QString& reason) {
-    throw FileError(
-        QString::fromUtf8(format).arg(what, QDir::toNativeSeparators(path), reason).toStdString());
+    const QString kind =
+        what.isEmpty() ? QCoreApplication::translate("velmo::editor::EditorFiles", "文件") : what;
+    throw FileError(QCoreApplication::translate("velmo::editor::EditorFiles", format)
+                        .arg(kind, QDir::toNativeSeparators(path), reason)
+                        .toStdString());
+}
+
+[[noreturn]] void throwWriteError(const QFileDevice& file, const QString& what) {
+    throwFileError(QT_TRANSLATE_NOOP("velmo::editor::EditorFiles", "无法写入%1 %2：%3"), what,
+                   file.fileName(), file.errorString());
 }
 
 // Stages `bytes` for `path`; the caller commits or cancels.
 void stage(QSaveFile& file, const QByteArray& bytes, const QString& what) {
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
-        throwFileError("无法写入%1 %2：%3", what, file.fileName(), file.errorString());
+        throwWriteError(file, what);
     }
 }
 
 void commit(QSaveFile& file, const QString& what) {
     if (!file.commit()) {
-        throwFileError("无法写入%1 %2：%3", what, file.fileName(), file.errorString());
+        throwWriteError(file, what);
     }
 }
 
@@ -48,7 +58,8 @@ OpenedText textOfBig5File(const QByteArray& bytes) {
 QByteArray readWholeFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        throwFileError("无法打开%1 %2：%3", QStringLiteral("文件"), path, file.errorString());
+        throwFileError(QT_TRANSLATE_NOOP("velmo::editor::EditorFiles", "无法打开%1 %2：%3"),
+                       QString(), path, file.errorString());
     }
     return file.readAll();
 }
@@ -61,7 +72,7 @@ void writeWholeFile(const QString& path, const QByteArray& bytes, const QString&
 
 bool replaceFileIfUnchanged(const QString& path, const QByteArray& expected,
                             const QByteArray& bytes) {
-    const QString what = QStringLiteral("文件");
+    const QString what;
     QSaveFile file(path);
     stage(file, bytes, what);
     QFile current(path);
@@ -88,7 +99,8 @@ FileBytes fileBytes(const QString& editorText, CodePage page, LineEnds lineEnds)
     const encoding::Encoded encoded = storedBytes(editorText, page, lineEnds);
     if (!encoded.complete()) {
         return {{},
-                QStringLiteral("以下字符无法以%1保存：%2，没有写入文件")
+                QCoreApplication::translate("velmo::editor::EditorFiles",
+                                            "以下字符无法以%1保存：%2，没有写入文件")
                     .arg(QString::fromLatin1(pageName(page)),
                          QString::fromStdString(encoding::describeUnheld(encoded.unheld)))};
     }

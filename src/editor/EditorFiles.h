@@ -31,9 +31,8 @@ struct OpenedText {
 
 [[nodiscard]] QByteArray readWholeFile(const QString& path);
 // Replaces the file whole, or leaves it as it was: a FileError names the file and the reason.
-// `what` names the kind of file in the message ("文件", "设置文件").
-void writeWholeFile(const QString& path, const QByteArray& bytes,
-                    const QString& what = QStringLiteral("文件"));
+// `what` names the kind of file in the message ("设置文件"); empty, it is a plain "文件".
+void writeWholeFile(const QString& path, const QByteArray& bytes, const QString& what = {});
 // Replaces the file whole only while it still holds `expected`; false (and nothing written)
 // when it holds anything else. The comparison is made after the new bytes are staged, right
 // before they replace the file.

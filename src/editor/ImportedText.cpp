@@ -2,6 +2,7 @@
 
 #include "CodePage.h"
 
+#include <QCoreApplication>
 #include <unicode/utf8.h>
 
 namespace velmo::editor {
@@ -17,13 +18,22 @@ ImportedText importedRecordText(std::string_view bytes, const std::string& fileN
         const std::int64_t at = i;
         UChar32 c = 0;
         U8_NEXT(data, i, length, c);
-        const std::string where =
-            "文件 " + fileName + " 第 " + std::to_string(at + skipped + 1) + " 个字节";
+        const auto refusal = [&](const char* text) {
+            return ImportedText{
+                {},
+                QCoreApplication::translate("velmo::editor::ImportedText", text)
+                    .arg(QString::fromStdString(fileName),
+                         QString::number(at + static_cast<std::int64_t>(skipped) + 1))
+                    .toStdString()};
+        };
         if (c < 0) {
-            return {{}, where + "不是有效的UTF-8，没有导入"};
+            return refusal(QT_TRANSLATE_NOOP("velmo::editor::ImportedText",
+                                             "文件 %1 第 %2 个字节不是有效的UTF-8，没有导入"));
         }
         if (c == 0) {
-            return {{}, where + "是空字符（U+0000），记录中不能有它，没有导入"};
+            return refusal(QT_TRANSLATE_NOOP(
+                "velmo::editor::ImportedText",
+                "文件 %1 第 %2 个字节是空字符（U+0000），记录中不能有它，没有导入"));
         }
     }
     // The line ends the way the editor makes them: every lone CR or LF becomes CR LF.

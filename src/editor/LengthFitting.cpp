@@ -3,12 +3,19 @@
 #include "CodePage.h"
 #include "Save.h"
 
+#include <QCoreApplication>
+#include <string_view>
 #include <vector>
 
 namespace velmo::editor {
 namespace {
 
 using encoding::CodePage;
+
+// The pack's own wrong-length message, so that the user interface can translate it.
+constexpr const char* kWrongLength =
+    QT_TRANSLATE_NOOP("velmo::editor::LengthFitting", "数据长度不正确");
+static_assert(std::string_view(kWrongLength) == pack::kWrongLengthMessage);
 
 constexpr std::u16string_view kBreak = u"\r\n";
 
@@ -46,12 +53,14 @@ std::optional<char16_t> trailingFiller(std::u16string_view value) {
     return std::nullopt;
 }
 
-Fitting refused(std::u16string_view text, std::string message, std::int64_t unremovable = 0) {
-    return {std::u16string(text), std::move(message), unremovable};
+Fitting refused(std::u16string_view text, const QString& message, std::int64_t unremovable = 0) {
+    return {std::u16string(text), message.toStdString(), unremovable};
 }
 
-std::string shownFiller(char c) {
-    return c == ' ' ? std::string("空格") : "“" + std::string(1, c) + "”";
+QString shownFiller(char c) {
+    return c == ' ' ? QCoreApplication::translate("velmo::editor::LengthFitting", "空格")
+                    : QCoreApplication::translate("velmo::editor::LengthFitting", "“%1”")
+                          .arg(QChar::fromLatin1(c));
 }
 
 } // namespace
@@ -64,20 +73,28 @@ Fitting fitLine(std::u16string_view text, std::size_t line, std::int64_t recordL
                 std::optional<char> filler) {
     const std::vector<LineSpan> lines = linesOf(text);
     if (line >= lines.size()) {
-        return refused(text, "没有第 " + std::to_string(line + 1) + " 行，不能补齐长度");
+        return refused(text, QCoreApplication::translate("velmo::editor::LengthFitting",
+                                                         "没有第 %1 行，不能补齐长度")
+                                 .arg(line + 1));
     }
     if (filler && (*filler < 0x20 || *filler > 0x7E)) {
-        return refused(text, "填充字符必须是一个可见的ASCII字符或空格");
+        return refused(text,
+                       QCoreApplication::translate("velmo::editor::LengthFitting",
+                                                   "填充字符必须是一个可见的ASCII字符或空格"));
     }
     const encoding::Encoded big5 = encoding::encode(CodePage::Big5, text);
     if (!big5.complete()) {
-        return refused(text, "文本中有BIG5没有的字符，不能补齐长度：" +
-                                 encoding::describeUnheld(big5.unheld));
+        return refused(text,
+                       QCoreApplication::translate("velmo::editor::LengthFitting",
+                                                   "文本中有BIG5没有的字符，不能补齐长度：%1")
+                           .arg(QString::fromStdString(encoding::describeUnheld(big5.unheld))));
     }
     const LineSpan span = lines[line];
     const std::u16string_view lineText = text.substr(span.begin, span.end - span.begin);
     if (line == 0 && lineText.starts_with(u'[')) {
-        return refused(text, "第 1 行是记录的开头，不能在这一行补齐长度");
+        return refused(text,
+                       QCoreApplication::translate("velmo::editor::LengthFitting",
+                                                   "第 1 行是记录的开头，不能在这一行补齐长度"));
     }
     const std::size_t equals = lineText.find(u'=');
     const std::size_t valueBegin =
@@ -101,12 +118,14 @@ Fitting fitLine(std::u16string_view text, std::size_t line, std::int64_t recordL
     } else if (excess > 0) {
         if (static_cast<std::int64_t>(run) < excess) {
             const std::int64_t left = excess - static_cast<std::int64_t>(run);
-            return refused(text,
-                           "多出 " + std::to_string(excess) + " 字节，但第 " +
-                               std::to_string(line + 1) + " 行末尾只有 " + std::to_string(run) +
-                               " 个填充字符（" + shownFiller(fill) + "），还有 " +
-                               std::to_string(left) + " 字节无法去掉",
-                           left);
+            return refused(
+                text,
+                QCoreApplication::translate("velmo::editor::LengthFitting",
+                                            "多出 %1 字节，但第 %2 行末尾只有 %3 个填充字符（%4），"
+                                            "还有 %5 字节无法去掉")
+                    .arg(QString::number(excess), QString::number(line + 1), QString::number(run),
+                         shownFiller(fill), QString::number(left)),
+                left);
         }
         fitted.erase(span.end - static_cast<std::size_t>(excess), static_cast<std::size_t>(excess));
     }
@@ -125,14 +144,18 @@ Fitting fitKey(std::u16string_view text, std::u16string_view key, std::int64_t r
             holders.push_back(n);
         }
     }
-    const std::string shownKey = encoding::toUtf8(key);
+    const QString shownKey = QString::fromStdU16String(std::u16string(key));
     if (holders.empty()) {
-        return refused(text, "记录中没有“" + shownKey + "=”这一行，不能补齐长度");
+        return refused(text, QCoreApplication::translate("velmo::editor::LengthFitting",
+                                                         "记录中没有“%1=”这一行，不能补齐长度")
+                                 .arg(shownKey));
     }
     if (holders.size() > 1) {
-        return refused(text, "记录中有多行“" + shownKey + "=”（第 " +
-                                 std::to_string(holders[0] + 1) + " 行和第 " +
-                                 std::to_string(holders[1] + 1) + " 行），不知道补齐哪一行");
+        return refused(
+            text,
+            QCoreApplication::translate("velmo::editor::LengthFitting",
+                                        "记录中有多行“%1=”（第 %2 行和第 %3 行），不知道补齐哪一行")
+                .arg(shownKey, QString::number(holders[0] + 1), QString::number(holders[1] + 1)));
     }
     return fitLine(text, holders.front(), recordLength, filler);
 }
@@ -142,7 +165,8 @@ EditorFitting fitEditorLine(const QString& editorText, int caretLine, std::int64
     QString crlf = editorText;
     crlf.replace(u'\n', QStringLiteral("\r\n"));
     if (caretLine < 0) {
-        return {editorText, QStringLiteral("光标不在任何一行上")};
+        return {editorText,
+                QCoreApplication::translate("velmo::editor::LengthFitting", "光标不在任何一行上")};
     }
     const Fitting fitting =
         fitLine(crlf.toStdU16String(), static_cast<std::size_t>(caretLine), recordLength, filler);
@@ -156,22 +180,30 @@ EditorFitting fitEditorLine(const QString& editorText, int caretLine, std::int64
 
 std::string lengthDifference(std::int64_t currentLength, std::int64_t recordLength) {
     if (currentLength > recordLength) {
-        return "（多 " + std::to_string(currentLength - recordLength) + " 字节）";
+        return QCoreApplication::translate("velmo::editor::LengthFitting", "（多 %1 字节）")
+            .arg(currentLength - recordLength)
+            .toStdString();
     }
     if (currentLength < recordLength) {
-        return "（少 " + std::to_string(recordLength - currentLength) + " 字节）";
+        return QCoreApplication::translate("velmo::editor::LengthFitting", "（少 %1 字节）")
+            .arg(recordLength - currentLength)
+            .toStdString();
     }
     return {};
 }
 
 QString currentLengthLabel(std::int64_t currentLength, std::int64_t recordLength) {
-    return QString::fromStdString("当前长度：" + std::to_string(currentLength) +
-                                  lengthDifference(currentLength, recordLength));
+    return QCoreApplication::translate("velmo::editor::LengthFitting", "当前长度：%1")
+               .arg(currentLength) +
+           QString::fromStdString(lengthDifference(currentLength, recordLength));
 }
 
 std::string wrongLengthMessage(std::int64_t currentLength, std::int64_t recordLength) {
-    return std::string(pack::kWrongLengthMessage) + "：记录 " + std::to_string(recordLength) +
-           " 字节，文本 " + std::to_string(currentLength) + " 字节" +
+    return QCoreApplication::translate("velmo::editor::LengthFitting",
+                                       "%1：记录 %2 字节，文本 %3 字节")
+               .arg(QCoreApplication::translate("velmo::editor::LengthFitting", kWrongLength),
+                    QString::number(recordLength), QString::number(currentLength))
+               .toStdString() +
            lengthDifference(currentLength, recordLength);
 }
 

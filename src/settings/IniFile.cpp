@@ -3,6 +3,7 @@
 #include "EditorFiles.h"
 #include "LineBreaks.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 namespace velmo::settings {
@@ -132,7 +133,8 @@ IniDocument IniFile::read() const {
 
 void IniFile::write(const IniDocument& document) const {
     try {
-        editor::writeWholeFile(path_, document.serialize(), QStringLiteral("设置文件"));
+        editor::writeWholeFile(path_, document.serialize(),
+                               QCoreApplication::translate("velmo::settings::IniFile", "设置文件"));
     } catch (const editor::FileError& e) {
         throw SettingsError(e.what());
     }

@@ -40,9 +40,6 @@ namespace {
 
 using Answer = ui::Prompts::Answer;
 
-const QString kCaptionError = QStringLiteral("错误");
-const QString kCaptionNotice = QStringLiteral("提示");
-
 QFont fontOf(const char* family, int pixels) {
     QFont f(ui::installedFamily(family));
     f.setPixelSize(pixels);
@@ -50,9 +47,9 @@ QFont fontOf(const char* family, int pixels) {
 }
 
 template <class Widget>
-Widget* named(Widget* widget, const char* objectName, const char* accessibleName) {
+Widget* named(Widget* widget, const char* objectName, const QString& accessibleName) {
     widget->setObjectName(QString::fromLatin1(objectName));
-    widget->setAccessibleName(QString::fromUtf8(accessibleName));
+    widget->setAccessibleName(accessibleName);
     return widget;
 }
 
@@ -63,11 +60,11 @@ QLabel* label(const char* objectName, const QString& text = {}) {
     return l;
 }
 
-QPushButton* button(const char* objectName, const char* caption, const char* accessibleName) {
-    return named(new QPushButton(QString::fromUtf8(caption)), objectName, accessibleName);
+QPushButton* button(const char* objectName, const QString& caption, const QString& accessibleName) {
+    return named(new QPushButton(caption), objectName, accessibleName);
 }
 
-QComboBox* list(const char* objectName, const char* accessibleName, const QStringList& entries) {
+QComboBox* list(const char* objectName, const QString& accessibleName, const QStringList& entries) {
     auto* box = named(new QComboBox, objectName, accessibleName);
     box->setEditable(true);
     box->setInsertPolicy(QComboBox::NoInsert);
@@ -132,50 +129,49 @@ MainWindow::MainWindow(settings::Settings& settings, settings::SettingsFile sett
         }
     });
     ui::setUnhandledErrorReporter([this](const QString& text) {
-        prompts_.message(this, ui::Prompts::Icon::Error,
-                         QString::fromUtf8(ui::VelmoApplication::kTitle), text);
+        prompts_.message(this, ui::Prompts::Icon::Error, ui::applicationTitle(), text);
     });
 }
 
 void MainWindow::createControls() {
     setObjectName(QStringLiteral("TForm1"));
-    setWindowTitle(QString::fromUtf8(ui::VelmoApplication::kTitle) + QStringLiteral("[*]"));
+    setWindowTitle(ui::applicationTitle() + QStringLiteral("[*]"));
     setFont(fontOf("MS Serif", 11));
     move(251, 110);
     resize(688, 569);
 
-    recordEditor_ = named(new QPlainTextEdit, "Memo1", "记录编辑区");
+    recordEditor_ = named(new QPlainTextEdit, "Memo1", tr("记录编辑区"));
     recordEditor_->setFont(fontOf("黑体", 16));
     recordEditor_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     recordEditor_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     // A record holds no tabs: Tab and Shift+Tab move on to the next control.
     recordEditor_->setTabChangesFocus(true);
 
-    helpPane_ = named(new QPlainTextEdit, "Memo2", "帮助窗格");
-    helpPane_->setToolTip(QStringLiteral("此为新窗体，双击会消失"));
+    helpPane_ = named(new QPlainTextEdit, "Memo2", tr("帮助窗格"));
+    helpPane_->setToolTip(tr("此为新窗体，双击会消失"));
     helpPane_->hide();
 
-    itemHeading_ = label("Label4", QStringLiteral("请选择物品"));
-    itemList_ = list("ComboBox1", "物品列表", {"兵符", "武器", "书籍", "马匹", "阵形", "宝物"});
-    openPackButton_ = button("Bopenpak", "打开数据包", "打开数据包按钮");
+    itemHeading_ = label("Label4", tr("请选择物品"));
+    itemList_ = list("ComboBox1", tr("物品列表"), {"兵符", "武器", "书籍", "马匹", "阵形", "宝物"});
+    openPackButton_ = button("Bopenpak", tr("打开数据包"), tr("打开数据包按钮"));
     openPackButton_->setFont(fontOf("宋体", 16));
     openPackButton_->setEnabled(false);
-    saveButton_ = button("Bsave", "保存修改", "保存修改按钮");
+    saveButton_ = button("Bsave", tr("保存修改"), tr("保存修改按钮"));
     saveButton_->setFont(fontOf("宋体", 14));
-    findField_ = named(new QLineEdit(QStringLiteral("SEQUENCE")), "Edit1", "查找内容");
-    findButton_ = button("Bpos", "定位", "查找下一个按钮");
+    findField_ = named(new QLineEdit(QStringLiteral("SEQUENCE")), "Edit1", tr("查找内容"));
+    findButton_ = button("Bpos", tr("定位"), tr("查找下一个按钮"));
 
-    periodHeading_ = label("Label3", QStringLiteral("请选择时期"));
+    periodHeading_ = label("Label3", tr("请选择时期"));
     QStringList periods;
     for (int k = 1; k <= pack::kPeriodCount; ++k) {
         periods << editor::periodName(k);
     }
-    periodList_ = list("ComboBox3", "时期列表", periods);
-    periodRecordList_ = list("ComboBox2", "时期记录列表", {});
-    openIniButton_ = button("Bopenini", "打开INI文件", "打开INI文件按钮");
-    saveAsShownButton_ = button("Bsavefile", "保存到文件", "保存到文件按钮");
+    periodList_ = list("ComboBox3", tr("时期列表"), periods);
+    periodRecordList_ = list("ComboBox2", tr("时期记录列表"), {});
+    openIniButton_ = button("Bopenini", tr("打开INI文件"), tr("打开INI文件按钮"));
+    saveAsShownButton_ = button("Bsavefile", tr("保存到文件"), tr("保存到文件按钮"));
     saveAsShownButton_->setFont(fontOf("宋体", 14));
-    saveAsBig5Button_ = button("Bsavebig5", "以BIG5保存到文件", "以BIG5保存到文件按钮");
+    saveAsBig5Button_ = button("Bsavebig5", tr("以BIG5保存到文件"), tr("以BIG5保存到文件按钮"));
     saveAsBig5Button_->setFont(fontOf("宋体", 14));
 
     originalLengthLabel_ = label("Label1");
@@ -183,8 +179,8 @@ void MainWindow::createControls() {
     currentLengthLabel_ = label("Label2");
     currentLengthLabel_->setFont(fontOf("MS Serif", 16));
 
-    statusBar_ = named(new QStatusBar, "StatusBar1", "状态栏");
-    auto* caption = new QLabel(QStringLiteral("当前状态："));
+    statusBar_ = named(new QStatusBar, "StatusBar1", tr("状态栏"));
+    auto* caption = new QLabel(tr("当前状态："));
     caption->setFixedWidth(100);
     messagePanel_ = label("MessagePanel");
     statusBar_->addWidget(caption);
@@ -254,9 +250,9 @@ void MainWindow::arrangeControls() {
 void MainWindow::createMenu() {
     QMenuBar* bar = menuBar();
     bar->setObjectName(QStringLiteral("MainMenu1"));
-    const auto entry = [this](QMenu* menu, const char* objectName, const char* text,
+    const auto entry = [this](QMenu* menu, const char* objectName, const QString& text,
                               void (MainWindow::*slot)(), const QKeySequence& keys = {}) {
-        QAction* a = menu->addAction(QString::fromUtf8(text));
+        QAction* a = menu->addAction(text);
         a->setObjectName(QString::fromLatin1(objectName));
         a->setShortcut(keys);
         connect(a, &QAction::triggered, this, slot);
@@ -264,45 +260,46 @@ void MainWindow::createMenu() {
     };
     // The "&" letters open a menu with Alt and choose an entry in it; the titles still read
     // "文件" and "系统", with the letter after them as Chinese programs show it.
-    QMenu* file = bar->addMenu(QStringLiteral("文件(&F)"));
+    QMenu* file = bar->addMenu(tr("文件(&F)"));
     file->setObjectName(QStringLiteral("fileMenu"));
-    entry(file, "Nopenpak", "打开PAK包(&O)", &MainWindow::openPack, QKeySequence::Open);
-    entry(file, "Nopenini", "打开解包INI文件(&I)", &MainWindow::openIniFile,
+    entry(file, "Nopenpak", tr("打开PAK包(&O)"), &MainWindow::openPack, QKeySequence::Open);
+    entry(file, "Nopenini", tr("打开解包INI文件(&I)"), &MainWindow::openIniFile,
           QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
     file->addSeparator();
-    entry(file, "Nsavefile", "保存到文件(&A)", &MainWindow::saveAsShown);
-    entry(file, "Nsavebig5", "以BIG5保存(&B)", &MainWindow::saveAsBig5);
-    entry(file, "Nsave", "保存修改(&S)", &MainWindow::saveChanges, QKeySequence::Save);
+    entry(file, "Nsavefile", tr("保存到文件(&A)"), &MainWindow::saveAsShown);
+    entry(file, "Nsavebig5", tr("以BIG5保存(&B)"), &MainWindow::saveAsBig5);
+    entry(file, "Nsave", tr("保存修改(&S)"), &MainWindow::saveChanges, QKeySequence::Save);
     file->addSeparator();
-    entry(file, "Napplypatch", "应用补丁(&P)…", &MainWindow::applyPatch);
-    entry(file, "Nexportpatch", "导出补丁(&E)…", &MainWindow::exportPatch);
+    entry(file, "Napplypatch", tr("应用补丁(&P)…"), &MainWindow::applyPatch);
+    entry(file, "Nexportpatch", tr("导出补丁(&E)…"), &MainWindow::exportPatch);
     file->addSeparator();
-    QAction* quit = file->addAction(QStringLiteral("退出(&X)"));
+    QAction* quit = file->addAction(tr("退出(&X)"));
     quit->setObjectName(QStringLiteral("Nquit"));
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     connect(quit, &QAction::triggered, this, &QWidget::close);
 
-    QMenu* edit = bar->addMenu(QStringLiteral("编辑(&E)"));
+    QMenu* edit = bar->addMenu(tr("编辑(&E)"));
     edit->setObjectName(QStringLiteral("editMenu"));
-    fitAction_ = entry(edit, "Nfit", "补齐长度(&L)", &MainWindow::fitLength,
+    fitAction_ = entry(edit, "Nfit", tr("补齐长度(&L)"), &MainWindow::fitLength,
                        QKeySequence(Qt::CTRL | Qt::Key_L));
     edit->addSeparator();
-    entry(edit, "Nfind", "查找(&F)", &MainWindow::focusSearchField, QKeySequence::Find);
-    entry(edit, "Nfindnext", "查找下一个(&N)", &MainWindow::findAgain, QKeySequence(Qt::Key_F3));
+    entry(edit, "Nfind", tr("查找(&F)"), &MainWindow::focusSearchField, QKeySequence::Find);
+    entry(edit, "Nfindnext", tr("查找下一个(&N)"), &MainWindow::findAgain,
+          QKeySequence(Qt::Key_F3));
 
-    QMenu* system = bar->addMenu(QStringLiteral("系统(&S)"));
+    QMenu* system = bar->addMenu(tr("系统(&S)"));
     system->setObjectName(QStringLiteral("systemMenu"));
-    entry(system, "N3", "设置输入法(&I)", &MainWindow::chooseInputMethod);
-    entry(system, "N4", "关于(&A)", &MainWindow::showAbout);
-    entry(system, "N5", "帮助(&H)", &MainWindow::showHelp, QKeySequence(Qt::Key_F1));
-    entry(system, "N11", "设置字体(&F)", &MainWindow::chooseFont);
+    entry(system, "N3", tr("设置输入法(&I)"), &MainWindow::chooseInputMethod);
+    entry(system, "N4", tr("关于(&A)"), &MainWindow::showAbout);
+    entry(system, "N5", tr("帮助(&H)"), &MainWindow::showHelp, QKeySequence(Qt::Key_F1));
+    entry(system, "N11", tr("设置字体(&F)"), &MainWindow::chooseFont);
     system->addSeparator();
-    entry(system, "N8", "内码转换(&C)", &MainWindow::openCodeConversion);
+    entry(system, "N8", tr("内码转换(&C)"), &MainWindow::openCodeConversion);
 }
 
 // Keys that belong to no menu entry.
 void MainWindow::createShortcuts() {
-    closeHelpAction_ = new QAction(QStringLiteral("关闭帮助"), this);
+    closeHelpAction_ = new QAction(tr("关闭帮助"), this);
     closeHelpAction_->setObjectName(QStringLiteral("closeHelp"));
     closeHelpAction_->setShortcut(QKeySequence(Qt::Key_Escape));
     closeHelpAction_->setEnabled(false);
@@ -440,11 +437,11 @@ void MainWindow::setMessage(const QString& text) {
 }
 
 void MainWindow::showError(const QString& text) {
-    prompts_.message(nullptr, ui::Prompts::Icon::Error, kCaptionError, text);
+    prompts_.message(nullptr, ui::Prompts::Icon::Error, tr("错误"), text);
 }
 
 void MainWindow::showNotice(const QString& text) {
-    prompts_.message(this, ui::Prompts::Icon::Information, kCaptionNotice, text);
+    prompts_.message(this, ui::Prompts::Icon::Information, tr("提示"), text);
 }
 
 // The lists, their choices and the labels, as the session has them.
@@ -464,9 +461,8 @@ void MainWindow::showSession() {
     originalLengthLabel_->setVisible(recordMode);
     currentLengthLabel_->setVisible(recordMode);
     const editor::HeldRecord* record = session_.record();
-    originalLengthLabel_->setText(record != nullptr ? QStringLiteral("原长度：") +
-                                                          QString::number(record->place.length)
-                                                    : QString());
+    originalLengthLabel_->setText(
+        record != nullptr ? tr("原长度：") + QString::number(record->place.length) : QString());
     showCurrentLength();
 }
 
@@ -486,14 +482,14 @@ void MainWindow::showCurrentLength() {
     const editor::HeldRecord* record = session_.record();
     currentLengthLabel_->setText(
         record != nullptr ? editor::currentLengthLabel(length.bytes, record->place.length)
-                          : QStringLiteral("当前长度：") + QString::number(length.bytes));
+                          : tr("当前长度：%1").arg(length.bytes));
 
     QList<QTextEdit::ExtraSelection> marks;
     QTextCharFormat unheld;
     unheld.setBackground(QColor(255, 200, 200));
     unheld.setUnderlineStyle(QTextCharFormat::WaveUnderline);
     unheld.setUnderlineColor(Qt::red);
-    unheld.setToolTip(QStringLiteral("BIG5中没有这个字符，不能保存"));
+    unheld.setToolTip(tr("BIG5中没有这个字符，不能保存"));
     for (const encoding::UnheldCharacter& u : length.unheld) {
         QTextEdit::ExtraSelection mark;
         mark.cursor = QTextCursor(recordEditor_->document());
@@ -522,13 +518,13 @@ void MainWindow::restoreSession() {
     }
     search_.FindFromTop = true;
     if (settings_.PakPath.isEmpty()) {
-        setMessage(QStringLiteral("当前没有打开数据包，请选择"));
+        setMessage(tr("当前没有打开数据包，请选择"));
         return;
     }
     const QString path = settingsFile_.absolutePackPath(settings_.PakPath);
     try {
         session_.restorePack(path, settings_.layout());
-        setMessage(QStringLiteral("当前数据包是") + QDir::toNativeSeparators(path));
+        setMessage(tr("当前数据包是%1").arg(QDir::toNativeSeparators(path)));
     } catch (const std::exception& e) {
         showError(QString::fromUtf8(e.what()));
     }
@@ -538,9 +534,9 @@ MainWindow::Unsaved MainWindow::settleUnsavedChanges() {
     if (!session_.isModified(editorText())) {
         return Unsaved::None;
     }
-    const Answer answer = prompts_.question(
-        this, kCaptionNotice, QStringLiteral("编辑区的内容已经修改，还没有保存。要保存修改吗？"),
-        {Answer::Save, Answer::Discard, Answer::Cancel});
+    const Answer answer =
+        prompts_.question(this, tr("提示"), tr("编辑区的内容已经修改，还没有保存。要保存修改吗？"),
+                          {Answer::Save, Answer::Discard, Answer::Cancel});
     switch (answer) {
     case Answer::Save:
         return trySave() ? Unsaved::Saved : Unsaved::Cancelled;
@@ -557,10 +553,10 @@ bool MainWindow::trySave() {
     using Kind = editor::SaveOutcome::Kind;
     switch (outcome.kind) {
     case Kind::Saved:
-        setMessage(QStringLiteral("数据保存成功"));
+        setMessage(tr("数据保存成功"));
         showCurrentLength();
         if (!outcome.warnings.isEmpty()) {
-            showNotice(QStringLiteral("数据保存成功，但是：") + outcome.warnings.join(u'\n'));
+            showNotice(tr("数据保存成功，但是：") + outcome.warnings.join(u'\n'));
         }
         return true;
     case Kind::NothingHeld:
@@ -570,13 +566,12 @@ bool MainWindow::trySave() {
         showError(outcome.message);
         return false;
     case Kind::ChangedSinceLoaded:
-        if (prompts_.question(this, kCaptionError,
-                              outcome.message +
-                                  QStringLiteral("要重新读取吗？重新读取会放弃编辑区里的修改。"),
+        if (prompts_.question(this, tr("错误"),
+                              outcome.message + tr("要重新读取吗？重新读取会放弃编辑区里的修改。"),
                               {Answer::Reload, Answer::Cancel}) == Answer::Reload) {
             session_.reload();
             showLoadedText();
-            setMessage(QStringLiteral("数据读取成功"));
+            setMessage(tr("数据读取成功"));
         }
         return false;
     }
@@ -584,7 +579,7 @@ bool MainWindow::trySave() {
 }
 
 void MainWindow::openPack() {
-    const QString path = prompts_.openFileName(this, QStringLiteral("Qelvar2打包文件 (*.pak)"));
+    const QString path = prompts_.openFileName(this, tr("Qelvar2打包文件 (*.pak)"));
     if (!path.isEmpty()) {
         openPack(path);
     }
@@ -597,16 +592,15 @@ void MainWindow::openPack(const QString& path) {
         }
         if (!session_.openPack(path)) {
             // Switching to a pack whose inner files are unknown would aim later saves elsewhere.
-            showError(QStringLiteral(
-                          "在 %1 中没有找到数据包的目录（%2），它不是Qelvar2的数据包或已经损坏。"
-                          "仍使用原来的数据包。")
+            showError(tr("在 %1 中没有找到数据包的目录（%2），它不是Qelvar2的数据包或已经损坏。"
+                         "仍使用原来的数据包。")
                           .arg(QDir::toNativeSeparators(path),
                                QString::fromLatin1(pack::kDirectoryMarker.data(),
                                                    pack::kDirectoryMarker.size())));
             return;
         }
         showLoadedText();
-        setMessage(QStringLiteral("打开数据包成功"));
+        setMessage(tr("打开数据包成功"));
     });
 }
 
@@ -649,7 +643,7 @@ void MainWindow::choosePeriod(int entry) {
         if (settled == Unsaved::Discarded) {
             showLoadedText();
         }
-        setMessage(QStringLiteral("数据读取成功"));
+        setMessage(tr("数据读取成功"));
     });
 }
 
@@ -659,13 +653,13 @@ void MainWindow::saveChanges() {
 
 void MainWindow::openIniFile() {
     run([this] {
-        const QString path = prompts_.openFileName(this, QStringLiteral("解包INI文件 (*.ini)"));
+        const QString path = prompts_.openFileName(this, tr("解包INI文件 (*.ini)"));
         if (path.isEmpty() || settleUnsavedChanges() == Unsaved::Cancelled) {
             return;
         }
         session_.openIniFile(path);
         showLoadedText();
-        setMessage(QStringLiteral("处理完毕"));
+        setMessage(tr("处理完毕"));
     });
 }
 
@@ -678,8 +672,8 @@ void MainWindow::saveAsBig5() {
 }
 
 void MainWindow::saveEditorText(encoding::CodePage page, editor::LineEnds lineEnds) {
-    const QString path = prompts_.saveFileName(this, QStringLiteral("INI文件 (*.ini)"),
-                                               QStringLiteral("ini"), QString());
+    const QString path =
+        prompts_.saveFileName(this, tr("INI文件 (*.ini)"), QStringLiteral("ini"), QString());
     if (path.isEmpty()) {
         return;
     }
@@ -719,7 +713,7 @@ bool MainWindow::moveToNextOccurrence() {
     case Outcome::Nothing:
         return false;
     case Outcome::NotFound:
-        setMessage(QStringLiteral("没有找到，下次将从文件头重新查找"));
+        setMessage(tr("没有找到，下次将从文件头重新查找"));
         return false;
     case Outcome::Absent:
     case Outcome::Found: {
@@ -808,7 +802,7 @@ void MainWindow::fitLength() {
     run([this] {
         const editor::HeldRecord* record = session_.record();
         if (record == nullptr) {
-            setMessage(QStringLiteral("补齐长度只用于数据包中的记录：编辑区里没有载入记录。"));
+            setMessage(tr("补齐长度只用于数据包中的记录：编辑区里没有载入记录。"));
             return;
         }
         const QString text = editorText();
@@ -837,17 +831,17 @@ void MainWindow::fitLength() {
         change.beginEditBlock();
         change.insertText(fitting.text.mid(head, fitting.text.size() - head - tail));
         change.endEditBlock();
-        setMessage(QStringLiteral("已补齐长度"));
+        setMessage(tr("已补齐长度"));
     });
 }
 
 void MainWindow::applyPatch() {
     run([this] {
         if (!session_.hasPack()) {
-            showNotice(QStringLiteral("当前没有打开数据包，请先打开要应用补丁的数据包。"));
+            showNotice(tr("当前没有打开数据包，请先打开要应用补丁的数据包。"));
             return;
         }
-        const QString path = prompts_.openFileName(this, QStringLiteral("Velmo补丁 (*.vpatch)"));
+        const QString path = prompts_.openFileName(this, tr("Velmo补丁 (*.vpatch)"));
         if (path.isEmpty()) {
             return;
         }
@@ -859,7 +853,7 @@ void MainWindow::applyPatch() {
             session_.readPack(
                 {}, [&](pack::Storage& pack) { plan = modding::planFromPatch(pack, patch); });
         } catch (const modding::ModdingError& e) {
-            showError(QStringLiteral("补丁 %1 不能使用：%2")
+            showError(tr("补丁 %1 不能使用：%2")
                           .arg(QDir::toNativeSeparators(path), QString::fromUtf8(e.what())));
             return;
         } catch (const editor::FileError& e) {
@@ -892,10 +886,10 @@ void MainWindow::applyPatch() {
         if (outcome.reloadedHeld) {
             showLoadedText();
         }
-        const QString done = QStringLiteral("补丁应用成功：写入了 %1 条记录").arg(outcome.changed);
+        const QString done = tr("补丁应用成功：写入了 %1 条记录").arg(outcome.changed);
         setMessage(done);
         if (!outcome.warnings.isEmpty()) {
-            showNotice(done + QStringLiteral("，但是：") + outcome.warnings.join(u'\n'));
+            showNotice(done + tr("，但是：") + outcome.warnings.join(u'\n'));
         }
     });
 }
@@ -903,17 +897,16 @@ void MainWindow::applyPatch() {
 void MainWindow::exportPatch() {
     run([this] {
         if (!session_.hasPack()) {
-            showNotice(QStringLiteral("当前没有打开数据包，请先打开修改过的数据包。"));
+            showNotice(tr("当前没有打开数据包，请先打开修改过的数据包。"));
             return;
         }
-        const QString original =
-            prompts_.openFileName(this, QStringLiteral("原始的Qelvar2打包文件 (*.pak)"));
+        const QString original = prompts_.openFileName(this, tr("原始的Qelvar2打包文件 (*.pak)"));
         if (original.isEmpty()) {
             return;
         }
         if (QFileInfo(original).canonicalFilePath() ==
             QFileInfo(session_.packPath()).canonicalFilePath()) {
-            showNotice(QStringLiteral("%1 就是当前的数据包：请选择修改之前的原始数据包。")
+            showNotice(tr("%1 就是当前的数据包：请选择修改之前的原始数据包。")
                            .arg(QDir::toNativeSeparators(original)));
             return;
         }
@@ -929,17 +922,17 @@ void MainWindow::exportPatch() {
                 });
             });
         } catch (const modding::ModdingError& e) {
-            showError(QStringLiteral("不能导出补丁：") + QString::fromUtf8(e.what()));
+            showError(tr("不能导出补丁：%1").arg(QString::fromUtf8(e.what())));
             return;
         }
         if (records == 0) {
-            showNotice(QStringLiteral("这个数据包的记录与 %1 的相同，没有可以导出的补丁。")
+            showNotice(tr("这个数据包的记录与 %1 的相同，没有可以导出的补丁。")
                            .arg(QDir::toNativeSeparators(original)));
             return;
         }
         const QString path =
-            prompts_.saveFileName(this, QStringLiteral("Velmo补丁 (*.vpatch)"),
-                                  QStringLiteral("vpatch"), QStringLiteral("mod.vpatch"));
+            prompts_.saveFileName(this, tr("Velmo补丁 (*.vpatch)"), QStringLiteral("vpatch"),
+                                  QStringLiteral("mod.vpatch"));
         if (path.isEmpty()) {
             return;
         }
@@ -949,7 +942,7 @@ void MainWindow::exportPatch() {
             showError(QString::fromUtf8(e.what()));
             return;
         }
-        setMessage(QStringLiteral("补丁导出成功：%1 条记录").arg(records));
+        setMessage(tr("补丁导出成功：%1 条记录").arg(records));
     });
 }
 

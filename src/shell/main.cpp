@@ -3,6 +3,7 @@
 #include "Prompts.h"
 #include "Settings.h"
 #include "SkinLayer.h"
+#include "Translations.h"
 #include "VelmoApplication.h"
 
 #include <QCommandLineParser>
@@ -20,17 +21,18 @@ struct CommandLine {
 // (before any window system is needed); a wrong option ends it with the usage on standard error.
 CommandLine parseCommandLine(const QStringList& arguments) {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Qelvar2资料包修改程序: the editor of the "
-                                                    "Qelvar2 data pack."));
+    parser.setApplicationDescription(
+        QCoreApplication::translate("main", "%1：修改游戏 Qelvar2 的数据包。")
+            .arg(velmo::ui::applicationTitle()));
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption checkData(
         QStringLiteral("check-data"),
-        QStringLiteral("Print where the skin, the help text and the icon are found, then exit "
-                       "(0 when all are found)."));
+        QCoreApplication::translate(
+            "main", "显示皮肤、帮助文本、图标和翻译文件在哪里找到，然后退出（都找到时返回 0）。"));
     parser.addOption(checkData);
     parser.addPositionalArgument(QStringLiteral("PACK"),
-                                 QStringLiteral("The data pack (*.pak) to open."),
+                                 QCoreApplication::translate("main", "要打开的数据包（*.pak）。"),
                                  QStringLiteral("[PACK]"));
     parser.process(arguments);
     if (parser.positionalArguments().size() > 1) {
@@ -47,10 +49,13 @@ int printDataFiles() {
     const std::pair<const char*, velmo::ui::DataSearch> files[] = {
         {velmo::ui::SkinLayer::kFileName, velmo::ui::DataSearch::CurrentFolderFirst},
         {"help.txt", velmo::ui::DataSearch::ProgramFolders},
-        {velmo::ui::kIconFileName, velmo::ui::DataSearch::ProgramFolders}};
+        {velmo::ui::kIconFileName, velmo::ui::DataSearch::ProgramFolders},
+        {velmo::ui::kEnglishTranslation, velmo::ui::DataSearch::ProgramFolders}};
     for (const auto& [name, search] : files) {
         const QString path = velmo::ui::dataFile(QString::fromLatin1(name), search);
-        out << name << '\t' << (path.isEmpty() ? QStringLiteral("(not found)") : path) << '\n';
+        out << name << '\t'
+            << (path.isEmpty() ? QCoreApplication::translate("main", "（没有找到）") : path)
+            << '\n';
         missing += path.isEmpty() ? 1 : 0;
     }
     return missing == 0 ? 0 : 1;
@@ -64,22 +69,28 @@ void openPackFromCommandLine(velmo::shell::MainWindow& window, const QString& pa
     }
     if (!QMetaObject::invokeMethod(&window, "openPack", Qt::QueuedConnection,
                                    Q_ARG(QString, pack))) {
-        std::fprintf(stderr,
-                     "velmo: this window cannot open a pack given on the command line: %s\n",
-                     qPrintable(pack));
+        std::fprintf(stderr, "%s\n",
+                     qPrintable(QCoreApplication::translate(
+                                    "main", "velmo：这个窗口不能打开命令行给出的数据包：%1")
+                                    .arg(pack)));
     }
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    // The language follows the system's locale; the test programs never ask for it and so run
+    // in Chinese.
+    const velmo::ui::UiLanguage language = velmo::ui::systemUiLanguage();
     const CommandLine commandLine = [&] {
         // A plain application object while parsing: --help needs no window system.
         QCoreApplication parsing(argc, argv);
+        velmo::ui::installTranslators(parsing, language);
         QCoreApplication::setApplicationVersion(QStringLiteral(VELMO_VERSION));
         return parseCommandLine(QCoreApplication::arguments());
     }();
     velmo::ui::VelmoApplication app(argc, argv);
+    velmo::ui::installTranslators(app, language);
     if (commandLine.checkData) {
         return printDataFiles();
     }

@@ -1,5 +1,6 @@
 #include "Prompts.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QHash>
@@ -44,23 +45,29 @@ Prompts::Answer DesktopPrompts::question(QWidget* parent, const QString& caption
         QAbstractButton* b = nullptr;
         switch (answer) {
         case Answer::Save:
-            b = box.addButton(QStringLiteral("保存"), QMessageBox::AcceptRole);
+            b = box.addButton(QCoreApplication::translate("velmo::ui::Prompts", "保存"),
+                              QMessageBox::AcceptRole);
             break;
         case Answer::Discard:
-            b = box.addButton(QStringLiteral("放弃"), QMessageBox::DestructiveRole);
+            b = box.addButton(QCoreApplication::translate("velmo::ui::Prompts", "放弃"),
+                              QMessageBox::DestructiveRole);
             break;
         case Answer::Cancel:
-            b = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+            b = box.addButton(QCoreApplication::translate("velmo::ui::Prompts", "取消"),
+                              QMessageBox::RejectRole);
             box.setEscapeButton(b);
             break;
         case Answer::Reload:
-            b = box.addButton(QStringLiteral("重新读取"), QMessageBox::AcceptRole);
+            b = box.addButton(QCoreApplication::translate("velmo::ui::Prompts", "重新读取"),
+                              QMessageBox::AcceptRole);
             break;
         case Answer::Yes:
-            b = box.addButton(QStringLiteral("是"), QMessageBox::YesRole);
+            b = box.addButton(QCoreApplication::translate("velmo::ui::Prompts", "是"),
+                              QMessageBox::YesRole);
             break;
         case Answer::No:
-            b = box.addButton(QStringLiteral("否"), QMessageBox::NoRole);
+            b = box.addButton(QCoreApplication::translate("velmo::ui::Prompts", "否"),
+                              QMessageBox::NoRole);
             box.setDefaultButton(static_cast<QPushButton*>(b));
             box.setEscapeButton(b);
             break;

@@ -19,7 +19,7 @@ void report(const std::exception& error) {
     if (reporter()) {
         reporter()(text);
     } else {
-        QMessageBox::critical(nullptr, QString::fromUtf8(VelmoApplication::kTitle), text);
+        QMessageBox::critical(nullptr, applicationTitle(), text);
     }
 }
 
@@ -42,6 +42,10 @@ bool VelmoApplication::notify(QObject* receiver, QEvent* event) {
         report(error);
     }
     return false;
+}
+
+QString applicationTitle() {
+    return QCoreApplication::translate("velmo::ui::VelmoApplication", VelmoApplication::kTitle);
 }
 
 QString unhandledErrorText(const std::exception& error) {

@@ -15,8 +15,13 @@ public:
 
     bool notify(QObject* receiver, QEvent* event) override;
 
-    static constexpr const char* kTitle = "Qelvar2资料包修改程序";
+    // The application's title as written; applicationTitle() gives it in the language shown.
+    static constexpr const char* kTitle =
+        QT_TRANSLATE_NOOP("velmo::ui::VelmoApplication", "Qelvar2资料包修改程序");
 };
+
+// The application's title in the language of the user interface.
+[[nodiscard]] QString applicationTitle();
 
 // The text shown for an error nobody handled: its message with a full stop added.
 [[nodiscard]] QString unhandledErrorText(const std::exception& error);

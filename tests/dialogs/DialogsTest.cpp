@@ -2,6 +2,7 @@
 #include "AskingPrompts.h"
 #include "CodeConversionDialog.h"
 #include "ConversionDocument.h"
+#include "FixedSystem.h"
 #include "Fonts.h"
 #include "MainWindow.h"
 #include "PackTestSupport.h"
@@ -34,28 +35,6 @@ namespace {
 QByteArray gbk(std::u16string_view text) {
     return QByteArray::fromStdString(velmo::encoding::encode(CodePage::Gbk, text).bytes);
 }
-
-class FixedSystem final : public dialogs::SystemInformation {
-public:
-    explicit FixedSystem(bool fails = false) : fails_(fails) {}
-    SystemFacts read() const override {
-        if (fails_) {
-            throw std::runtime_error("no /proc");
-        }
-        SystemFacts f;
-        f.family = SystemFacts::Family::Linux;
-        f.name = QStringLiteral("Debian GNU/Linux 12 (bookworm)");
-        f.major = 6;
-        f.minor = 1;
-        f.build = 1;
-        f.extra = QStringLiteral("6.1.0-18-amd64");
-        f.physicalMemory = 1024ull * 1024 * 1024;
-        return f;
-    }
-
-private:
-    bool fails_;
-};
 
 } // namespace
 

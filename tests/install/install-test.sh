@@ -21,6 +21,8 @@ cat "$work/data.txt"
 grep -qx "mxp1.qss	$prefix/share/velmo/mxp1.qss" "$work/data.txt" || fail "skin not from the prefix"
 grep -qx "help.txt	$prefix/share/velmo/help.txt" "$work/data.txt" || fail "help not from the prefix"
 grep -q "^org.velmo.Velmo.svg	." "$work/data.txt" || fail "no icon"
+grep -qx "translations/velmo_en.qm	$prefix/share/velmo/translations/velmo_en.qm" "$work/data.txt" ||
+    fail "English translation not from the prefix"
 
 # A skin in the current folder comes first.
 echo "QWidget {}" >mxp1.qss
@@ -32,6 +34,15 @@ env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/velmo" --versi
     grep -q "^velmo [0-9]" || fail "velmo --version"
 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/velmo" --help 2>/dev/null |
     grep -q "PACK" || fail "velmo --help"
+
+# The language follows the locale: English when the first preferred language is English, Chinese
+# otherwise, Qt's own texts included ("用法" is Qt's "Usage").
+help_in() { env -u LC_ALL -u LC_MESSAGES -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$@" \
+    "$prefix/bin/velmo" --help 2>/dev/null; }
+help_in LANG=en_US.UTF-8 LANGUAGE= | grep -q "The data pack (\*.pak) to open." || fail "English --help"
+help_in LANG=zh_CN.UTF-8 LANGUAGE=en:zh_CN | grep -q "^Usage:" || fail "LANGUAGE=en --help"
+help_in LANG=en_US.UTF-8 LANGUAGE=zh_CN | grep -q "要打开的数据包" || fail "LANGUAGE=zh_CN --help"
+help_in LANG=C.UTF-8 LANGUAGE= | grep -q "^用法：" || fail "Chinese --help without Qt's translation"
 
 for f in share/applications/org.velmo.Velmo.desktop \
     share/icons/hicolor/scalable/apps/org.velmo.Velmo.svg \

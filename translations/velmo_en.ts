@@ -1,0 +1,810 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="zh_CN">
+<context>
+    <name>main</name>
+    <message>
+        <source>%1：修改游戏 Qelvar2 的数据包。</source>
+        <translation>%1: edits the data pack of the game Qelvar2.</translation>
+    </message>
+    <message>
+        <source>显示皮肤、帮助文本、图标和翻译文件在哪里找到，然后退出（都找到时返回 0）。</source>
+        <translation>Print where the skin, the help text, the icon and the translation are found, then exit (0 when all are found).</translation>
+    </message>
+    <message>
+        <source>要打开的数据包（*.pak）。</source>
+        <translation>The data pack (*.pak) to open.</translation>
+    </message>
+    <message>
+        <source>（没有找到）</source>
+        <translation>(not found)</translation>
+    </message>
+    <message>
+        <source>velmo：这个窗口不能打开命令行给出的数据包：%1</source>
+        <translation>velmo: this window cannot open a pack given on the command line: %1</translation>
+    </message>
+</context>
+<context>
+    <name>velmo::dialogs::AboutDialog</name>
+    <message>
+        <source>%1 版本 %2.%3 （内部版本 %4）</source>
+        <translation>%1 version %2.%3 (build %4)</translation>
+    </message>
+    <message>
+        <source>%1 版本 %2.%3 （内部版本 %4: %5）</source>
+        <translation>%1 version %2.%3 (build %4: %5)</translation>
+    </message>
+    <message>
+        <source>系统名称：</source>
+        <translation>Product: </translation>
+    </message>
+    <message>
+        <source>版    本：</source>
+        <translation>Version: </translation>
+    </message>
+    <message>
+        <source>版权所有：</source>
+        <translation>Copyright: </translation>
+    </message>
+    <message>
+        <source>操作系统：</source>
+        <translation>Operating system: </translation>
+    </message>
+    <message>
+        <source>物理内存：</source>
+        <translation>Physical memory: </translation>
+    </message>
+    <message>
+        <source>点击查看制作人员</source>
+        <translation>Click to see the credits</translation>
+    </message>
+    <message>
+        <source>Velmo 开发组 2026</source>
+        <translation>The Velmo developers, 2026</translation>
+    </message>
+    <message>
+        <source>关于本软件</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>本程序用于修改游戏资料包，修改前请先备份数据包。</source>
+        <translation>This program edits the game&apos;s data pack. Back up the pack before you change it.</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Notice</translation>
+    </message>
+    <message>
+        <source>在提取系统信息时某些信息不能取得</source>
+        <translation>Some of the system information could not be read</translation>
+    </message>
+    <message>
+        <source>感谢您使用【%1】系统！</source>
+        <translation>Thank you for using %1!</translation>
+    </message>
+    <message>
+        <source>系统说明——</source>
+        <translation>About the program:</translation>
+    </message>
+    <message>
+        <source>  打开游戏数据包，按名称查看和修改物品与武将记录，</source>
+        <translation>  Open the game&apos;s data pack, find item and period records by name,</translation>
+    </message>
+    <message>
+        <source>  修改后按原长度以BIG5写回数据包；</source>
+        <translation>  change them and write them back as BIG5 at their original length;</translation>
+    </message>
+    <message>
+        <source>  另可转换BIG5与GBK、繁体与简体文本。</source>
+        <translation>  convert text between BIG5 and GBK, traditional and simplified.</translation>
+    </message>
+    <message>
+        <source>  每次保存都有恢复日志保护。</source>
+        <translation>  Every save is protected by a recovery journal.</translation>
+    </message>
+    <message>
+        <source>技术支持——</source>
+        <translation>Support:</translation>
+    </message>
+    <message>
+        <source>热线支持：--</source>
+        <translation>Hotline: --</translation>
+    </message>
+    <message>
+        <source>手机支持：--</source>
+        <translation>Mobile: --</translation>
+    </message>
+    <message>
+        <source>  程序：Velmo 开发组</source>
+        <translation>  Program: the Velmo developers</translation>
+    </message>
+    <message>
+        <source>  测试：Qelvar2 玩家社区</source>
+        <translation>  Testing: the Qelvar2 player community</translation>
+    </message>
+    <message>
+        <source>  谢谢所有提出意见的朋友！</source>
+        <translation>  Thanks to everyone who sent us their ideas!</translation>
+    </message>
+</context>
+<context>
+    <name>velmo::dialogs::CodeConversionDialog</name>
+    <message>
+        <source>错误</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>“%1”</source>
+        <translation>“%1”</translation>
+    </message>
+    <message>
+        <source>、</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>转换内容</source>
+        <translation>Text to convert</translation>
+    </message>
+    <message>
+        <source>打开文件</source>
+        <translation>Open File</translation>
+    </message>
+    <message>
+        <source>保存文件</source>
+        <translation>Save File</translation>
+    </message>
+    <message>
+        <source>撤销</source>
+        <translation>Undo</translation>
+    </message>
+    <message>
+        <source>编码</source>
+        <translation>Encoding</translation>
+    </message>
+    <message>
+        <source>按所选编码重新读取文本（不转换）</source>
+        <translation>Read the text again in the chosen encoding (no conversion)</translation>
+    </message>
+    <message>
+        <source>另存为UTF-8</source>
+        <translation>Save as UTF-8</translation>
+    </message>
+    <message>
+        <source>当前编码：%1</source>
+        <translation>Encoding: %1</translation>
+    </message>
+    <message>
+        <source>&#x3000;检测结果：%1（可信度 %2%）</source>
+        <translation>   Detected: %1 (confidence %2%)</translation>
+    </message>
+    <message>
+        <source>（文件较大，这里只显示开头部分；转换和保存针对整个文件）</source>
+        <translation> (large file: only its beginning is shown here; conversions and saving apply to the whole file)</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>文本文件(*.txt,*.ini) (*.txt *.ini);;PAS文件(*.pas) (*.pas);;C语言文件(*.c,*.cpp) (*.c *.cpp);;网页文件(*.htm,*.html) (*.htm *.html);;所有文件(*.*) (*)</source>
+        <translation>Text files (*.txt *.ini);;Pascal files (*.pas);;C files (*.c *.cpp);;Web pages (*.htm *.html);;All files (*)</translation>
+    </message>
+    <message>
+        <source>正在打开文件……</source>
+        <translation>Opening the file…</translation>
+    </message>
+    <message>
+        <source>%1等</source>
+        <translation>%1 and others</translation>
+    </message>
+    <message>
+        <source>转换后有 %1 个字符无法保留，将变成“?”或相近的字符：%2。仍要转换吗？</source>
+        <translation>The conversion cannot keep %1 characters; they will become “?” or similar characters: %2. Convert anyway?</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Notice</translation>
+    </message>
+    <message>
+        <source>正在转换……</source>
+        <translation>Converting…</translation>
+    </message>
+    <message>
+        <source>正在撤销……</source>
+        <translation>Undoing…</translation>
+    </message>
+    <message>
+        <source>正在保存……</source>
+        <translation>Saving…</translation>
+    </message>
+</context>
+<context>
+    <name>velmo::dialogs::InputMethodDialog</name>
+    <message>
+        <source>输入法设置</source>
+        <translation>Input Method Settings</translation>
+    </message>
+    <message>
+        <source>输入法列表</source>
+        <translation>Input methods</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+</context>
+<context>
+    <name>velmo::dialogs::PatchPreviewDialog</name>
+    <message>
+        <source>将应用</source>
+        <translation>Will be applied</translation>
+    </message>
+    <message>
+        <source>未改变</source>
+        <translation>Unchanged</translation>
+    </message>
+    <message>
+        <source>不匹配</source>
+        <translation>Mismatch</translation>
+    </message>
+    <message>
+        <source>应用补丁</source>
+        <translation>Apply Patch</translation>
+    </message>
+    <message>
+        <source>应用补丁预览</source>
+        <translation>Patch preview</translation>
+    </message>
+    <message>
+        <source>补丁 %1：%2 条记录将应用，%3 条未改变，%4 条不匹配。</source>
+        <translation>Patch %1: %2 records will be applied, %3 are unchanged, %4 do not match.</translation>
+    </message>
+    <message>
+        <source>有不匹配的记录时不能应用这个补丁（补丁只能整个应用）。</source>
+        <translation> The patch cannot be applied while records do not match (a patch applies whole or not at all).</translation>
+    </message>
+    <message>
+        <source>没有需要写入的记录。</source>
+        <translation> There are no records to write.</translation>
+    </message>
+    <message>
+        <source>补丁中的记录</source>
+        <translation>Records in the patch</translation>
+    </message>
+    <message>
+        <source>记录</source>
+        <translation>Record</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>结果</source>
+        <translation>Result</translation>
+    </message>
+    <message>
+        <source>说明</source>
+        <translation>Details</translation>
+    </message>
+    <message>
+        <source>全部应用</source>
+        <translation>Apply All</translation>
+    </message>
+    <message>
+        <source>全部应用按钮</source>
+        <translation>Apply all button</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>取消按钮</source>
+        <translation>Cancel button</translation>
+    </message>
+</context>
+<context>
+    <name>velmo::editor::ConversionDocument</name>
+    <message>
+        <source>%1 %2：%3</source>
+        <translation>%1 %2: %3</translation>
+    </message>
+    <message>
+        <source>无法读取临时文件</source>
+        <translation>Cannot read the temporary file</translation>
+    </message>
+    <message>
+        <source>无法建立临时文件</source>
+        <translation>Cannot create the temporary file</translation>
+    </message>
+    <message>
+        <source>无法写入临时文件</source>
+        <translation>Cannot write the temporary file</translation>
+    </message>
+</context>
+<context>
+    <name>velmo::editor::EditingSession</name>
+    <message>
+        <source>文件 %1 在第 %2 个字节处含有不是有效BIG5的字节，写回会改变它们，因此没有保存。可以用“以BIG5保存到文件”另存一份。</source>
+        <translation>The file %1 holds bytes that are not valid BIG5 at byte %2; writing it back would change them, so it was not saved. “Save as BIG5 to File” can save a copy.</translation>
+    </message>
+    <message>
+        <source>编辑区里没有载入记录或INI文件，没有可以保存的地方。</source>
+        <translation>The editor holds no record or INI file, so there is nowhere to save to.</translation>
+    </message>
+    <message>
+        <source>数据包 %1 中的这条记录在载入之后已被改动（也许是另一个程序写入的），编辑的内容没有保存。</source>
+        <translation>This record in the pack %1 has changed since it was loaded (perhaps another program wrote it); your edits were not saved.</translation>
+    </message>
+    <message>
+        <source>文件 %1 在打开之后已被改动（或已不存在），编辑的内容没有保存。</source>
+        <translation>The file %1 has changed (or is gone) since it was opened; your edits were not saved.</translation>
+    </message>
+    <message>
+        <source>当前没有打开数据包，没有写入任何记录。</source>
+        <translation>No pack is open; no record was written.</translation>
+    </message>
+    <message>
+        <source>数据包 %1 中这些记录的内容已经不是补丁所依据的内容：%2。没有写入任何记录。</source>
+        <translation>These records in the pack %1 no longer hold what the patch was made from: %2. No record was written.</translation>
+    </message>
+    <message>
+        <source>（记录“%1”）</source>
+        <translation> (record “%1”)</translation>
+    </message>
+    <message>
+        <source>、</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>%1：%2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>没有写入任何记录：%1</source>
+        <translation>No record was written: %1</translation>
+    </message>
+    <message>
+        <source>；</source>
+        <translation>; </translation>
+    </message>
+</context>
+<context>
+    <name>velmo::editor::EditorFiles</name>
+    <message>
+        <source>文件</source>
+        <translation>file</translation>
+    </message>
+    <message>
+        <source>无法写入%1 %2：%3</source>
+        <translation>Cannot write %1 %2: %3</translation>
+    </message>
+    <message>
+        <source>无法打开%1 %2：%3</source>
+        <translation>Cannot open %1 %2: %3</translation>
+    </message>
+    <message>
+        <source>以下字符无法以%1保存：%2，没有写入文件</source>
+        <translation>These characters cannot be saved as %1: %2. Nothing was written</translation>
+    </message>
+</context>
+<context>
+    <name>velmo::editor::ImportedText</name>
+    <message>
+        <source>文件 %1 第 %2 个字节不是有效的UTF-8，没有导入</source>
+        <translation>Byte %2 of the file %1 is not valid UTF-8; nothing was imported</translation>
+    </message>
+    <message>
+        <source>文件 %1 第 %2 个字节是空字符（U+0000），记录中不能有它，没有导入</source>
+        <translation>Byte %2 of the file %1 is a null character (U+0000), which a record cannot hold; nothing was imported</translation>
+    </message>
+</context>
+<context>
+    <name>velmo::editor::LengthFitting</name>
+    <message>
+        <source>数据长度不正确</source>
+        <translation>The data length is wrong</translation>
+    </message>
+    <message>
+        <source>空格</source>
+        <translation>spaces</translation>
+    </message>
+    <message>
+        <source>“%1”</source>
+        <translation>“%1”</translation>
+    </message>
+    <message>
+        <source>没有第 %1 行，不能补齐长度</source>
+        <translation>There is no line %1 to fit the length in</translation>
+    </message>
+    <message>
+        <source>填充字符必须是一个可见的ASCII字符或空格</source>
+        <translation>The filler must be one visible ASCII character or a space</translation>
+    </message>
+    <message>
+        <source>文本中有BIG5没有的字符，不能补齐长度：%1</source>
+        <translation>The text holds characters that BIG5 lacks, so the length cannot be fitted: %1</translation>
+    </message>
+    <message>
+        <source>第 1 行是记录的开头，不能在这一行补齐长度</source>
+        <translation>Line 1 is the record&apos;s header; the length cannot be fitted there</translation>
+    </message>
+    <message>
+        <source>多出 %1 字节，但第 %2 行末尾只有 %3 个填充字符（%4），还有 %5 字节无法去掉</source>
+        <translation>The text is %1 bytes too long, but line %2 ends in only %3 filler characters (%4); %5 bytes cannot be removed</translation>
+    </message>
+    <message>
+        <source>记录中没有“%1=”这一行，不能补齐长度</source>
+        <translation>The record has no line “%1=” to fit the length in</translation>
+    </message>
+    <message>
+        <source>记录中有多行“%1=”（第 %2 行和第 %3 行），不知道补齐哪一行</source>
+        <translation>The record has more than one line “%1=” (lines %2 and %3); which one to fit is unclear</translation>
+    </message>
+    <message>
+        <source>光标不在任何一行上</source>
+        <translation>The cursor is on no line</translation>
+    </message>
+    <message>
+        <source>（多 %1 字节）</source>
+        <translation> (%1 bytes too many)</translation>
+    </message>
+    <message>
+        <source>（少 %1 字节）</source>
+        <translation> (%1 bytes too few)</translation>
+    </message>
+    <message>
+        <source>当前长度：%1</source>
+        <translation>Current length: %1</translation>
+    </message>
+    <message>
+        <source>%1：记录 %2 字节，文本 %3 字节</source>
+        <translation>%1: the record has %2 bytes, the text %3 bytes</translation>
+    </message>
+</context>
+<context>
+    <name>velmo::settings::IniFile</name>
+    <message>
+        <source>设置文件</source>
+        <translation>settings file</translation>
+    </message>
+</context>
+<context>
+    <name>velmo::shell::MainWindow</name>
+    <message>
+        <source>记录编辑区</source>
+        <translation>Record editor</translation>
+    </message>
+    <message>
+        <source>帮助窗格</source>
+        <translation>Help pane</translation>
+    </message>
+    <message>
+        <source>此为新窗体，双击会消失</source>
+        <translation>Double-click to close this pane</translation>
+    </message>
+    <message>
+        <source>请选择物品</source>
+        <translation>Choose an item</translation>
+    </message>
+    <message>
+        <source>物品列表</source>
+        <translation>Item list</translation>
+    </message>
+    <message>
+        <source>打开数据包</source>
+        <translation>Open Pack</translation>
+    </message>
+    <message>
+        <source>打开数据包按钮</source>
+        <translation>Open pack button</translation>
+    </message>
+    <message>
+        <source>保存修改</source>
+        <translation>Save Changes</translation>
+    </message>
+    <message>
+        <source>保存修改按钮</source>
+        <translation>Save changes button</translation>
+    </message>
+    <message>
+        <source>查找内容</source>
+        <translation>Search text</translation>
+    </message>
+    <message>
+        <source>定位</source>
+        <translation>Find</translation>
+    </message>
+    <message>
+        <source>查找下一个按钮</source>
+        <translation>Find next button</translation>
+    </message>
+    <message>
+        <source>请选择时期</source>
+        <translation>Choose a period</translation>
+    </message>
+    <message>
+        <source>时期列表</source>
+        <translation>Period list</translation>
+    </message>
+    <message>
+        <source>时期记录列表</source>
+        <translation>Records of the period</translation>
+    </message>
+    <message>
+        <source>打开INI文件</source>
+        <translation>Open INI File</translation>
+    </message>
+    <message>
+        <source>打开INI文件按钮</source>
+        <translation>Open INI file button</translation>
+    </message>
+    <message>
+        <source>保存到文件</source>
+        <translation>Save to File</translation>
+    </message>
+    <message>
+        <source>保存到文件按钮</source>
+        <translation>Save to file button</translation>
+    </message>
+    <message>
+        <source>以BIG5保存到文件</source>
+        <translation>Save as BIG5 to File</translation>
+    </message>
+    <message>
+        <source>以BIG5保存到文件按钮</source>
+        <translation>Save as BIG5 to file button</translation>
+    </message>
+    <message>
+        <source>状态栏</source>
+        <translation>Status bar</translation>
+    </message>
+    <message>
+        <source>当前状态：</source>
+        <translation>Status:</translation>
+    </message>
+    <message>
+        <source>文件(&amp;F)</source>
+        <translation>&amp;File</translation>
+    </message>
+    <message>
+        <source>打开PAK包(&amp;O)</source>
+        <translation>&amp;Open Pack…</translation>
+    </message>
+    <message>
+        <source>打开解包INI文件(&amp;I)</source>
+        <translation>Open Unpacked &amp;INI File…</translation>
+    </message>
+    <message>
+        <source>保存到文件(&amp;A)</source>
+        <translation>S&amp;ave to File…</translation>
+    </message>
+    <message>
+        <source>以BIG5保存(&amp;B)</source>
+        <translation>Save as &amp;BIG5…</translation>
+    </message>
+    <message>
+        <source>保存修改(&amp;S)</source>
+        <translation>&amp;Save Changes</translation>
+    </message>
+    <message>
+        <source>应用补丁(&amp;P)…</source>
+        <translation>Apply &amp;Patch…</translation>
+    </message>
+    <message>
+        <source>导出补丁(&amp;E)…</source>
+        <translation>&amp;Export Patch…</translation>
+    </message>
+    <message>
+        <source>退出(&amp;X)</source>
+        <translation>E&amp;xit</translation>
+    </message>
+    <message>
+        <source>编辑(&amp;E)</source>
+        <translation>&amp;Edit</translation>
+    </message>
+    <message>
+        <source>补齐长度(&amp;L)</source>
+        <translation>Fit &amp;Length</translation>
+    </message>
+    <message>
+        <source>查找(&amp;F)</source>
+        <translation>&amp;Find</translation>
+    </message>
+    <message>
+        <source>查找下一个(&amp;N)</source>
+        <translation>Find &amp;Next</translation>
+    </message>
+    <message>
+        <source>系统(&amp;S)</source>
+        <translation>&amp;System</translation>
+    </message>
+    <message>
+        <source>设置输入法(&amp;I)</source>
+        <translation>&amp;Input Method…</translation>
+    </message>
+    <message>
+        <source>关于(&amp;A)</source>
+        <translation>&amp;About</translation>
+    </message>
+    <message>
+        <source>帮助(&amp;H)</source>
+        <translation>&amp;Help</translation>
+    </message>
+    <message>
+        <source>设置字体(&amp;F)</source>
+        <translation>&amp;Font…</translation>
+    </message>
+    <message>
+        <source>内码转换(&amp;C)</source>
+        <translation>&amp;Code Conversion…</translation>
+    </message>
+    <message>
+        <source>关闭帮助</source>
+        <translation>Close Help</translation>
+    </message>
+    <message>
+        <source>错误</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Notice</translation>
+    </message>
+    <message>
+        <source>原长度：</source>
+        <translation>Original length: </translation>
+    </message>
+    <message>
+        <source>BIG5中没有这个字符，不能保存</source>
+        <translation>BIG5 has no such character; it cannot be saved</translation>
+    </message>
+    <message>
+        <source>当前没有打开数据包，请选择</source>
+        <translation>No pack is open; please choose one</translation>
+    </message>
+    <message>
+        <source>编辑区的内容已经修改，还没有保存。要保存修改吗？</source>
+        <translation>The editor&apos;s text has changed and is not saved. Save the changes?</translation>
+    </message>
+    <message>
+        <source>数据保存成功</source>
+        <translation>Saved</translation>
+    </message>
+    <message>
+        <source>数据保存成功，但是：</source>
+        <translation>Saved, but: </translation>
+    </message>
+    <message>
+        <source>要重新读取吗？重新读取会放弃编辑区里的修改。</source>
+        <translation> Reload it? Reloading discards the changes in the editor.</translation>
+    </message>
+    <message>
+        <source>数据读取成功</source>
+        <translation>Loaded</translation>
+    </message>
+    <message>
+        <source>Qelvar2打包文件 (*.pak)</source>
+        <translation>Qelvar2 packs (*.pak)</translation>
+    </message>
+    <message>
+        <source>在 %1 中没有找到数据包的目录（%2），它不是Qelvar2的数据包或已经损坏。仍使用原来的数据包。</source>
+        <translation>No pack directory (%2) was found in %1: it is not a Qelvar2 pack, or it is damaged. The previous pack stays in use.</translation>
+    </message>
+    <message>
+        <source>打开数据包成功</source>
+        <translation>Pack opened</translation>
+    </message>
+    <message>
+        <source>解包INI文件 (*.ini)</source>
+        <translation>Unpacked INI files (*.ini)</translation>
+    </message>
+    <message>
+        <source>处理完毕</source>
+        <translation>Done</translation>
+    </message>
+    <message>
+        <source>INI文件 (*.ini)</source>
+        <translation>INI files (*.ini)</translation>
+    </message>
+    <message>
+        <source>没有找到，下次将从文件头重新查找</source>
+        <translation>Not found; the next search starts from the top</translation>
+    </message>
+    <message>
+        <source>补齐长度只用于数据包中的记录：编辑区里没有载入记录。</source>
+        <translation>Fitting the length is for records of the pack: the editor holds no record.</translation>
+    </message>
+    <message>
+        <source>已补齐长度</source>
+        <translation>Length fitted</translation>
+    </message>
+    <message>
+        <source>当前没有打开数据包，请先打开要应用补丁的数据包。</source>
+        <translation>No pack is open: open the pack to apply the patch to first.</translation>
+    </message>
+    <message>
+        <source>Velmo补丁 (*.vpatch)</source>
+        <translation>Velmo patches (*.vpatch)</translation>
+    </message>
+    <message>
+        <source>补丁 %1 不能使用：%2</source>
+        <translation>The patch %1 cannot be used: %2</translation>
+    </message>
+    <message>
+        <source>补丁应用成功：写入了 %1 条记录</source>
+        <translation>Patch applied: %1 records written</translation>
+    </message>
+    <message>
+        <source>，但是：</source>
+        <translation>, but: </translation>
+    </message>
+    <message>
+        <source>当前没有打开数据包，请先打开修改过的数据包。</source>
+        <translation>No pack is open: open the changed pack first.</translation>
+    </message>
+    <message>
+        <source>原始的Qelvar2打包文件 (*.pak)</source>
+        <translation>Original Qelvar2 pack (*.pak)</translation>
+    </message>
+    <message>
+        <source>%1 就是当前的数据包：请选择修改之前的原始数据包。</source>
+        <translation>%1 is the current pack: choose the original pack from before the changes.</translation>
+    </message>
+    <message>
+        <source>这个数据包的记录与 %1 的相同，没有可以导出的补丁。</source>
+        <translation>The records of this pack are the same as those of %1: there is no patch to export.</translation>
+    </message>
+    <message>
+        <source>补丁导出成功：%1 条记录</source>
+        <translation>Patch exported: %1 records</translation>
+    </message>
+    <message>
+        <source>当前长度：%1</source>
+        <translation>Current length: %1</translation>
+    </message>
+    <message>
+        <source>当前数据包是%1</source>
+        <translation>The current pack is %1</translation>
+    </message>
+    <message>
+        <source>不能导出补丁：%1</source>
+        <translation>Cannot export the patch: %1</translation>
+    </message>
+</context>
+<context>
+    <name>velmo::ui::Prompts</name>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>放弃</source>
+        <translation>Discard</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>重新读取</source>
+        <translation>Reload</translation>
+    </message>
+    <message>
+        <source>是</source>
+        <translation>Yes</translation>
+    </message>
+    <message>
+        <source>否</source>
+        <translation>No</translation>
+    </message>
+</context>
+<context>
+    <name>velmo::ui::VelmoApplication</name>
+    <message>
+        <source>Qelvar2资料包修改程序</source>
+        <translation>Qelvar2 Data Pack Editor</translation>
+    </message>
+</context>
+</TS>
