@@ -388,6 +388,10 @@
         <source>以下字符无法以%1保存：%2，没有写入文件</source>
         <translation>These characters cannot be saved as %1: %2. Nothing was written</translation>
     </message>
+    <message>
+        <source>它不是一个普通文件</source>
+        <translation>it is not a regular file</translation>
+    </message>
 </context>
 <context>
     <name>velmo::editor::ImportedText</name>

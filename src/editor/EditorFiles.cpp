@@ -6,6 +6,10 @@
 #include <QFile>
 #include <QSaveFile>
 #include <QStringDecoder>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace velmo::editor {
 namespace {
@@ -44,6 +48,29 @@ void commit(QSaveFile& file, const QString& what) {
     }
 }
 
+// Opens `path` for reading, never blocking: a FIFO or a device would hang the window, and only a
+// regular file is a text the editor can hold.
+void openRegularFile(QFile& file, const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        throwFileError(QT_TRANSLATE_NOOP("velmo::editor::EditorFiles", "无法打开%1 %2：%3"),
+                       QString(), path, qt_error_string(errno));
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        throwFileError(QT_TRANSLATE_NOOP("velmo::editor::EditorFiles", "无法打开%1 %2：%3"),
+                       QString(), path,
+                       QCoreApplication::translate("velmo::editor::EditorFiles",
+                                                   "它不是一个普通文件"));
+    }
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        throwFileError(QT_TRANSLATE_NOOP("velmo::editor::EditorFiles", "无法打开%1 %2：%3"),
+                       QString(), path, file.errorString());
+    }
+}
+
 } // namespace
 
 OpenedText textOfBig5File(const QByteArray& bytes) {
@@ -56,11 +83,8 @@ OpenedText textOfBig5File(const QByteArray& bytes) {
 }
 
 QByteArray readWholeFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throwFileError(QT_TRANSLATE_NOOP("velmo::editor::EditorFiles", "无法打开%1 %2：%3"),
-                       QString(), path, file.errorString());
-    }
+    QFile file;
+    openRegularFile(file, path);
     return file.readAll();
 }
 
@@ -75,8 +99,14 @@ bool replaceFileIfUnchanged(const QString& path, const QByteArray& expected,
     const QString what;
     QSaveFile file(path);
     stage(file, bytes, what);
-    QFile current(path);
-    if (!current.open(QIODevice::ReadOnly) || current.readAll() != expected) {
+    QByteArray current;
+    try {
+        current = readWholeFile(path);
+    } catch (const FileError&) {
+        file.cancelWriting();
+        return false;
+    }
+    if (current != expected) {
         file.cancelWriting();
         return false;
     }

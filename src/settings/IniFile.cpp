@@ -124,11 +124,11 @@ QByteArray IniDocument::serialize() const {
 }
 
 IniDocument IniFile::read() const {
-    QFile file(path_);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return {};
+    try {
+        return IniDocument::parse(editor::readWholeFile(path_));
+    } catch (const editor::FileError&) {
+        return {}; // a missing, unreadable or irregular settings file holds no keys
     }
-    return IniDocument::parse(file.readAll());
 }
 
 void IniFile::write(const IniDocument& document) const {

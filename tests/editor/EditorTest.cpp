@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -124,6 +125,23 @@ TEST(EditorFiles, WritingReplacesTheFileOrReportsWhy) {
         EXPECT_NE(std::string(e.what()).find("missing"), std::string::npos);
     }
     EXPECT_THROW((void)readWholeFile(dir.filePath("none.ini")), FileError);
+}
+
+TEST(EditorFiles, OnlyRegularFilesAreReadAndNothingBlocks) {
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("fifo.ini");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    // No writer ever opens the FIFO: a blocking open would hang here.
+    for (const QString& path : {fifo, dir.path()}) {
+        SCOPED_TRACE(path.toStdString());
+        try {
+            (void)readWholeFile(path);
+            FAIL() << "read";
+        } catch (const FileError& e) {
+            EXPECT_NE(std::string(e.what()).find("普通文件"), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_FALSE(replaceFileIfUnchanged(fifo, QByteArray(), "x"));
 }
 
 TEST(LineBreaks, EditorAndStoredFormsOfEveryBreak) {
