@@ -86,7 +86,8 @@ ChosenRecord chooseRecord(pack::Storage& pack, const std::string& fileId,
         throw Failure(fileId + " 中没有名为“" + numberOrName + "”的记录；名字相近的有：" +
                       listed(close));
     }
-    throw Failure(fileId + " 中没有名为“" + numberOrName + "”的记录（velmo-pack list 列出全部名字）");
+    throw Failure(fileId + " 中没有名为“" + numberOrName +
+                  "”的记录（velmo-pack list 列出全部名字）");
 }
 
 std::string inputName(const std::string& name) {

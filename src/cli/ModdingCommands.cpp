@@ -1,7 +1,6 @@
 // export-all, import-all, table, import-table, diff, apply: many records at once. Every write is
 // one transaction, planned and saved under the same lock.
 #include "CliSupport.h"
-
 #include "CodePage.h"
 #include "ExportFolder.h"
 #include "PackError.h"
@@ -138,8 +137,8 @@ int exportAllCommand(const Context& context, const ExportAllArgs& args) {
     }
     pack::OpenPack pack = openPack(context, args.pack, pack::Access::Read);
     const modding::ExportSummary summary = modding::exportAll(pack, folder);
-    std::cout << "exported " << summary.records << " records (" << summary.bytes
-              << " bytes) to " << pack::displayPath(folder) << '\n';
+    std::cout << "exported " << summary.records << " records (" << summary.bytes << " bytes) to "
+              << pack::displayPath(folder) << '\n';
     return kExitDone;
 }
 
@@ -175,8 +174,8 @@ int tableCommand(const Context& context, const TableArgs& args) {
     for (std::size_t n = 0; n < index.count(); ++n) {
         const pack::RecordPlace place = index.place(n);
         records.push_back({static_cast<int>(n), index.names[n],
-                           modding::shownText(reader.read(
-                               place.offset, static_cast<std::size_t>(place.length)))});
+                           modding::shownText(
+                               reader.read(place.offset, static_cast<std::size_t>(place.length)))});
     }
     writeOutput(args.output, modding::tableCsv(modding::tableOf(records)));
     return kExitDone;
@@ -229,8 +228,8 @@ struct ApplyArgs {
 int applyCommand(const Context& context, const ApplyArgs& args) {
     pack::OpenPack pack = openPack(context, args.pack, pack::Access::ReadWrite);
     const std::string text = readInput(
-        args.patch, kInputSizeFactor * std::max<std::int64_t>(
-                                           innerFilesSize(modding::innerFiles(pack)), 4096));
+        args.patch,
+        kInputSizeFactor * std::max<std::int64_t>(innerFilesSize(modding::innerFiles(pack)), 4096));
     const modding::Plan plan = modding::planFromPatch(pack, modding::parsePatch(text));
     return carryOut(context, pack, plan,
                     args.check            ? WriteMode::DryRun
@@ -264,7 +263,9 @@ void addModdingCommands(CLI::App& app, Context& context) {
         c->add_option("PACK", args->pack, "the pack")->required();
         c->add_option("DIR", args->folder, "a new or empty folder")->required();
         c->callback([&context, args] {
-            context.command = [&context, args] { return exportAllCommand(context, *args); };
+            context.command = [&context, args] {
+                return exportAllCommand(context, *args);
+            };
         });
     }
     {
@@ -278,7 +279,9 @@ void addModdingCommands(CLI::App& app, Context& context) {
         addFit(c, args->fit);
         c->add_flag("-n,--dry-run", args->dryRun, "report what would be saved; write nothing");
         c->callback([&context, args] {
-            context.command = [&context, args] { return importAllCommand(context, *args); };
+            context.command = [&context, args] {
+                return importAllCommand(context, *args);
+            };
         });
     }
     {
@@ -290,7 +293,9 @@ void addModdingCommands(CLI::App& app, Context& context) {
         c->add_option("FILE", args->target, "item, or period K (K from 1 to 5)")->required();
         c->add_option("-o,--output", args->output, "write the table to this file (- stdout)");
         c->callback([&context, args] {
-            context.command = [&context, args] { return tableCommand(context, *args); };
+            context.command = [&context, args] {
+                return tableCommand(context, *args);
+            };
         });
     }
     {
@@ -304,7 +309,9 @@ void addModdingCommands(CLI::App& app, Context& context) {
         addFit(c, args->fit);
         c->add_flag("-n,--dry-run", args->dryRun, "report what would be saved; write nothing");
         c->callback([&context, args] {
-            context.command = [&context, args] { return importTableCommand(context, *args); };
+            context.command = [&context, args] {
+                return importTableCommand(context, *args);
+            };
         });
     }
     {
@@ -316,7 +323,9 @@ void addModdingCommands(CLI::App& app, Context& context) {
         c->add_option("MODIFIED", args->modified, "the changed pack")->required();
         c->add_option("-o,--output", args->output, "write the patch to this file (- stdout)");
         c->callback([&context, args] {
-            context.command = [&context, args] { return diffCommand(context, *args); };
+            context.command = [&context, args] {
+                return diffCommand(context, *args);
+            };
         });
     }
     {
@@ -332,7 +341,9 @@ void addModdingCommands(CLI::App& app, Context& context) {
                     "save the records that can be saved and skip the refused ones (exit 1 "
                     "still tells that some were skipped)");
         c->callback([&context, args] {
-            context.command = [&context, args] { return applyCommand(context, *args); };
+            context.command = [&context, args] {
+                return applyCommand(context, *args);
+            };
         });
     }
 }

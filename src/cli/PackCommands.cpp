@@ -1,10 +1,9 @@
 // locate, list, export, import: one pack, one inner file or one record at a time.
 #include "CliSupport.h"
-
 #include "CodePage.h"
 #include "ExportFolder.h"
-#include "PackError.h"
 #include "ImportedText.h"
+#include "PackError.h"
 #include "Plans.h"
 #include "Record.h"
 #include "Save.h"
@@ -79,11 +78,10 @@ int listCommand(const Context& context, const ListArgs& args) {
         QJsonArray array;
         for (std::size_t n = 0; n < index.count(); ++n) {
             const pack::RecordPlace place = index.place(n);
-            array.append(QJsonObject{
-                {"number", static_cast<double>(n)},
-                {"offset", static_cast<double>(place.offset)},
-                {"length", static_cast<double>(place.length)},
-                {"name", QString::fromStdU16String(index.names[n])}});
+            array.append(QJsonObject{{"number", static_cast<double>(n)},
+                                     {"offset", static_cast<double>(place.offset)},
+                                     {"length", static_cast<double>(place.length)},
+                                     {"name", QString::fromStdU16String(index.names[n])}});
         }
         printJson(array);
         return kExitDone;
@@ -172,11 +170,14 @@ void addPackCommands(CLI::App& app, Context& context) {
     {
         auto args = std::make_shared<LocateArgs>();
         CLI::App* c = app.add_subcommand(
-            "locate", "Print where the item file and the five period files lie: file, offset, size");
+            "locate",
+            "Print where the item file and the five period files lie: file, offset, size");
         c->add_option("PACK", args->pack, "the pack")->required();
         c->add_flag("--json", args->json, "print a JSON array instead of tab-separated lines");
         c->callback([&context, args] {
-            context.command = [&context, args] { return locateCommand(context, *args); };
+            context.command = [&context, args] {
+                return locateCommand(context, *args);
+            };
         });
     }
     {
@@ -187,7 +188,9 @@ void addPackCommands(CLI::App& app, Context& context) {
         c->add_option("FILE", args->target, "item, or period K (K from 1 to 5)")->required();
         c->add_flag("--json", args->json, "print a JSON array instead of tab-separated lines");
         c->callback([&context, args] {
-            context.command = [&context, args] { return listCommand(context, *args); };
+            context.command = [&context, args] {
+                return listCommand(context, *args);
+            };
         });
     }
     {
@@ -199,7 +202,9 @@ void addPackCommands(CLI::App& app, Context& context) {
         c->add_option("RECORD", args->record, kRecordHelp)->required();
         c->add_option("-o,--output", args->output, "write the text to this file (- stdout)");
         c->callback([&context, args] {
-            context.command = [&context, args] { return exportCommand(context, *args); };
+            context.command = [&context, args] {
+                return exportCommand(context, *args);
+            };
         });
     }
     {
@@ -208,8 +213,7 @@ void addPackCommands(CLI::App& app, Context& context) {
             "import", "Save a UTF-8 text file (LF or CR LF, optional BOM; - stdin) over one "
                       "record, in place, as BIG5 of exactly the record's length");
         c->add_option("PACK", args->pack, "the pack")->required();
-        c->add_option("RECORD", args->record, std::string(kRecordHelp) + ", then FILE")
-            ->required();
+        c->add_option("RECORD", args->record, std::string(kRecordHelp) + ", then FILE")->required();
         c->add_option("--fit", args->fit,
                       "fit the text to the record's length by padding or trimming the filler "
                       "at the end of the line KEY=... (CHAR: the filler, else its own or a space)")
@@ -226,7 +230,9 @@ void addPackCommands(CLI::App& app, Context& context) {
                 },
                 "SHA256"));
         c->callback([&context, args] {
-            context.command = [&context, args] { return importCommand(context, *args); };
+            context.command = [&context, args] {
+                return importCommand(context, *args);
+            };
         });
     }
 }

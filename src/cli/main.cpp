@@ -1,7 +1,6 @@
 // velmo-pack: the pack operations of the editor and the modding workflow, for modders and their
 // scripts.
 #include "CliSupport.h"
-
 #include "ModdingError.h"
 #include "PackError.h"
 
