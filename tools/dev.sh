@@ -11,6 +11,7 @@ packages=(
     libicu-dev libopencc-dev libopencc-data
     qt6-base-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
+    libcli11-dev
     xvfb xauth fonts-wqy-zenhei
     dbus-daemon dbus-bin ibus fcitx5 fcitx5-modules
     clang libclang-rt-14-dev
