@@ -57,12 +57,17 @@ const BenchPacks& benchPacks() {
         options.recordPadding = 300;
         p.fixture = fixture::writeFixturePack(p.original, options);
         (void)fixture::writeFixturePack(p.modified, options);
-        // 100 changed records in the modified pack, spread over the five period files: one byte
-        // of each.
-        const int fd = ::open(p.modified.c_str(), O_WRONLY | O_CLOEXEC);
+        // 100 changed records in the modified pack, spread over the five period files: one digit
+        // of each record's SEQUENCE line changed.
+        const int fd = ::open(p.modified.c_str(), O_RDWR | O_CLOEXEC);
         for (int n = 0; n < 100; ++n) {
             const std::int64_t at = p.fixture.periodStarts[n % 5][n * 19] + 20;
-            if (::pwrite(fd, "7", 1, at) != 1) {
+            char digit = 0;
+            if (::pread(fd, &digit, 1, at) != 1) {
+                throw std::runtime_error("cannot read the modified pack");
+            }
+            digit = digit == '7' ? '8' : '7';
+            if (::pwrite(fd, &digit, 1, at) != 1) {
                 throw std::runtime_error("cannot change the modified pack");
             }
         }
