@@ -43,17 +43,7 @@ const BenchPacks& benchPacks() {
         p.original = fs::temp_directory_path() / "velmo-bench-modding-original.pak";
         p.modified = fs::temp_directory_path() / "velmo-bench-modding-modified.pak";
         fixture::FixtureOptions options;
-        const auto repeated = [](const std::vector<std::u16string>& names) {
-            std::vector<std::u16string> many;
-            for (std::size_t n = 0; n < kRecordsPerFile; ++n) {
-                many.push_back(names[n % names.size()]);
-            }
-            return many;
-        };
-        options.itemNames = repeated(options.itemNames);
-        for (auto& period : options.periodNames) {
-            period = repeated(period);
-        }
+        fixture::repeatDefaultNames(options, kRecordsPerFile);
         options.recordPadding = 300;
         p.fixture = fixture::writeFixturePack(p.original, options);
         (void)fixture::writeFixturePack(p.modified, options);

@@ -6,10 +6,12 @@
 #include <CLI/CLI.hpp>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace velmo::cli {
@@ -86,6 +88,22 @@ void printWarnings(const std::vector<std::string>& warnings);
 // Closes a pack after a committed save: a failure to close is a warning then, as the records are
 // saved; before anything was written it is an error.
 void closeAfterSave(pack::OpenPack& pack, bool written, std::vector<std::string>& warnings);
+
+// Adds the command `name`: its arguments are parsed into an Args, and `run` runs with them once
+// parsing is over. The caller adds the command's options to the App it gets.
+template <typename Args>
+std::pair<CLI::App*, std::shared_ptr<Args>>
+addCommand(CLI::App& app, Context& context, int (*run)(const Context&, const Args&),
+           const std::string& name, const std::string& description) {
+    auto args = std::make_shared<Args>();
+    CLI::App* command = app.add_subcommand(name, description);
+    command->callback([&context, args, run] {
+        context.command = [&context, args, run] {
+            return run(context, *args);
+        };
+    });
+    return {command, args};
+}
 
 void addPackCommands(CLI::App& app, Context& context);
 void addModdingCommands(CLI::App& app, Context& context);

@@ -255,84 +255,59 @@ CLI::Option* addFit(CLI::App* c, std::string& fit) {
 
 void addModdingCommands(CLI::App& app, Context& context) {
     {
-        auto args = std::make_shared<ExportAllArgs>();
-        CLI::App* c = app.add_subcommand(
-            "export-all", "Write every record of the item file and the five period files as a "
-                          "UTF-8 file under DIR (item/007 NAME.txt, period3/012 NAME.txt), and "
-                          "manifest.txt with the SHA-256 of each record's bytes");
+        const auto [c, args] = addCommand<ExportAllArgs>(
+            app, context, exportAllCommand, "export-all",
+            "Write every record of the item file and the five period files as a "
+            "UTF-8 file under DIR (item/007 NAME.txt, period3/012 NAME.txt), and "
+            "manifest.txt with the SHA-256 of each record's bytes");
         c->add_option("PACK", args->pack, "the pack")->required();
         c->add_option("DIR", args->folder, "a new or empty folder")->required();
-        c->callback([&context, args] {
-            context.command = [&context, args] {
-                return exportAllCommand(context, *args);
-            };
-        });
     }
     {
-        auto args = std::make_shared<ImportAllArgs>();
-        CLI::App* c = app.add_subcommand(
-            "import-all", "Save every changed file of an export folder into the pack, in one "
-                          "transaction; a record changed in the pack since the export is refused");
+        const auto [c, args] = addCommand<ImportAllArgs>(
+            app, context, importAllCommand, "import-all",
+            "Save every changed file of an export folder into the pack, in one "
+            "transaction; a record changed in the pack since the export is refused");
         c->footer(kReportHelp);
         c->add_option("PACK", args->pack, "the pack")->required();
         c->add_option("DIR", args->folder, "the folder export-all wrote")->required();
         addFit(c, args->fit);
         c->add_flag("-n,--dry-run", args->dryRun, "report what would be saved; write nothing");
-        c->callback([&context, args] {
-            context.command = [&context, args] {
-                return importAllCommand(context, *args);
-            };
-        });
     }
     {
-        auto args = std::make_shared<TableArgs>();
-        CLI::App* c = app.add_subcommand(
-            "table", "Write an inner file as a CSV table: one row per record, one column per key "
-                     "(UTF-8 with a BOM; import columns as text in a spreadsheet)");
+        const auto [c, args] = addCommand<TableArgs>(
+            app, context, tableCommand, "table",
+            "Write an inner file as a CSV table: one row per record, one column per key "
+            "(UTF-8 with a BOM; import columns as text in a spreadsheet)");
         c->add_option("PACK", args->pack, "the pack")->required();
         c->add_option("FILE", args->target, "item, or period K (K from 1 to 5)")->required();
         c->add_option("-o,--output", args->output, "write the table to this file (- stdout)");
-        c->callback([&context, args] {
-            context.command = [&context, args] {
-                return tableCommand(context, *args);
-            };
-        });
     }
     {
-        auto args = std::make_shared<ImportTableArgs>();
-        CLI::App* c = app.add_subcommand(
-            "import-table", "Save the changed cells of a CSV table (as table wrote it; - stdin) "
-                            "into their records, in one transaction");
+        const auto [c, args] = addCommand<ImportTableArgs>(
+            app, context, importTableCommand, "import-table",
+            "Save the changed cells of a CSV table (as table wrote it; - stdin) "
+            "into their records, in one transaction");
         c->footer(kReportHelp);
         c->add_option("PACK", args->pack, "the pack")->required();
         c->add_option("FILE", args->target, "item TABLE, or period K TABLE")->required();
         addFit(c, args->fit);
         c->add_flag("-n,--dry-run", args->dryRun, "report what would be saved; write nothing");
-        c->callback([&context, args] {
-            context.command = [&context, args] {
-                return importTableCommand(context, *args);
-            };
-        });
     }
     {
-        auto args = std::make_shared<DiffArgs>();
-        CLI::App* c = app.add_subcommand(
-            "diff", "Write a patch (.vpatch, UTF-8 text) of the records that differ between two "
-                    "packs of the same game version");
+        const auto [c, args] = addCommand<DiffArgs>(
+            app, context, diffCommand, "diff",
+            "Write a patch (.vpatch, UTF-8 text) of the records that differ between two "
+            "packs of the same game version");
         c->add_option("ORIGINAL", args->original, "the pack as it was")->required();
         c->add_option("MODIFIED", args->modified, "the changed pack")->required();
         c->add_option("-o,--output", args->output, "write the patch to this file (- stdout)");
-        c->callback([&context, args] {
-            context.command = [&context, args] {
-                return diffCommand(context, *args);
-            };
-        });
     }
     {
-        auto args = std::make_shared<ApplyArgs>();
-        CLI::App* c = app.add_subcommand(
-            "apply", "Apply a patch (- stdin) in one transaction; a record whose bytes are not "
-                     "those the patch was made against is refused by name");
+        const auto [c, args] = addCommand<ApplyArgs>(
+            app, context, applyCommand, "apply",
+            "Apply a patch (- stdin) in one transaction; a record whose bytes are not "
+            "those the patch was made against is refused by name");
         c->footer(kReportHelp);
         c->add_option("PACK", args->pack, "the pack")->required();
         c->add_option("PATCH", args->patch, "the patch")->required();
@@ -340,11 +315,6 @@ void addModdingCommands(CLI::App& app, Context& context) {
         c->add_flag("--skip-mismatched", args->skipMismatched,
                     "save the records that can be saved and skip the refused ones (exit 1 "
                     "still tells that some were skipped)");
-        c->callback([&context, args] {
-            context.command = [&context, args] {
-                return applyCommand(context, *args);
-            };
-        });
     }
 }
 

@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QString>
 #include <algorithm>
+#include <cctype>
 #include <iostream>
 #include <memory>
 
@@ -168,50 +169,34 @@ constexpr const char* kRecordHelp =
 
 void addPackCommands(CLI::App& app, Context& context) {
     {
-        auto args = std::make_shared<LocateArgs>();
-        CLI::App* c = app.add_subcommand(
-            "locate",
+        const auto [c, args] = addCommand<LocateArgs>(
+            app, context, locateCommand, "locate",
             "Print where the item file and the five period files lie: file, offset, size");
         c->add_option("PACK", args->pack, "the pack")->required();
         c->add_flag("--json", args->json, "print a JSON array instead of tab-separated lines");
-        c->callback([&context, args] {
-            context.command = [&context, args] {
-                return locateCommand(context, *args);
-            };
-        });
     }
     {
-        auto args = std::make_shared<ListArgs>();
-        CLI::App* c = app.add_subcommand(
-            "list", "Print the records of an inner file: number, offset, length, name");
+        const auto [c, args] = addCommand<ListArgs>(
+            app, context, listCommand, "list",
+            "Print the records of an inner file: number, offset, length, name");
         c->add_option("PACK", args->pack, "the pack")->required();
         c->add_option("FILE", args->target, "item, or period K (K from 1 to 5)")->required();
         c->add_flag("--json", args->json, "print a JSON array instead of tab-separated lines");
-        c->callback([&context, args] {
-            context.command = [&context, args] {
-                return listCommand(context, *args);
-            };
-        });
     }
     {
-        auto args = std::make_shared<ExportArgs>();
-        CLI::App* c = app.add_subcommand(
-            "export", "Print one record's text as the editor shows it (UTF-8, CR LF line breaks); "
-                      "the SHA-256 of its bytes goes to stderr as \"sha256 HEX\"");
+        const auto [c, args] = addCommand<ExportArgs>(
+            app, context, exportCommand, "export",
+            "Print one record's text as the editor shows it (UTF-8, CR LF line breaks); "
+            "the SHA-256 of its bytes goes to stderr as \"sha256 HEX\"");
         c->add_option("PACK", args->pack, "the pack")->required();
         c->add_option("RECORD", args->record, kRecordHelp)->required();
         c->add_option("-o,--output", args->output, "write the text to this file (- stdout)");
-        c->callback([&context, args] {
-            context.command = [&context, args] {
-                return exportCommand(context, *args);
-            };
-        });
     }
     {
-        auto args = std::make_shared<ImportArgs>();
-        CLI::App* c = app.add_subcommand(
-            "import", "Save a UTF-8 text file (LF or CR LF, optional BOM; - stdin) over one "
-                      "record, in place, as BIG5 of exactly the record's length");
+        const auto [c, args] = addCommand<ImportArgs>(
+            app, context, importCommand, "import",
+            "Save a UTF-8 text file (LF or CR LF, optional BOM; - stdin) over one "
+            "record, in place, as BIG5 of exactly the record's length");
         c->add_option("PACK", args->pack, "the pack")->required();
         c->add_option("RECORD", args->record, std::string(kRecordHelp) + ", then FILE")->required();
         c->add_option("--fit", args->fit,
@@ -224,16 +209,13 @@ void addPackCommands(CLI::App& app, Context& context) {
             ->type_name("SHA256")
             ->check(CLI::Validator(
                 [](std::string& value) {
+                    std::transform(value.begin(), value.end(), value.begin(),
+                                   [](unsigned char c) { return std::tolower(c); });
                     return modding::isSha256Hex(value)
                                ? std::string()
                                : "--expect takes 64 lower-case hexadecimal digits";
                 },
                 "SHA256"));
-        c->callback([&context, args] {
-            context.command = [&context, args] {
-                return importCommand(context, *args);
-            };
-        });
     }
 }
 
