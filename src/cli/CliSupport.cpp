@@ -8,6 +8,8 @@
 
 #include <QByteArray>
 #include <QString>
+#include <algorithm>
+#include <array>
 #include <fstream>
 #include <iostream>
 
@@ -104,12 +106,19 @@ std::string readInput(const std::string& name, std::int64_t limit) {
         }
         in = &file;
     }
-    std::string bytes(static_cast<std::size_t>(limit) + 1, '\0');
-    in->read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    // Read in pieces, so that memory follows what the input holds rather than the limit.
+    std::string bytes;
+    std::array<char, 1 << 16> piece{};
+    while (static_cast<std::int64_t>(bytes.size()) <= limit && *in) {
+        const auto want = static_cast<std::streamsize>(
+            std::min<std::int64_t>(static_cast<std::int64_t>(piece.size()),
+                                   limit + 1 - static_cast<std::int64_t>(bytes.size())));
+        in->read(piece.data(), want);
+        bytes.append(piece.data(), static_cast<std::size_t>(in->gcount()));
+    }
     if (in->bad()) {
         throw Failure("无法读取文件 " + inputName(name));
     }
-    bytes.resize(static_cast<std::size_t>(in->gcount()));
     if (static_cast<std::int64_t>(bytes.size()) > limit) {
         throw Failure(inputName(name) + " 太大：超过了 " + std::to_string(limit) +
                       " 字节，没有读入");
