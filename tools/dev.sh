@@ -9,12 +9,13 @@ cd "$(dirname "$0")/.."
 packages=(
     cmake ninja-build g++ pkg-config
     libicu-dev libopencc-dev libopencc-data
-    qt6-base-dev
+    qt6-base-dev libqt6svg6
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     libcli11-dev
     xvfb xauth fonts-wqy-zenhei
     dbus-daemon dbus-bin ibus fcitx5 fcitx5-modules
     clang libclang-rt-14-dev
+    desktop-file-utils appstream file dpkg-dev
 )
 
 as_root() {

@@ -1,16 +1,19 @@
 #include "AboutDialog.h"
 
+#include "DataFiles.h"
 #include "Fonts.h"
 #include "VelmoApplication.h"
 
 #include <QApplication>
 #include <QEvent>
-#include <QFile>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLocale>
 #include <QPainter>
 #include <QStyle>
+#include <QSysInfo>
 #include <QTimer>
+#include <algorithm>
 #include <stdexcept>
 #include <sys/sysinfo.h>
 #include <sys/utsname.h>
@@ -75,25 +78,19 @@ private:
 SystemFacts LinuxSystemInformation::read() const {
     SystemFacts facts;
     facts.family = SystemFacts::Family::Linux;
-    utsname uts{};
-    if (::uname(&uts) != 0) {
-        throw std::runtime_error("uname");
+    facts.name = QSysInfo::prettyProductName();
+    facts.extra = QSysInfo::kernelVersion();
+    if (facts.name.isEmpty() || facts.extra.isEmpty()) {
+        throw std::runtime_error("no system name or kernel version");
     }
-    facts.extra = QString::fromLocal8Bit(uts.release);
     const QStringList release = facts.extra.split(u'.');
     facts.major = release.value(0).toInt();
     facts.minor = release.value(1).toInt();
-    // The kernel's build: "#1 SMP PREEMPT_DYNAMIC ..." gives 1.
-    const QString build = QString::fromLocal8Bit(uts.version).section(u' ', 0, 0);
-    facts.build = build.startsWith(u'#') ? build.mid(1).toInt() : 0;
-    facts.name = QString::fromLocal8Bit(uts.sysname);
-    QFile osRelease(QStringLiteral("/etc/os-release"));
-    if (osRelease.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        for (const QByteArray& line : osRelease.readAll().split('\n')) {
-            if (line.startsWith("PRETTY_NAME=")) {
-                facts.name = QString::fromUtf8(line.mid(12)).remove(u'"');
-            }
-        }
+    // The kernel's build: "#1 SMP PREEMPT_DYNAMIC ..." gives 1 (QSysInfo does not tell it).
+    utsname uts{};
+    if (::uname(&uts) == 0) {
+        const QString build = QString::fromLocal8Bit(uts.version).section(u' ', 0, 0);
+        facts.build = build.startsWith(u'#') ? build.mid(1).toInt() : 0;
     }
     struct sysinfo info {};
     if (::sysinfo(&info) != 0) {
@@ -121,12 +118,11 @@ QString operatingSystemText(const SystemFacts& f) {
     return text + QStringLiteral("）");
 }
 
-QString memoryText(std::uint64_t bytes) {
-    QString digits = QString::number(bytes >> 10);
-    for (qsizetype at = digits.size() - 3; at > 0; at -= 3) {
-        digits.insert(at, u',');
-    }
-    return digits + QStringLiteral(" KB");
+QString memoryText(std::uint64_t bytes, QLocale locale) {
+    // Thousands always grouped, in the locale's own way ("1,048,576 KB"); the C locale groups
+    // with commas too.
+    locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
+    return locale.toString(static_cast<qulonglong>(bytes >> 10)) + QStringLiteral(" KB");
 }
 
 AboutDialog::AboutDialog(const SystemInformation& system, ui::Prompts& prompts,
@@ -181,7 +177,10 @@ AboutDialog::AboutDialog(const SystemInformation& system, ui::Prompts& prompts,
 void AboutDialog::FormCreate(const SystemInformation& system) {
     const QString title = QString::fromUtf8(ui::VelmoApplication::kTitle);
     setWindowTitle(title + QStringLiteral(" - ") + QStringLiteral("关于本软件"));
-    QIcon icon = QApplication::windowIcon();
+    QIcon icon(ui::dataFile(QString::fromLatin1(ui::kIconFileName)));
+    if (icon.isNull()) {
+        icon = QApplication::windowIcon();
+    }
     if (icon.isNull()) {
         icon = style()->standardIcon(QStyle::SP_FileDialogInfoView);
     }
@@ -219,8 +218,11 @@ bool AboutDialog::eventFilter(QObject* watched, QEvent* event) {
 }
 
 int AboutDialog::creditsFrames() const {
+    // One pixel a frame until the last of the 14 lines has left the top, and never fewer than
+    // the 247 frames that a 12-pixel font gave (the 8-bit count 8 * h - 105 is a handful of
+    // frames for most other heights).
     const int h = QFontMetrics(Author->font()).height();
-    return static_cast<std::uint8_t>(8 * h - 105); // counted in 8 bits
+    return std::max(247, 100 + static_cast<int>(creditLines().size()) * h);
 }
 
 void AboutDialog::setFrameInterval(int milliseconds) {

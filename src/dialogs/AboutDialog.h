@@ -4,6 +4,7 @@
 #include "SkinLayer.h"
 
 #include <QDialog>
+#include <QLocale>
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -33,8 +34,8 @@ public:
     [[nodiscard]] virtual SystemFacts read() const = 0;
 };
 
-// The running Linux system: the distribution's name, the kernel's version and build, the
-// installed memory.
+// The running system as QSysInfo names it (the distribution's name, the kernel's version), the
+// kernel's build, the installed memory.
 class LinuxSystemInformation final : public SystemInformation {
 public:
     [[nodiscard]] SystemFacts read() const override;
@@ -42,8 +43,8 @@ public:
 
 // "Windows XP 版本 5.1 （内部版本 2600: Service Pack 2）" and its variants.
 [[nodiscard]] QString operatingSystemText(const SystemFacts& facts);
-// Kibibytes with thousands separators: "1,048,576 KB".
-[[nodiscard]] QString memoryText(std::uint64_t bytes);
+// Kibibytes with the locale's thousands separators: "1,048,576 KB".
+[[nodiscard]] QString memoryText(std::uint64_t bytes, QLocale locale = QLocale());
 
 // The About window: title, version, system and memory, and the credits on clicking the icon.
 class AboutDialog : public QDialog {

@@ -4,11 +4,13 @@
 #include "Fonts.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QFutureWatcher>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
@@ -21,7 +23,9 @@
 namespace velmo::dialogs {
 namespace {
 
-using encoding::CodePage;
+using editor::Conversion;
+using editor::ConversionDocument;
+using editor::TextEncoding;
 
 const QString kCaptionError = QStringLiteral("错误");
 
@@ -38,8 +42,21 @@ QPushButton* button(QWidget* parent, const char* name, const char* caption, int 
     return b;
 }
 
-QString pageName(CodePage page) {
-    return page == CodePage::Big5 ? QStringLiteral("BIG5") : QStringLiteral("GBK");
+const struct {
+    Conversion conversion;
+    QPushButton* CodeConversionDialog::*button;
+} kConversionButtons[] = {{Conversion::GbtToBig5, &CodeConversionDialog::Button1},
+                          {Conversion::Big5ToGbt, &CodeConversionDialog::Button2},
+                          {Conversion::GbtToGbs, &CodeConversionDialog::Button3},
+                          {Conversion::GbsToGbt, &CodeConversionDialog::Button4}};
+
+// “国”、“后” for a message.
+QString quoted(const std::vector<char32_t>& characters) {
+    QStringList parts;
+    for (const char32_t c : characters) {
+        parts.append(QStringLiteral("“") + QString::fromUcs4(&c, 1) + QStringLiteral("”"));
+    }
+    return parts.join(u'、');
 }
 
 } // namespace
@@ -73,17 +90,34 @@ CodeConversionDialog::CodeConversionDialog(const settings::Settings& settings, u
     Button2 = button(this, "Button2", "BIG52GBT", 240);
     Button3 = button(this, "Button3", "GBT2GBS", 304);
     Button4 = button(this, "Button4", "GBS2GBT", 368);
+    ButtonUndo = button(this, "ButtonUndo", "撤销", 424);
+    ButtonUndo->setShortcut(QKeySequence::Undo);
     // The pane starts right of the widest button.
     int buttonsRight = 0;
-    for (const QPushButton* b : {Button1, Button2, Button3, Button4, Button5, Button6}) {
+    for (const QPushButton* b :
+         {Button1, Button2, Button3, Button4, Button5, Button6, ButtonUndo}) {
         buttonsRight = std::max(buttonsRight, b->geometry().right());
     }
     const int paneLeft = std::max(112, buttonsRight + 8);
-    Memo1->setGeometry(paneLeft, 24, 577 - paneLeft, 393);
+    Memo1->setGeometry(paneLeft, 24, 577 - paneLeft, 361);
+    Memo1->installEventFilter(this);
     LabelCode = new QLabel(this);
     LabelCode->setObjectName(QStringLiteral("LabelCode"));
-    LabelCode->setGeometry(paneLeft, 424, 577 - paneLeft, 24);
+    LabelCode->setGeometry(paneLeft, 390, 577 - paneLeft, 24);
+    ComboCode = new QComboBox(this);
+    ComboCode->setObjectName(QStringLiteral("ComboCode"));
+    ComboCode->setAccessibleName(QStringLiteral("编码"));
+    ComboCode->setToolTip(QStringLiteral("按所选编码重新读取文本（不转换）"));
+    for (const TextEncoding e : {TextEncoding::Big5, TextEncoding::Gbk, TextEncoding::Utf8}) {
+        ComboCode->addItem(editor::encodingName(e), static_cast<int>(e));
+    }
+    ComboCode->setGeometry(paneLeft, 432, 100, 26);
+    ButtonSaveUtf8 = button(this, "ButtonSaveUtf8", "另存为UTF-8", 424);
+    ButtonSaveUtf8->move(paneLeft + 110, 424);
 
+    connect(ButtonUndo, &QPushButton::clicked, this, &CodeConversionDialog::undoConversion);
+    connect(ButtonSaveUtf8, &QPushButton::clicked, this, &CodeConversionDialog::saveAsUtf8);
+    connect(ComboCode, &QComboBox::activated, this, &CodeConversionDialog::chooseEncoding);
     connect(Button5, &QPushButton::clicked, this, &CodeConversionDialog::Button5Click);
     connect(Button6, &QPushButton::clicked, this, &CodeConversionDialog::Button6Click);
     connect(Button1, &QPushButton::clicked, this, &CodeConversionDialog::Button1Click);
@@ -110,54 +144,88 @@ void CodeConversionDialog::FormShow() {
 }
 
 void CodeConversionDialog::showDocument() {
-    const QByteArray& bytes = document_.bytes();
-    const bool whole = bytes.size() <= kShownWhole;
-    const std::string_view shown(bytes.constData(),
-                                 static_cast<std::size_t>(whole ? bytes.size() : kShownWhole));
-    QString text = QString::fromStdU16String(encoding::decode(document_.encoding(), shown));
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    const bool whole = document_.bytes().size() <= kShownWhole;
     showingDocument_ = true;
     Memo1->setReadOnly(!whole);
-    Memo1->setPlainText(text);
+    Memo1->setPlainText(document_.shownText(kShownWhole));
     showingDocument_ = false;
     edited_ = false;
-    QString label = QStringLiteral("当前编码：") + pageName(document_.encoding());
+    const TextEncoding encoding = document_.encoding();
+    ComboCode->setCurrentIndex(ComboCode->findData(static_cast<int>(encoding)));
+    QString label = QStringLiteral("当前编码：") + editor::encodingName(encoding);
+    if (detected_) {
+        label += QStringLiteral("　检测结果：%1（可信度 %2%）")
+                     .arg(detected_->name)
+                     .arg(detected_->confidence);
+    }
     if (!whole) {
         label += QStringLiteral("（文件较大，这里只显示开头部分；转换和保存针对整个文件）");
     }
     LabelCode->setText(label);
+    LabelCode->setToolTip(label);
+    updateCommands();
+}
+
+void CodeConversionDialog::updateCommands() {
+    for (const auto& b : kConversionButtons) {
+        (this->*b.button)
+            ->setEnabled(!busy_ && ConversionDocument::applies(b.conversion, document_.encoding()));
+    }
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{Button5, Button6, ButtonSaveUtf8, ComboCode}) {
+        w->setEnabled(!busy_);
+    }
+    ButtonUndo->setEnabled(!busy_ && document_.canUndo());
+}
+
+bool CodeConversionDialog::eventFilter(QObject* watched, QEvent* event) {
+    // Ctrl+Z in the pane undoes typing first, then the last conversion.
+    if (watched == Memo1 && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->matches(QKeySequence::Undo) &&
+        !Memo1->document()->isUndoAvailable() && ButtonUndo->isEnabled()) {
+        undoConversion();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 bool CodeConversionDialog::takeEdits() {
     if (!edited_) {
         return true;
     }
-    const editor::FileBytes typed =
-        editor::fileBytes(Memo1->toPlainText(), document_.encoding(), editor::LineEnds::AsShown);
-    if (!typed.refusal.isEmpty()) {
-        prompts_.message(this, ui::Prompts::Icon::Error, kCaptionError, typed.refusal);
+    const QString refusal = document_.takeTypedText(Memo1->toPlainText());
+    if (!refusal.isEmpty()) {
+        prompts_.message(this, ui::Prompts::Icon::Error, kCaptionError, refusal);
         return false;
     }
-    document_.setText(typed.bytes, document_.encoding());
     edited_ = false;
     return true;
 }
 
 bool CodeConversionDialog::runLong(
-    const QString& label,
-    const std::function<bool(const editor::ConversionDocument::Progress&)>& work) {
+    const QString& label, const std::function<bool(const ConversionDocument::Progress&)>& work) {
+    busy_ = true;
+    updateCommands();
+    const bool wasReadOnly = Memo1->isReadOnly();
+    Memo1->setReadOnly(true);
     std::atomic<qint64> done{0};
     std::atomic<qint64> total{1};
     std::atomic<bool> cancelled{false};
+    QString failure;
     QFutureWatcher<bool> watcher;
     QEventLoop loop;
     connect(&watcher, &QFutureWatcher<bool>::finished, &loop, &QEventLoop::quit);
     watcher.setFuture(QtConcurrent::run([&] {
-        return work([&](qint64 d, qint64 t) {
-            done = d;
-            total = std::max<qint64>(t, 1);
-            return !cancelled.load();
-        });
+        try {
+            return work([&](qint64 d, qint64 t) {
+                done = d;
+                total = std::max<qint64>(t, 1);
+                return !cancelled.load();
+            });
+        } catch (const std::exception& e) {
+            failure = QString::fromUtf8(e.what());
+            return false;
+        }
     }));
     QProgressDialog progress(label, QStringLiteral("取消"), 0, 1000, this);
     progress.setWindowModality(Qt::WindowModal);
@@ -171,11 +239,22 @@ bool CodeConversionDialog::runLong(
         loop.exec();
     }
     ticker.stop();
+    Memo1->setReadOnly(wasReadOnly);
+    busy_ = false;
+    updateCommands();
+    if (!failure.isEmpty()) {
+        prompts_.message(this, ui::Prompts::Icon::Error, kCaptionError, failure);
+        return false;
+    }
     return watcher.result();
 }
 
 void CodeConversionDialog::Button5Click() {
-    document_.setText({}, CodePage::Gbk);
+    // The pane, and with it the save target, belong to the file opened now or to none.
+    document_.setText({}, TextEncoding::Gbk);
+    detected_.reset();
+    saveProposal_.clear();
+    saveSuffix_.clear();
     showDocument();
     const QString path = prompts_.openFileName(
         this,
@@ -186,42 +265,75 @@ void CodeConversionDialog::Button5Click() {
         return;
     }
     QByteArray text;
-    QString failure;
-    runLong(QStringLiteral("正在打开文件……"), [&](const editor::ConversionDocument::Progress&) {
-        try {
-            text = editor::ConversionDocument::textOfFile(editor::readWholeFile(path));
-        } catch (const std::exception& e) {
-            failure = QString::fromUtf8(e.what());
-        }
-        return true;
-    });
-    if (!failure.isEmpty()) {
-        prompts_.message(this, ui::Prompts::Icon::Error, kCaptionError, failure);
+    editor::Detection detection;
+    const bool opened =
+        runLong(QStringLiteral("正在打开文件……"), [&](const ConversionDocument::Progress&) {
+            text = ConversionDocument::textOfFile(editor::readWholeFile(path));
+            detection = ConversionDocument::detect(text);
+            return true;
+        });
+    if (!opened) {
         return;
     }
-    const CodePage encoding = editor::ConversionDocument::likelyEncoding(text);
-    document_.setText(std::move(text), encoding);
-    showDocument();
+    document_.setText(std::move(text), detection.encoding);
+    detected_ = detection;
     saveProposal_ = path;
     saveSuffix_ = QFileInfo(path).suffix();
+    showDocument();
 }
 
-void CodeConversionDialog::convert(editor::Conversion conversion) {
+void CodeConversionDialog::chooseEncoding(int index) {
     if (!takeEdits()) {
+        showDocument();
         return;
     }
-    editor::ConversionDocument converted = document_;
-    const bool finished =
-        runLong(QStringLiteral("正在转换……"), [&](const editor::ConversionDocument::Progress& p) {
-            return converted.convert(conversion, p);
-        });
-    if (finished) {
-        document_ = std::move(converted);
-        showDocument();
-    }
+    document_.setEncoding(static_cast<TextEncoding>(ComboCode->itemData(index).toInt()));
+    showDocument();
 }
 
-void CodeConversionDialog::Button6Click() {
+bool CodeConversionDialog::askAboutSubstitutes(const encoding::Substitutes& substitutes) {
+    if (substitutes.count == 0) {
+        return true;
+    }
+    QString text = QStringLiteral("转换后有 %1 个字符无法保留，将变成“?”或相近的字符：%2")
+                       .arg(substitutes.count)
+                       .arg(quoted(substitutes.first));
+    if (substitutes.count > substitutes.first.size()) {
+        text += QStringLiteral("等");
+    }
+    text += QStringLiteral("。仍要转换吗？");
+    using Answer = ui::Prompts::Answer;
+    return prompts_.question(this, QStringLiteral("提示"), text, {Answer::Yes, Answer::No}) ==
+           Answer::Yes;
+}
+
+void CodeConversionDialog::convert(Conversion conversion) {
+    if (!ConversionDocument::applies(conversion, document_.encoding()) || !takeEdits()) {
+        return;
+    }
+    encoding::Substitutes substitutes;
+    const bool finished =
+        runLong(QStringLiteral("正在转换……"), [&](const ConversionDocument::Progress& p) {
+            return document_.convert(conversion, p, &substitutes);
+        });
+    if (finished && !askAboutSubstitutes(substitutes)) {
+        document_.undo();
+    }
+    showDocument();
+}
+
+void CodeConversionDialog::undoConversion() {
+    if (busy_ || !document_.canUndo()) {
+        return;
+    }
+    runLong(QStringLiteral("正在撤销……"), [&](const ConversionDocument::Progress&) {
+        document_.undo();
+        return true;
+    });
+    showDocument();
+}
+
+void CodeConversionDialog::saveBytes(const std::function<QByteArray()>& bytes) {
     if (!takeEdits()) {
         return;
     }
@@ -229,18 +341,18 @@ void CodeConversionDialog::Button6Click() {
     if (path.isEmpty()) {
         return;
     }
-    QString failure;
-    runLong(QStringLiteral("正在保存……"), [&](const editor::ConversionDocument::Progress&) {
-        try {
-            editor::writeWholeFile(path, document_.bytes());
-        } catch (const std::exception& e) {
-            failure = QString::fromUtf8(e.what());
-        }
+    runLong(QStringLiteral("正在保存……"), [&](const ConversionDocument::Progress&) {
+        editor::writeWholeFile(path, bytes());
         return true;
     });
-    if (!failure.isEmpty()) {
-        prompts_.message(this, ui::Prompts::Icon::Error, kCaptionError, failure);
-    }
+}
+
+void CodeConversionDialog::Button6Click() {
+    saveBytes([this] { return document_.bytes(); });
+}
+
+void CodeConversionDialog::saveAsUtf8() {
+    saveBytes([this] { return document_.utf8Bytes(); });
 }
 
 } // namespace velmo::dialogs

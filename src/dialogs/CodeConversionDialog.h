@@ -5,7 +5,10 @@
 #include "Settings.h"
 
 #include <QDialog>
+#include <functional>
+#include <optional>
 
+class QComboBox;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -21,13 +24,16 @@ public:
                          QWidget* parent = nullptr);
 
     QPlainTextEdit* Memo1 = nullptr;
-    QPushButton* Button1 = nullptr; // GBT2BIG5
-    QPushButton* Button2 = nullptr; // BIG52GBT
-    QPushButton* Button3 = nullptr; // GBT2GBS
-    QPushButton* Button4 = nullptr; // GBS2GBT
-    QPushButton* Button5 = nullptr; // 打开文件
-    QPushButton* Button6 = nullptr; // 保存文件
-    QLabel* LabelCode = nullptr;    // the encoding the pane's bytes are in
+    QPushButton* Button1 = nullptr;        // GBT2BIG5
+    QPushButton* Button2 = nullptr;        // BIG52GBT
+    QPushButton* Button3 = nullptr;        // GBT2GBS
+    QPushButton* Button4 = nullptr;        // GBS2GBT
+    QPushButton* Button5 = nullptr;        // 打开文件
+    QPushButton* Button6 = nullptr;        // 保存文件
+    QPushButton* ButtonUndo = nullptr;     // 撤销: the text before the last conversion
+    QPushButton* ButtonSaveUtf8 = nullptr; // 另存为UTF-8
+    QComboBox* ComboCode = nullptr;        // the encoding the pane's bytes are read in
+    QLabel* LabelCode = nullptr;           // that encoding, and what was detected on opening
 
     [[nodiscard]] const editor::ConversionDocument& document() const { return document_; }
 
@@ -42,16 +48,25 @@ public slots:
     void Button2Click() { convert(editor::Conversion::Big5ToGbt); }
     void Button3Click() { convert(editor::Conversion::GbtToGbs); }
     void Button4Click() { convert(editor::Conversion::GbsToGbt); }
+    void undoConversion();
+    void saveAsUtf8();
+    void chooseEncoding(int index);
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void convert(editor::Conversion conversion);
     // Takes what the user typed into the pane into the document; false when it cannot.
     bool takeEdits();
     void showDocument();
-    // Runs `work` away from the window, with a progress dialog that can cancel it.
+    // Enables what applies to the text shown; nothing while a job runs.
+    void updateCommands();
+    [[nodiscard]] bool askAboutSubstitutes(const encoding::Substitutes& substitutes);
+    void saveBytes(const std::function<QByteArray()>& bytes);
+    // Runs `work` away from the window, with a progress dialog that can cancel it. Every
+    // command of the window waits meanwhile. False when cancelled or failed (failure said).
     bool runLong(const QString& label,
                  const std::function<bool(const editor::ConversionDocument::Progress&)>& work);
 
@@ -60,6 +75,8 @@ private:
     editor::ConversionDocument document_;
     QString saveProposal_;
     QString saveSuffix_;
+    std::optional<editor::Detection> detected_;
+    bool busy_ = false;
     bool edited_ = false;
     bool showingDocument_ = false;
 };

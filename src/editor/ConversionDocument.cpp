@@ -1,44 +1,205 @@
 #include "ConversionDocument.h"
 
-#include "Strs.h"
+#include "ChineseForms.h"
+#include "EditorFiles.h"
+
+#include <QDir>
+#include <QSemaphore>
+#include <QTemporaryFile>
+#include <QThreadPool>
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <map>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace velmo::editor {
 namespace {
 
 using encoding::CodePage;
+using encoding::Substitutes;
 
 // Pieces end after a line break: no character and no phrase spans two of them. The
 // simplified/traditional mapping is slow, so its pieces are small to keep progress moving.
-constexpr qsizetype kPageConversionPiece = 4 << 20;
-constexpr qsizetype kFormConversionPiece = 128 << 10;
+constexpr qint64 kPageConversionPiece = 2 << 20;
+constexpr qint64 kFormConversionPiece = 128 << 10;
 
-std::string (*function(Conversion c))(std::string_view) {
+std::atomic<int> conversionThreads{0};
+
+// The workers keep their threads, and so their OpenCC converters, between conversions: one pool
+// for each number of threads asked for (a pool shrunk and grown again would start new threads,
+// each loading its dictionaries afresh, tens of milliseconds).
+QThreadPool& workers() {
+    static std::mutex lock;
+    static std::map<int, std::unique_ptr<QThreadPool>> pools;
+    const int wanted =
+        conversionThreads > 0 ? conversionThreads.load() : QThread::idealThreadCount();
+    const std::lock_guard<std::mutex> hold(lock);
+    auto& pool = pools[wanted];
+    if (!pool) {
+        pool = std::make_unique<QThreadPool>();
+        pool->setExpiryTimeout(-1);
+        pool->setMaxThreadCount(wanted);
+    }
+    return *pool;
+}
+
+// Runs work(k) for k in [0, count) on the pool's threads and waits. The calling thread only
+// waits: QtConcurrent's blocking map also works in the calling thread, so that "one thread"
+// measured as two, and the calling thread (a different one for each job of the window) loaded
+// OpenCC dictionaries of its own (tens of milliseconds) each time.
+template <class Work> void onWorkers(QThreadPool& pool, std::size_t count, const Work& work) {
+    QSemaphore finished;
+    std::vector<std::exception_ptr> errors(count);
+    for (std::size_t k = 0; k < count; ++k) {
+        pool.start([&, k] {
+            try {
+                work(k);
+            } catch (...) {
+                errors[k] = std::current_exception();
+            }
+            finished.release();
+        });
+    }
+    finished.acquire(static_cast<int>(count));
+    for (const std::exception_ptr& e : errors) {
+        if (e) {
+            std::rethrow_exception(e);
+        }
+    }
+}
+
+CodePage pageOf(TextEncoding e) {
+    return e == TextEncoding::Big5 ? CodePage::Big5 : CodePage::Gbk;
+}
+
+TextEncoding resultEncoding(Conversion c, TextEncoding from) {
     switch (c) {
     case Conversion::GbtToBig5:
-        return Strs::GBTToBIG5;
+        return TextEncoding::Big5;
     case Conversion::Big5ToGbt:
-        return Strs::BIG5ToGBT;
+        return TextEncoding::Gbk;
     case Conversion::GbtToGbs:
-        return Strs::GBTToGBS;
     case Conversion::GbsToGbt:
-        return Strs::GBSToGBT;
+        return from;
     }
-    return Strs::BIG5ToGBT;
+    return from;
 }
 
-CodePage resultEncoding(Conversion c) {
-    return c == Conversion::GbtToBig5 ? CodePage::Big5 : CodePage::Gbk;
+struct Piece {
+    std::string bytes;
+    Substitutes substitutes;
+};
+
+// One piece through one conversion; runs on a worker thread.
+Piece convertPiece(Conversion c, TextEncoding from, const QByteArray& in) {
+    const std::string_view bytes(in.constData(), static_cast<std::size_t>(in.size()));
+    Piece out;
+    if (from == TextEncoding::Utf8) {
+        // Malformed UTF-8 becomes U+FFFD first, counted as a substitute.
+        const std::u16string text = encoding::fromUtf8(bytes);
+        for (const char16_t u : text) {
+            if (u == 0xFFFD) {
+                out.substitutes.add(U'\uFFFD');
+            }
+        }
+        if (c == Conversion::GbtToBig5) {
+            encoding::Encoded big5 = encoding::encode(CodePage::Big5, text);
+            for (const auto& unheld : big5.unheld) {
+                out.substitutes.add(unheld.character);
+            }
+            out.bytes = std::move(big5.bytes);
+            return out;
+        }
+        const std::string clean = encoding::toUtf8(text);
+        out.bytes = c == Conversion::GbtToGbs ? encoding::detail::toSimplifiedUtf8(clean)
+                                              : encoding::detail::toTraditionalUtf8(clean);
+        return out;
+    }
+    switch (c) {
+    case Conversion::GbtToBig5:
+        out.bytes = Strs::GBTToBIG5WithReport(bytes, out.substitutes);
+        break;
+    case Conversion::Big5ToGbt:
+        out.bytes = Strs::BIG5ToGBTWithReport(bytes, out.substitutes);
+        break;
+    case Conversion::GbtToGbs:
+        out.bytes = Strs::GBTToGBSWithReport(bytes, out.substitutes);
+        break;
+    case Conversion::GbsToGbt:
+        out.bytes = Strs::GBSToGBTWithReport(bytes, out.substitutes);
+        break;
+    }
+    return out;
 }
 
-qsizetype pieceEnd(const QByteArray& bytes, qsizetype from, qsizetype piece) {
-    if (bytes.size() - from <= piece) {
-        return bytes.size();
+// Reads a file in pieces that end after a line break (or at its end).
+class PieceReader {
+public:
+    PieceReader(QIODevice& file, qint64 piece) : file_(file), piece_(piece) {}
+
+    [[nodiscard]] bool atEnd() const { return carry_.isEmpty() && file_.atEnd(); }
+
+    QByteArray next() {
+        QByteArray bytes = std::move(carry_);
+        carry_ = {};
+        bytes += file_.read(piece_);
+        if (file_.atEnd()) {
+            return bytes;
+        }
+        const qsizetype lineBreak = bytes.lastIndexOf('\n');
+        if (lineBreak >= 0) {
+            carry_ = bytes.mid(lineBreak + 1);
+            bytes.truncate(lineBreak + 1);
+        }
+        return bytes;
     }
-    const qsizetype lineBreak = bytes.indexOf('\n', from + piece);
-    return lineBreak < 0 ? bytes.size() : lineBreak + 1;
+
+private:
+    QIODevice& file_;
+    qint64 piece_;
+    QByteArray carry_;
+};
+
+[[noreturn]] void throwFileError(const QFileDevice& file, const char* what) {
+    throw FileError(QStringLiteral("%1 %2：%3")
+                        .arg(QString::fromUtf8(what), QDir::toNativeSeparators(file.fileName()),
+                             file.errorString())
+                        .toStdString());
+}
+
+QByteArray readBack(QTemporaryFile& file) {
+    if (!file.seek(0)) {
+        throwFileError(file, "无法读取临时文件");
+    }
+    QByteArray bytes = file.readAll();
+    if (bytes.size() != file.size()) {
+        throwFileError(file, "无法读取临时文件");
+    }
+    return bytes;
 }
 
 } // namespace
+
+QString encodingName(TextEncoding encoding) {
+    switch (encoding) {
+    case TextEncoding::Big5:
+        return QStringLiteral("BIG5");
+    case TextEncoding::Gbk:
+        return QStringLiteral("GBK");
+    case TextEncoding::Utf8:
+        return QStringLiteral("UTF-8");
+    }
+    return {};
+}
+
+ConversionDocument::ConversionDocument() = default;
+ConversionDocument::~ConversionDocument() = default;
+ConversionDocument::ConversionDocument(ConversionDocument&&) noexcept = default;
+ConversionDocument& ConversionDocument::operator=(ConversionDocument&&) noexcept = default;
 
 QByteArray ConversionDocument::textOfFile(const QByteArray& fileBytes) {
     const std::string_view bytes(fileBytes.constData(), static_cast<std::size_t>(fileBytes.size()));
@@ -49,53 +210,232 @@ QByteArray ConversionDocument::textOfFile(const QByteArray& fileBytes) {
     return QByteArray::fromStdString(encoding::textAsShown(bytes));
 }
 
-CodePage ConversionDocument::likelyEncoding(const QByteArray& bytes) {
-    // A sample is enough to tell the two apart.
-    const std::string_view sample(
-        bytes.constData(), static_cast<std::size_t>(std::min<qsizetype>(bytes.size(), 1 << 20)));
-    // Bytes read in the wrong page come out as stray characters (invalid sequences, the
-    // user-defined area) or as the kana, Greek, Cyrillic and box drawings that sit where the
-    // other page keeps its everyday characters.
-    const auto unlikely = [&](CodePage page) {
-        std::size_t score = 0;
-        for (const char16_t u : encoding::decode(page, sample)) {
-            if (u == 0xFFFD || (u >= 0xE000 && u <= 0xF8FF)) {
-                score += 4;
-            } else if ((u >= 0x3040 && u <= 0x30FF) || (u >= 0x0391 && u <= 0x03C9) ||
-                       (u >= 0x0400 && u <= 0x045F) || (u >= 0x2500 && u <= 0x257F)) {
-                score += 1;
-            }
-        }
-        return score;
-    };
-    return unlikely(CodePage::Big5) < unlikely(CodePage::Gbk) ? CodePage::Big5 : CodePage::Gbk;
+Detection ConversionDocument::detect(const QByteArray& bytes) {
+    using encoding::TextCharset;
+    const encoding::Detection d = encoding::detectCharset(
+        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    switch (d.charset) {
+    case TextCharset::Ascii:
+        // Plain ASCII reads the same in every encoding here; GBK is the program's own.
+        return {TextEncoding::Gbk, QStringLiteral("ASCII"), d.confidence};
+    case TextCharset::Utf8:
+        return {TextEncoding::Utf8, encodingName(TextEncoding::Utf8), d.confidence};
+    case TextCharset::Big5:
+        return {TextEncoding::Big5, encodingName(TextEncoding::Big5), d.confidence};
+    case TextCharset::Gbk:
+        return {TextEncoding::Gbk, encodingName(TextEncoding::Gbk), d.confidence};
+    }
+    return {TextEncoding::Gbk, encodingName(TextEncoding::Gbk), 0};
 }
 
-void ConversionDocument::setText(QByteArray bytes, CodePage encoding) {
+bool ConversionDocument::applies(Conversion conversion, TextEncoding encoding) {
+    switch (conversion) {
+    case Conversion::GbtToBig5:
+        return encoding != TextEncoding::Big5;
+    case Conversion::Big5ToGbt:
+        return encoding == TextEncoding::Big5;
+    case Conversion::GbtToGbs:
+    case Conversion::GbsToGbt:
+        return encoding != TextEncoding::Big5;
+    }
+    return false;
+}
+
+void ConversionDocument::setText(QByteArray bytes, TextEncoding encoding) {
     bytes_ = std::move(bytes);
     encoding_ = encoding;
+    previous_.reset();
+    undoByConvertingBack_ = false;
 }
 
-bool ConversionDocument::convert(Conversion conversion, const Progress& progress) {
-    const auto convertPiece = function(conversion);
-    const qsizetype piece = conversion == Conversion::GbtToGbs || conversion == Conversion::GbsToGbt
-                                ? kFormConversionPiece
-                                : kPageConversionPiece;
-    QByteArray result;
-    result.reserve(bytes_.size() + bytes_.size() / 8);
-    for (qsizetype from = 0; from < bytes_.size();) {
-        if (progress && !progress(from, bytes_.size())) {
+QString ConversionDocument::shownText(qsizetype limit) const {
+    qsizetype size = bytes_.size();
+    if (size > limit) {
+        const qsizetype lineBreak = bytes_.lastIndexOf('\n', limit - 1);
+        size = lineBreak >= 0 ? lineBreak + 1 : limit;
+    }
+    const std::string_view shown(bytes_.constData(), static_cast<std::size_t>(size));
+    QString text = encoding_ == TextEncoding::Utf8
+                       ? QString::fromUtf8(shown.data(), size)
+                       : QString::fromStdU16String(encoding::decode(pageOf(encoding_), shown));
+    return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+QString ConversionDocument::takeTypedText(const QString& text) {
+    if (encoding_ == TextEncoding::Utf8) {
+        setText(utf8FileBytes(text, LineEnds::AsShown), encoding_);
+        return {};
+    }
+    const FileBytes typed = fileBytes(text, pageOf(encoding_), LineEnds::AsShown);
+    if (typed.refusal.isEmpty()) {
+        setText(typed.bytes, encoding_);
+    }
+    return typed.refusal;
+}
+
+QByteArray ConversionDocument::utf8Bytes() const {
+    if (encoding_ == TextEncoding::Utf8) {
+        return bytes_;
+    }
+    const std::u16string text = encoding::decode(
+        pageOf(encoding_),
+        std::string_view(bytes_.constData(), static_cast<std::size_t>(bytes_.size())));
+    return QByteArray::fromStdString(encoding::toUtf8(text));
+}
+
+bool ConversionDocument::convert(Conversion conversion, const Progress& progress,
+                                 Substitutes* substitutes) {
+    if (conversion == Conversion::Big5ToGbt || conversion == Conversion::GbtToBig5) {
+        bool stopped = false;
+        if (convertExactly(conversion, progress, stopped)) {
+            if (substitutes != nullptr) {
+                *substitutes = {};
+            }
+            return true;
+        }
+        if (stopped) {
             return false;
         }
-        const qsizetype end = pieceEnd(bytes_, from, piece);
-        const std::string out = convertPiece(
-            std::string_view(bytes_.constData() + from, static_cast<std::size_t>(end - from)));
-        result.append(out.data(), static_cast<qsizetype>(out.size()));
-        from = end;
+    }
+    return convertThroughUndoFile(conversion, progress, substitutes);
+}
+
+bool ConversionDocument::convertExactly(Conversion conversion, const Progress& progress,
+                                        bool& stopped) {
+    // Measured on 100 MB of BIG5: converting in place needs no second copy of the text and no
+    // undo file, which is what keeps open-convert-save within the time and memory of iconv.
+    const CodePage from = pageOf(encoding_);
+    const CodePage to = conversion == Conversion::Big5ToGbt ? CodePage::Gbk : CodePage::Big5;
+    char* data = bytes_.data();
+    const qint64 total = bytes_.size();
+    struct Range {
+        qint64 begin, end, converted;
+    };
+    std::vector<Range> ranges;
+    for (qint64 at = 0; at < total;) {
+        qint64 end = std::min(total, at + kPageConversionPiece);
+        if (end < total) {
+            const qsizetype lineBreak = bytes_.indexOf('\n', end - 1);
+            end = lineBreak < 0 ? total : lineBreak + 1;
+        }
+        ranges.push_back({at, end, 0});
+        at = end;
+    }
+    QThreadPool& pool = workers();
+    const auto convertRange = [data, from, to](Range& r) {
+        r.converted = static_cast<qint64>(encoding::convertPageExactlyInPlace(
+            from, to, data + r.begin, static_cast<std::size_t>(r.end - r.begin)));
+    };
+    const auto rollBack = [&](std::size_t doneRanges) {
+        onWorkers(pool, doneRanges, [&](std::size_t k) {
+            const Range& r = ranges[k];
+            (void)encoding::convertPageExactlyInPlace(to, from, data + r.begin,
+                                                      static_cast<std::size_t>(r.converted));
+        });
+    };
+    const auto batch = static_cast<std::size_t>(pool.maxThreadCount());
+    for (std::size_t next = 0; next < ranges.size();) {
+        if (progress && !progress(ranges[next].begin, total)) {
+            rollBack(next);
+            stopped = true;
+            return false;
+        }
+        const std::size_t end = std::min(ranges.size(), next + batch);
+        onWorkers(pool, end - next, [&](std::size_t k) { convertRange(ranges[next + k]); });
+        for (std::size_t k = next; k < end; ++k) {
+            if (ranges[k].converted != ranges[k].end - ranges[k].begin) {
+                rollBack(end);
+                return false;
+            }
+        }
+        next = end;
+    }
+    previous_.reset();
+    undoByConvertingBack_ = true;
+    previousEncoding_ = encoding_;
+    encoding_ = to == CodePage::Gbk ? TextEncoding::Gbk : TextEncoding::Big5;
+    return true;
+}
+
+bool ConversionDocument::convertThroughUndoFile(Conversion conversion, const Progress& progress,
+                                                Substitutes* substitutes) {
+    // The text goes to the undo file first and leaves memory; the conversion reads it back in
+    // pieces, so the old and the new text are never both held.
+    auto previous =
+        std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/velmo-undo-XXXXXX"));
+    if (!previous->open()) {
+        throwFileError(*previous, "无法建立临时文件");
+    }
+    if (previous->write(bytes_) != bytes_.size() || !previous->flush()) {
+        throwFileError(*previous, "无法写入临时文件");
+    }
+    const qint64 total = bytes_.size();
+    bytes_ = QByteArray();
+    previous->seek(0);
+
+    const TextEncoding from = encoding_;
+    const qint64 pieceSize =
+        conversion == Conversion::GbtToGbs || conversion == Conversion::GbsToGbt
+            ? kFormConversionPiece
+            : kPageConversionPiece;
+    QThreadPool& pool = workers();
+    // A few pieces a thread: a thread that gets less of the processor leaves its share to the
+    // others, and little is held beside the result.
+    const int batch = pool.maxThreadCount() * 4;
+    PieceReader reader(*previous, pieceSize);
+    QByteArray result;
+    result.reserve(total + total / 8);
+    Substitutes found;
+    qint64 done = 0;
+    while (!reader.atEnd()) {
+        if (progress && !progress(done, total)) {
+            bytes_ = readBack(*previous);
+            return false;
+        }
+        QList<QByteArray> pieces;
+        for (int k = 0; k < batch && !reader.atEnd(); ++k) {
+            pieces.append(reader.next());
+            done += pieces.back().size();
+        }
+        std::vector<Piece> converted(static_cast<std::size_t>(pieces.size()));
+        onWorkers(pool, converted.size(), [&](std::size_t k) {
+            converted[k] = convertPiece(conversion, from, pieces[static_cast<qsizetype>(k)]);
+        });
+        for (const Piece& piece : converted) {
+            result.append(piece.bytes.data(), static_cast<qsizetype>(piece.bytes.size()));
+            found.add(piece.substitutes);
+        }
     }
     bytes_ = std::move(result);
-    encoding_ = resultEncoding(conversion);
+    previousEncoding_ = encoding_;
+    encoding_ = resultEncoding(conversion, from);
+    previous_ = std::move(previous);
+    undoByConvertingBack_ = false;
+    if (substitutes != nullptr) {
+        *substitutes = found;
+    }
     return true;
+}
+
+void ConversionDocument::undo() {
+    if (undoByConvertingBack_) {
+        const std::size_t size = static_cast<std::size_t>(bytes_.size());
+        if (encoding::convertPageExactlyInPlace(pageOf(encoding_), pageOf(previousEncoding_),
+                                                bytes_.data(), size) != size) {
+            throw std::logic_error("an exact conversion did not convert back");
+        }
+    } else if (previous_) {
+        bytes_ = readBack(*previous_);
+    } else {
+        return;
+    }
+    encoding_ = previousEncoding_;
+    previous_.reset();
+    undoByConvertingBack_ = false;
+}
+
+void ConversionDocument::setConversionThreads(int threads) {
+    conversionThreads = threads;
 }
 
 } // namespace velmo::editor

@@ -1,39 +1,94 @@
 #pragma once
 
 #include "CodePage.h"
+#include "Detection.h"
+#include "Strs.h"
 
 #include <QByteArray>
 #include <QString>
 #include <functional>
+#include <memory>
+
+class QTemporaryFile;
 
 namespace velmo::editor {
 
 // The four conversions of the code conversion window.
 enum class Conversion { GbtToBig5, Big5ToGbt, GbtToGbs, GbsToGbt };
 
+// What the bytes of the conversion window's text are in.
+enum class TextEncoding { Big5, Gbk, Utf8 };
+[[nodiscard]] QString encodingName(TextEncoding encoding);
+
+// An opened text's likely encoding, as the window shows it.
+struct Detection {
+    TextEncoding encoding = TextEncoding::Gbk;
+    QString name;   // "BIG5", "GBK", "UTF-8" or "ASCII"
+    int confidence; // 0-100
+};
+
 // The text of the code conversion window: bytes in one encoding, kept as they are so that saving
-// writes exactly what the conversions produced.
+// writes exactly what the conversions produced. The text before the last conversion waits in a
+// temporary file for undo(): a large text is then never held twice in memory.
 class ConversionDocument {
 public:
     // Told how far a long step has come (bytes done, bytes in all); false stops it.
     using Progress = std::function<bool(qint64 done, qint64 total)>;
 
+    ConversionDocument();
+    ~ConversionDocument();
+    ConversionDocument(ConversionDocument&&) noexcept;
+    ConversionDocument& operator=(ConversionDocument&&) noexcept;
+
     // A file as the pane takes it: up to the first zero byte, every line break CR LF.
     [[nodiscard]] static QByteArray textOfFile(const QByteArray& fileBytes);
-    // The page a text most likely is in: the one whose decoding leaves fewer bytes unmatched.
-    [[nodiscard]] static encoding::CodePage likelyEncoding(const QByteArray& bytes);
+    [[nodiscard]] static Detection detect(const QByteArray& bytes);
+    // Whether the conversion reads text in `encoding`: BIG52GBT reads BIG5; GBT2BIG5 reads GBK
+    // or UTF-8; the simplified/traditional pair reads GBK or UTF-8 (and keeps it).
+    [[nodiscard]] static bool applies(Conversion conversion, TextEncoding encoding);
 
-    void setText(QByteArray bytes, encoding::CodePage encoding);
+    // A new text; the former one cannot be brought back.
+    void setText(QByteArray bytes, TextEncoding encoding);
+    // The same bytes, read in another encoding.
+    void setEncoding(TextEncoding encoding) { encoding_ = encoding; }
     [[nodiscard]] const QByteArray& bytes() const { return bytes_; }
-    [[nodiscard]] encoding::CodePage encoding() const { return encoding_; }
+    [[nodiscard]] TextEncoding encoding() const { return encoding_; }
 
-    // Converts the whole text, in pieces cut after line breaks. Returns false, with the text
-    // unchanged, when `progress` asks to stop.
-    bool convert(Conversion conversion, const Progress& progress = {});
+    // The text for the pane: the whole of it, or, past `limit` bytes, its beginning up to a line
+    // break. Lines end with "\n".
+    [[nodiscard]] QString shownText(qsizetype limit) const;
+    // Typed text in the document's encoding, or the message naming what it cannot hold.
+    [[nodiscard]] QString takeTypedText(const QString& text);
+    // The whole text as UTF-8.
+    [[nodiscard]] QByteArray utf8Bytes() const;
+
+    // Converts the whole text, in pieces cut after line breaks, on every core, and keeps the
+    // former text for undo(). Returns false, with the text unchanged, when `progress` asks to
+    // stop. `substitutes` learns what came out as a substitute or a stand-in. The conversion
+    // must apply to the encoding.
+    bool convert(Conversion conversion, const Progress& progress = {},
+                 encoding::Substitutes* substitutes = nullptr);
+    [[nodiscard]] bool canUndo() const { return previous_ != nullptr || undoByConvertingBack_; }
+    // Brings back the text and encoding from before the last conversion.
+    void undo();
+
+    // Threads that convert side by side; 0 (the default) for one per core.
+    static void setConversionThreads(int threads);
 
 private:
+    // BIG5 <-> GBK in place, when it can be undone by converting back; false (text unchanged)
+    // when it cannot or when stopped (`stopped` tells which).
+    bool convertExactly(Conversion conversion, const Progress& progress, bool& stopped);
+    bool convertThroughUndoFile(Conversion conversion, const Progress& progress,
+                                encoding::Substitutes* substitutes);
+
     QByteArray bytes_;
-    encoding::CodePage encoding_ = encoding::CodePage::Gbk;
+    TextEncoding encoding_ = TextEncoding::Gbk;
+    // The text before the last conversion: in a temporary file, or, after an exact page
+    // conversion, the current text converted back (`undoByConvertingBack_`).
+    std::unique_ptr<QTemporaryFile> previous_;
+    bool undoByConvertingBack_ = false;
+    TextEncoding previousEncoding_ = TextEncoding::Gbk;
 };
 
 } // namespace velmo::editor

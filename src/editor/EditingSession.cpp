@@ -1,6 +1,7 @@
 #include "EditingSession.h"
 
 #include "EditorFiles.h"
+#include "LengthFitting.h"
 #include "LineBreaks.h"
 #include "PackError.h"
 #include "Record.h"
@@ -8,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <algorithm>
 
 namespace velmo::editor {
 namespace {
@@ -152,16 +154,21 @@ void EditingSession::loadRecord(RecordList list, std::size_t entry) {
     take(std::move(held));
 }
 
-void EditingSession::take(HeldRecord held) {
-    pack::LoadedRecord loaded;
-    {
-        pack::OpenPack pack = open(held.packPath, pack::Access::Read);
-        held.packInode = pack.inode();
-        loaded = pack::loadRecord(pack, held.place);
-    }
+QString EditingSession::readHeld(pack::OpenPack& pack, HeldRecord& held) {
+    held.packInode = pack.inode();
+    pack::LoadedRecord loaded = pack::loadRecord(pack, held.place);
     held.bytes = std::move(loaded.bytes);
     QString text = editorText(QString::fromStdU16String(loaded.text));
     held.nameLine = editorLine(text, 2);
+    return text;
+}
+
+void EditingSession::take(HeldRecord held) {
+    QString text;
+    {
+        pack::OpenPack pack = open(held.packPath, pack::Access::Read);
+        text = readHeld(pack, held);
+    }
     held_ = std::move(held);
     textAsLoaded_ = std::move(text);
 }
@@ -188,7 +195,11 @@ SavePlan EditingSession::planSave(const QString& editorText) const {
         if (const auto refusal =
                 pack::checkText(storedText(editorText).toStdU16String(), r->place.length)) {
             plan.kind = SavePlan::Kind::Refuse;
-            plan.refusal = fromUtf8(refusal->message);
+            // A wrong length names both lengths, so the user knows how far off the text is.
+            plan.refusal =
+                fromUtf8(refusal->reason == pack::SaveRefusal::Reason::WrongLength
+                             ? wrongLengthMessage(refusal->actualLength, refusal->expectedLength)
+                             : refusal->message);
             return plan;
         }
         plan.kind = SavePlan::Kind::WriteRecord;
@@ -300,6 +311,103 @@ SaveOutcome EditingSession::saveIniFile(const QString& editorText) {
     held_ = std::move(held);
     textAsLoaded_ = editorText;
     return {SaveOutcome::Kind::Saved, {}, false, {}};
+}
+
+bool EditingSession::holdsAnyOf(const std::vector<RecordWrite>& writes) const {
+    const HeldRecord* r = record();
+    if (r == nullptr || r->packPath != packPath_) {
+        return false;
+    }
+    return std::any_of(writes.begin(), writes.end(), [r](const RecordWrite& w) {
+        return w.place.offset < r->place.offset + r->place.length &&
+               r->place.offset < w.place.offset + w.place.length;
+    });
+}
+
+// Several records over what they were planned against, and only that:
+// 1. The pack is locked for writing from the first comparison to the commit, so nothing else
+//    writes in between.
+// 2. Every record's bytes are read under that lock and compared with the hash the command was
+//    planned against; one mismatch and nothing is written.
+// 3. The bytes compared are the expected bytes of the one journalled transaction, which compares
+//    them again as it writes: the pack holds every record old or every record new.
+// 4. Past the commit point, reading the indexes and the held record again can only warn.
+WritesOutcome EditingSession::applyRecordWrites(const std::vector<RecordWrite>& writes) {
+    WritesOutcome outcome;
+    if (!hasPack()) {
+        outcome.message = QStringLiteral("当前没有打开数据包，没有写入任何记录。");
+        return outcome;
+    }
+    const bool heldAmongWrites = holdsAnyOf(writes);
+    pack::OpenPack pack = open(packPath_, pack::Access::ReadWrite);
+    std::vector<pack::RecordEdit> edits;
+    QStringList mismatched;
+    for (const RecordWrite& w : writes) {
+        std::string bytes = pack.read(w.place.offset, static_cast<std::size_t>(w.place.length));
+        if (sha256Hex(bytes) != w.expectedSha256) {
+            mismatched.append(w.label);
+            continue;
+        }
+        edits.push_back({w.place, w.text, std::move(bytes)});
+    }
+    if (!mismatched.isEmpty()) {
+        outcome.message = QStringLiteral("数据包 %1 中这些记录的内容已经不是补丁所依据的内容：%2。"
+                                         "没有写入任何记录。")
+                              .arg(QDir::toNativeSeparators(packPath_), mismatched.join(u'、'));
+        return outcome;
+    }
+    const pack::TransactionResult result = pack::saveRecords(pack, edits);
+    if (!result.saved()) {
+        QStringList refused;
+        for (std::size_t n = 0; n < result.records.size(); ++n) {
+            if (const auto& refusal = result.records[n].refusal) {
+                refused.append(writes[n].label + QStringLiteral("：") +
+                               fromUtf8(refusal->reason == pack::SaveRefusal::Reason::WrongLength
+                                            ? wrongLengthMessage(refusal->actualLength,
+                                                                 refusal->expectedLength)
+                                            : refusal->message));
+            }
+        }
+        outcome.message = QStringLiteral("没有写入任何记录：") + refused.join(u'；');
+        return outcome;
+    }
+    outcome.kind = WritesOutcome::Kind::Written;
+    outcome.changed = static_cast<int>(std::count_if(result.records.begin(), result.records.end(),
+                                                     [](const auto& r) { return r.changed; }));
+    for (const std::string& warning : result.warnings) {
+        outcome.warnings.append(fromUtf8(warning));
+    }
+    try {
+        pack.close();
+        pack::OpenPack fresh = open(packPath_, pack::Access::Read);
+        pack::RecordIndex items = pack::buildItemIndex(fresh, layout_.item);
+        pack::RecordIndex periodRecords =
+            period_ > 0 ? pack::buildPeriodIndex(
+                              fresh, layout_.periods[static_cast<std::size_t>(period_ - 1)])
+                        : periodRecords_;
+        std::optional<HeldRecord> held;
+        QString text;
+        if (heldAmongWrites) {
+            held = *record();
+            text = readHeld(fresh, *held);
+        }
+        items_ = std::move(items);
+        periodRecords_ = std::move(periodRecords);
+        if (held) {
+            held_ = std::move(*held);
+            textAsLoaded_ = std::move(text);
+            outcome.reloadedHeld = true;
+        }
+    } catch (const pack::PackError& e) {
+        outcome.warnings.append(fromUtf8(e.what()));
+    }
+    return outcome;
+}
+
+void EditingSession::readPack(const QString& path,
+                              const std::function<void(pack::Storage&)>& read) {
+    pack::OpenPack pack = open(path.isEmpty() ? packPath_ : path, pack::Access::Read);
+    read(pack);
 }
 
 std::vector<QString> EditingSession::takeRecoveryNotices() {

@@ -70,6 +70,27 @@ struct SaveOutcome {
     QStringList warnings;      // saved, but something after the save's commit point failed
 };
 
+// One record of a multi-record command (a patch): its new text over `place`, written only while the
+// pack still holds there bytes whose SHA-256 is `expectedSha256`.
+struct RecordWrite {
+    pack::RecordPlace place;
+    std::u16string text;        // CR LF lines, as a record holds them
+    std::string expectedSha256; // lower-case hex of the bytes the command was planned against
+    QString label;              // names the record for the user ("item 7 青龍偃月刀")
+};
+
+struct WritesOutcome {
+    enum class Kind {
+        Written, // every record written in one transaction (or already as asked)
+        Refused, // nothing written; `message` says why
+    };
+    Kind kind = Kind::Refused;
+    QString message;
+    int changed = 0;           // records whose bytes changed
+    bool reloadedHeld = false; // the held record was among them and is loaded again
+    QStringList warnings;      // written, but something after the commit point failed
+};
+
 // The editor's document: what the editor holds and where it came from, the pack and its two
 // record indexes, and where a save goes. The view shows it and forwards commands; the editor text
 // itself stays in the view and comes in as an argument.
@@ -131,6 +152,17 @@ public:
     // Writes the editor text where the plan says, only over the bytes that were loaded.
     [[nodiscard]] SaveOutcome save(const QString& editorText);
 
+    // Whether one of the writes lies over the record the editor holds.
+    [[nodiscard]] bool holdsAnyOf(const std::vector<RecordWrite>& writes) const;
+    // Writes every record in ONE transaction of the pack, all or nothing: under the pack's lock
+    // each record's bytes are compared with the expected hash first, and any mismatch or
+    // refusal writes nothing. Afterwards the indexes are read again (names may have changed)
+    // and a held record among the writes is loaded again, so the editor never holds stale bytes.
+    [[nodiscard]] WritesOutcome applyRecordWrites(const std::vector<RecordWrite>& writes);
+    // Lets `read` look at a pack (this session's when `path` is empty) under a read lock, with
+    // the session's lock wait and recovery.
+    void readPack(const QString& path, const std::function<void(pack::Storage&)>& read);
+
     // What opening the pack did about interrupted saves, for the user; each told once.
     [[nodiscard]] std::vector<QString> takeRecoveryNotices();
 
@@ -139,6 +171,8 @@ private:
     void loadRecord(RecordList list, std::size_t entry);
     // Reads the record `held` names and makes it what the editor holds.
     void take(HeldRecord held);
+    // Reads the record `held` names from `pack`; its text as the editor shows it.
+    [[nodiscard]] static QString readHeld(pack::OpenPack& pack, HeldRecord& held);
     [[nodiscard]] SaveOutcome saveRecord(const QString& editorText);
     [[nodiscard]] SaveOutcome saveIniFile(const QString& editorText);
 

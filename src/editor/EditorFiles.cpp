@@ -1,5 +1,6 @@
 #include "EditorFiles.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
@@ -94,6 +95,10 @@ FileBytes fileBytes(const QString& editorText, CodePage page, LineEnds lineEnds)
     return {QByteArray::fromStdString(encoded.bytes), {}};
 }
 
+QByteArray utf8FileBytes(const QString& editorText, LineEnds lineEnds) {
+    return storedText(editorText, lineEnds).toUtf8();
+}
+
 QString textOfUtf8OrGbk(const QByteArray& bytes) {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = utf8(bytes);
@@ -101,6 +106,14 @@ QString textOfUtf8OrGbk(const QByteArray& bytes) {
         return text;
     }
     return QString::fromStdU16String(encoding::decode(CodePage::Gbk, bytes.toStdString()));
+}
+
+std::string sha256Hex(std::string_view bytes) {
+    return QCryptographicHash::hash(
+               QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())),
+               QCryptographicHash::Sha256)
+        .toHex()
+        .toStdString();
 }
 
 } // namespace velmo::editor

@@ -7,6 +7,8 @@
 #include <QString>
 #include <optional>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 
 namespace velmo::editor {
 
@@ -51,6 +53,12 @@ struct FileBytes {
 };
 [[nodiscard]] FileBytes fileBytes(const QString& editorText, encoding::CodePage page,
                                   LineEnds lineEnds);
+// The editor text as UTF-8, which holds every character.
+[[nodiscard]] QByteArray utf8FileBytes(const QString& editorText, LineEnds lineEnds);
+
+// The SHA-256 of `bytes` as 64 lower-case hex digits: how modding files and patches name a
+// record's bytes.
+[[nodiscard]] std::string sha256Hex(std::string_view bytes);
 
 // Text that may come from either kind of system: UTF-8 where it is valid UTF-8, GBK otherwise
 // (help.txt, velmo.ini).

@@ -8,8 +8,9 @@
 namespace velmo::encoding::detail {
 namespace {
 
-// Loading a configuration reads its dictionaries (tens of milliseconds), so each is loaded once
-// and shared; SimpleConverter::Convert is const and safe to call from several threads.
+// Loading a configuration reads its dictionaries (tens of milliseconds). Each thread that
+// converts keeps its own converter: the pieces of a large text are converted side by side, and
+// converters that share nothing cannot wait on one another.
 std::unique_ptr<const opencc::SimpleConverter> load(const char* configName) {
     try {
         return std::make_unique<const opencc::SimpleConverter>(configName);
@@ -20,12 +21,12 @@ std::unique_ptr<const opencc::SimpleConverter> load(const char* configName) {
 }
 
 const opencc::SimpleConverter& simplifier() {
-    static const auto c = load("tw2s.json");
+    thread_local const auto c = load("tw2s.json");
     return *c;
 }
 
 const opencc::SimpleConverter& traditionalizer() {
-    static const auto c = load("s2tw.json");
+    thread_local const auto c = load("s2tw.json");
     return *c;
 }
 

@@ -145,7 +145,9 @@ std::unique_ptr<DirectTable> buildDirectTable(CodePage from, CodePage to) {
     const BytesTable& target = bytesTable(to);
     for (std::size_t i = 0; i < direct->size(); ++i) {
         const char16_t unit = source[i];
-        const std::uint32_t e = target[unit] & ~kHeld;
+        // kHeld stays: the converter writes the bytes only, a report also asks whether they
+        // are the character's own.
+        const std::uint32_t e = target[unit];
         // The converter writes in place and relies on a hit never growing the text.
         const std::size_t consumed = i < 0x100 ? 1 : 2;
         if (unit != 0 && packedLength(e) <= consumed) {
@@ -188,7 +190,7 @@ const DirectTable& directTable(CodePage from, CodePage to) {
 bool asciiPassesUnchanged(CodePage from, CodePage to) {
     const DirectTable& direct = directTable(from, to);
     for (std::uint32_t b = 1; b < 0x80; ++b) {
-        if (direct[b] != ((1u << 16) | b)) {
+        if ((direct[b] & ~kHeld) != ((1u << 16) | b)) {
             return false;
         }
     }

@@ -32,7 +32,8 @@ inline constexpr std::uint32_t kHeld = 0x8000'0000u;
 }
 
 // Bytes of `from` straight to bytes of `to` (same index and packing as above), for the two
-// code page conversions. 0 where the sequence needs ICU.
+// code page conversions, with kHeld when the character comes through as itself. 0 where the
+// sequence needs ICU.
 using DirectTable = std::array<std::uint32_t, 65536>;
 [[nodiscard]] const DirectTable& directTable(CodePage from, CodePage to);
 

@@ -5,6 +5,7 @@
 #include "IcuConverter.h"
 #include "PageTables.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -12,6 +13,7 @@
 namespace {
 
 using velmo::encoding::CodePage;
+using velmo::encoding::Substitutes;
 namespace detail = velmo::encoding::detail;
 
 std::string_view upToFirstZero(std::string_view s) {
@@ -56,9 +58,14 @@ private:
 // Appends what a plain ICU round trip gives for a run the direct table does not cover, keeping
 // room for the `rest` input bytes after it.
 char* convertRunThroughIcu(std::string_view run, std::size_t rest, CodePage from, CodePage to,
-                           Output& out, char* o) {
-    const std::string bytes =
-        detail::threadConverter(to).fromUnicode(detail::threadConverter(from).toUnicode(run));
+                           Output& out, char* o, Substitutes* substitutes) {
+    const std::u16string text = detail::threadConverter(from).toUnicode(run);
+    if (substitutes != nullptr) {
+        for (const auto& unheld : velmo::encoding::encode(to, text).unheld) {
+            substitutes->add(unheld.character);
+        }
+    }
+    const std::string bytes = detail::threadConverter(to).fromUnicode(text);
     o = out.reserve(o, bytes.size() + rest);
     std::memcpy(o, bytes.data(), bytes.size());
     return o + bytes.size();
@@ -66,7 +73,8 @@ char* convertRunThroughIcu(std::string_view run, std::size_t rest, CodePage from
 
 // BIG5 <-> GBK: each valid character through the direct table, anything else (invalid or
 // unassigned bytes) through ICU, decoded and encoded back exactly as a plain ICU round trip does.
-std::string convertPage(std::string_view input, CodePage from, CodePage to) {
+std::string convertPage(std::string_view input, CodePage from, CodePage to,
+                        Substitutes* substitutes = nullptr) {
     const std::string_view in = upToFirstZero(input);
     const detail::DirectTable& direct = detail::directTable(from, to);
     const bool asciiUnchanged = detail::asciiPassesUnchanged(from, to);
@@ -97,6 +105,11 @@ std::string convertPage(std::string_view input, CodePage from, CodePage to) {
             consumed = 2;
         }
         if (e != 0) [[likely]] {
+            if (!(e & detail::kHeld) && substitutes != nullptr) [[unlikely]] {
+                const std::size_t index =
+                    consumed == 1 ? p[i] : detail::sequenceIndex(p[i], p[i + 1]);
+                substitutes->add(detail::unitTable(from)[index]);
+            }
             o[0] = static_cast<char>(e & 0xFFu);
             o[1] = static_cast<char>((e >> 8) & 0xFFu);
             o += detail::packedLength(e);
@@ -104,20 +117,83 @@ std::string convertPage(std::string_view input, CodePage from, CodePage to) {
             continue;
         }
         const std::size_t end = detail::segmentEnd(in, i);
-        o = convertRunThroughIcu(in.substr(i, end - i), n - end, from, to, out, o);
+        o = convertRunThroughIcu(in.substr(i, end - i), n - end, from, to, out, o, substitutes);
         i = end;
     }
     return out.take(o);
 }
 
-template <class FormMapping> std::string mapForms(std::string_view gbk, FormMapping mapping) {
+template <class FormMapping>
+std::string mapForms(std::string_view gbk, FormMapping mapping,
+                     Substitutes* substitutes = nullptr) {
     const std::u16string text = velmo::encoding::decode(CodePage::Gbk, upToFirstZero(gbk));
     const std::string mapped = mapping(velmo::encoding::toUtf8(text));
-    return cutAtFirstZero(
-        velmo::encoding::encode(CodePage::Gbk, velmo::encoding::fromUtf8(mapped)).bytes);
+    velmo::encoding::Encoded encoded =
+        velmo::encoding::encode(CodePage::Gbk, velmo::encoding::fromUtf8(mapped));
+    if (substitutes != nullptr) {
+        for (const auto& unheld : encoded.unheld) {
+            substitutes->add(unheld.character);
+        }
+    }
+    return cutAtFirstZero(std::move(encoded.bytes));
 }
 
 } // namespace
+
+namespace velmo::encoding {
+
+void Substitutes::add(char32_t character) {
+    ++count;
+    list(character);
+}
+
+void Substitutes::add(const Substitutes& later) {
+    count += later.count;
+    for (const char32_t c : later.first) {
+        list(c);
+    }
+}
+
+void Substitutes::list(char32_t character) {
+    if (first.size() < kListed && std::find(first.begin(), first.end(), character) == first.end()) {
+        first.push_back(character);
+    }
+}
+
+std::size_t convertPageExactlyInPlace(CodePage from, CodePage to, char* bytes, std::size_t size) {
+    const detail::DirectTable& there = detail::directTable(from, to);
+    const detail::DirectTable& back = detail::directTable(to, from);
+    const bool asciiUnchanged =
+        detail::asciiPassesUnchanged(from, to) && detail::asciiPassesUnchanged(to, from);
+    auto* p = reinterpret_cast<unsigned char*>(bytes);
+    std::size_t i = 0;
+    while (i < size) {
+        if (p[i] < 0x80 && asciiUnchanged) {
+            ++i;
+            continue;
+        }
+        if (p[i] < 0x80 || i + 1 == size) {
+            return i; // (a page whose ASCII moves is not one of these two)
+        }
+        const std::uint32_t e = there[detail::sequenceIndex(p[i], p[i + 1])];
+        if (!(e & detail::kHeld) || detail::packedLength(e) != 2) {
+            return i;
+        }
+        const auto b0 = static_cast<unsigned char>(e & 0xFFu);
+        const auto b1 = static_cast<unsigned char>((e >> 8) & 0xFFu);
+        const std::uint32_t r = back[detail::sequenceIndex(b0, b1)];
+        if (!(r & detail::kHeld) || detail::packedLength(r) != 2 || (r & 0xFFu) != p[i] ||
+            ((r >> 8) & 0xFFu) != p[i + 1]) {
+            return i;
+        }
+        p[i] = b0;
+        p[i + 1] = b1;
+        i += 2;
+    }
+    return size;
+}
+
+} // namespace velmo::encoding
 
 namespace Strs {
 
@@ -135,6 +211,22 @@ std::string GBTToGBS(std::string_view gbk) {
 
 std::string GBSToGBT(std::string_view gbk) {
     return mapForms(gbk, detail::toTraditionalUtf8);
+}
+
+std::string BIG5ToGBTWithReport(std::string_view big5, Substitutes& substitutes) {
+    return convertPage(big5, CodePage::Big5, CodePage::Gbk, &substitutes);
+}
+
+std::string GBTToBIG5WithReport(std::string_view gbk, Substitutes& substitutes) {
+    return convertPage(gbk, CodePage::Gbk, CodePage::Big5, &substitutes);
+}
+
+std::string GBTToGBSWithReport(std::string_view gbk, Substitutes& substitutes) {
+    return mapForms(gbk, detail::toSimplifiedUtf8, &substitutes);
+}
+
+std::string GBSToGBTWithReport(std::string_view gbk, Substitutes& substitutes) {
+    return mapForms(gbk, detail::toTraditionalUtf8, &substitutes);
 }
 
 } // namespace Strs

@@ -1,12 +1,12 @@
 #include "ExportFolder.h"
 
 #include "CodePage.h"
+#include "EditorFiles.h"
 #include "ModdingError.h"
 #include "NumberedLines.h"
 #include "PackError.h"
 #include "PackRecords.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
@@ -149,11 +149,7 @@ bool isSha256Hex(std::string_view hex) {
 }
 
 std::string sha256Hex(std::string_view bytes) {
-    return QCryptographicHash::hash(
-               QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())),
-               QCryptographicHash::Sha256)
-        .toHex()
-        .toStdString();
+    return editor::sha256Hex(bytes);
 }
 
 std::string writeManifest(const std::vector<ManifestEntry>& entries) {

@@ -2,10 +2,16 @@
 
 #include "AboutDialog.h"
 #include "CodeConversionDialog.h"
+#include "DataFiles.h"
 #include "EditorFiles.h"
 #include "Fonts.h"
 #include "InputMethodDialog.h"
 #include "Layout.h"
+#include "LengthFitting.h"
+#include "ModdingError.h"
+#include "Patch.h"
+#include "PatchPreviewDialog.h"
+#include "Plans.h"
 #include "VelmoApplication.h"
 
 #include <QAction>
@@ -13,6 +19,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QFontInfo>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -101,9 +108,9 @@ MainWindow::MainWindow(settings::Settings& settings, settings::SettingsFile sett
     createControls();
     arrangeControls();
     createMenu();
+    createShortcuts();
     setFocusOrder();
     connectControls();
-    lastChosenFont_ = fontOf("MS Sans Serif", 11);
     inputMethods_ = &ui::systemInputMethods();
     skin_ = new ui::SkinLayer(this);
     skin_->setObjectName(QStringLiteral("SkinData1"));
@@ -141,6 +148,8 @@ void MainWindow::createControls() {
     recordEditor_->setFont(fontOf("黑体", 16));
     recordEditor_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     recordEditor_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // A record holds no tabs: Tab and Shift+Tab move on to the next control.
+    recordEditor_->setTabChangesFocus(true);
 
     helpPane_ = named(new QPlainTextEdit, "Memo2", "帮助窗格");
     helpPane_->setToolTip(QStringLiteral("此为新窗体，双击会消失"));
@@ -246,26 +255,59 @@ void MainWindow::createMenu() {
     QMenuBar* bar = menuBar();
     bar->setObjectName(QStringLiteral("MainMenu1"));
     const auto entry = [this](QMenu* menu, const char* objectName, const char* text,
-                              void (MainWindow::*slot)()) {
+                              void (MainWindow::*slot)(), const QKeySequence& keys = {}) {
         QAction* a = menu->addAction(QString::fromUtf8(text));
         a->setObjectName(QString::fromLatin1(objectName));
+        a->setShortcut(keys);
         connect(a, &QAction::triggered, this, slot);
+        return a;
     };
-    QMenu* file = bar->addMenu(QStringLiteral("文件"));
-    entry(file, "Nopenpak", "打开PAK包", &MainWindow::openPack);
-    entry(file, "Nopenini", "打开解包INI文件", &MainWindow::openIniFile);
+    // The "&" letters open a menu with Alt and choose an entry in it; the titles still read
+    // "文件" and "系统", with the letter after them as Chinese programs show it.
+    QMenu* file = bar->addMenu(QStringLiteral("文件(&F)"));
+    file->setObjectName(QStringLiteral("fileMenu"));
+    entry(file, "Nopenpak", "打开PAK包(&O)", &MainWindow::openPack, QKeySequence::Open);
+    entry(file, "Nopenini", "打开解包INI文件(&I)", &MainWindow::openIniFile,
+          QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
     file->addSeparator();
-    entry(file, "Nsavefile", "保存到文件", &MainWindow::saveAsShown);
-    entry(file, "Nsavebig5", "以BIG5保存", &MainWindow::saveAsBig5);
-    entry(file, "Nsave", "保存修改", &MainWindow::saveChanges);
+    entry(file, "Nsavefile", "保存到文件(&A)", &MainWindow::saveAsShown);
+    entry(file, "Nsavebig5", "以BIG5保存(&B)", &MainWindow::saveAsBig5);
+    entry(file, "Nsave", "保存修改(&S)", &MainWindow::saveChanges, QKeySequence::Save);
+    file->addSeparator();
+    entry(file, "Napplypatch", "应用补丁(&P)…", &MainWindow::applyPatch);
+    entry(file, "Nexportpatch", "导出补丁(&E)…", &MainWindow::exportPatch);
+    file->addSeparator();
+    QAction* quit = file->addAction(QStringLiteral("退出(&X)"));
+    quit->setObjectName(QStringLiteral("Nquit"));
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    connect(quit, &QAction::triggered, this, &QWidget::close);
 
-    QMenu* system = bar->addMenu(QStringLiteral("系统"));
-    entry(system, "N3", "设置输入法", &MainWindow::chooseInputMethod);
-    entry(system, "N4", "关于", &MainWindow::showAbout);
-    entry(system, "N5", "帮助", &MainWindow::showHelp);
-    entry(system, "N11", "设置字体", &MainWindow::chooseFont);
+    QMenu* edit = bar->addMenu(QStringLiteral("编辑(&E)"));
+    edit->setObjectName(QStringLiteral("editMenu"));
+    fitAction_ = entry(edit, "Nfit", "补齐长度(&L)", &MainWindow::fitLength,
+                       QKeySequence(Qt::CTRL | Qt::Key_L));
+    edit->addSeparator();
+    entry(edit, "Nfind", "查找(&F)", &MainWindow::focusSearchField, QKeySequence::Find);
+    entry(edit, "Nfindnext", "查找下一个(&N)", &MainWindow::findAgain, QKeySequence(Qt::Key_F3));
+
+    QMenu* system = bar->addMenu(QStringLiteral("系统(&S)"));
+    system->setObjectName(QStringLiteral("systemMenu"));
+    entry(system, "N3", "设置输入法(&I)", &MainWindow::chooseInputMethod);
+    entry(system, "N4", "关于(&A)", &MainWindow::showAbout);
+    entry(system, "N5", "帮助(&H)", &MainWindow::showHelp, QKeySequence(Qt::Key_F1));
+    entry(system, "N11", "设置字体(&F)", &MainWindow::chooseFont);
     system->addSeparator();
-    entry(system, "N8", "内码转换", &MainWindow::openCodeConversion);
+    entry(system, "N8", "内码转换(&C)", &MainWindow::openCodeConversion);
+}
+
+// Keys that belong to no menu entry.
+void MainWindow::createShortcuts() {
+    closeHelpAction_ = new QAction(QStringLiteral("关闭帮助"), this);
+    closeHelpAction_->setObjectName(QStringLiteral("closeHelp"));
+    closeHelpAction_->setShortcut(QKeySequence(Qt::Key_Escape));
+    closeHelpAction_->setEnabled(false);
+    connect(closeHelpAction_, &QAction::triggered, this, &MainWindow::hideHelp);
+    addAction(closeHelpAction_);
 }
 
 void MainWindow::setFocusOrder() {
@@ -279,7 +321,7 @@ void MainWindow::setFocusOrder() {
 }
 
 void MainWindow::connectControls() {
-    connect(openPackButton_, &QPushButton::clicked, this, &MainWindow::openPack);
+    connect(openPackButton_, &QPushButton::clicked, this, qOverload<>(&MainWindow::openPack));
     connect(saveButton_, &QPushButton::clicked, this, &MainWindow::saveChanges);
     // A choice the user makes, also of the entry already chosen (which reloads it).
     connect(itemList_, &QComboBox::activated, this, &MainWindow::chooseItem);
@@ -308,6 +350,15 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     const bool enter = event->type() == QEvent::KeyPress &&
                        (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return ||
                         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Enter);
+    if (watched == recordEditor_ && event->type() == QEvent::KeyPress) {
+        // Alt with a letter is meant for a menu: one that opens no menu types nothing into the
+        // record either (AltGr, which types characters, does not arrive as Alt).
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->modifiers() & Qt::AltModifier) && !(key->modifiers() & Qt::ControlModifier) &&
+            !key->text().isEmpty()) {
+            return true;
+        }
+    }
     for (QComboBox* box : {itemList_, periodRecordList_, periodList_}) {
         if (watched == box->lineEdit() && enter) {
             // Enter in a list's edit field would choose the entry of that name: typed text
@@ -318,7 +369,9 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == findField_ && event->type() == QEvent::KeyRelease) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            findNext();
+            // Enter searches again and leaves the focus in the field, so that the next Enter
+            // searches on instead of breaking a line of the record.
+            (void)moveToNextOccurrence();
         }
     } else if (watched == findField_ && event->type() == QEvent::FocusOut) {
         search_.fieldLeft(findField_->text());
@@ -406,6 +459,8 @@ void MainWindow::showSession() {
                                 ? std::optional<std::size_t>(session_.period() - 1)
                                 : std::nullopt);
     const bool recordMode = session_.packRecordMode();
+    // Fitting is for a pack's records, whose length is fixed.
+    fitAction_->setEnabled(session_.record() != nullptr);
     originalLengthLabel_->setVisible(recordMode);
     currentLengthLabel_->setVisible(recordMode);
     const editor::HeldRecord* record = session_.record();
@@ -428,7 +483,10 @@ void MainWindow::showCurrentLength() {
         return;
     }
     const editor::RecordLength length = editor::recordLength(text);
-    currentLengthLabel_->setText(QStringLiteral("当前长度：") + QString::number(length.bytes));
+    const editor::HeldRecord* record = session_.record();
+    currentLengthLabel_->setText(
+        record != nullptr ? editor::currentLengthLabel(length.bytes, record->place.length)
+                          : QStringLiteral("当前长度：") + QString::number(length.bytes));
 
     QList<QTextEdit::ExtraSelection> marks;
     QTextCharFormat unheld;
@@ -488,11 +546,9 @@ MainWindow::Unsaved MainWindow::settleUnsavedChanges() {
         return trySave() ? Unsaved::Saved : Unsaved::Cancelled;
     case Answer::Discard:
         return Unsaved::Discarded;
-    case Answer::Cancel:
-    case Answer::Reload:
-        break;
+    default:
+        return Unsaved::Cancelled;
     }
-    return Unsaved::Cancelled;
 }
 
 bool MainWindow::trySave() {
@@ -528,9 +584,15 @@ bool MainWindow::trySave() {
 }
 
 void MainWindow::openPack() {
-    run([this] {
-        const QString path = prompts_.openFileName(this, QStringLiteral("Qelvar2打包文件 (*.pak)"));
-        if (path.isEmpty() || settleUnsavedChanges() == Unsaved::Cancelled) {
+    const QString path = prompts_.openFileName(this, QStringLiteral("Qelvar2打包文件 (*.pak)"));
+    if (!path.isEmpty()) {
+        openPack(path);
+    }
+}
+
+void MainWindow::openPack(const QString& path) {
+    run([this, path] {
+        if (settleUnsavedChanges() == Unsaved::Cancelled) {
             return;
         }
         if (!session_.openPack(path)) {
@@ -634,14 +696,31 @@ void MainWindow::saveEditorText(encoding::CodePage page, editor::LineEnds lineEn
 }
 
 void MainWindow::findNext() {
+    if (moveToNextOccurrence()) {
+        recordEditor_->setFocus();
+    }
+}
+
+void MainWindow::findAgain() {
+    if (moveToNextOccurrence() && !findField_->hasFocus()) {
+        recordEditor_->setFocus();
+    }
+}
+
+void MainWindow::focusSearchField() {
+    findField_->setFocus(Qt::ShortcutFocusReason);
+    findField_->selectAll();
+}
+
+bool MainWindow::moveToNextOccurrence() {
     const editor::TextSearch::Step step = search_.next(editorText(), findField_->text());
     using Outcome = editor::TextSearch::Step::Outcome;
     switch (step.outcome) {
     case Outcome::Nothing:
-        return;
+        return false;
     case Outcome::NotFound:
         setMessage(QStringLiteral("没有找到，下次将从文件头重新查找"));
-        return;
+        return false;
     case Outcome::Absent:
     case Outcome::Found: {
         QTextCursor caret = recordEditor_->textCursor();
@@ -650,29 +729,33 @@ void MainWindow::findNext() {
             caret.setPosition(step.position);
         }
         recordEditor_->setTextCursor(caret);
-        recordEditor_->setFocus();
         setMessage(QString());
-        return;
+        return true;
     }
     }
+    return false;
 }
 
 void MainWindow::showHelp() {
     run([this] {
-        const QString path = helpFile_.isEmpty() ? QCoreApplication::applicationDirPath() +
-                                                       QStringLiteral("/help.txt")
-                                                 : helpFile_;
+        // A help text that none of the data folders holds is named by its plain place in the error.
+        QString path = helpFile_.isEmpty() ? ui::dataFile(QStringLiteral("help.txt")) : helpFile_;
+        if (path.isEmpty()) {
+            path = QCoreApplication::applicationDirPath() + QStringLiteral("/help.txt");
+        }
         const QString text = editor::textOfUtf8OrGbk(editor::readWholeFile(path));
         helpPane_->setGeometry(recordEditor_->geometry());
         helpPane_->setPlainText(text);
         helpPane_->show();
         helpPane_->raise();
+        closeHelpAction_->setEnabled(true);
     });
 }
 
 void MainWindow::hideHelp() {
     helpPane_->clear();
     helpPane_->hide();
+    closeHelpAction_->setEnabled(false);
 }
 
 void MainWindow::chooseInputMethod() {
@@ -705,7 +788,8 @@ void MainWindow::openCodeConversion() {
 
 void MainWindow::chooseFont() {
     run([this] {
-        const std::optional<QFont> chosen = prompts_.font(this, lastChosenFont_);
+        const std::optional<QFont> chosen =
+            prompts_.font(this, lastChosenFont_.value_or(recordEditor_->font()));
         if (!chosen) {
             return;
         }
@@ -717,6 +801,155 @@ void MainWindow::chooseFont() {
         findField_->setFont(*chosen);
         settings_.FontName = chosen->family();
         settings_.FontSize = points;
+    });
+}
+
+void MainWindow::fitLength() {
+    run([this] {
+        const editor::HeldRecord* record = session_.record();
+        if (record == nullptr) {
+            setMessage(QStringLiteral("补齐长度只用于数据包中的记录：编辑区里没有载入记录。"));
+            return;
+        }
+        const QString text = editorText();
+        QTextCursor caret = recordEditor_->textCursor();
+        const editor::EditorFitting fitting =
+            editor::fitEditorLine(text, caret.blockNumber(), record->place.length);
+        if (!fitting.fitted()) {
+            setMessage(fitting.refusal);
+            return;
+        }
+        // Only the filler between the common beginning and end changes, in one undo step, and
+        // the caret stays where it was.
+        qsizetype head = 0;
+        while (head < text.size() && head < fitting.text.size() &&
+               text[head] == fitting.text[head]) {
+            ++head;
+        }
+        qsizetype tail = 0;
+        while (tail < text.size() - head && tail < fitting.text.size() - head &&
+               text[text.size() - 1 - tail] == fitting.text[fitting.text.size() - 1 - tail]) {
+            ++tail;
+        }
+        QTextCursor change(recordEditor_->document());
+        change.setPosition(static_cast<int>(head));
+        change.setPosition(static_cast<int>(text.size() - tail), QTextCursor::KeepAnchor);
+        change.beginEditBlock();
+        change.insertText(fitting.text.mid(head, fitting.text.size() - head - tail));
+        change.endEditBlock();
+        setMessage(QStringLiteral("已补齐长度"));
+    });
+}
+
+void MainWindow::applyPatch() {
+    run([this] {
+        if (!session_.hasPack()) {
+            showNotice(QStringLiteral("当前没有打开数据包，请先打开要应用补丁的数据包。"));
+            return;
+        }
+        const QString path = prompts_.openFileName(this, QStringLiteral("Velmo补丁 (*.vpatch)"));
+        if (path.isEmpty()) {
+            return;
+        }
+        modding::Plan plan;
+        try {
+            const QByteArray text = editor::readWholeFile(path);
+            const std::vector<modding::PatchRecord> patch =
+                modding::parsePatch(std::string_view(text.constData(), text.size()));
+            session_.readPack(
+                {}, [&](pack::Storage& pack) { plan = modding::planFromPatch(pack, patch); });
+        } catch (const modding::ModdingError& e) {
+            showError(QStringLiteral("补丁 %1 不能使用：%2")
+                          .arg(QDir::toNativeSeparators(path), QString::fromUtf8(e.what())));
+            return;
+        } catch (const editor::FileError& e) {
+            showError(QString::fromUtf8(e.what()));
+            return;
+        }
+        {
+            dialogs::PatchPreviewDialog preview(path, plan, this);
+            skin_->skin(&preview);
+            if (preview.exec() != QDialog::Accepted) {
+                return;
+            }
+        }
+        std::vector<editor::RecordWrite> writes;
+        for (const modding::PlannedEdit& e : plan.edits) {
+            writes.push_back({e.place, e.newText, e.expectedSha256,
+                              QString::fromStdString(e.file) + u' ' + QString::number(e.number) +
+                                  u' ' + QString::fromStdU16String(e.name)});
+        }
+        // The record in the editor is written by the patch: what the editor holds is settled
+        // first, and loaded again afterwards.
+        if (session_.holdsAnyOf(writes) && settleUnsavedChanges() == Unsaved::Cancelled) {
+            return;
+        }
+        const editor::WritesOutcome outcome = session_.applyRecordWrites(writes);
+        if (outcome.kind != editor::WritesOutcome::Kind::Written) {
+            showError(outcome.message);
+            return;
+        }
+        if (outcome.reloadedHeld) {
+            showLoadedText();
+        }
+        const QString done = QStringLiteral("补丁应用成功：写入了 %1 条记录").arg(outcome.changed);
+        setMessage(done);
+        if (!outcome.warnings.isEmpty()) {
+            showNotice(done + QStringLiteral("，但是：") + outcome.warnings.join(u'\n'));
+        }
+    });
+}
+
+void MainWindow::exportPatch() {
+    run([this] {
+        if (!session_.hasPack()) {
+            showNotice(QStringLiteral("当前没有打开数据包，请先打开修改过的数据包。"));
+            return;
+        }
+        const QString original =
+            prompts_.openFileName(this, QStringLiteral("原始的Qelvar2打包文件 (*.pak)"));
+        if (original.isEmpty()) {
+            return;
+        }
+        if (QFileInfo(original).canonicalFilePath() ==
+            QFileInfo(session_.packPath()).canonicalFilePath()) {
+            showNotice(QStringLiteral("%1 就是当前的数据包：请选择修改之前的原始数据包。")
+                           .arg(QDir::toNativeSeparators(original)));
+            return;
+        }
+        std::string patch;
+        std::size_t records = 0;
+        try {
+            session_.readPack(original, [&](pack::Storage& originalPack) {
+                session_.readPack({}, [&](pack::Storage& thisPack) {
+                    const std::vector<modding::PatchRecord> changed =
+                        modding::diffPacks(originalPack, thisPack);
+                    records = changed.size();
+                    patch = modding::writePatch(changed);
+                });
+            });
+        } catch (const modding::ModdingError& e) {
+            showError(QStringLiteral("不能导出补丁：") + QString::fromUtf8(e.what()));
+            return;
+        }
+        if (records == 0) {
+            showNotice(QStringLiteral("这个数据包的记录与 %1 的相同，没有可以导出的补丁。")
+                           .arg(QDir::toNativeSeparators(original)));
+            return;
+        }
+        const QString path =
+            prompts_.saveFileName(this, QStringLiteral("Velmo补丁 (*.vpatch)"),
+                                  QStringLiteral("vpatch"), QStringLiteral("mod.vpatch"));
+        if (path.isEmpty()) {
+            return;
+        }
+        try {
+            editor::writeWholeFile(path, QByteArray::fromStdString(patch));
+        } catch (const editor::FileError& e) {
+            showError(QString::fromUtf8(e.what()));
+            return;
+        }
+        setMessage(QStringLiteral("补丁导出成功：%1 条记录").arg(records));
     });
 }
 

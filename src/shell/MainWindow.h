@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 
+class QAction;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -42,11 +43,13 @@ public:
     [[nodiscard]] const editor::TextSearch& search() const { return search_; }
     // The input methods the editor and the search field switch to; the system's unless set.
     void setInputMethods(ui::InputMethods* inputMethods) { inputMethods_ = inputMethods; }
-    // help.txt beside the program, unless told otherwise.
+    // help.txt from the data folders (beside the program first), unless told otherwise.
     void setHelpFile(const QString& path) { helpFile_ = path; }
 
 public slots:
     void openPack();
+    // Opens `path` as "打开PAK包" does once the user has chosen it (a pack on the command line).
+    void openPack(const QString& path);
     void chooseItem(int entry);
     void choosePeriod(int entry);
     void choosePeriodRecord(int entry);
@@ -61,6 +64,14 @@ public slots:
     void showAbout();
     void chooseFont();
     void openCodeConversion();
+    // Fits the line holding the caret to the record's length (filler only), as one undo step.
+    void fitLength();
+    void applyPatch();
+    void exportPatch();
+    // The search field takes the focus, its text chosen.
+    void focusSearchField();
+    // Finds the next occurrence; the focus stays in the search field when it is there.
+    void findAgain();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -72,6 +83,7 @@ private:
     void createControls();
     void arrangeControls();
     void createMenu();
+    void createShortcuts();
     void setFocusOrder();
     void connectControls();
 
@@ -95,6 +107,8 @@ private:
 
     void setMessage(const QString& text);
     void showError(const QString& text);
+    // Moves the caret to the next occurrence of the search text; true when it moved.
+    bool moveToNextOccurrence();
     void showNotice(const QString& text);
 
     settings::Settings& settings_;
@@ -127,8 +141,10 @@ private:
     ui::SkinLayer* skin_ = nullptr;
 
     QString helpFile_;
-    // The font dialog starts from the font chosen last in this run.
-    QFont lastChosenFont_;
+    // The font dialog starts from the font chosen last in this run, or else the editor's.
+    std::optional<QFont> lastChosenFont_;
+    QAction* closeHelpAction_ = nullptr;
+    QAction* fitAction_ = nullptr;
     ui::InputMethods* inputMethods_ = nullptr;
     int unheldCount_ = 0;
     bool shownOnce_ = false;

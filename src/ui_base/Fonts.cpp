@@ -1,37 +1,55 @@
 #include "Fonts.h"
 
+#include <QFont>
 #include <QFontDatabase>
 #include <QHash>
 #include <QStringList>
 #include <QWidget>
 
 namespace velmo::ui {
+namespace {
+
+// Each design font and the installed fonts that stand in for it, best first: sans for sans,
+// serif for serif, and a Chinese face behind each so that Chinese text never falls back far.
+const QList<std::pair<QString, QStringList>>& standIns() {
+    static const QList<std::pair<QString, QStringList>> table = [] {
+        const QStringList cjkSans = {QStringLiteral("WenQuanYi Zen Hei"),
+                                     QStringLiteral("Noto Sans CJK SC"),
+                                     QStringLiteral("Droid Sans Fallback")};
+        const QStringList cjkSerif = {QStringLiteral("AR PL UMing CN"),
+                                      QStringLiteral("Noto Serif CJK SC")};
+        return QList<std::pair<QString, QStringList>>{
+            {QStringLiteral("黑体"), cjkSans + cjkSerif},
+            {QStringLiteral("宋体"), cjkSans + cjkSerif},
+            {QStringLiteral("MS Sans Serif"),
+             QStringList{QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans"),
+                         QStringLiteral("Noto Sans")} +
+                 cjkSans},
+            {QStringLiteral("MS Serif"),
+             QStringList{QStringLiteral("DejaVu Serif"), QStringLiteral("Liberation Serif"),
+                         QStringLiteral("Noto Serif")} +
+                 cjkSerif + cjkSans},
+        };
+    }();
+    return table;
+}
+
+} // namespace
 
 QString installedFamily(const char* designFamily) {
     static const QHash<QString, QString> families = [] {
-        const QStringList cjk = {
-            QStringLiteral("WenQuanYi Zen Hei"), QStringLiteral("Noto Sans CJK SC"),
-            QStringLiteral("Noto Serif CJK SC"), QStringLiteral("AR PL UMing CN"),
-            QStringLiteral("Droid Sans Fallback")};
-        const QStringList latin = {QStringLiteral("DejaVu Serif"), QStringLiteral("DejaVu Sans")};
-        const auto firstInstalled = [](const QString& design, const QStringList& standIns) {
-            if (QFontDatabase::hasFamily(design)) {
-                return design;
-            }
-            for (const QString& f : standIns) {
-                if (QFontDatabase::hasFamily(f)) {
-                    return f;
+        QHash<QString, QString> map;
+        for (const auto& [design, candidates] : standIns()) {
+            QString chosen = design;
+            if (!QFontDatabase::hasFamily(design)) {
+                for (const QString& f : candidates) {
+                    if (QFontDatabase::hasFamily(f)) {
+                        chosen = f;
+                        break;
+                    }
                 }
             }
-            return design;
-        };
-        QHash<QString, QString> map;
-        for (const char* design : {"黑体", "宋体"}) {
-            map.insert(QString::fromUtf8(design), firstInstalled(QString::fromUtf8(design), cjk));
-        }
-        for (const char* design : {"MS Serif", "MS Sans Serif"}) {
-            map.insert(QString::fromUtf8(design),
-                       firstInstalled(QString::fromUtf8(design), latin + cjk));
+            map.insert(design, chosen);
         }
         return map;
     }();
@@ -48,6 +66,16 @@ void applyFont(QWidget* widget, const QString& family, int points) {
         f.setPointSize(points);
     }
     widget->setFont(f);
+}
+
+void substituteDesignFonts() {
+    static const bool done = [] {
+        for (const auto& [design, candidates] : standIns()) {
+            QFont::insertSubstitutions(design, candidates);
+        }
+        return true;
+    }();
+    (void)done;
 }
 
 } // namespace velmo::ui

@@ -15,4 +15,9 @@ namespace velmo::ui {
 // size that is not positive keeps the widget's).
 void applyFont(QWidget* widget, const QString& family, int points);
 
+// Makes Qt resolve each design font to the same stand-ins (a sans face for "MS Sans Serif", a
+// serif one for "MS Serif"), so that a font asked for by its design name looks as designed.
+// Called once at start-up by the application object.
+void substituteDesignFonts();
+
 } // namespace velmo::ui

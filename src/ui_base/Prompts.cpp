@@ -56,6 +56,14 @@ Prompts::Answer DesktopPrompts::question(QWidget* parent, const QString& caption
         case Answer::Reload:
             b = box.addButton(QStringLiteral("重新读取"), QMessageBox::AcceptRole);
             break;
+        case Answer::Yes:
+            b = box.addButton(QStringLiteral("是"), QMessageBox::YesRole);
+            break;
+        case Answer::No:
+            b = box.addButton(QStringLiteral("否"), QMessageBox::NoRole);
+            box.setDefaultButton(static_cast<QPushButton*>(b));
+            box.setEscapeButton(b);
+            break;
         }
         byButton.insert(b, answer);
     }

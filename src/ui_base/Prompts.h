@@ -20,6 +20,8 @@ public:
         Discard, // "放弃"
         Cancel,  // "取消"
         Reload,  // "重新读取"
+        Yes,     // "是"
+        No,      // "否"
     };
 
     virtual ~Prompts() = default;

@@ -8,7 +8,8 @@ class QWidget;
 namespace velmo::ui {
 
 // The program's skin: a Qt style sheet "mxp1.qss" looked for in the current folder when the
-// main window is created. Without it the windows keep the plain look.
+// main window is created, then where the other data files are (dataFile()). Without it the
+// windows keep the plain look.
 class SkinLayer : public QObject {
     Q_OBJECT
 public:

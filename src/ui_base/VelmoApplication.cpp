@@ -1,5 +1,9 @@
 #include "VelmoApplication.h"
 
+#include "DataFiles.h"
+#include "Fonts.h"
+
+#include <QIcon>
 #include <QMessageBox>
 
 namespace velmo::ui {
@@ -25,6 +29,10 @@ VelmoApplication::VelmoApplication(int& argc, char** argv) : QApplication(argc, 
     setApplicationName(QStringLiteral("velmo"));
     // No display name: the platform would append it to every window's caption, and the
     // captions are "错误", "提示" and each window's own title, exactly.
+    setApplicationVersion(QStringLiteral(VELMO_VERSION));
+    setDesktopFileName(QStringLiteral("org.velmo.Velmo"));
+    setWindowIcon(QIcon(dataFile(QString::fromLatin1(kIconFileName))));
+    substituteDesignFonts();
 }
 
 bool VelmoApplication::notify(QObject* receiver, QEvent* event) {

@@ -1,4 +1,5 @@
 #include "AboutDialog.h"
+#include "AskingPrompts.h"
 #include "CodeConversionDialog.h"
 #include "ConversionDocument.h"
 #include "Fonts.h"
@@ -10,10 +11,14 @@
 #include "WindowTestSupport.h"
 
 #include <QAction>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSysInfo>
 #include <QTest>
 #include <memory>
 
@@ -21,6 +26,7 @@ using namespace velmo;
 using velmo::dialogs::SystemFacts;
 using velmo::editor::Conversion;
 using velmo::editor::ConversionDocument;
+using velmo::editor::TextEncoding;
 using velmo::encoding::CodePage;
 
 namespace {
@@ -76,7 +82,7 @@ private slots:
         window.show();
         prompts.openAnswers = {qpath(*dir / "in.txt")};
         window.Button5->click();
-        QCOMPARE(window.document().encoding(), CodePage::Big5);
+        QCOMPARE(window.document().encoding(), TextEncoding::Big5);
         QVERIFY(window.LabelCode->text().contains(QStringLiteral("BIG5")));
         QCOMPARE(window.Memo1->toPlainText(), QStringLiteral("NAME=中文\n"));
         window.Button2->click();
@@ -92,20 +98,22 @@ private slots:
     void theFourConversionsOnATable() {
         struct Row {
             QByteArray in;
-            CodePage from;
+            TextEncoding from;
             Conversion conversion;
             QByteArray out;
-            CodePage to;
+            TextEncoding to;
         };
         const Row rows[] = {
-            {"\xD6\xD0\xCE\xC4", CodePage::Gbk, Conversion::GbtToBig5, "\xA4\xA4\xA4\xE5",
-             CodePage::Big5},
-            {"\xA4\xA4\xA4\xE5", CodePage::Big5, Conversion::Big5ToGbt, "\xD6\xD0\xCE\xC4",
-             CodePage::Gbk},
+            {"\xD6\xD0\xCE\xC4", TextEncoding::Gbk, Conversion::GbtToBig5, "\xA4\xA4\xA4\xE5",
+             TextEncoding::Big5},
+            {"\xA4\xA4\xA4\xE5", TextEncoding::Big5, Conversion::Big5ToGbt, "\xD6\xD0\xCE\xC4",
+             TextEncoding::Gbk},
             // 頭髮 -> 头发 and back, in GBK.
-            {gbk(u"頭髮"), CodePage::Gbk, Conversion::GbtToGbs, gbk(u"头发"), CodePage::Gbk},
-            {gbk(u"头发"), CodePage::Gbk, Conversion::GbsToGbt, gbk(u"頭髮"), CodePage::Gbk},
-            {"abc\r\n", CodePage::Gbk, Conversion::GbsToGbt, "abc\r\n", CodePage::Gbk},
+            {gbk(u"頭髮"), TextEncoding::Gbk, Conversion::GbtToGbs, gbk(u"头发"),
+             TextEncoding::Gbk},
+            {gbk(u"头发"), TextEncoding::Gbk, Conversion::GbsToGbt, gbk(u"頭髮"),
+             TextEncoding::Gbk},
+            {"abc\r\n", TextEncoding::Gbk, Conversion::GbsToGbt, "abc\r\n", TextEncoding::Gbk},
         };
         for (const Row& row : rows) {
             ConversionDocument doc;
@@ -122,11 +130,11 @@ private slots:
             text += "NAME=\xA4\xA4\xA4\xE5\r\n";
         }
         ConversionDocument doc;
-        doc.setText(text, CodePage::Big5);
+        doc.setText(text, TextEncoding::Big5);
         int calls = 0;
         QVERIFY(!doc.convert(Conversion::Big5ToGbt, [&](qint64, qint64) { return ++calls < 2; }));
         QCOMPARE(doc.bytes(), text);
-        QCOMPARE(doc.encoding(), CodePage::Big5);
+        QCOMPARE(doc.encoding(), TextEncoding::Big5);
         // Pieces cut after line breaks give what one conversion of the whole gives.
         QVERIFY(doc.convert(Conversion::Big5ToGbt));
         QCOMPARE(QByteArray::fromStdString(Strs::BIG5ToGBT(text.toStdString())), doc.bytes());
@@ -138,10 +146,10 @@ private slots:
         };
         const std::u16string traditional = u"NAME=關羽\r\nDESC=此物為上古名匠所鑄，鋒利無比。\r\n";
         const std::u16string simplified = u"NAME=关羽\r\nDESC=此物为上古名匠所铸，锋利无比。\r\n";
-        QCOMPARE(ConversionDocument::likelyEncoding(big5(traditional)), CodePage::Big5);
-        QCOMPARE(ConversionDocument::likelyEncoding(gbk(simplified)), CodePage::Gbk);
-        QCOMPARE(ConversionDocument::likelyEncoding(gbk(traditional)), CodePage::Gbk);
-        QCOMPARE(ConversionDocument::likelyEncoding("abc"), CodePage::Gbk);
+        QCOMPARE(ConversionDocument::detect(big5(traditional)).encoding, TextEncoding::Big5);
+        QCOMPARE(ConversionDocument::detect(gbk(simplified)).encoding, TextEncoding::Gbk);
+        QCOMPARE(ConversionDocument::detect(gbk(traditional)).encoding, TextEncoding::Gbk);
+        QCOMPARE(ConversionDocument::detect("abc").name, QStringLiteral("ASCII"));
     }
 
     void openingCutsAtZeroAndMakesLineBreaksCrLf() {
@@ -158,6 +166,10 @@ private slots:
         window.Button5->click(); // cancelled
         QVERIFY(window.Memo1->toPlainText().isEmpty());
         QVERIFY(window.document().bytes().isEmpty());
+        // The empty pane does not propose to overwrite the file it no longer shows.
+        prompts.saveAnswers = {QString()};
+        window.Button6->click();
+        QVERIFY(prompts.lastSaveProposal.isEmpty());
     }
 
     void aFailedSaveIsReported() {
@@ -170,7 +182,8 @@ private slots:
     }
 
     void typedTextIsConvertedAndUnencodableTextRefused() {
-        dialogs::CodeConversionDialog window(settings, prompts);
+        AskingPrompts asking(prompts, {ui::Prompts::Answer::Yes});
+        dialogs::CodeConversionDialog window(settings, asking);
         window.Memo1->setPlainText(QStringLiteral("国王"));
         window.Button1->click(); // GBK text to BIG5: 国 has no BIG5 form, the result shows "?"
         QCOMPARE(window.document().bytes(), QByteArray("?\xA4\xFD"));
@@ -226,6 +239,18 @@ private slots:
         QCOMPARE(Memo1(form)->font().pointSize(), 13);
     }
 
+    void designFontsResolveToFacesOfTheirKind() {
+        ui::substituteDesignFonts();
+        const QString sans = QFontInfo(QFont(QStringLiteral("MS Sans Serif"))).family();
+        const QString serif = QFontInfo(QFont(QStringLiteral("MS Serif"))).family();
+        QVERIFY2(!sans.contains(QStringLiteral("Serif")), qPrintable(sans));
+        QVERIFY2(serif != sans, qPrintable(serif));
+        QCOMPARE(ui::installedFamily("MS Sans Serif"), sans);
+        if (QFontDatabase::hasFamily(QStringLiteral("DejaVu Sans"))) {
+            QCOMPARE(sans, QStringLiteral("DejaVu Sans"));
+        }
+    }
+
     void operatingSystemAndMemoryTexts() {
         using Family = SystemFacts::Family;
         const struct {
@@ -255,10 +280,17 @@ private slots:
             f.extra = QString::fromUtf8(row.extra);
             QCOMPARE(dialogs::operatingSystemText(f), QString::fromUtf8(row.text));
         }
-        QCOMPARE(dialogs::memoryText(1024ull * 1024 * 1024), QStringLiteral("1,048,576 KB"));
-        QCOMPARE(dialogs::memoryText(999 * 1024), QStringLiteral("999 KB"));
-        QCOMPARE(dialogs::memoryText(1000 * 1024), QStringLiteral("1,000 KB"));
-        QCOMPARE(dialogs::memoryText(0), QStringLiteral("0 KB"));
+        const QLocale english(QLocale::English, QLocale::UnitedStates);
+        QCOMPARE(dialogs::memoryText(1024ull * 1024 * 1024, english),
+                 QStringLiteral("1,048,576 KB"));
+        QCOMPARE(dialogs::memoryText(999 * 1024, english), QStringLiteral("999 KB"));
+        QCOMPARE(dialogs::memoryText(1000 * 1024, english), QStringLiteral("1,000 KB"));
+        QCOMPARE(dialogs::memoryText(0, english), QStringLiteral("0 KB"));
+        // The C locale groups too; other locales in their own way.
+        QCOMPARE(dialogs::memoryText(1024ull * 1024 * 1024, QLocale::c()),
+                 QStringLiteral("1,048,576 KB"));
+        QCOMPARE(dialogs::memoryText(1024ull * 1024 * 1024, QLocale(QLocale::German)),
+                 QStringLiteral("1.048.576 KB"));
     }
 
     void theAboutWindowShowsTheSystem() {
@@ -269,9 +301,17 @@ private slots:
         QVERIFY(about.lblOs->text().startsWith(QStringLiteral("操作系统：Debian GNU/Linux 12")));
         QVERIFY(about.version->text().endsWith(QStringLiteral(VELMO_VERSION)));
         QVERIFY(prompts.messages.isEmpty());
-        // The real system's facts can be read here too.
+        // The program's own icon, not a stock one.
+        const QImage shown = about.ProgramIcon->pixmap().toImage();
+        QVERIFY(!shown.isNull());
+        QCOMPARE(shown,
+                 QIcon(QStringLiteral(":/velmo/org.velmo.Velmo.svg")).pixmap(32, 32).toImage());
+        // The real system's facts, as QSysInfo tells them.
         const dialogs::LinuxSystemInformation real;
-        QVERIFY(real.read().physicalMemory > 0);
+        const SystemFacts facts = real.read();
+        QVERIFY(facts.physicalMemory > 0);
+        QCOMPARE(facts.name, QSysInfo::prettyProductName());
+        QCOMPARE(facts.extra, QSysInfo::kernelVersion());
     }
 
     void aFailureToReadTheSystemIsSaidAndTheWindowStillOpens() {
@@ -289,7 +329,10 @@ private slots:
         dialogs::AboutDialog about(system, prompts, nullptr);
         about.show();
         about.setFrameInterval(1);
-        QVERIFY(about.creditsFrames() > 0);
+        // Long enough to be read: at least 247 frames, and until every line has passed.
+        const int h = QFontMetrics(about.Author->font()).height();
+        QVERIFY(about.creditsFrames() >= 247);
+        QVERIFY(about.creditsFrames() >= 100 + 14 * h);
         QTest::mouseClick(about.ProgramIcon, Qt::LeftButton);
         QVERIFY(about.Panel2->isHidden());
         QVERIFY(about.creditsRunning());

@@ -4,10 +4,13 @@
 
 #include "EditorFiles.h"
 #include "FixturePack.h"
+#include "LineBreaks.h"
 #include "PackError.h"
 #include "PackTestSupport.h"
+#include "Record.h"
 #include "Settings.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <functional>
 #include <gtest/gtest.h>
@@ -72,6 +75,32 @@ struct World {
         return before;
     }
 };
+
+// A write of item n of `w.one` with its name replaced by `name` (as long in BIG5), planned against
+// the bytes with `sha256` (the record's own when empty).
+velmo::editor::RecordWrite renamingWrite(World& w, std::size_t n, const QString& name,
+                                         std::string sha256 = {}) {
+    const pack::RecordPlace place = w.itemPlace(w.one, n);
+    const std::string bytes = w.oneBefore.substr(static_cast<std::size_t>(place.offset),
+                                                 static_cast<std::size_t>(place.length));
+    if (sha256.empty()) {
+        sha256 =
+            QCryptographicHash::hash(QByteArray::fromStdString(bytes), QCryptographicHash::Sha256)
+                .toHex()
+                .toStdString();
+    }
+    const QString oldName = QString::fromStdU16String(w.one.itemNames[n]);
+    const QString text = velmo::editor::editorText(QString::fromStdU16String(
+        pack::loadRecord(*std::make_unique<pack::MemoryStorage>(w.oneBefore), place).text));
+    return {place, velmo::editor::storedText(replaced(text, oldName, name)).toStdU16String(),
+            sha256, QStringLiteral("item %1 ").arg(n) + oldName};
+}
+
+// The text record `place` of one.pak holds on disk now, as the editor shows it.
+QString textOnDisk(World& w, const pack::RecordPlace& place) {
+    pack::MemoryStorage disk(w.disk("one.pak"));
+    return velmo::editor::editorText(QString::fromStdU16String(pack::loadRecord(disk, place).text));
+}
 
 struct Case {
     const char* name;
@@ -284,7 +313,11 @@ const Case kCases[] = {
          EXPECT_EQ(w.session.planSave(longer).kind, SavePlan::Kind::Refuse);
          const SaveOutcome refused = w.session.save(longer);
          EXPECT_EQ(refused.kind, SaveOutcome::Kind::Refused);
-         EXPECT_EQ(refused.message, QStringLiteral("数据长度不正确"));
+         const auto length = w.itemPlace(w.one, 3).length;
+         EXPECT_EQ(refused.message,
+                   QStringLiteral("数据长度不正确：记录 %1 字节，文本 %2 字节（多 1 字节）")
+                       .arg(length)
+                       .arg(length + 1));
          EXPECT_TRUE(w.disk("one.pak") == w.oneBefore);
          EditingSession empty;
          EXPECT_EQ(empty.save(QStringLiteral("text")).kind, SaveOutcome::Kind::NothingHeld);
@@ -305,6 +338,83 @@ const Case kCases[] = {
          EXPECT_FALSE(fresh.hasPack());
          fresh.restorePack(w.pak("one.pak"), w.one.layout);
          EXPECT_EQ(fresh.itemIndex().names, w.one.itemNames);
+     }},
+    {"APatchWritesAllItsRecordsAndReloadsTheHeldOne",
+     [](World& w) {
+         ASSERT_TRUE(w.session.openPack(w.pak("one.pak")));
+         w.session.loadItem(3);
+         const QString held = w.session.textAsLoaded();
+         const std::vector<velmo::editor::RecordWrite> writes{
+             renamingWrite(w, 1, QStringLiteral("甲乙丙丁")),
+             renamingWrite(w, 3, QStringLiteral("丙丁戊"))};
+         ASSERT_EQ(w.one.itemNames[1].size(), 4u);
+         ASSERT_EQ(w.one.itemNames[3].size(), 3u);
+         EXPECT_TRUE(w.session.holdsAnyOf(writes));
+         const auto outcome = w.session.applyRecordWrites(writes);
+         ASSERT_EQ(outcome.kind, velmo::editor::WritesOutcome::Kind::Written)
+             << outcome.message.toStdString();
+         EXPECT_EQ(outcome.changed, 2);
+         EXPECT_TRUE(outcome.reloadedHeld);
+         // Both records hold the new names; every byte outside them is as it was.
+         const auto p1 = w.itemPlace(w.one, 1);
+         const auto p3 = w.itemPlace(w.one, 3);
+         EXPECT_TRUE(textOnDisk(w, p1).contains(QStringLiteral("甲乙丙丁")));
+         EXPECT_TRUE(textOnDisk(w, p3).contains(QStringLiteral("丙丁戊")));
+         std::string after = w.disk("one.pak");
+         std::string before = w.oneBefore;
+         for (const auto& p : {p3, p1}) { // the later record first: offsets stay right
+             after.replace(static_cast<std::size_t>(p.offset), static_cast<std::size_t>(p.length),
+                           "");
+             before.replace(static_cast<std::size_t>(p.offset), static_cast<std::size_t>(p.length),
+                            "");
+         }
+         EXPECT_TRUE(after == before);
+         // The editor's record is loaded again: its text, its bytes and the list's names are new.
+         ASSERT_NE(w.session.record(), nullptr);
+         EXPECT_EQ(w.session.textAsLoaded(),
+                   replaced(held, QString::fromStdU16String(w.one.itemNames[3]),
+                            QStringLiteral("丙丁戊")));
+         const std::string disk = w.disk("one.pak");
+         EXPECT_TRUE(w.session.record()->bytes == disk.substr(static_cast<std::size_t>(p3.offset),
+                                                              static_cast<std::size_t>(p3.length)));
+         EXPECT_EQ(w.session.itemIndex().names[1], u"甲乙丙丁");
+         EXPECT_EQ(w.session.itemIndex().names[3], u"丙丁戊");
+         // The reloaded record saves over the new bytes.
+         EXPECT_EQ(w.session.save(w.session.textAsLoaded()).kind, SaveOutcome::Kind::Saved);
+     }},
+    {"APatchWithOneMismatchedRecordWritesNothing",
+     [](World& w) {
+         ASSERT_TRUE(w.session.openPack(w.pak("one.pak")));
+         w.session.loadItem(1);
+         const QString held = w.session.textAsLoaded();
+         const std::string otherBytes(64, '0');
+         const auto outcome = w.session.applyRecordWrites(
+             {renamingWrite(w, 1, QStringLiteral("甲乙丙丁")),
+              renamingWrite(w, 2, QStringLiteral("戊己庚辛"), otherBytes)});
+         EXPECT_EQ(outcome.kind, velmo::editor::WritesOutcome::Kind::Refused);
+         EXPECT_TRUE(outcome.message.contains(QStringLiteral("item 2 ") +
+                                              QString::fromStdU16String(w.one.itemNames[2])))
+             << outcome.message.toStdString();
+         EXPECT_TRUE(outcome.message.contains(QStringLiteral("没有写入任何记录")));
+         EXPECT_TRUE(w.disk("one.pak") == w.oneBefore);
+         EXPECT_EQ(w.session.textAsLoaded(), held);
+         EXPECT_EQ(w.session.itemIndex().names, w.one.itemNames);
+         // A text of the wrong length is refused by the transaction, also writing nothing.
+         auto longer = renamingWrite(w, 1, QStringLiteral("甲乙丙丁"));
+         longer.text += u"x";
+         const auto refused =
+             w.session.applyRecordWrites({renamingWrite(w, 2, QStringLiteral("戊己庚辛")), longer});
+         EXPECT_EQ(refused.kind, velmo::editor::WritesOutcome::Kind::Refused);
+         EXPECT_TRUE(refused.message.contains(QStringLiteral("数据长度不正确")));
+         EXPECT_TRUE(w.disk("one.pak") == w.oneBefore);
+         // A pack another program holds is not written either, and the session is unchanged.
+         {
+             pack::OpenPack other = pack::OpenPack::open(w.dir / "one.pak", pack::Access::Read);
+             EXPECT_THROW((void)w.session.applyRecordWrites(
+                              {renamingWrite(w, 2, QStringLiteral("戊己庚辛"))}),
+                          pack::PackLockedError);
+         }
+         EXPECT_TRUE(w.disk("one.pak") == w.oneBefore);
      }},
 };
 

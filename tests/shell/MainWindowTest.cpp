@@ -214,12 +214,17 @@ private slots:
         const QString length = QString::number(fixture.itemStarts[4] - fixture.itemStarts[3]);
         Memo1(*form)->moveCursor(QTextCursor::End);
         QTest::keyClicks(Memo1(*form), QStringLiteral("x"));
-        QCOMPARE(Label2(*form)->text(),
-                 QStringLiteral("当前长度：") + QString::number(length.toInt() + 1));
+        QCOMPARE(Label2(*form)->text(), QStringLiteral("当前长度：") +
+                                            QString::number(length.toInt() + 1) +
+                                            QStringLiteral("（多 1 字节）"));
         Bsave(*form)->click();
         QCOMPARE(prompts.messages.size(), 1);
         QCOMPARE(prompts.messages[0].caption, QStringLiteral("错误"));
-        QCOMPARE(prompts.messages[0].text, QStringLiteral("数据长度不正确"));
+        // The message begins as it always did and gives both lengths.
+        QCOMPARE(prompts.messages[0].text,
+                 QStringLiteral("数据长度不正确：记录 %1 字节，文本 %2 字节（多 1 字节）")
+                     .arg(length)
+                     .arg(length.toInt() + 1));
         QVERIFY(testsupport::readWholeFile(packPath()) == original);
     }
 

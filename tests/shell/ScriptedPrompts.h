@@ -41,7 +41,12 @@ public:
         lastSaveProposal = proposed;
         return saveAnswers.isEmpty() ? QString() : saveAnswers.takeFirst();
     }
-    std::optional<QFont> font(QWidget*, const QFont&) override { return fontAnswer; }
+    // The font each font dialog started from.
+    QList<QFont> fontStarts;
+    std::optional<QFont> font(QWidget*, const QFont& initial) override {
+        fontStarts.append(initial);
+        return fontAnswer;
+    }
     void message(QWidget*, Icon icon, const QString& caption, const QString& text) override {
         messages.append({icon, caption, text});
     }

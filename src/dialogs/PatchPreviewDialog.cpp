@@ -1,0 +1,95 @@
+#include "PatchPreviewDialog.h"
+
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace velmo::dialogs {
+
+using Outcome = modding::RecordReport::Outcome;
+
+QString PatchPreviewDialog::outcomeText(Outcome outcome) {
+    switch (outcome) {
+    case Outcome::Planned:
+        return QStringLiteral("将应用");
+    case Outcome::Unchanged:
+        return QStringLiteral("未改变");
+    case Outcome::Refused:
+        return QStringLiteral("不匹配");
+    }
+    return {};
+}
+
+PatchPreviewDialog::PatchPreviewDialog(const QString& patchPath, const modding::Plan& plan,
+                                       QWidget* parent)
+    : QDialog(parent) {
+    setObjectName(QStringLiteral("PatchPreviewDialog"));
+    setWindowTitle(QStringLiteral("应用补丁"));
+    setAccessibleName(QStringLiteral("应用补丁预览"));
+
+    const auto count = [&plan](Outcome outcome) {
+        return std::count_if(plan.reports.begin(), plan.reports.end(),
+                             [outcome](const auto& r) { return r.outcome == outcome; });
+    };
+    const auto planned = count(Outcome::Planned);
+    const auto unchanged = count(Outcome::Unchanged);
+    const auto refused = count(Outcome::Refused);
+    QString summary = QStringLiteral("补丁 %1：%2 条记录将应用，%3 条未改变，%4 条不匹配。")
+                          .arg(QDir::toNativeSeparators(patchPath))
+                          .arg(planned)
+                          .arg(unchanged)
+                          .arg(refused);
+    if (refused > 0) {
+        summary += QStringLiteral("有不匹配的记录时不能应用这个补丁（补丁只能整个应用）。");
+    } else if (planned == 0) {
+        summary += QStringLiteral("没有需要写入的记录。");
+    }
+    summary_ = new QLabel(summary);
+    summary_->setObjectName(QStringLiteral("summary"));
+    summary_->setWordWrap(true);
+
+    records_ = new QTableWidget(static_cast<int>(plan.reports.size()), 4);
+    records_->setObjectName(QStringLiteral("records"));
+    records_->setAccessibleName(QStringLiteral("补丁中的记录"));
+    records_->setHorizontalHeaderLabels({QStringLiteral("记录"), QStringLiteral("名称"),
+                                         QStringLiteral("结果"), QStringLiteral("说明")});
+    records_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    records_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    records_->verticalHeader()->hide();
+    records_->horizontalHeader()->setStretchLastSection(true);
+    for (int row = 0; row < records_->rowCount(); ++row) {
+        const modding::RecordReport& r = plan.reports[static_cast<std::size_t>(row)];
+        const QStringList cells{QString::fromStdString(r.file) + u' ' + QString::number(r.number),
+                                QString::fromStdU16String(r.name), outcomeText(r.outcome),
+                                QString::fromStdString(r.message)};
+        for (int column = 0; column < cells.size(); ++column) {
+            records_->setItem(row, column, new QTableWidgetItem(cells[column]));
+        }
+    }
+    records_->resizeColumnsToContents();
+
+    auto* buttons = new QDialogButtonBox;
+    applyAllButton_ = buttons->addButton(QStringLiteral("全部应用"), QDialogButtonBox::AcceptRole);
+    applyAllButton_->setObjectName(QStringLiteral("applyAllButton"));
+    applyAllButton_->setAccessibleName(QStringLiteral("全部应用按钮"));
+    applyAllButton_->setEnabled(planned > 0 && refused == 0);
+    cancelButton_ = buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
+    cancelButton_->setObjectName(QStringLiteral("cancelButton"));
+    cancelButton_->setAccessibleName(QStringLiteral("取消按钮"));
+    cancelButton_->setDefault(true);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(summary_);
+    layout->addWidget(records_, 1);
+    layout->addWidget(buttons);
+    resize(640, 360);
+}
+
+} // namespace velmo::dialogs

@@ -1,0 +1,309 @@
+// The code conversion window on the files users give it: what it detects, which conversions it
+// offers, what it asks before characters are lost, and how it undoes.
+#include "AskingPrompts.h"
+#include "CodeConversionDialog.h"
+#include "ConversionDocument.h"
+#include "PackTestSupport.h"
+#include "ScriptedPrompts.h"
+#include "Settings.h"
+#include "Strs.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <fstream>
+#include <memory>
+
+using namespace velmo;
+using velmo::editor::Conversion;
+using velmo::editor::ConversionDocument;
+using velmo::editor::TextEncoding;
+using Answer = velmo::ui::Prompts::Answer;
+
+namespace {
+
+QString qpath(const std::filesystem::path& p) {
+    return QString::fromStdString(p.string());
+}
+
+// Encoded by Python's codecs, independently of ICU: 關羽 and 此物為上古名匠所鑄 (traditional),
+// 关羽 and 此物为上古名匠所铸 (simplified).
+const QByteArray kBig5 = "NAME=\xC3\xF6\xA6\xD0\r\nDESC=\xA6\xB9\xAA\xAB\xAC\xB0\xA4\x57\xA5\x6A"
+                         "\xA6\x57\xA6\x4B\xA9\xD2\xC5\xB1\r\n";
+const QByteArray kGbk = "NAME=\xB9\xD8\xD3\xF0\r\nDESC=\xB4\xCB\xCE\xEF\xCE\xAA\xC9\xCF\xB9\xC5"
+                        "\xC3\xFB\xBD\xB3\xCB\xF9\xD6\xFD\r\n";
+// 關羽 and 此物為上古名匠所鑄 in GBK: BIG52GBT changes the page, not the forms.
+const QByteArray kGbkTraditional = "NAME=\xEA\x50\xD3\xF0\r\nDESC=\xB4\xCB\xCE\xEF\x9E\xE9\xC9\xCF"
+                                   "\xB9\xC5\xC3\xFB\xBD\xB3\xCB\xF9\xE8\x54\r\n";
+const QString kTraditional = QStringLiteral("NAME=關羽\nDESC=此物為上古名匠所鑄\n");
+const QString kSimplified = QStringLiteral("NAME=关羽\nDESC=此物为上古名匠所铸\n");
+
+} // namespace
+
+class ConversionWindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<testsupport::TempDir> dir;
+    settings::Settings settings;
+    ScriptedPrompts script;
+
+    QString write(const char* name, const QByteArray& bytes) {
+        std::ofstream(*dir / name, std::ios::binary) << bytes.toStdString();
+        return qpath(*dir / name);
+    }
+    QByteArray read(const char* name) {
+        return QByteArray::fromStdString(testsupport::readWholeFile(*dir / name));
+    }
+
+private slots:
+    void init() {
+        dir = std::make_unique<testsupport::TempDir>();
+        settings = settings::Settings{};
+        script = ScriptedPrompts{};
+    }
+    void cleanup() { dir.reset(); }
+
+    void eachKindOfFileIsDetectedAndOffersOnlyItsConversions() {
+        const struct {
+            const char* file;
+            QByteArray bytes;
+            TextEncoding encoding;
+            const char* detected;
+            QString shown;
+            bool gbt2big5, big52gbt, gbt2gbs, gbs2gbt;
+        } rows[] = {
+            {"big5.txt", kBig5, TextEncoding::Big5, "BIG5", kTraditional, false, true, false,
+             false},
+            {"gbk.txt", kGbk, TextEncoding::Gbk, "GBK", kSimplified, true, false, true, true},
+            {"utf8.txt", kSimplified.toUtf8().replace("\n", "\r\n"), TextEncoding::Utf8, "UTF-8",
+             kSimplified, true, false, true, true},
+            {"ascii.txt", "NAME=sword\r\nSIZE=3\r\n", TextEncoding::Gbk, "ASCII",
+             QStringLiteral("NAME=sword\nSIZE=3\n"), true, false, true, true},
+        };
+        for (const auto& row : rows) {
+            dialogs::CodeConversionDialog window(settings, script);
+            window.show();
+            script.openAnswers = {write(row.file, row.bytes)};
+            window.Button5->click();
+            QCOMPARE(window.document().encoding(), row.encoding);
+            QCOMPARE(window.Memo1->toPlainText(), row.shown);
+            QCOMPARE(window.ComboCode->currentText(), editor::encodingName(row.encoding));
+            QVERIFY2(window.LabelCode->text().contains(QStringLiteral("检测结果：") +
+                                                       QString::fromLatin1(row.detected)),
+                     qPrintable(window.LabelCode->text()));
+            QVERIFY(window.LabelCode->text().contains(QStringLiteral("可信度")));
+            QCOMPARE(window.Button1->isEnabled(), row.gbt2big5);
+            QCOMPARE(window.Button2->isEnabled(), row.big52gbt);
+            QCOMPARE(window.Button3->isEnabled(), row.gbt2gbs);
+            QCOMPARE(window.Button4->isEnabled(), row.gbs2gbt);
+            QVERIFY(!window.ButtonUndo->isEnabled());
+            // A disabled conversion does nothing, even when called.
+            if (!row.gbt2big5) {
+                window.Button1Click();
+                QCOMPARE(window.document().bytes(), row.bytes);
+            }
+        }
+        QVERIFY(script.messages.isEmpty());
+    }
+
+    void anotherEncodingChosenRereadsTheBytes() {
+        dialogs::CodeConversionDialog window(settings, script);
+        window.show();
+        script.openAnswers = {write("gbk.txt", kGbk)};
+        window.Button5->click();
+        // The user says it is BIG5 after all: the same bytes, read as BIG5, and BIG52GBT offered.
+        window.ComboCode->setCurrentIndex(window.ComboCode->findText(QStringLiteral("BIG5")));
+        emit window.ComboCode->activated(window.ComboCode->currentIndex());
+        QCOMPARE(window.document().encoding(), TextEncoding::Big5);
+        QCOMPARE(window.document().bytes(), kGbk);
+        QVERIFY(window.Memo1->toPlainText() != kSimplified);
+        QVERIFY(window.Button2->isEnabled());
+        QVERIFY(!window.Button1->isEnabled());
+    }
+
+    void substitutesAreNamedAndAskedAboutBeforeTheyHappen() {
+        // 国 and 们 have no BIG5 form; 王 has.
+        const QByteArray gbk = "\xB9\xFA\xCD\xF5\xC3\xC7\xB9\xFA\r\n";
+        for (const Answer answer : {Answer::No, Answer::Yes}) {
+            AskingPrompts asking(script, {answer});
+            dialogs::CodeConversionDialog window(settings, asking);
+            script.openAnswers = {write("in.txt", gbk)};
+            window.Button5->click();
+            window.Button1->click();
+            QCOMPARE(asking.questions.size(), 1);
+            QVERIFY2(asking.questions[0].contains(QStringLiteral("3 个字符")),
+                     qPrintable(asking.questions[0]));
+            QVERIFY(asking.questions[0].contains(QStringLiteral("“国”、“们”")));
+            if (answer == Answer::No) {
+                QCOMPARE(window.document().bytes(), gbk);
+                QCOMPARE(window.document().encoding(), TextEncoding::Gbk);
+                QCOMPARE(window.Memo1->toPlainText(), QStringLiteral("国王们国\n"));
+            } else {
+                QCOMPARE(window.document().encoding(), TextEncoding::Big5);
+                QCOMPARE(window.document().bytes(),
+                         QByteArray::fromStdString(Strs::GBTToBIG5(gbk.toStdString())));
+            }
+        }
+        // A conversion that keeps every character asks nothing.
+        AskingPrompts asking(script);
+        dialogs::CodeConversionDialog window(settings, asking);
+        script.openAnswers = {write("big5.txt", kBig5)};
+        window.Button5->click();
+        window.Button2->click();
+        QVERIFY(asking.questions.isEmpty());
+        QCOMPARE(window.document().bytes(), kGbkTraditional);
+    }
+
+    void undoBringsBackTheTextBeforeTheLastConversion() {
+        dialogs::CodeConversionDialog window(settings, script);
+        window.show();
+        script.openAnswers = {write("big5.txt", kBig5)};
+        window.Button5->click();
+        window.Button2->click(); // BIG5 -> GBK
+        QCOMPARE(window.document().bytes(), kGbkTraditional);
+        QVERIFY(window.ButtonUndo->isEnabled());
+        window.ButtonUndo->click();
+        QCOMPARE(window.document().bytes(), kBig5);
+        QCOMPARE(window.document().encoding(), TextEncoding::Big5);
+        QCOMPARE(window.Memo1->toPlainText(), kTraditional);
+        QVERIFY(!window.ButtonUndo->isEnabled());
+        QVERIFY(window.Button2->isEnabled());
+
+        // Ctrl+Z in the pane: the same.
+        window.Button2->click();
+        window.Memo1->setFocus();
+        QTest::keyClick(window.Memo1, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(window.document().bytes(), kBig5);
+        QCOMPARE(window.Memo1->toPlainText(), kTraditional);
+        // Saved: the file holds what is shown.
+        script.saveAnswers = {qpath(*dir / "out.txt")};
+        window.Button6->click();
+        QCOMPARE(read("out.txt"), kBig5);
+    }
+
+    void everyConversionIsUndoneExactly() {
+        // BIG5 with a euro sign (two bytes in BIG5, one in GBK) cannot be converted in place;
+        // GBK with 国 loses it in BIG5; the forms are not reversible: each keeps the old text.
+        const QByteArray withEuro = kBig5 + "\xA3\xE1\r\n";
+        const QByteArray withGuo = kGbk + "\xB9\xFA\r\n";
+        const struct {
+            QByteArray text;
+            TextEncoding encoding;
+            Conversion conversion;
+        } rows[] = {
+            {kBig5, TextEncoding::Big5, Conversion::Big5ToGbt},
+            {withEuro, TextEncoding::Big5, Conversion::Big5ToGbt},
+            {withGuo, TextEncoding::Gbk, Conversion::GbtToBig5},
+            {kGbkTraditional, TextEncoding::Gbk, Conversion::GbtToGbs},
+            {kSimplified.toUtf8(), TextEncoding::Utf8, Conversion::GbsToGbt},
+            {kSimplified.toUtf8(), TextEncoding::Utf8, Conversion::GbtToBig5},
+        };
+        for (const auto& row : rows) {
+            ConversionDocument doc;
+            doc.setText(row.text, row.encoding);
+            QVERIFY(!doc.canUndo());
+            QVERIFY(doc.convert(row.conversion));
+            QVERIFY(doc.bytes() != row.text);
+            QVERIFY(doc.canUndo());
+            doc.undo();
+            QCOMPARE(doc.bytes(), row.text);
+            QCOMPARE(doc.encoding(), row.encoding);
+            QVERIFY(!doc.canUndo());
+        }
+    }
+
+    void utf8TextBecomesBig5() {
+        AskingPrompts asking(script);
+        dialogs::CodeConversionDialog window(settings, asking);
+        script.openAnswers = {write("utf8.txt", kTraditional.toUtf8().replace("\n", "\r\n"))};
+        window.Button5->click();
+        QCOMPARE(window.document().encoding(), TextEncoding::Utf8);
+        window.Button1->click();
+        QVERIFY(asking.questions.isEmpty());
+        QCOMPARE(window.document().encoding(), TextEncoding::Big5);
+        QCOMPARE(window.document().bytes(), kBig5);
+    }
+
+    void savedAsUtf8() {
+        dialogs::CodeConversionDialog window(settings, script);
+        script.openAnswers = {write("big5.txt", kBig5)};
+        window.Button5->click();
+        script.saveAnswers = {qpath(*dir / "out.txt")};
+        window.ButtonSaveUtf8->click();
+        QCOMPARE(read("out.txt"),
+                 QStringLiteral("NAME=關羽\r\nDESC=此物為上古名匠所鑄\r\n").toUtf8());
+        QCOMPARE(window.document().bytes(), kBig5); // the text itself stays BIG5
+        QCOMPARE(script.lastSaveProposal, qpath(*dir / "big5.txt"));
+    }
+
+    void whileAJobRunsEveryCommandWaits() {
+        QByteArray big;
+        while (big.size() < (3 << 20)) {
+            big += kGbk;
+        }
+        dialogs::CodeConversionDialog window(settings, script);
+        window.show();
+        script.openAnswers = {write("big.txt", big), write("small.txt", "abc\r\n")};
+        window.Button5->click();
+        QStringList disabled;
+        bool sawRunning = false;
+        QTimer::singleShot(0, &window, [&] {
+            sawRunning = true;
+            for (QWidget* w : std::initializer_list<QWidget*>{
+                     window.Button1, window.Button2, window.Button3, window.Button4, window.Button5,
+                     window.Button6, window.ButtonUndo, window.ButtonSaveUtf8, window.ComboCode}) {
+                if (!w->isEnabled()) {
+                    disabled.append(w->objectName());
+                }
+            }
+            window.Button5->click(); // would open small.txt: it must not
+        });
+        window.Button3->click(); // GBT2GBS on 3 MB: long enough to be seen running
+        QVERIFY(sawRunning);
+        QCOMPARE(disabled.size(), 9);
+        QCOMPARE(script.openAnswers.size(), 1); // small.txt was never asked for
+        QCOMPARE(window.document().bytes(),
+                 QByteArray::fromStdString(Strs::GBTToGBS(big.toStdString())));
+        QVERIFY(window.Button5->isEnabled());
+        // The save target still belongs to the text shown.
+        script.saveAnswers = {QString()};
+        window.Button6->click();
+        QCOMPARE(script.lastSaveProposal, qpath(*dir / "big.txt"));
+    }
+
+    void piecesOnEveryCoreGiveWhatOneThreadGives() {
+        // Lines of traditional text with phrases; several pieces of the form conversion.
+        QByteArray text;
+        const QByteArray gbkLine = QByteArray::fromStdString(
+            encoding::encode(encoding::CodePage::Gbk, u"頭髮與皇后，為了國家；後面的乾燥\r\n")
+                .bytes);
+        while (text.size() < (1 << 20)) {
+            text += gbkLine;
+        }
+        for (const Conversion c :
+             {Conversion::GbtToGbs, Conversion::GbsToGbt, Conversion::GbtToBig5}) {
+            QByteArray results[2];
+            for (const int threads : {1, 4}) {
+                ConversionDocument::setConversionThreads(threads);
+                ConversionDocument doc;
+                doc.setText(text, TextEncoding::Gbk);
+                QVERIFY(doc.convert(c));
+                results[threads == 1 ? 0 : 1] = doc.bytes();
+            }
+            QCOMPARE(results[0], results[1]);
+        }
+        ConversionDocument::setConversionThreads(0);
+        ConversionDocument doc;
+        doc.setText(text, TextEncoding::Gbk);
+        QVERIFY(doc.convert(Conversion::GbtToGbs));
+        QCOMPARE(doc.bytes(), QByteArray::fromStdString(Strs::GBTToGBS(gbkLine.toStdString()))
+                                  .repeated(text.size() / gbkLine.size()));
+    }
+};
+
+QTEST_MAIN(ConversionWindowTest)
+#include "ConversionWindowTest.moc"

@@ -1,0 +1,439 @@
+// The window's keyboard, length fitting, patches, the pack given on the command line and the font
+// dialog's start: what the user presses or chooses, and what the window and the pack show then.
+#include "FixturePack.h"
+#include "MainWindow.h"
+#include "PackTestSupport.h"
+#include "PatchPreviewDialog.h"
+#include "ScriptedPrompts.h"
+#include "WindowTestSupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDialog>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+using namespace velmo::shell;
+
+namespace {
+
+void writeBytes(const std::filesystem::path& p, const std::string& bytes) {
+    std::ofstream(p, std::ios::binary) << bytes;
+}
+
+QAction* action(const QWidget& form, const char* objectName) {
+    return control<QAction>(form, objectName);
+}
+
+// The widget that has the keyboard focus (offscreen, QApplication::focusWidget stays right).
+QWidget* focused() {
+    return QApplication::focusWidget();
+}
+
+} // namespace
+
+class WindowCommandsTest : public QObject, private WindowFixture {
+    Q_OBJECT
+
+private:
+    // A window with the fixture pack open, item `entry` in the editor, active for shortcuts.
+    std::unique_ptr<MainWindow> activeWithItem(int entry) {
+        auto form = startWithPack();
+        choose(ComboBox1(*form), entry);
+        QApplication::setActiveWindow(form.get());
+        if (!QTest::qWaitForWindowActive(form.get())) {
+            qWarning("the window did not become active");
+        }
+        Memo1(*form)->setFocus();
+        return form;
+    }
+    static void putCaretAfter(MainWindow& form, const QString& text) {
+        QTextCursor c = Memo1(form)->textCursor();
+        c.setPosition(static_cast<int>(Memo1(form)->toPlainText().indexOf(text) + text.size()));
+        Memo1(form)->setTextCursor(c);
+    }
+    [[nodiscard]] std::string itemBytes(std::size_t n, const std::string& pack) const {
+        return pack.substr(
+            static_cast<std::size_t>(fixture.itemStarts[n]),
+            static_cast<std::size_t>(fixture.itemStarts[n + 1] - fixture.itemStarts[n]));
+    }
+
+private slots:
+    void init() { setUp(); }
+    void cleanup() { tearDown(); }
+
+    // What each key does, pressed on the widget a user would have the focus in.
+    void keysDoWhatTheirEntriesSay() {
+        struct KeyCase {
+            const char* name;
+            const char* focus; // object name of the widget the key is pressed on
+            Qt::Key key;
+            Qt::KeyboardModifiers modifiers;
+            std::function<void(MainWindow&)> before;
+            std::function<void(MainWindow&, const QString& textBefore)> check;
+        };
+        const auto noRecordChange = [](MainWindow& form, const QString& textBefore) {
+            QCOMPARE(Memo1(form)->toPlainText(), textBefore);
+        };
+        const auto opensMenu = [noRecordChange](const QString& title) {
+            return [noRecordChange, title](MainWindow& form, const QString& textBefore) {
+                auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                QVERIFY2(menu != nullptr, "no menu opened");
+                QCOMPARE(menu->title(), title);
+                menu->close();
+                noRecordChange(form, textBefore);
+            };
+        };
+        const QList<KeyCase> cases{
+            {"Alt+F opens 文件", "Memo1", Qt::Key_F, Qt::AltModifier, {}, opensMenu("文件(&F)")},
+            {"Alt+S opens 系统", "Memo1", Qt::Key_S, Qt::AltModifier, {}, opensMenu("系统(&S)")},
+            {"Alt+E opens 编辑", "Memo1", Qt::Key_E, Qt::AltModifier, {}, opensMenu("编辑(&E)")},
+            {"Alt+X opens no menu and types nothing",
+             "Memo1",
+             Qt::Key_X,
+             Qt::AltModifier,
+             {},
+             [noRecordChange](MainWindow& form, const QString& before) {
+                 QVERIFY(QApplication::activePopupWidget() == nullptr);
+                 noRecordChange(form, before);
+             }},
+            {"Tab leaves the editor for 保存修改",
+             "Memo1",
+             Qt::Key_Tab,
+             Qt::NoModifier,
+             {},
+             [noRecordChange](MainWindow& form, const QString& before) {
+                 QCOMPARE(focused(), static_cast<QWidget*>(Bsave(form)));
+                 noRecordChange(form, before);
+             }},
+            {"Shift+Tab leaves the editor backwards",
+             "Memo1",
+             Qt::Key_Backtab,
+             Qt::ShiftModifier,
+             {},
+             [noRecordChange](MainWindow& form, const QString& before) {
+                 QVERIFY(focused() != Memo1(form));
+                 noRecordChange(form, before);
+             }},
+            {"Ctrl+F goes to the search field",
+             "Memo1",
+             Qt::Key_F,
+             Qt::ControlModifier,
+             {},
+             [noRecordChange](MainWindow& form, const QString& before) {
+                 QCOMPARE(focused(), static_cast<QWidget*>(Edit1(form)));
+                 QCOMPARE(Edit1(form)->selectedText(), Edit1(form)->text());
+                 noRecordChange(form, before);
+             }},
+            {"F3 finds the next occurrence", "Memo1", Qt::Key_F3, Qt::NoModifier,
+             [](MainWindow& form) { Edit1(form)->setText(QStringLiteral("武力")); },
+             [noRecordChange](MainWindow& form, const QString& before) {
+                 QCOMPARE(Memo1(form)->textCursor().position(),
+                          static_cast<int>(before.indexOf(QStringLiteral("武力"))));
+                 QCOMPARE(focused(), static_cast<QWidget*>(Memo1(form)));
+                 noRecordChange(form, before);
+             }},
+            {"Esc closes the help pane", "Memo1", Qt::Key_Escape, Qt::NoModifier,
+             [](MainWindow& form) {
+                 action(form, "N5")->trigger();
+                 QVERIFY(Memo2(form)->isVisible());
+             },
+             [noRecordChange](MainWindow& form, const QString& before) {
+                 QVERIFY(Memo2(form)->isHidden());
+                 noRecordChange(form, before);
+             }},
+        };
+        for (const KeyCase& c : cases) {
+            auto form = activeWithItem(3);
+            if (c.before) {
+                c.before(*form);
+            }
+            auto* target = form->findChild<QWidget*>(QString::fromLatin1(c.focus));
+            QVERIFY(target != nullptr);
+            target->setFocus();
+            const QString textBefore = Memo1(*form)->toPlainText();
+            QTest::keyClick(target, c.key, c.modifiers);
+            c.check(*form, textBefore);
+            if (QTest::currentTestFailed()) {
+                qWarning("in case: %s", c.name);
+                return;
+            }
+        }
+        QVERIFY(testsupport::readWholeFile(packPath()) == original);
+    }
+
+    void ctrlSSavesTheRecord() {
+        auto form = activeWithItem(0);
+        QString text = Memo1(*form)->toPlainText();
+        text.replace(QStringLiteral("偃月刀"), QStringLiteral("偃月劍"));
+        Memo1(*form)->setPlainText(text);
+        QTest::keyClick(Memo1(*form), Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(form->messagePanelText(), QStringLiteral("数据保存成功"));
+        QVERIFY(testsupport::readWholeFile(packPath()) != original);
+        QCOMPARE(form->session().textAsLoaded(), text);
+    }
+
+    void enterInTheSearchFieldFindsOnAndStaysThere() {
+        auto form = activeWithItem(3);
+        const QString text = Memo1(*form)->toPlainText();
+        const int first = static_cast<int>(text.indexOf(QStringLiteral("武力")));
+        const int second = static_cast<int>(text.indexOf(QStringLiteral("武力"), first + 1));
+        QVERIFY(first >= 0 && second > first);
+        Edit1(*form)->setText(QStringLiteral("武力"));
+        Edit1(*form)->setFocus();
+        QTest::keyClick(Edit1(*form), Qt::Key_Return);
+        QCOMPARE(Memo1(*form)->textCursor().position(), first);
+        QCOMPARE(focused(), static_cast<QWidget*>(Edit1(*form)));
+        QTest::keyClick(Edit1(*form), Qt::Key_Return);
+        QCOMPARE(Memo1(*form)->textCursor().position(), second);
+        QCOMPARE(focused(), static_cast<QWidget*>(Edit1(*form)));
+        QCOMPARE(Memo1(*form)->toPlainText(), text);
+        // No third one: the panel says so, and the next search starts from the top again.
+        QTest::keyClick(Edit1(*form), Qt::Key_Return);
+        QCOMPARE(form->messagePanelText(), QStringLiteral("没有找到，下次将从文件头重新查找"));
+        QCOMPARE(focused(), static_cast<QWidget*>(Edit1(*form)));
+        // "定位" takes the user to the place found.
+        Bpos(*form)->click();
+        QCOMPARE(Memo1(*form)->textCursor().position(), first);
+        QCOMPARE(focused(), static_cast<QWidget*>(Memo1(*form)));
+        QCOMPARE(Memo1(*form)->toPlainText(), text);
+    }
+
+    void lengthIsShownAndFittedOnTheCaretsLine() {
+        auto form = activeWithItem(3);
+        const QString loaded = Memo1(*form)->toPlainText();
+        const QString length = QString::number(fixture.itemStarts[4] - fixture.itemStarts[3]);
+        QCOMPARE(Label2(*form)->text(), QStringLiteral("当前长度：") + length);
+        QVERIFY(action(*form, "Nfit")->isEnabled());
+        // Three bytes more: a digit in the price, a character in the effect.
+        putCaretAfter(*form, QStringLiteral("PRICE=248"));
+        QTest::keyClicks(Memo1(*form), QStringLiteral("9"));
+        putCaretAfter(*form, QStringLiteral("統率加三"));
+        Memo1(*form)->textCursor().insertText(QStringLiteral("強"));
+        QCOMPARE(Label2(*form)->text(),
+                 QStringLiteral("当前长度：%1（多 3 字节）").arg(length.toInt() + 3));
+        // The effect has no filler to remove: nothing changes, and the panel says why.
+        const QString edited = Memo1(*form)->toPlainText();
+        QTest::keyClick(Memo1(*form), Qt::Key_L, Qt::ControlModifier);
+        QCOMPARE(Memo1(*form)->toPlainText(), edited);
+        QVERIFY(!form->messagePanelText().isEmpty());
+        // On the REMARK line three dashes go, and nothing else changes.
+        putCaretAfter(*form, QStringLiteral("REMARK="));
+        QTest::keyClick(Memo1(*form), Qt::Key_L, Qt::ControlModifier);
+        QString expected = edited;
+        const auto dashes = expected.indexOf(QStringLiteral("REMARK=-")) + 7;
+        expected.remove(dashes, 3);
+        QCOMPARE(Memo1(*form)->toPlainText(), expected);
+        QCOMPARE(Label2(*form)->text(), QStringLiteral("当前长度：") + length);
+        // One undo step takes the fitting back.
+        Memo1(*form)->undo();
+        QCOMPARE(Memo1(*form)->toPlainText(), edited);
+        Memo1(*form)->redo();
+        Bsave(*form)->click();
+        QCOMPARE(form->messagePanelText(), QStringLiteral("数据保存成功"));
+        QVERIFY(loaded != expected);
+    }
+
+    void aPatchIsPreviewedThenAppliedWhole() {
+        // A modified copy of the pack: item 1 renamed, item 3 already as the patch asks.
+        const std::string item1 = itemBytes(1, original);
+        std::string renamed = item1;
+        const std::string oldName = "\xA4\xE8\xA4\xD1"; // 方天 in BIG5
+        const std::string newName = "\xA5\xD2\xA4\x41"; // 甲乙 in BIG5
+        QVERIFY(renamed.find(oldName) != std::string::npos);
+        renamed.replace(renamed.find(oldName), oldName.size(), newName);
+        writeBytes(*dir / "modified.pak", packWithItemRecord(1, renamed));
+
+        // Export: this window has modified.pak open, the original is chosen by the user.
+        auto form = startWindow();
+        form->openPack(qpath(*dir / "modified.pak"));
+        QCOMPARE(form->messagePanelText(), QStringLiteral("打开数据包成功"));
+        // The pack itself is no original to compare with.
+        prompts.openAnswers = {qpath(*dir / "modified.pak")};
+        action(*form, "Nexportpatch")->trigger();
+        QCOMPARE(prompts.messages.size(), 1);
+        QCOMPARE(prompts.messages[0].caption, QStringLiteral("提示"));
+        QVERIFY(prompts.saveAnswers.isEmpty() && prompts.lastSaveFilter.isEmpty());
+        prompts.messages.clear();
+        prompts.openAnswers = {qpath(packPath())};
+        prompts.saveAnswers = {qpath(*dir / "mod.vpatch")};
+        action(*form, "Nexportpatch")->trigger();
+        QCOMPARE(prompts.lastSaveFilter, QStringLiteral("Velmo补丁 (*.vpatch)"));
+        const std::string patch = testsupport::readWholeFile(*dir / "mod.vpatch");
+        QVERIFY(patch.rfind("velmo-patch 1\n", 0) == 0);
+        QVERIFY(patch.find("record item 1") != std::string::npos);
+        QVERIFY(patch.find(QCryptographicHash::hash(QByteArray::fromStdString(item1),
+                                                    QCryptographicHash::Sha256)
+                               .toHex()
+                               .toStdString()) != std::string::npos);
+
+        // Apply on the original, with item 1 in the editor: the preview lists it as to apply.
+        form->openPack(qpath(packPath()));
+        choose(ComboBox1(*form), 1);
+        // Unsaved edits of that record are settled first: here the user discards them.
+        QString edited = Memo1(*form)->toPlainText();
+        edited.replace(QStringLiteral("TYPE=2"), QStringLiteral("TYPE=5"));
+        Memo1(*form)->setPlainText(edited);
+        prompts.questionAnswers = {ScriptedPrompts::Answer::Discard};
+        QStringList rows;
+        bool applyOffered = false;
+        QTimer::singleShot(0, [&] {
+            auto* preview = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (preview == nullptr) {
+                return;
+            }
+            auto* table = preview->findChild<QTableWidget*>(QStringLiteral("records"));
+            for (int r = 0; table != nullptr && r < table->rowCount(); ++r) {
+                rows << table->item(r, 0)->text() + u'|' + table->item(r, 1)->text() + u'|' +
+                            table->item(r, 2)->text();
+            }
+            auto* apply = preview->findChild<QPushButton*>(QStringLiteral("applyAllButton"));
+            applyOffered = apply != nullptr && apply->isEnabled();
+            QCOMPARE(apply->text(), QStringLiteral("全部应用"));
+            apply->click();
+        });
+        prompts.openAnswers = {qpath(*dir / "mod.vpatch")};
+        action(*form, "Napplypatch")->trigger();
+        QCOMPARE(rows, QStringList{QStringLiteral("item 1|方天畫戟|将应用")});
+        QVERIFY(applyOffered);
+        QCOMPARE(prompts.questions.size(), 1);
+        QVERIFY(!Memo1(*form)->toPlainText().contains(QStringLiteral("TYPE=5")));
+        QCOMPARE(form->messagePanelText(), QStringLiteral("补丁应用成功：写入了 1 条记录"));
+        // The pack now is the modified one, byte for byte; the editor shows the new record.
+        QVERIFY(testsupport::readWholeFile(packPath()) ==
+                testsupport::readWholeFile(*dir / "modified.pak"));
+        QVERIFY(Memo1(*form)->toPlainText().contains(QStringLiteral("甲乙畫戟")));
+        QCOMPARE(ComboBox1(*form)->itemText(1), QStringLiteral("甲乙畫戟"));
+        QVERIFY(!form->isWindowModified());
+
+        // The same patch again: unchanged, nothing to apply; cancelling writes nothing.
+        const std::string applied = testsupport::readWholeFile(packPath());
+        rows.clear();
+        QTimer::singleShot(0, [&] {
+            auto* preview = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (preview == nullptr) {
+                return;
+            }
+            auto* table = preview->findChild<QTableWidget*>(QStringLiteral("records"));
+            rows << table->item(0, 2)->text();
+            applyOffered =
+                preview->findChild<QPushButton*>(QStringLiteral("applyAllButton"))->isEnabled();
+            preview->reject();
+        });
+        prompts.openAnswers = {qpath(*dir / "mod.vpatch")};
+        action(*form, "Napplypatch")->trigger();
+        QCOMPARE(rows, QStringList{QStringLiteral("未改变")});
+        QVERIFY(!applyOffered);
+        QVERIFY(testsupport::readWholeFile(packPath()) == applied);
+    }
+
+    void aMismatchedPatchCannotBeApplied() {
+        // A patch made against other bytes of item 2 than the pack holds.
+        writeBytes(*dir / "bad.vpatch", "velmo-patch 1\n\nrecord item 2\nname x\nold-sha256 " +
+                                            std::string(64, '0') + "\n| [ITEM]\nend\n");
+        auto form = startWithPack();
+        QString refusedRow;
+        bool applyOffered = true;
+        QTimer::singleShot(0, [&] {
+            auto* preview = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (preview == nullptr) {
+                return;
+            }
+            QCOMPARE(preview->objectName(), QStringLiteral("PatchPreviewDialog"));
+            auto* table = preview->findChild<QTableWidget*>(QStringLiteral("records"));
+            refusedRow = table->item(0, 2)->text() + u'|' + table->item(0, 3)->text();
+            applyOffered =
+                preview->findChild<QPushButton*>(QStringLiteral("applyAllButton"))->isEnabled();
+            preview->reject();
+        });
+        prompts.openAnswers = {qpath(*dir / "bad.vpatch")};
+        action(*form, "Napplypatch")->trigger();
+        QVERIFY(refusedRow.startsWith(QStringLiteral("不匹配|")));
+        QVERIFY(refusedRow.size() > 4);
+        QVERIFY(!applyOffered);
+        QVERIFY(testsupport::readWholeFile(packPath()) == original);
+    }
+
+    void thePreviewListsEveryRecordAndOffersOnlyAWholePatch() {
+        using Outcome = velmo::modding::RecordReport::Outcome;
+        const auto report = [](int number, Outcome outcome, const char* message) {
+            return velmo::modding::RecordReport{"period2", number, u"呂布", outcome, message};
+        };
+        struct PreviewCase {
+            std::vector<velmo::modding::RecordReport> reports;
+            bool applyOffered;
+        };
+        const QList<PreviewCase> cases{
+            {{report(4, Outcome::Planned, ""), report(5, Outcome::Unchanged, "")}, true},
+            {{report(4, Outcome::Planned, ""), report(5, Outcome::Refused, "不是补丁所依据的内容")},
+             false},
+            {{report(5, Outcome::Unchanged, "")}, false},
+        };
+        for (const PreviewCase& c : cases) {
+            velmo::modding::Plan plan;
+            plan.reports = c.reports;
+            if (c.applyOffered) {
+                plan.edits.resize(1);
+            }
+            velmo::dialogs::PatchPreviewDialog preview(QStringLiteral("mod.vpatch"), plan);
+            auto* table = preview.findChild<QTableWidget*>(QStringLiteral("records"));
+            QVERIFY(table != nullptr);
+            QCOMPARE(table->rowCount(), static_cast<int>(c.reports.size()));
+            for (int r = 0; r < table->rowCount(); ++r) {
+                const auto& expected = c.reports[static_cast<std::size_t>(r)];
+                QCOMPARE(table->item(r, 0)->text(),
+                         QStringLiteral("period2 %1").arg(expected.number));
+                QCOMPARE(table->item(r, 1)->text(), QStringLiteral("呂布"));
+                QCOMPARE(table->item(r, 2)->text(),
+                         expected.outcome == Outcome::Planned     ? QStringLiteral("将应用")
+                         : expected.outcome == Outcome::Unchanged ? QStringLiteral("未改变")
+                                                                  : QStringLiteral("不匹配"));
+                QCOMPARE(table->item(r, 3)->text(), QString::fromUtf8(expected.message));
+            }
+            auto* apply = preview.findChild<QPushButton*>(QStringLiteral("applyAllButton"));
+            QCOMPARE(apply->isEnabled(), c.applyOffered);
+            for (QWidget* w : std::initializer_list<QWidget*>{&preview, table, apply}) {
+                QVERIFY(!w->accessibleName().isEmpty());
+            }
+        }
+    }
+
+    void aPackOnTheCommandLineIsOpened() {
+        setUp(false);
+        fixture = velmo::fixture::writeFixturePack(*dir / "given.pak");
+        auto form = startWindow();
+        // As main() hands it over: the slot by name, queued until the window runs.
+        QVERIFY(QMetaObject::invokeMethod(form.get(), "openPack", Qt::QueuedConnection,
+                                          Q_ARG(QString, qpath(*dir / "given.pak"))));
+        QTRY_COMPARE(form->session().packPath(), qpath(*dir / "given.pak"));
+        QCOMPARE(form->messagePanelText(), QStringLiteral("打开数据包成功"));
+        QCOMPARE(ComboBox1(*form)->count(), static_cast<int>(fixture.itemNames.size()));
+        QVERIFY(prompts.openAnswers.isEmpty() && prompts.lastOpenFilter.isEmpty());
+    }
+
+    void theFontDialogStartsFromTheEditorsFont() {
+        auto form = startWindow();
+        const QFont editorFont = Memo1(*form)->font();
+        // Without a record there is nothing to fit.
+        QVERIFY(!action(*form, "Nfit")->isEnabled());
+        QFont chosen(QStringLiteral("DejaVu Sans"));
+        chosen.setPointSize(15);
+        prompts.fontAnswer = chosen;
+        action(*form, "N11")->trigger();
+        QCOMPARE(prompts.fontStarts.size(), 1);
+        QCOMPARE(prompts.fontStarts[0], editorFont);
+        prompts.fontAnswer.reset();
+        action(*form, "N11")->trigger();
+        QCOMPARE(prompts.fontStarts.size(), 2);
+        QCOMPARE(prompts.fontStarts[1].family(), chosen.family());
+        QCOMPARE(prompts.fontStarts[1].pointSize(), 15);
+    }
+};
+
+QTEST_MAIN(WindowCommandsTest)
+#include "WindowCommandsTest.moc"
