@@ -143,14 +143,22 @@ void writeOutput(const std::string& name, std::string_view bytes) {
     }
 }
 
-std::function<std::string(std::string&)> fitValidator() {
-    return [](std::string& value) -> std::string {
-        return modding::parseFitRequest(value)
-                   ? std::string()
-                   : "--fit takes KEY or KEY:CHAR (CHAR one visible ASCII character or a space), "
-                     "not " +
-                         value;
-    };
+void addFitOption(CLI::App& command, std::string& fit) {
+    command
+        .add_option("--fit", fit,
+                    "fit each text to its record's length by padding or trimming the filler at "
+                    "the end of the line KEY=... (CHAR: the filler; else the value's own "
+                    "trailing filler, or a space)")
+        ->type_name("KEY[:CHAR]")
+        ->check(CLI::Validator(
+            [](std::string& value) -> std::string {
+                return modding::parseFitRequest(value)
+                           ? std::string()
+                           : "--fit takes KEY or KEY:CHAR (CHAR one visible ASCII character or a "
+                             "space), not " +
+                                 value;
+            },
+            ""));
 }
 
 void printRow(const std::vector<std::string>& fields) {

@@ -76,8 +76,8 @@ struct ChosenRecord {
 // Writes the bytes to standard output (for "-" or no name) or replaces the file whole.
 void writeOutput(const std::string& name, std::string_view bytes);
 
-// A --fit value "KEY" or "KEY:CHAR" checked while parsing.
-[[nodiscard]] std::function<std::string(std::string&)> fitValidator();
+// The option --fit KEY[:CHAR] of the commands that save texts, its value checked while parsing.
+void addFitOption(CLI::App& command, std::string& fit);
 
 // One line of tab-separated fields.
 void printRow(const std::vector<std::string>& fields);

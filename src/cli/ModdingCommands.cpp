@@ -242,15 +242,6 @@ constexpr const char* kReportHelp =
     "unchanged, refused, skipped, not-saved) and a summary line. All or nothing: when any record "
     "is refused nothing is written and the exit code is 1.";
 
-CLI::Option* addFit(CLI::App* c, std::string& fit) {
-    return c
-        ->add_option("--fit", fit,
-                     "fit each text to its record's length through the filler at the end of the "
-                     "line KEY=...")
-        ->type_name("KEY[:CHAR]")
-        ->check(CLI::Validator(fitValidator(), "KEY[:CHAR]"));
-}
-
 } // namespace
 
 void addModdingCommands(CLI::App& app, Context& context) {
@@ -271,7 +262,7 @@ void addModdingCommands(CLI::App& app, Context& context) {
         c->footer(kReportHelp);
         c->add_option("PACK", args->pack, "the pack")->required();
         c->add_option("DIR", args->folder, "the folder export-all wrote")->required();
-        addFit(c, args->fit);
+        addFitOption(*c, args->fit);
         c->add_flag("-n,--dry-run", args->dryRun, "report what would be saved; write nothing");
     }
     {
@@ -291,7 +282,7 @@ void addModdingCommands(CLI::App& app, Context& context) {
         c->footer(kReportHelp);
         c->add_option("PACK", args->pack, "the pack")->required();
         c->add_option("FILE", args->target, "item TABLE, or period K TABLE")->required();
-        addFit(c, args->fit);
+        addFitOption(*c, args->fit);
         c->add_flag("-n,--dry-run", args->dryRun, "report what would be saved; write nothing");
     }
     {

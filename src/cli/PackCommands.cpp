@@ -199,11 +199,7 @@ void addPackCommands(CLI::App& app, Context& context) {
             "record, in place, as BIG5 of exactly the record's length");
         c->add_option("PACK", args->pack, "the pack")->required();
         c->add_option("RECORD", args->record, std::string(kRecordHelp) + ", then FILE")->required();
-        c->add_option("--fit", args->fit,
-                      "fit the text to the record's length by padding or trimming the filler "
-                      "at the end of the line KEY=... (CHAR: the filler, else its own or a space)")
-            ->type_name("KEY[:CHAR]")
-            ->check(CLI::Validator(fitValidator(), "KEY[:CHAR]"));
+        addFitOption(*c, args->fit);
         c->add_option("--expect", args->expect,
                       "refuse unless the record's bytes now have this SHA-256 (as export printed)")
             ->type_name("SHA256")
@@ -215,7 +211,7 @@ void addPackCommands(CLI::App& app, Context& context) {
                                ? std::string()
                                : "--expect takes 64 lower-case hexadecimal digits";
                 },
-                "SHA256"));
+                ""));
     }
 }
 
