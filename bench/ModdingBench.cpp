@@ -1,7 +1,8 @@
-// The modding workflow on a pack with all six inner files filled (99 items, 5 × 500 generals):
-// exporting every record to a folder beside reading the inner files once and writing as many
-// bytes, as one file and as one file per record; diffing two packs beside reading both packs'
-// inner files once.
+// The modding workflow on a pack with all six inner files filled (2,000 items and 5 × 2,000
+// generals of about 700 bytes each: 8.5 MB of inner files, as velmo-make-fixture --records 2000
+// --padding 300 makes it): exporting every record to a folder beside reading the inner files once
+// and writing as many bytes, as one file and as one file per record; diffing two packs beside
+// reading both packs' inner files once; applying a patch of 100 records beside saving one record.
 //
 //   build/bench/velmo_bench_modding --benchmark_repetitions=3 --benchmark_min_time=1
 
@@ -9,6 +10,9 @@
 #include "FixturePack.h"
 #include "OpenPack.h"
 #include "Patch.h"
+#include "Plans.h"
+#include "Record.h"
+#include "Save.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>
@@ -25,6 +29,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace velmo;
 
+constexpr std::size_t kRecordsPerFile = 2000;
+
 struct BenchPacks {
     fs::path original;
     fs::path modified;
@@ -37,17 +43,21 @@ const BenchPacks& benchPacks() {
         p.original = fs::temp_directory_path() / "velmo-bench-modding-original.pak";
         p.modified = fs::temp_directory_path() / "velmo-bench-modding-modified.pak";
         fixture::FixtureOptions options;
-        options.itemNames.assign(99, u"青龍偃月刀");
-        for (auto& period : options.periodNames) {
-            period.assign(500, u"諸葛亮");
-        }
+        fixture::repeatDefaultNames(options, kRecordsPerFile);
+        options.recordPadding = 300;
         p.fixture = fixture::writeFixturePack(p.original, options);
         (void)fixture::writeFixturePack(p.modified, options);
-        // 100 changed records in the modified pack: one byte of each.
-        const int fd = ::open(p.modified.c_str(), O_WRONLY | O_CLOEXEC);
+        // 100 changed records in the modified pack, spread over the five period files: one digit
+        // of each record's SEQUENCE line changed.
+        const int fd = ::open(p.modified.c_str(), O_RDWR | O_CLOEXEC);
         for (int n = 0; n < 100; ++n) {
-            const std::int64_t at = p.fixture.periodStarts[n % 5][n] + 20;
-            if (::pwrite(fd, "7", 1, at) != 1) {
+            const std::int64_t at = p.fixture.periodStarts[n % 5][n * 19] + 20;
+            char digit = 0;
+            if (::pread(fd, &digit, 1, at) != 1) {
+                throw std::runtime_error("cannot read the modified pack");
+            }
+            digit = digit == '7' ? '8' : '7';
+            if (::pwrite(fd, &digit, 1, at) != 1) {
                 throw std::runtime_error("cannot change the modified pack");
             }
         }
@@ -206,11 +216,74 @@ void BM_DiffPacks(benchmark::State& state) {
     addPeakMemory(state);
 }
 
+// A pack to write to, a copy of the original, removed at exit.
+fs::path workCopy(const char* name) {
+    const fs::path path = fs::temp_directory_path() / name;
+    fs::copy_file(benchPacks().original, path, fs::copy_options::overwrite_existing);
+    return path;
+}
+
+// One record saved as velmo-pack import saves it: open, save with the loaded bytes expected,
+// close. Alternates between two names so that every save writes.
+void BM_Peer_SaveOneRecord(benchmark::State& state) {
+    const BenchPacks& p = benchPacks();
+    const fs::path path = workCopy("velmo-bench-modding-one.pak");
+    const pack::RecordPlace place{p.fixture.periodStarts[2][7],
+                                  p.fixture.periodStarts[2][8] - p.fixture.periodStarts[2][7]};
+    bool toggle = false;
+    for (auto _ : state) {
+        pack::OpenPack pack = pack::OpenPack::open(path, pack::Access::ReadWrite);
+        const pack::LoadedRecord loaded = pack::loadRecord(pack, place);
+        std::u16string text = loaded.text;
+        const std::u16string from = toggle ? u"劉邦" : u"劉備";
+        text.replace(text.find(from), from.size(), toggle ? u"劉備" : u"劉邦");
+        toggle = !toggle;
+        const pack::RecordEdit edit{place, text, loaded.bytes};
+        const pack::TransactionResult result = pack::saveRecords(pack, std::span(&edit, 1));
+        if (!result.written) {
+            throw std::runtime_error("the single save wrote nothing");
+        }
+        pack.close();
+    }
+    fs::remove(path);
+}
+
+// A patch of 100 records applied as velmo-pack apply applies it: open, parse, plan under the same
+// lock, one transaction, close. Alternates between the patch and its reverse.
+void BM_ApplyPatch100(benchmark::State& state) {
+    const BenchPacks& p = benchPacks();
+    const fs::path path = workCopy("velmo-bench-modding-apply.pak");
+    std::string forward;
+    std::string backward;
+    {
+        pack::OpenPack original = pack::OpenPack::open(p.original, pack::Access::Read);
+        pack::OpenPack modified = pack::OpenPack::open(p.modified, pack::Access::Read);
+        forward = modding::writePatch(modding::diffPacks(original, modified));
+        backward = modding::writePatch(modding::diffPacks(modified, original));
+    }
+    bool toggle = false;
+    for (auto _ : state) {
+        pack::OpenPack pack = pack::OpenPack::open(path, pack::Access::ReadWrite);
+        const modding::Plan plan =
+            modding::planFromPatch(pack, modding::parsePatch(toggle ? backward : forward));
+        toggle = !toggle;
+        const pack::TransactionResult result = pack::saveRecords(pack, modding::recordEdits(plan));
+        if (plan.edits.size() != 100 || !result.written) {
+            throw std::runtime_error("the patch should write 100 records");
+        }
+        pack.close();
+    }
+    fs::remove(path);
+    addPeakMemory(state);
+}
+
 BENCHMARK(BM_Peer_ReadInnerFilesAndWriteThem)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Peer_ReadAndWriteOneFilePerRecord)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportAll)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Peer_ReadBothPacksInnerFiles)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DiffPacks)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Peer_SaveOneRecord)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ApplyPatch100)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -60,11 +60,20 @@ SequentialReader::SequentialReader(pack::Storage& pack, std::int64_t end, std::s
 std::string_view SequentialReader::read(std::int64_t offset, std::size_t count) {
     const auto length = static_cast<std::int64_t>(count);
     if (offset < windowStart_ ||
-        offset + length > windowStart_ + static_cast<std::int64_t>(window_.size())) {
-        const std::int64_t wanted = std::max(
-            length, std::min<std::int64_t>(static_cast<std::int64_t>(windowSize_), end_ - offset));
-        window_ = pack_.read(offset, static_cast<std::size_t>(wanted));
+        offset + length > windowStart_ + static_cast<std::int64_t>(windowLength_)) {
+        const auto wanted = static_cast<std::size_t>(std::max(
+            length, std::min<std::int64_t>(static_cast<std::int64_t>(windowSize_), end_ - offset)));
+        // The window's buffer is reused: growing it is the only time it is cleared.
+        if (window_.size() < wanted) {
+            window_.resize(wanted);
+        }
         windowStart_ = offset;
+        windowLength_ = pack_.readSome(offset, std::span(window_.data(), wanted));
+        if (windowLength_ < count) {
+            windowLength_ = 0;
+            (void)pack_.read(offset, count); // the PackError naming what was cut short
+            throw ModdingError("数据包在偏移 " + std::to_string(offset) + " 处被截短");
+        }
     }
     return std::string_view(window_).substr(static_cast<std::size_t>(offset - windowStart_), count);
 }

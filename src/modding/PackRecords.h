@@ -51,8 +51,9 @@ private:
     pack::Storage& pack_;
     std::int64_t end_;
     std::size_t windowSize_;
-    std::string window_;
+    std::string window_; // its first windowLength_ bytes hold the pack's bytes at windowStart_
     std::int64_t windowStart_ = 0;
+    std::size_t windowLength_ = 0;
 };
 
 // One record with its bytes in the pack. Record numbers count from 0 in each inner file.

@@ -97,7 +97,7 @@ public:
         }
         report(r, Outcome::Planned, std::move(what));
         plan_.edits.push_back(
-            {r.file, r.number, r.name, r.place, std::move(newText), sha256Hex(r.bytes)});
+            {r.file, r.number, r.name, r.place, std::move(newText), sha256Hex(r.bytes), r.bytes});
     }
 
     // The plan. A record that the input names more than once is refused every time: which of
@@ -280,6 +280,31 @@ Plan planFromTable(pack::Storage& pack, const std::string& file, const RecordTab
         plan.propose(*r, std::move(applied.text), fit, std::move(what));
     }
     return plan.take();
+}
+
+Plan planFromText(pack::Storage& pack, const std::string& file, int number, std::u16string text,
+                  const std::optional<FitRequest>& fit,
+                  const std::optional<std::string>& expectedSha256) {
+    PlanBuilder plan(pack);
+    if (const auto r = plan.record(file, number, {})) {
+        if (expectedSha256 && sha256Hex(r->bytes) != *expectedSha256) {
+            plan.report(*r, Outcome::Refused,
+                        recordLabel(r->file, r->number, r->name) +
+                            "已经改变：它的字节的 SHA-256 不是预期的 " + *expectedSha256);
+        } else {
+            plan.propose(*r, std::move(text), fit);
+        }
+    }
+    return plan.take();
+}
+
+std::vector<pack::RecordEdit> recordEdits(const Plan& plan) {
+    std::vector<pack::RecordEdit> edits;
+    edits.reserve(plan.edits.size());
+    for (const PlannedEdit& e : plan.edits) {
+        edits.push_back({e.place, e.newText, e.oldBytes});
+    }
+    return edits;
 }
 
 Plan planFromPatch(pack::Storage& pack, const std::vector<PatchRecord>& patch) {

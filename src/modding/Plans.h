@@ -3,6 +3,7 @@
 #include "Patch.h"
 #include "RecordIndex.h"
 #include "RecordTable.h"
+#include "Save.h"
 #include "Storage.h"
 
 #include <filesystem>
@@ -22,6 +23,7 @@ struct PlannedEdit {
     pack::RecordPlace place;
     std::u16string newText; // CR LF lines; its BIG5 form is exactly place.length bytes
     std::string expectedSha256;
+    std::string oldBytes; // the record's bytes the plan was made from (their SHA-256 above)
 };
 
 // What a plan says about one record it looked at.
@@ -73,5 +75,15 @@ struct FitRequest {
 // The records of a patch: refused when the record's bytes are not those the patch was made
 // against; unchanged when they are already the patch's new bytes.
 [[nodiscard]] Plan planFromPatch(pack::Storage& pack, const std::vector<PatchRecord>& patch);
+
+// One record's new text, as a single import brings it (CR LF lines). When `expectedSha256` is
+// given, refused unless the record's bytes now have that SHA-256.
+[[nodiscard]] Plan planFromText(pack::Storage& pack, const std::string& file, int number,
+                                std::u16string text, const std::optional<FitRequest>& fit = {},
+                                const std::optional<std::string>& expectedSha256 = {});
+
+// The plan's edits as one transaction for pack::saveRecords or pack::checkRecords: each expects
+// the bytes its plan was made from, so that a record changed in between is refused.
+[[nodiscard]] std::vector<pack::RecordEdit> recordEdits(const Plan& plan);
 
 } // namespace velmo::modding

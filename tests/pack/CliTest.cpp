@@ -1,4 +1,5 @@
 // velmo-pack as a script uses it: exit codes, output lines and what lands in the pack.
+#include "CliRun.h"
 #include "PackTestSupport.h"
 
 #include <algorithm>
@@ -9,23 +10,13 @@
 
 namespace {
 
-struct CliRun {
-    int exitCode;
-    std::string out;
-};
+using testsupport::CliRun;
 
-// Runs velmo-pack with `arguments`, in `folder` when one is given.
+// Runs velmo-pack; `out` holds what it printed on stdout and stderr.
 CliRun run(const std::string& arguments, const std::string& folder = {}) {
-    const std::string command = (folder.empty() ? "" : "cd '" + folder + "' && ") +
-                                std::string(VELMO_PACK_CLI) + " " + arguments + " 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    std::string out;
-    char buffer[4096];
-    while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) {
-        out.append(buffer, n);
-    }
-    const int status = ::pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+    CliRun r = testsupport::runCli(arguments, folder);
+    r.out = r.all();
+    return r;
 }
 
 class Cli : public testing::Test {
@@ -62,7 +53,7 @@ TEST_F(Cli, LocateAndListPrintTabSeparatedLines) {
 }
 
 TEST_F(Cli, ExportThenImportLeavesThePackAsItWas) {
-    const CliRun exported = run("export " + pack() + " item 2");
+    const CliRun exported = testsupport::runCli("export " + pack() + " item 2");
     ASSERT_EQ(exported.exitCode, 0);
     EXPECT_EQ(exported.out.rfind("[ITEM]\r\nSEQUENCE=3\r\nNAME=丈八蛇矛\r\n", 0), 0u);
     std::ofstream(dir / "item2.txt", std::ios::binary) << exported.out;
@@ -71,7 +62,7 @@ TEST_F(Cli, ExportThenImportLeavesThePackAsItWas) {
 }
 
 TEST_F(Cli, RefusalsAndUsage) {
-    std::string text = run("export " + pack() + " period 1 0").out;
+    std::string text = testsupport::runCli("export " + pack() + " period 1 0").out;
     std::ofstream(dir / "longer.txt", std::ios::binary) << text + "x";
     const CliRun longer = run("import " + pack() + " period 1 0 " + (dir / "longer.txt").string());
     EXPECT_EQ(longer.exitCode, 1);
@@ -90,7 +81,7 @@ TEST_F(Cli, RefusalsAndUsage) {
 }
 
 TEST_F(Cli, BadImportFilesAreRefusedAndNothingIsWritten) {
-    const std::string text = run("export " + pack() + " item 2").out;
+    const std::string text = testsupport::runCli("export " + pack() + " item 2").out;
     std::string withNul = text;
     withNul[12] = '\0';
     std::ofstream(dir / "nul.txt", std::ios::binary) << withNul;
@@ -119,13 +110,13 @@ TEST_F(Cli, FifosRelativeNamesAndLocks) {
     EXPECT_NE(fifo.out.find("不是普通文件"), std::string::npos) << fifo.out;
 
     // A pack named without a folder saves, with its journal beside it.
-    const std::string text = run("export " + pack() + " item 2").out;
+    const std::string text = testsupport::runCli("export " + pack() + " item 2").out;
     std::string changed = text;
     changed.replace(changed.find("蛇矛"), std::string("蛇矛").size(), "蛇鉾");
     std::ofstream(dir / "item2.txt", std::ios::binary) << changed;
     const CliRun relative = run("import game.pak item 2 item2.txt", dir.path().string());
     EXPECT_EQ(relative.exitCode, 0) << relative.out;
-    EXPECT_EQ(run("export " + pack() + " item 2").out, changed);
+    EXPECT_EQ(testsupport::runCli("export " + pack() + " item 2").out, changed);
     EXPECT_FALSE(std::filesystem::exists(dir / "game.pak.velmo-journal"));
 
     // Held by another program: refused at once with --wait 0, after saying what it waits for

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "OpenPack.h"
+#include "PackRecords.h"
+
+#include <CLI/CLI.hpp>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace velmo::cli {
+
+// Exit codes of velmo-pack.
+inline constexpr int kExitDone = 0;
+inline constexpr int kExitRefused = 1;
+inline constexpr int kExitUsage = 2;
+inline constexpr int kExitLocked = 3;
+inline constexpr int kExitRestorePending = 4;
+
+// Refused or failed, with its one-line reason for the user (exit 1).
+class Failure : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Arguments that the parser accepted but that name nothing (exit 2).
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// What every command shares: the options before or after the command's name, and the command
+// chosen, run once parsing is over.
+struct Context {
+    pack::PackOptions packOptions; // its lock wait set from --wait
+    int waitSeconds = 10;
+    bool header = false; // -H: a header line before tab-separated output
+    std::function<int()> command;
+};
+
+// The pack opened for one command; what its opening recovered is told on stderr.
+[[nodiscard]] pack::OpenPack openPack(const Context& context, const std::string& path,
+                                      pack::Access access);
+
+// "item", "period K" or "periodK": the inner file's id ("item", "period1" … "period5") and how
+// many arguments named it. A UsageError for anything else.
+struct Target {
+    std::string file;
+    std::size_t used = 0;
+};
+[[nodiscard]] Target parseTarget(const std::vector<std::string>& args);
+
+// A record chosen by its number or by its name in the record list.
+struct ChosenRecord {
+    modding::InnerFile file;
+    int number = 0;
+    std::u16string name;
+    pack::RecordPlace place;
+};
+// A Failure for a number out of range, or for a name no record or several records have (with
+// the candidates).
+[[nodiscard]] ChosenRecord chooseRecord(pack::Storage& pack, const std::string& fileId,
+                                        const std::string& numberOrName);
+
+// A file's bytes, or standard input's for "-"; a Failure when there are more than `limit` bytes
+// (only that much is read) or the file cannot be read.
+[[nodiscard]] std::string readInput(const std::string& name, std::int64_t limit);
+// How messages call an input or output: the file's name, or standard input / output for "-".
+[[nodiscard]] std::string inputName(const std::string& name);
+// Writes the bytes to standard output (for "-" or no name) or replaces the file whole.
+void writeOutput(const std::string& name, std::string_view bytes);
+
+// The option --fit KEY[:CHAR] of the commands that save texts, its value checked while parsing.
+void addFitOption(CLI::App& command, std::string& fit);
+
+// One line of tab-separated fields.
+void printRow(const std::vector<std::string>& fields);
+
+// Warnings of a save that stands.
+void printWarnings(const std::vector<std::string>& warnings);
+
+// Closes a pack after a committed save: a failure to close is a warning then, as the records are
+// saved; before anything was written it is an error.
+void closeAfterSave(pack::OpenPack& pack, bool written, std::vector<std::string>& warnings);
+
+// Adds the command `name`: its arguments are parsed into an Args, and `run` runs with them once
+// parsing is over. The caller adds the command's options to the App it gets.
+template <typename Args>
+std::pair<CLI::App*, std::shared_ptr<Args>>
+addCommand(CLI::App& app, Context& context, int (*run)(const Context&, const Args&),
+           const std::string& name, const std::string& description) {
+    auto args = std::make_shared<Args>();
+    CLI::App* command = app.add_subcommand(name, description);
+    command->callback([&context, args, run] {
+        context.command = [&context, args, run] {
+            return run(context, *args);
+        };
+    });
+    return {command, args};
+}
+
+void addPackCommands(CLI::App& app, Context& context);
+void addModdingCommands(CLI::App& app, Context& context);
+
+} // namespace velmo::cli

@@ -1,0 +1,218 @@
+// locate, list, export, import: one pack, one inner file or one record at a time.
+#include "CliSupport.h"
+#include "CodePage.h"
+#include "ExportFolder.h"
+#include "ImportedText.h"
+#include "PackError.h"
+#include "Plans.h"
+#include "Record.h"
+#include "Save.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QString>
+#include <algorithm>
+#include <cctype>
+#include <iostream>
+#include <memory>
+
+namespace velmo::cli {
+namespace {
+
+// An import file may hold this many times the record's length, for UTF-8 and line breaks.
+constexpr std::int64_t kImportSizeFactor = 16;
+
+void printJson(const QJsonValue& value) {
+    const QByteArray json = value.isArray() ? QJsonDocument(value.toArray()).toJson()
+                                            : QJsonDocument(value.toObject()).toJson();
+    std::cout.write(json.constData(), json.size());
+}
+
+struct LocateArgs {
+    std::string pack;
+    bool json = false;
+};
+
+int locateCommand(const Context& context, const LocateArgs& args) {
+    pack::OpenPack pack = openPack(context, args.pack, pack::Access::Read);
+    const std::optional<pack::PackLayout> layout = pack::locateDirectory(pack);
+    if (!layout) {
+        throw Failure("在数据包 " + pack::displayPath(args.pack) + " 中没有找到目录（" +
+                      std::string(pack::kDirectoryMarker) + "）");
+    }
+    const std::vector<modding::InnerFile> files = modding::innerFiles(pack);
+    if (args.json) {
+        QJsonArray array;
+        for (const modding::InnerFile& f : files) {
+            array.append(QJsonObject{{"file", QString::fromStdString(f.id)},
+                                     {"offset", static_cast<double>(f.range.offset)},
+                                     {"size", static_cast<double>(f.range.size)}});
+        }
+        printJson(array);
+        return kExitDone;
+    }
+    if (context.header) {
+        printRow({"file", "offset", "size"});
+    }
+    for (const modding::InnerFile& f : files) {
+        printRow({f.id, std::to_string(f.range.offset), std::to_string(f.range.size)});
+    }
+    return kExitDone;
+}
+
+struct ListArgs {
+    std::string pack;
+    std::vector<std::string> target;
+    bool json = false;
+};
+
+int listCommand(const Context& context, const ListArgs& args) {
+    const Target target = parseTarget(args.target);
+    if (target.used != args.target.size()) {
+        throw UsageError("list takes item or period K, and nothing after it");
+    }
+    pack::OpenPack pack = openPack(context, args.pack, pack::Access::Read);
+    const auto file = modding::innerFileNamed(modding::innerFiles(pack), target.file);
+    const pack::RecordIndex index = modding::indexOf(pack, *file);
+    if (args.json) {
+        QJsonArray array;
+        for (std::size_t n = 0; n < index.count(); ++n) {
+            const pack::RecordPlace place = index.place(n);
+            array.append(QJsonObject{{"number", static_cast<double>(n)},
+                                     {"offset", static_cast<double>(place.offset)},
+                                     {"length", static_cast<double>(place.length)},
+                                     {"name", QString::fromStdU16String(index.names[n])}});
+        }
+        printJson(array);
+        return kExitDone;
+    }
+    if (context.header) {
+        printRow({"number", "offset", "length", "name"});
+    }
+    for (std::size_t n = 0; n < index.count(); ++n) {
+        const pack::RecordPlace place = index.place(n);
+        printRow({std::to_string(n), std::to_string(place.offset), std::to_string(place.length),
+                  encoding::toUtf8(index.names[n])});
+    }
+    return kExitDone;
+}
+
+struct ExportArgs {
+    std::string pack;
+    std::vector<std::string> record; // item N | period K N
+    std::string output;
+};
+
+int exportCommand(const Context& context, const ExportArgs& args) {
+    const Target target = parseTarget(args.record);
+    if (args.record.size() != target.used + 1) {
+        throw UsageError("export takes item N or period K N (N a number or a name)");
+    }
+    pack::OpenPack pack = openPack(context, args.pack, pack::Access::Read);
+    const ChosenRecord chosen = chooseRecord(pack, target.file, args.record[target.used]);
+    const pack::LoadedRecord record = pack::loadRecord(pack, chosen.place);
+    writeOutput(args.output, encoding::toUtf8(record.text));
+    // For `import --expect`: the record's bytes as they were when the text was exported.
+    std::cerr << "sha256 " << modding::sha256Hex(record.bytes) << '\n';
+    return kExitDone;
+}
+
+struct ImportArgs {
+    std::string pack;
+    std::vector<std::string> record; // item N FILE | period K N FILE
+    std::string fit;
+    std::string expect;
+};
+
+int importCommand(const Context& context, const ImportArgs& args) {
+    const Target target = parseTarget(args.record);
+    if (args.record.size() != target.used + 2) {
+        throw UsageError("import takes item N FILE or period K N FILE (N a number or a name)");
+    }
+    const std::string& fileName = args.record[target.used + 1];
+    pack::OpenPack pack = openPack(context, args.pack, pack::Access::ReadWrite);
+    const ChosenRecord chosen = chooseRecord(pack, target.file, args.record[target.used]);
+    const std::string bytes =
+        readInput(fileName, kImportSizeFactor * std::max<std::int64_t>(chosen.place.length, 1));
+    editor::ImportedText imported = editor::importedRecordText(bytes, inputName(fileName));
+    if (!imported.taken()) {
+        throw Failure(imported.refusal);
+    }
+    const modding::Plan plan = modding::planFromText(
+        pack, chosen.file.id, chosen.number, std::move(imported.text),
+        args.fit.empty() ? std::nullopt : modding::parseFitRequest(args.fit),
+        args.expect.empty() ? std::nullopt : std::optional<std::string>(args.expect));
+    for (const modding::RecordReport& r : plan.reports) {
+        if (r.outcome == modding::RecordReport::Outcome::Refused) {
+            throw Failure(r.message);
+        }
+    }
+    const std::vector<pack::RecordEdit> edits = modding::recordEdits(plan);
+    pack::TransactionResult result = pack::saveRecords(pack, edits);
+    for (const pack::EditOutcome& outcome : result.records) {
+        if (outcome.refusal) {
+            throw Failure(outcome.refusal->message);
+        }
+    }
+    closeAfterSave(pack, result.written, result.warnings);
+    printWarnings(result.warnings);
+    return kExitDone;
+}
+
+// The positional "item N" / "period K N" arguments, described once.
+constexpr const char* kRecordHelp =
+    "item N, or period K N (K from 1 to 5): N is the record's number from 0 or its name in the "
+    "record list";
+
+} // namespace
+
+void addPackCommands(CLI::App& app, Context& context) {
+    {
+        const auto [c, args] = addCommand<LocateArgs>(
+            app, context, locateCommand, "locate",
+            "Print where the item file and the five period files lie: file, offset, size");
+        c->add_option("PACK", args->pack, "the pack")->required();
+        c->add_flag("--json", args->json, "print a JSON array instead of tab-separated lines");
+    }
+    {
+        const auto [c, args] = addCommand<ListArgs>(
+            app, context, listCommand, "list",
+            "Print the records of an inner file: number, offset, length, name");
+        c->add_option("PACK", args->pack, "the pack")->required();
+        c->add_option("FILE", args->target, "item, or period K (K from 1 to 5)")->required();
+        c->add_flag("--json", args->json, "print a JSON array instead of tab-separated lines");
+    }
+    {
+        const auto [c, args] = addCommand<ExportArgs>(
+            app, context, exportCommand, "export",
+            "Print one record's text as the editor shows it (UTF-8, CR LF line breaks); "
+            "the SHA-256 of its bytes goes to stderr as \"sha256 HEX\"");
+        c->add_option("PACK", args->pack, "the pack")->required();
+        c->add_option("RECORD", args->record, kRecordHelp)->required();
+        c->add_option("-o,--output", args->output, "write the text to this file (- stdout)");
+    }
+    {
+        const auto [c, args] = addCommand<ImportArgs>(
+            app, context, importCommand, "import",
+            "Save a UTF-8 text file (LF or CR LF, optional BOM; - stdin) over one "
+            "record, in place, as BIG5 of exactly the record's length");
+        c->add_option("PACK", args->pack, "the pack")->required();
+        c->add_option("RECORD", args->record, std::string(kRecordHelp) + ", then FILE")->required();
+        addFitOption(*c, args->fit);
+        c->add_option("--expect", args->expect,
+                      "refuse unless the record's bytes now have this SHA-256 (as export printed)")
+            ->type_name("SHA256")
+            ->check(CLI::Validator(
+                [](std::string& value) {
+                    std::transform(value.begin(), value.end(), value.begin(),
+                                   [](unsigned char c) { return std::tolower(c); });
+                    return modding::isSha256Hex(value)
+                               ? std::string()
+                               : "--expect takes 64 lower-case hexadecimal digits";
+                },
+                ""));
+    }
+}
+
+} // namespace velmo::cli

@@ -1,0 +1,376 @@
+// velmo-pack's modding commands as a modder runs them: export folders, tables and patches through
+// the built program, checked against the pack's bytes on disk and the builder's own records.
+#include "CliRun.h"
+#include "PackTestSupport.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::CliRun;
+using testsupport::readWholeFile;
+using testsupport::runCli;
+
+std::string quoted(const fs::path& path) {
+    return "'" + path.string() + "'";
+}
+
+void writeFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Replaces the first `from` in `text` (it must be there).
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+// The report lines of a modding command whose outcome (first field) is `outcome`.
+std::vector<std::string> linesWith(const std::string& report, const std::string& outcome) {
+    std::vector<std::string> lines;
+    std::istringstream in(report);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(outcome + "\t", 0) == 0) {
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
+class ModdingCli : public testing::Test {
+protected:
+    void SetUp() override {
+        fixture = velmo::fixture::writeFixturePack(pack());
+        original = readWholeFile(pack());
+    }
+    fs::path pack() const { return dir / "game.pak"; }
+
+    // Where record `number` of an inner file lies, from the builder's bookkeeping.
+    std::pair<std::size_t, std::size_t> placeOf(const std::string& file, int number) const {
+        const auto& starts =
+            file == "item" ? fixture.itemStarts : fixture.periodStarts[file.back() - '1'];
+        return {static_cast<std::size_t>(starts[number]),
+                static_cast<std::size_t>(starts[number + 1] - starts[number])};
+    }
+    // `packBytes` with record `number` of `file` replaced by `record`.
+    std::string withRecord(std::string packBytes, const std::string& file, int number,
+                           const std::string& record) const {
+        const auto [offset, length] = placeOf(file, number);
+        EXPECT_EQ(record.size(), length);
+        return packBytes.replace(offset, length, record);
+    }
+    std::string recordOf(const std::string& packBytes, const std::string& file, int number) const {
+        const auto [offset, length] = placeOf(file, number);
+        return packBytes.substr(offset, length);
+    }
+
+    testsupport::TempDir dir;
+    velmo::fixture::FixturePack fixture;
+    std::string original;
+};
+
+TEST_F(ModdingCli, ExportAllThenImportAllUnchangedWritesNothing) {
+    const CliRun exported = runCli("export-all " + quoted(pack()) + " " + quoted(dir / "mod"));
+    ASSERT_EQ(exported.exitCode, 0) << exported.all();
+    std::size_t records = fixture.itemNames.size();
+    for (const auto& names : fixture.periodNames) {
+        records += names.size();
+    }
+    EXPECT_EQ(exported.out.rfind("exported " + std::to_string(records) + " records", 0), 0u)
+        << exported.out;
+    EXPECT_TRUE(fs::exists(dir / "mod" / "item" / "002 丈八蛇矛.txt"));
+
+    for (const char* dryRun : {" --dry-run", ""}) {
+        SCOPED_TRACE(dryRun);
+        const CliRun imported =
+            runCli("import-all " + quoted(pack()) + " " + quoted(dir / "mod") + dryRun);
+        EXPECT_EQ(imported.exitCode, 0) << imported.all();
+        EXPECT_EQ(linesWith(imported.out, "unchanged").size(), records);
+        EXPECT_NE(imported.out.find("total " + std::to_string(records) + ": unchanged " +
+                                    std::to_string(records) + "\n"),
+                  std::string::npos)
+            << imported.out;
+        EXPECT_EQ(readWholeFile(pack()), original);
+    }
+
+    // Exporting again into the same folder would mix two exports: refused.
+    const CliRun again = runCli("export-all " + quoted(pack()) + " " + quoted(dir / "mod"));
+    EXPECT_EQ(again.exitCode, 1);
+    EXPECT_NE(again.err.find("不是空的"), std::string::npos) << again.err;
+}
+
+TEST_F(ModdingCli, ImportAllSavesExactlyTheEditedFiles) {
+    ASSERT_EQ(runCli("export-all " + quoted(pack()) + " " + quoted(dir / "mod")).exitCode, 0);
+    const fs::path mod = dir / "mod";
+    // Three files as text editors leave them: one as exported (CR LF), one with LF line ends,
+    // one with LF and a byte order mark; the third also longer, fitted through --fit REMARK.
+    const fs::path item2 = mod / "item" / "002 丈八蛇矛.txt";
+    writeFile(item2, replaced(readWholeFile(item2), "蛇矛", "蛇鉾"));
+    const fs::path period3 = mod / "period3" / "000 劉備.txt";
+    std::string lf = replaced(readWholeFile(period3), "劉備", "劉邦");
+    lf.erase(std::remove(lf.begin(), lf.end(), '\r'), lf.end());
+    writeFile(period3, lf);
+    const fs::path item0 = mod / "item" / "000 青龍偃月刀.txt";
+    std::string bom = "\xEF\xBB\xBF" + replaced(readWholeFile(item0), "青龍偃月刀", "青龍冷豔鋸刀");
+    bom.erase(std::remove(bom.begin(), bom.end(), '\r'), bom.end());
+    writeFile(item0, bom);
+
+    std::string expected =
+        withRecord(original, "item", 2, velmo::fixture::itemRecord(3, u"丈八蛇鉾", 0));
+    expected = withRecord(expected, "period3", 0, velmo::fixture::periodRecord(1, u"劉邦", 0));
+    expected = withRecord(expected, "item", 0, velmo::fixture::itemRecord(1, u"青龍冷豔鋸刀", 0));
+
+    // Without fitting, the longer record is refused and nothing is written.
+    const CliRun unfitted = runCli("import-all " + quoted(pack()) + " " + quoted(mod));
+    EXPECT_EQ(unfitted.exitCode, 1);
+    ASSERT_EQ(linesWith(unfitted.out, "refused").size(), 1u) << unfitted.out;
+    EXPECT_NE(linesWith(unfitted.out, "refused")[0].find("数据长度不正确"), std::string::npos);
+    EXPECT_EQ(linesWith(unfitted.out, "not-saved").size(), 2u) << unfitted.out;
+    EXPECT_EQ(readWholeFile(pack()), original);
+
+    const CliRun dryRun =
+        runCli("import-all " + quoted(pack()) + " " + quoted(mod) + " --fit REMARK --dry-run");
+    EXPECT_EQ(dryRun.exitCode, 0) << dryRun.all();
+    EXPECT_EQ(linesWith(dryRun.out, "would-save").size(), 3u) << dryRun.out;
+    EXPECT_EQ(readWholeFile(pack()), original);
+
+    const CliRun saved =
+        runCli("-H import-all " + quoted(pack()) + " " + quoted(mod) + " --fit REMARK");
+    EXPECT_EQ(saved.exitCode, 0) << saved.all();
+    EXPECT_EQ(saved.out.rfind("outcome\tfile\tnumber\tname\tmessage\n", 0), 0u) << saved.out;
+    const auto savedLines = linesWith(saved.out, "saved");
+    ASSERT_EQ(savedLines.size(), 3u) << saved.out;
+    EXPECT_EQ(savedLines[0].rfind("saved\titem\t0\t青龍偃月刀", 0), 0u) << savedLines[0];
+    EXPECT_EQ(readWholeFile(pack()) == expected, true);
+
+    // The same folder again: the pack now holds other bytes than the manifest says, and the
+    // files are not as exported either: every edited record is refused, nothing is written.
+    const CliRun stale =
+        runCli("import-all " + quoted(pack()) + " " + quoted(mod) + " --fit REMARK");
+    EXPECT_EQ(stale.exitCode, 1);
+    EXPECT_EQ(linesWith(stale.out, "refused").size(), 3u) << stale.out;
+    EXPECT_EQ(readWholeFile(pack()) == expected, true);
+}
+
+TEST_F(ModdingCli, TableRoundTripWithQuotesCommasAndLineBreaks) {
+    // A value holding a comma and quotes, put there through import (same length: --fit).
+    const std::string text = runCli("export " + quoted(pack()) + " item 5").out;
+    writeFile(dir / "item5.txt",
+              replaced(text, "EFFECT=武力加五，統率加三", "EFFECT=武力+5, \"統率\"+3"));
+    const CliRun prepared = runCli("import " + quoted(pack()) + " item 5 " +
+                                   quoted(dir / "item5.txt") + " --fit REMARK");
+    ASSERT_EQ(prepared.exitCode, 0) << prepared.all();
+    const std::string before = readWholeFile(pack());
+
+    const CliRun table =
+        runCli("table " + quoted(pack()) + " item -o " + quoted(dir / "items.csv"));
+    ASSERT_EQ(table.exitCode, 0) << table.all();
+    const std::string csv = readWholeFile(dir / "items.csv");
+    EXPECT_EQ(csv.rfind("\xEF\xBB\xBFnumber,name,SEQUENCE,NAME,", 0), 0u);
+    EXPECT_EQ(runCli("table " + quoted(pack()) + " item").out, csv); // stdout by default
+    const std::string cell = "\"武力+5, \"\"統率\"\"+3\"";
+    ASSERT_NE(csv.find(cell), std::string::npos) << csv;
+
+    struct Case {
+        const char* what;
+        std::string csv;
+        int exitCode;
+        std::string pack;
+    };
+    const std::string item5 = recordOf(before, "item", 5);
+    const Case cases[] = {
+        {"unchanged", csv, 0, before},
+        {"a changed cell with a comma and quotes",
+         replaced(csv, cell, "\"武力+6, \"\"統率\"\"+3\""), 0,
+         withRecord(before, "item", 5, replaced(item5, "+5, ", "+6, "))},
+        {"a line break in a cell", replaced(csv, cell, "\"武力+5,\r\n\"\"統率\"\"+\""), 1, before},
+        {"LF rows, as some spreadsheets save",
+         [&] {
+             std::string lf = replaced(csv, cell, "\"武力+7, \"\"統率\"\"+3\"");
+             lf.erase(std::remove(lf.begin(), lf.end(), '\r'), lf.end());
+             return lf;
+         }(),
+         0, withRecord(before, "item", 5, replaced(item5, "+5, ", "+7, "))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(pack(), before);
+        writeFile(dir / "edited.csv", c.csv);
+        const CliRun checked = runCli("import-table " + quoted(pack()) + " item " +
+                                      quoted(dir / "edited.csv") + " -n");
+        EXPECT_EQ(checked.exitCode, c.exitCode) << checked.all();
+        EXPECT_EQ(readWholeFile(pack()) == before, true);
+        // From stdin.
+        const CliRun imported =
+            runCli("import-table " + quoted(pack()) + " item - < " + quoted(dir / "edited.csv"));
+        EXPECT_EQ(imported.exitCode, c.exitCode) << imported.all();
+        EXPECT_EQ(readWholeFile(pack()) == c.pack, true);
+    }
+}
+
+TEST_F(ModdingCli, DiffThenApplyReproducesTheModifiedPack) {
+    const fs::path modified = dir / "modified.pak";
+    fs::copy_file(pack(), modified);
+    // Changes in three inner files; the last one longer, fitted.
+    const struct {
+        const char* record;
+        const char* from;
+        const char* to;
+    } edits[] = {{"item 2", "蛇矛", "蛇鉾"},
+                 {"period 3 0", "劉備", "劉邦"},
+                 {"period 5 6", "FORCE=", "FORCE=9"}};
+    for (const auto& e : edits) {
+        const std::string text = runCli("export " + quoted(modified) + " " + e.record).out;
+        writeFile(dir / "edit.txt", replaced(text, e.from, e.to));
+        const CliRun r = runCli("import " + quoted(modified) + " " + e.record + " " +
+                                quoted(dir / "edit.txt") + " --fit REMARK");
+        ASSERT_EQ(r.exitCode, 0) << e.record << r.all();
+    }
+    const std::string modifiedBytes = readWholeFile(modified);
+
+    const CliRun diff = runCli("diff " + quoted(pack()) + " " + quoted(modified));
+    ASSERT_EQ(diff.exitCode, 0) << diff.all();
+    EXPECT_EQ(diff.out.rfind("velmo-patch 1\n", 0), 0u);
+    EXPECT_NE(diff.out.find("record period3 0\nname 劉備\n"), std::string::npos) << diff.out;
+    ASSERT_EQ(runCli("diff " + quoted(pack()) + " " + quoted(modified) + " -o " +
+                     quoted(dir / "mod.vpatch"))
+                  .exitCode,
+              0);
+    EXPECT_EQ(readWholeFile(dir / "mod.vpatch"), diff.out);
+
+    // --check on a fresh copy writes nothing.
+    const fs::path fresh = dir / "fresh.pak";
+    fs::copy_file(pack(), fresh);
+    const CliRun checked =
+        runCli("apply " + quoted(fresh) + " " + quoted(dir / "mod.vpatch") + " --check");
+    EXPECT_EQ(checked.exitCode, 0) << checked.all();
+    EXPECT_EQ(linesWith(checked.out, "would-save").size(), 3u) << checked.out;
+    EXPECT_EQ(readWholeFile(fresh), original);
+
+    // Applied (from stdin) it gives the modified pack byte for byte; applied again, nothing.
+    const CliRun applied = runCli("apply " + quoted(fresh) + " - < " + quoted(dir / "mod.vpatch"));
+    EXPECT_EQ(applied.exitCode, 0) << applied.all();
+    EXPECT_EQ(linesWith(applied.out, "saved").size(), 3u) << applied.out;
+    EXPECT_EQ(readWholeFile(fresh) == modifiedBytes, true);
+    const CliRun again = runCli("apply " + quoted(fresh) + " " + quoted(dir / "mod.vpatch"));
+    EXPECT_EQ(again.exitCode, 0) << again.all();
+    EXPECT_EQ(linesWith(again.out, "unchanged").size(), 3u) << again.out;
+    EXPECT_EQ(readWholeFile(fresh) == modifiedBytes, true);
+}
+
+TEST_F(ModdingCli, APatchOverADifferentRecordWritesNothingUnlessSkipped) {
+    const fs::path modified = dir / "modified.pak";
+    fs::copy_file(pack(), modified);
+    // Three records with new names of the same length.
+    std::string modifiedBytes =
+        withRecord(original, "item", 2, velmo::fixture::itemRecord(3, u"丈八蛇鉾", 0));
+    modifiedBytes =
+        withRecord(modifiedBytes, "period3", 0, velmo::fixture::periodRecord(1, u"劉邦", 0));
+    modifiedBytes =
+        withRecord(modifiedBytes, "period1", 4, velmo::fixture::periodRecord(5, u"皇甫堅", 0));
+    writeFile(modified, modifiedBytes);
+    ASSERT_EQ(runCli("diff " + quoted(pack()) + " " + quoted(modified) + " -o " +
+                     quoted(dir / "mod.vpatch"))
+                  .exitCode,
+              0);
+
+    // The target pack's period3 record 0 was changed by someone else.
+    const std::string otherRecord = velmo::fixture::periodRecord(1, u"劉璋", 0);
+    const std::string target = withRecord(original, "period3", 0, otherRecord);
+    const fs::path copy = dir / "copy.pak";
+    writeFile(copy, target);
+
+    const CliRun refused = runCli("apply " + quoted(copy) + " " + quoted(dir / "mod.vpatch"));
+    EXPECT_EQ(refused.exitCode, 1);
+    const auto refusedLines = linesWith(refused.out, "refused");
+    ASSERT_EQ(refusedLines.size(), 1u) << refused.out;
+    EXPECT_NE(refusedLines[0].find("劉璋"), std::string::npos) << refusedLines[0];
+    EXPECT_EQ(linesWith(refused.out, "not-saved").size(), 2u) << refused.out;
+    EXPECT_EQ(readWholeFile(copy) == target, true);
+
+    const CliRun skipped =
+        runCli("apply " + quoted(copy) + " " + quoted(dir / "mod.vpatch") + " --skip-mismatched");
+    EXPECT_EQ(skipped.exitCode, 1);
+    EXPECT_EQ(linesWith(skipped.out, "skipped").size(), 1u) << skipped.out;
+    EXPECT_EQ(linesWith(skipped.out, "saved").size(), 2u) << skipped.out;
+    EXPECT_EQ(readWholeFile(copy) == withRecord(modifiedBytes, "period3", 0, otherRecord), true);
+}
+
+TEST_F(ModdingCli, NamesJsonStdinAndHelp) {
+    // Records by name; an unknown or ambiguous name is refused with the candidates.
+    const CliRun byName = runCli("export " + quoted(pack()) + " period 3 劉備");
+    EXPECT_EQ(byName.exitCode, 0);
+    EXPECT_EQ(byName.out, runCli("export " + quoted(pack()) + " period3 0").out);
+    EXPECT_EQ(byName.err.rfind("sha256 ", 0), 0u) << byName.err;
+
+    velmo::fixture::FixtureOptions twins;
+    twins.itemNames = {u"青龍偃月刀", u"方天畫戟", u"青龍偃月刀"};
+    (void)velmo::fixture::writeFixturePack(dir / "twins.pak", twins);
+    struct Refusal {
+        std::string arguments;
+        std::string says;
+    };
+    const Refusal refusals[] = {
+        {"export " + quoted(dir / "twins.pak") + " item 青龍偃月刀", "0 青龍偃月刀、2 青龍偃月刀"},
+        {"export " + quoted(pack()) + " item 青", "0 青龍偃月刀、4 青釭劍"},
+        {"export " + quoted(pack()) + " item 倚天劍2", "velmo-pack list"},
+    };
+    for (const Refusal& r : refusals) {
+        SCOPED_TRACE(r.arguments);
+        const CliRun run = runCli(r.arguments);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find(r.says), std::string::npos) << run.err;
+    }
+
+    // JSON and the header line.
+    const CliRun json = runCli("list " + quoted(pack()) + " period 3 --json");
+    EXPECT_EQ(json.exitCode, 0);
+    EXPECT_NE(json.out.find("\"name\": \"劉備\""), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find("\"offset\": " + std::to_string(fixture.periodStarts[2][0])),
+              std::string::npos);
+    const CliRun locate = runCli("locate --json " + quoted(pack()));
+    EXPECT_NE(locate.out.find("\"file\": \"period5\""), std::string::npos) << locate.out;
+    EXPECT_EQ(runCli("-H list " + quoted(pack()) + " item")
+                  .out.rfind("number\toffset\tlength\tname\n0\t", 0),
+              0u);
+
+    // A record through stdin and stdout, with --expect the SHA-256 export printed.
+    const CliRun exported = runCli("export " + quoted(pack()) + " item 丈八蛇矛 -o -");
+    const std::string sha = exported.err.substr(7, 64);
+    writeFile(dir / "edit.txt", replaced(exported.out, "蛇矛", "蛇鉾"));
+    const std::string wrongSha(64, '0');
+    const CliRun stale = runCli("import " + quoted(pack()) + " item 2 - --expect " + wrongSha +
+                                " < " + quoted(dir / "edit.txt"));
+    EXPECT_EQ(stale.exitCode, 1);
+    EXPECT_NE(stale.err.find(wrongSha), std::string::npos) << stale.err;
+    EXPECT_EQ(readWholeFile(pack()), original);
+    const CliRun fresh = runCli("import " + quoted(pack()) + " item 2 - --expect " + sha + " < " +
+                                quoted(dir / "edit.txt"));
+    EXPECT_EQ(fresh.exitCode, 0) << fresh.all();
+    EXPECT_EQ(readWholeFile(pack()) ==
+                  withRecord(original, "item", 2, velmo::fixture::itemRecord(3, u"丈八蛇鉾", 0)),
+              true);
+
+    // Help and version on stdout, exit 0; wrong arguments exit 2.
+    for (const char* arguments : {"--help", "apply --help", "import -h", "--version"}) {
+        SCOPED_TRACE(arguments);
+        const CliRun r = runCli(arguments);
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_FALSE(r.out.empty());
+    }
+    EXPECT_NE(runCli("--help").out.find("Exit codes"), std::string::npos);
+    EXPECT_NE(runCli("--version").out.find(VELMO_VERSION), std::string::npos);
+    for (const char* arguments : {"", "apply", "import x item 2 f --fit =",
+                                  "import x item 2 f --expect 12", "--wait -1 locate x"}) {
+        SCOPED_TRACE(arguments);
+        EXPECT_EQ(runCli(arguments).exitCode, 2);
+    }
+}
+
+} // namespace
