@@ -130,50 +130,54 @@ AboutDialog::AboutDialog(const SystemInformation& system, ui::Prompts& prompts,
     setObjectName(QStringLiteral("TFrm_about"));
     resize(494, 293);
     move(393, 248);
+    createControls();
+
+    frames_ = new QTimer(this);
+    frames_->setInterval(50);
+    connect(frames_, &QTimer::timeout, this, &AboutDialog::nextFrame);
+
+    showFacts(system);
+}
+
+void AboutDialog::createControls() {
     auto* panel1 = new QWidget(this);
     panel1->setObjectName(QStringLiteral("Panel1"));
     panel1->setGeometry(0, 0, 494, 293);
 
-    Author = new CreditsArea(*this, panel1);
-    Author->setObjectName(QStringLiteral("Author"));
-    Author->setGeometry(8, 8, 473, 261);
+    creditsArea_ = new CreditsArea(*this, panel1);
+    creditsArea_->setObjectName(QStringLiteral("Author"));
+    creditsArea_->setGeometry(8, 8, 473, 261);
     QFont credits = songti12();
-    Author->setFont(credits);
+    creditsArea_->setFont(credits);
 
-    Panel2 = new QWidget(panel1);
-    Panel2->setObjectName(QStringLiteral("Panel2"));
-    Panel2->setGeometry(0, 0, 489, 262);
-    Panel2->setAutoFillBackground(true);
+    infoPanel_ = new QWidget(panel1);
+    infoPanel_->setObjectName(QStringLiteral("Panel2"));
+    infoPanel_->setGeometry(0, 0, 489, 262);
+    infoPanel_->setAutoFillBackground(true);
     const auto label = [this](const char* name, const QString& caption, int x, int y) {
-        auto* l = new QLabel(caption, Panel2);
+        auto* l = new QLabel(caption, infoPanel_);
         l->setObjectName(QString::fromLatin1(name));
         l->setFont(songti12());
         l->move(x, y);
         l->setMinimumWidth(400);
         return l;
     };
-    ProductName = label("ProductName", tr("系统名称："), 72, 21);
-    version = label("version", tr("版    本："), 72, 61);
+    productNameLabel_ = label("ProductName", tr("系统名称："), 72, 21);
+    versionLabel_ = label("version", tr("版    本："), 72, 61);
     auto* holder = label("Holder", tr("版权所有："), 72, 85);
-    lblOs = label("lblOs", tr("操作系统："), 7, 118);
-    lblMemory = label("lblMemory", tr("物理内存："), 8, 157);
-    others = label("others", QString(), 72, 181);
-    ProgramIcon = new QLabel(Panel2);
-    ProgramIcon->setObjectName(QStringLiteral("ProgramIcon"));
-    ProgramIcon->setGeometry(18, 34, 32, 32);
-    ProgramIcon->setCursor(Qt::PointingHandCursor);
-    ProgramIcon->setToolTip(tr("点击查看制作人员"));
-    ProgramIcon->installEventFilter(this);
+    systemLabel_ = label("lblOs", tr("操作系统："), 7, 118);
+    memoryLabel_ = label("lblMemory", tr("物理内存："), 8, 157);
+    noticeLabel_ = label("others", QString(), 72, 181);
+    iconLabel_ = new QLabel(infoPanel_);
+    iconLabel_->setObjectName(QStringLiteral("ProgramIcon"));
+    iconLabel_->setGeometry(18, 34, 32, 32);
+    iconLabel_->setCursor(Qt::PointingHandCursor);
+    iconLabel_->setToolTip(tr("点击查看制作人员"));
+    iconLabel_->installEventFilter(this);
     holder->setText(holder->text() + tr("Velmo 开发组 2026"));
-
-    frames_ = new QTimer(this);
-    frames_->setInterval(50);
-    connect(frames_, &QTimer::timeout, this, &AboutDialog::nextFrame);
-
-    FormCreate(system);
 }
 
-void AboutDialog::FormCreate(const SystemInformation& system) {
+void AboutDialog::showFacts(const SystemInformation& system) {
     const QString title = ui::applicationTitle();
     setWindowTitle(title + QStringLiteral(" - ") + tr("关于本软件"));
     QIcon icon(ui::dataFile(QString::fromLatin1(ui::kIconFileName)));
@@ -183,14 +187,14 @@ void AboutDialog::FormCreate(const SystemInformation& system) {
     if (icon.isNull()) {
         icon = style()->standardIcon(QStyle::SP_FileDialogInfoView);
     }
-    ProgramIcon->setPixmap(icon.pixmap(32, 32));
-    ProductName->setText(ProductName->text() + title);
-    version->setText(version->text() + QStringLiteral(VELMO_VERSION));
-    others->setText(tr("本程序用于修改游戏资料包，修改前请先备份数据包。"));
+    iconLabel_->setPixmap(icon.pixmap(32, 32));
+    productNameLabel_->setText(productNameLabel_->text() + title);
+    versionLabel_->setText(versionLabel_->text() + QStringLiteral(VELMO_VERSION));
+    noticeLabel_->setText(tr("本程序用于修改游戏资料包，修改前请先备份数据包。"));
     try {
         const SystemFacts facts = system.read();
-        lblMemory->setText(lblMemory->text() + memoryText(facts.physicalMemory));
-        lblOs->setText(lblOs->text() + operatingSystemText(facts));
+        memoryLabel_->setText(memoryLabel_->text() + memoryText(facts.physicalMemory));
+        systemLabel_->setText(systemLabel_->text() + operatingSystemText(facts));
     } catch (...) {
         prompts_.message(this, ui::Prompts::Icon::Information, tr("提示"),
                          tr("在提取系统信息时某些信息不能取得"));
@@ -199,18 +203,18 @@ void AboutDialog::FormCreate(const SystemInformation& system) {
 
 void AboutDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    FormShow();
+    applySkin();
 }
 
-void AboutDialog::FormShow() {
+void AboutDialog::applySkin() {
     if (skin_ != nullptr && skin_->active()) {
         skin_->skin(this);
     }
 }
 
 bool AboutDialog::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == ProgramIcon && event->type() == QEvent::MouseButtonRelease) {
-        ProgramIconClick();
+    if (watched == iconLabel_ && event->type() == QEvent::MouseButtonRelease) {
+        runCredits();
         return true;
     }
     return QDialog::eventFilter(watched, event);
@@ -220,7 +224,7 @@ int AboutDialog::creditsFrames() const {
     // One pixel a frame until the last of the 14 lines has left the top, and never fewer than
     // the 247 frames that a 12-pixel font gave (the 8-bit count 8 * h - 105 is a handful of
     // frames for most other heights).
-    const int h = QFontMetrics(Author->font()).height();
+    const int h = QFontMetrics(creditsArea_->font()).height();
     return std::max(247, 100 + static_cast<int>(creditLines().size()) * h);
 }
 
@@ -249,24 +253,24 @@ QStringList AboutDialog::creditLines() const {
             tr("  谢谢所有提出意见的朋友！")};
 }
 
-void AboutDialog::ProgramIconClick() {
+void AboutDialog::runCredits() {
     if (frames_->isActive()) {
         return;
     }
     frameCount_ = creditsFrames();
     frame_ = 0;
-    Panel2->hide();
+    infoPanel_->hide();
     frames_->start();
-    Author->update();
+    creditsArea_->update();
 }
 
 void AboutDialog::nextFrame() {
     if (++frame_ >= frameCount_) {
         frames_->stop();
-        Panel2->show();
+        infoPanel_->show();
         update();
     }
-    Author->update();
+    creditsArea_->update();
 }
 
 } // namespace velmo::dialogs

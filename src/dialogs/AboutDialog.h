@@ -53,15 +53,6 @@ public:
     AboutDialog(const SystemInformation& system, ui::Prompts& prompts, const ui::SkinLayer* skin,
                 QWidget* parent = nullptr);
 
-    QLabel* ProductName = nullptr;
-    QLabel* version = nullptr;
-    QLabel* lblOs = nullptr;
-    QLabel* lblMemory = nullptr;
-    QLabel* others = nullptr;
-    QLabel* ProgramIcon = nullptr;
-    QWidget* Panel2 = nullptr;
-    QWidget* Author = nullptr;
-
     // Frames of the credits and how long each shows.
     [[nodiscard]] int creditsFrames() const;
     void setFrameInterval(int milliseconds);
@@ -70,16 +61,27 @@ public:
     [[nodiscard]] QStringList creditLines() const;
 
 public slots:
-    void ProgramIconClick();
-    void FormShow();
+    // Hides the facts and scrolls the credits up once; nothing while they run.
+    void runCredits();
+    void applySkin();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
-    void FormCreate(const SystemInformation& system);
+    void createControls();
+    void showFacts(const SystemInformation& system);
     void nextFrame();
+
+    QLabel* productNameLabel_ = nullptr;
+    QLabel* versionLabel_ = nullptr;
+    QLabel* systemLabel_ = nullptr;
+    QLabel* memoryLabel_ = nullptr;
+    QLabel* noticeLabel_ = nullptr;
+    QLabel* iconLabel_ = nullptr;  // clicked, it runs the credits
+    QWidget* infoPanel_ = nullptr; // the facts, hidden while the credits run
+    QWidget* creditsArea_ = nullptr;
 
     ui::Prompts& prompts_;
     const ui::SkinLayer* skin_;

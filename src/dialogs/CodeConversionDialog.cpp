@@ -19,6 +19,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <atomic>
+#include <utility>
 
 namespace velmo::dialogs {
 namespace {
@@ -44,14 +45,6 @@ QPushButton* button(QWidget* parent, const char* name, const QString& caption, i
     return b;
 }
 
-const struct {
-    Conversion conversion;
-    QPushButton* CodeConversionDialog::*button;
-} kConversionButtons[] = {{Conversion::GbtToBig5, &CodeConversionDialog::Button1},
-                          {Conversion::Big5ToGbt, &CodeConversionDialog::Button2},
-                          {Conversion::GbtToGbs, &CodeConversionDialog::Button3},
-                          {Conversion::GbsToGbt, &CodeConversionDialog::Button4}};
-
 // “国”、“后” for a message.
 QString quoted(const std::vector<char32_t>& characters) {
     QStringList parts;
@@ -72,88 +65,90 @@ CodeConversionDialog::CodeConversionDialog(const settings::Settings& settings, u
     resize(599, 480);
     move(245, 114);
 
-    Memo1 = new QPlainTextEdit(this);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setAccessibleName(tr("转换内容"));
+    createControls();
+    connectControls();
+    showDocument();
+}
+
+void CodeConversionDialog::createControls() {
+    textPane_ = new QPlainTextEdit(this);
+    textPane_->setObjectName(QStringLiteral("Memo1"));
+    textPane_->setAccessibleName(tr("转换内容"));
     QFont paneFont(ui::installedFamily("MS Sans Serif"));
     paneFont.setPixelSize(16);
-    Memo1->setFont(paneFont);
-    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Memo1->setGeometry(112, 24, 465, 393);
-    connect(Memo1, &QPlainTextEdit::textChanged, this, [this] {
+    textPane_->setFont(paneFont);
+    textPane_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    textPane_->setGeometry(112, 24, 465, 393);
+
+    openButton_ = button(this, "Button5", tr("打开文件"), 48);
+    saveButton_ = button(this, "Button6", tr("保存文件"), 112);
+    toBig5Button_ = button(this, "Button1", QStringLiteral("GBT2BIG5"), 176);
+    toGbkButton_ = button(this, "Button2", QStringLiteral("BIG52GBT"), 240);
+    toSimplifiedButton_ = button(this, "Button3", QStringLiteral("GBT2GBS"), 304);
+    toTraditionalButton_ = button(this, "Button4", QStringLiteral("GBS2GBT"), 368);
+    undoButton_ = button(this, "ButtonUndo", tr("撤销"), 424);
+    undoButton_->setShortcut(QKeySequence::Undo);
+    // The pane starts right of the widest button.
+    int buttonsRight = 0;
+    for (const QPushButton* b : {toBig5Button_, toGbkButton_, toSimplifiedButton_,
+                                 toTraditionalButton_, openButton_, saveButton_, undoButton_}) {
+        buttonsRight = std::max(buttonsRight, b->geometry().right());
+    }
+    const int paneLeft = std::max(112, buttonsRight + 8);
+    textPane_->setGeometry(paneLeft, 24, 577 - paneLeft, 361);
+    textPane_->installEventFilter(this);
+    encodingLabel_ = new QLabel(this);
+    encodingLabel_->setObjectName(QStringLiteral("LabelCode"));
+    encodingLabel_->setGeometry(paneLeft, 390, 577 - paneLeft, 24);
+    encodingList_ = new QComboBox(this);
+    encodingList_->setObjectName(QStringLiteral("ComboCode"));
+    encodingList_->setAccessibleName(tr("编码"));
+    encodingList_->setToolTip(tr("按所选编码重新读取文本（不转换）"));
+    for (const TextEncoding e : {TextEncoding::Big5, TextEncoding::Gbk, TextEncoding::Utf8}) {
+        encodingList_->addItem(editor::encodingName(e), static_cast<int>(e));
+    }
+    encodingList_->setGeometry(paneLeft, 432, 100, 26);
+    saveUtf8Button_ = button(this, "ButtonSaveUtf8", tr("另存为UTF-8"), 424);
+    saveUtf8Button_->move(paneLeft + 110, 424);
+}
+
+void CodeConversionDialog::connectControls() {
+    connect(textPane_, &QPlainTextEdit::textChanged, this, [this] {
         if (!showingDocument_) {
             edited_ = true;
         }
     });
-
-    Button5 = button(this, "Button5", tr("打开文件"), 48);
-    Button6 = button(this, "Button6", tr("保存文件"), 112);
-    Button1 = button(this, "Button1", QStringLiteral("GBT2BIG5"), 176);
-    Button2 = button(this, "Button2", QStringLiteral("BIG52GBT"), 240);
-    Button3 = button(this, "Button3", QStringLiteral("GBT2GBS"), 304);
-    Button4 = button(this, "Button4", QStringLiteral("GBS2GBT"), 368);
-    ButtonUndo = button(this, "ButtonUndo", tr("撤销"), 424);
-    ButtonUndo->setShortcut(QKeySequence::Undo);
-    // The pane starts right of the widest button.
-    int buttonsRight = 0;
-    for (const QPushButton* b :
-         {Button1, Button2, Button3, Button4, Button5, Button6, ButtonUndo}) {
-        buttonsRight = std::max(buttonsRight, b->geometry().right());
-    }
-    const int paneLeft = std::max(112, buttonsRight + 8);
-    Memo1->setGeometry(paneLeft, 24, 577 - paneLeft, 361);
-    Memo1->installEventFilter(this);
-    LabelCode = new QLabel(this);
-    LabelCode->setObjectName(QStringLiteral("LabelCode"));
-    LabelCode->setGeometry(paneLeft, 390, 577 - paneLeft, 24);
-    ComboCode = new QComboBox(this);
-    ComboCode->setObjectName(QStringLiteral("ComboCode"));
-    ComboCode->setAccessibleName(tr("编码"));
-    ComboCode->setToolTip(tr("按所选编码重新读取文本（不转换）"));
-    for (const TextEncoding e : {TextEncoding::Big5, TextEncoding::Gbk, TextEncoding::Utf8}) {
-        ComboCode->addItem(editor::encodingName(e), static_cast<int>(e));
-    }
-    ComboCode->setGeometry(paneLeft, 432, 100, 26);
-    ButtonSaveUtf8 = button(this, "ButtonSaveUtf8", tr("另存为UTF-8"), 424);
-    ButtonSaveUtf8->move(paneLeft + 110, 424);
-
-    connect(ButtonUndo, &QPushButton::clicked, this, &CodeConversionDialog::undoConversion);
-    connect(ButtonSaveUtf8, &QPushButton::clicked, this, &CodeConversionDialog::saveAsUtf8);
-    connect(ComboCode, &QComboBox::activated, this, &CodeConversionDialog::chooseEncoding);
-    connect(Button5, &QPushButton::clicked, this, &CodeConversionDialog::Button5Click);
-    connect(Button6, &QPushButton::clicked, this, &CodeConversionDialog::Button6Click);
-    connect(Button1, &QPushButton::clicked, this, &CodeConversionDialog::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &CodeConversionDialog::Button2Click);
-    connect(Button3, &QPushButton::clicked, this, &CodeConversionDialog::Button3Click);
-    connect(Button4, &QPushButton::clicked, this, &CodeConversionDialog::Button4Click);
-    showDocument();
+    connect(undoButton_, &QPushButton::clicked, this, &CodeConversionDialog::undoConversion);
+    connect(saveUtf8Button_, &QPushButton::clicked, this, &CodeConversionDialog::saveAsUtf8);
+    connect(encodingList_, &QComboBox::activated, this, &CodeConversionDialog::chooseEncoding);
+    connect(openButton_, &QPushButton::clicked, this, &CodeConversionDialog::openFile);
+    connect(saveButton_, &QPushButton::clicked, this, &CodeConversionDialog::saveFile);
+    connect(toBig5Button_, &QPushButton::clicked, this, &CodeConversionDialog::convertToBig5);
+    connect(toGbkButton_, &QPushButton::clicked, this, &CodeConversionDialog::convertToGbk);
+    connect(toSimplifiedButton_, &QPushButton::clicked, this,
+            &CodeConversionDialog::convertToSimplified);
+    connect(toTraditionalButton_, &QPushButton::clicked, this,
+            &CodeConversionDialog::convertToTraditional);
 }
 
 void CodeConversionDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    FormShow();
+    applySettingsFont();
 }
 
-void CodeConversionDialog::FormShow() {
-    QFont f = Memo1->font();
-    if (!settings_.FontName.isEmpty()) {
-        f.setFamily(settings_.FontName);
-    }
-    if (settings_.FontSize > 0) {
-        f.setPointSize(settings_.FontSize);
-    }
-    Memo1->setFont(f);
+void CodeConversionDialog::applySettingsFont() {
+    ui::applyFont(textPane_, settings_.FontName, settings_.FontSize);
 }
 
 void CodeConversionDialog::showDocument() {
     const bool whole = document_.bytes().size() <= kShownWhole;
     showingDocument_ = true;
-    Memo1->setReadOnly(!whole);
-    Memo1->setPlainText(document_.shownText(kShownWhole));
+    textPane_->setReadOnly(!whole);
+    textPane_->setPlainText(document_.shownText(kShownWhole));
     showingDocument_ = false;
     edited_ = false;
     const TextEncoding encoding = document_.encoding();
-    ComboCode->setCurrentIndex(ComboCode->findData(static_cast<int>(encoding)));
+    encodingList_->setCurrentIndex(encodingList_->findData(static_cast<int>(encoding)));
     QString label = tr("当前编码：%1").arg(editor::encodingName(encoding));
     if (detected_) {
         label += tr("　检测结果：%1（可信度 %2%）").arg(detected_->name).arg(detected_->confidence);
@@ -161,28 +156,32 @@ void CodeConversionDialog::showDocument() {
     if (!whole) {
         label += tr("（文件较大，这里只显示开头部分；转换和保存针对整个文件）");
     }
-    LabelCode->setText(label);
-    LabelCode->setToolTip(label);
+    encodingLabel_->setText(label);
+    encodingLabel_->setToolTip(label);
     updateCommands();
 }
 
 void CodeConversionDialog::updateCommands() {
-    for (const auto& b : kConversionButtons) {
-        (this->*b.button)
-            ->setEnabled(!busy_ && ConversionDocument::applies(b.conversion, document_.encoding()));
+    const std::pair<Conversion, QPushButton*> conversionButtons[] = {
+        {Conversion::GbtToBig5, toBig5Button_},
+        {Conversion::Big5ToGbt, toGbkButton_},
+        {Conversion::GbtToGbs, toSimplifiedButton_},
+        {Conversion::GbsToGbt, toTraditionalButton_}};
+    for (const auto& [conversion, button] : conversionButtons) {
+        button->setEnabled(!busy_ && ConversionDocument::applies(conversion, document_.encoding()));
     }
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{Button5, Button6, ButtonSaveUtf8, ComboCode}) {
+    for (QWidget* w : std::initializer_list<QWidget*>{openButton_, saveButton_, saveUtf8Button_,
+                                                      encodingList_}) {
         w->setEnabled(!busy_);
     }
-    ButtonUndo->setEnabled(!busy_ && document_.canUndo());
+    undoButton_->setEnabled(!busy_ && document_.canUndo());
 }
 
 bool CodeConversionDialog::eventFilter(QObject* watched, QEvent* event) {
     // Ctrl+Z in the pane undoes typing first, then the last conversion.
-    if (watched == Memo1 && event->type() == QEvent::KeyPress &&
+    if (watched == textPane_ && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->matches(QKeySequence::Undo) &&
-        !Memo1->document()->isUndoAvailable() && ButtonUndo->isEnabled()) {
+        !textPane_->document()->isUndoAvailable() && undoButton_->isEnabled()) {
         undoConversion();
         return true;
     }
@@ -193,7 +192,7 @@ bool CodeConversionDialog::takeEdits() {
     if (!edited_) {
         return true;
     }
-    const QString refusal = document_.takeTypedText(Memo1->toPlainText());
+    const QString refusal = document_.takeTypedText(textPane_->toPlainText());
     if (!refusal.isEmpty()) {
         prompts_.message(this, ui::Prompts::Icon::Error, captionError(), refusal);
         return false;
@@ -206,8 +205,8 @@ bool CodeConversionDialog::runLong(
     const QString& label, const std::function<bool(const ConversionDocument::Progress&)>& work) {
     busy_ = true;
     updateCommands();
-    const bool wasReadOnly = Memo1->isReadOnly();
-    Memo1->setReadOnly(true);
+    const bool wasReadOnly = textPane_->isReadOnly();
+    textPane_->setReadOnly(true);
     std::atomic<qint64> done{0};
     std::atomic<qint64> total{1};
     std::atomic<bool> cancelled{false};
@@ -239,7 +238,7 @@ bool CodeConversionDialog::runLong(
         loop.exec();
     }
     ticker.stop();
-    Memo1->setReadOnly(wasReadOnly);
+    textPane_->setReadOnly(wasReadOnly);
     busy_ = false;
     updateCommands();
     if (!failure.isEmpty()) {
@@ -249,7 +248,7 @@ bool CodeConversionDialog::runLong(
     return watcher.result();
 }
 
-void CodeConversionDialog::Button5Click() {
+void CodeConversionDialog::openFile() {
     // The pane, and with it the save target, belong to the file opened now or to none.
     document_.setText({}, TextEncoding::Gbk);
     detected_.reset();
@@ -285,7 +284,7 @@ void CodeConversionDialog::chooseEncoding(int index) {
         showDocument();
         return;
     }
-    document_.setEncoding(static_cast<TextEncoding>(ComboCode->itemData(index).toInt()));
+    document_.setEncoding(static_cast<TextEncoding>(encodingList_->itemData(index).toInt()));
     showDocument();
 }
 
@@ -342,7 +341,7 @@ void CodeConversionDialog::saveBytes(const std::function<QByteArray()>& bytes) {
     });
 }
 
-void CodeConversionDialog::Button6Click() {
+void CodeConversionDialog::saveFile() {
     saveBytes([this] { return document_.bytes(); });
 }
 

@@ -23,31 +23,20 @@ public:
     CodeConversionDialog(const settings::Settings& settings, ui::Prompts& prompts,
                          QWidget* parent = nullptr);
 
-    QPlainTextEdit* Memo1 = nullptr;
-    QPushButton* Button1 = nullptr;        // GBT2BIG5
-    QPushButton* Button2 = nullptr;        // BIG52GBT
-    QPushButton* Button3 = nullptr;        // GBT2GBS
-    QPushButton* Button4 = nullptr;        // GBS2GBT
-    QPushButton* Button5 = nullptr;        // 打开文件
-    QPushButton* Button6 = nullptr;        // 保存文件
-    QPushButton* ButtonUndo = nullptr;     // 撤销: the text before the last conversion
-    QPushButton* ButtonSaveUtf8 = nullptr; // 另存为UTF-8
-    QComboBox* ComboCode = nullptr;        // the encoding the pane's bytes are read in
-    QLabel* LabelCode = nullptr;           // that encoding, and what was detected on opening
-
     [[nodiscard]] const editor::ConversionDocument& document() const { return document_; }
 
     // Texts larger than this show only their beginning in the pane.
     static constexpr qsizetype kShownWhole = 2 << 20;
 
 public slots:
-    void FormShow();
-    void Button5Click();
-    void Button6Click();
-    void Button1Click() { convert(editor::Conversion::GbtToBig5); }
-    void Button2Click() { convert(editor::Conversion::Big5ToGbt); }
-    void Button3Click() { convert(editor::Conversion::GbtToGbs); }
-    void Button4Click() { convert(editor::Conversion::GbsToGbt); }
+    // The editor font of the settings, for the pane.
+    void applySettingsFont();
+    void openFile();
+    void saveFile();
+    void convertToBig5() { convert(editor::Conversion::GbtToBig5); }
+    void convertToGbk() { convert(editor::Conversion::Big5ToGbt); }
+    void convertToSimplified() { convert(editor::Conversion::GbtToGbs); }
+    void convertToTraditional() { convert(editor::Conversion::GbsToGbt); }
     void undoConversion();
     void saveAsUtf8();
     void chooseEncoding(int index);
@@ -57,6 +46,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void createControls();
+    void connectControls();
     void convert(editor::Conversion conversion);
     // Takes what the user typed into the pane into the document; false when it cannot.
     bool takeEdits();
@@ -69,6 +60,18 @@ private:
     // command of the window waits meanwhile. False when cancelled or failed (failure said).
     bool runLong(const QString& label,
                  const std::function<bool(const editor::ConversionDocument::Progress&)>& work);
+
+    QPlainTextEdit* textPane_ = nullptr;
+    QPushButton* openButton_ = nullptr;
+    QPushButton* saveButton_ = nullptr;
+    QPushButton* toBig5Button_ = nullptr;        // GBT2BIG5
+    QPushButton* toGbkButton_ = nullptr;         // BIG52GBT
+    QPushButton* toSimplifiedButton_ = nullptr;  // GBT2GBS
+    QPushButton* toTraditionalButton_ = nullptr; // GBS2GBT
+    QPushButton* undoButton_ = nullptr;          // the text before the last conversion
+    QPushButton* saveUtf8Button_ = nullptr;
+    QComboBox* encodingList_ = nullptr; // the encoding the pane's bytes are read in
+    QLabel* encodingLabel_ = nullptr;   // that encoding, and what was detected on opening
 
     const settings::Settings& settings_;
     ui::Prompts& prompts_;

@@ -17,17 +17,19 @@ public:
     InputMethodDialog(settings::Settings& settings, ui::InputMethods& inputMethods,
                       QWidget* parent = nullptr);
 
-    QComboBox* ComboBox1 = nullptr;
-    QPushButton* Button1 = nullptr;
-
 public slots:
-    void FormShow();
-    void Button1Click();
+    // Fills the list with the installed input methods and selects the one of the settings.
+    void listInputMethods();
+    // Takes the selected input method into the settings.
+    void takeInputMethod();
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    QComboBox* inputMethodList_ = nullptr;
+    QPushButton* saveButton_ = nullptr;
+
     settings::Settings& settings_;
     ui::InputMethods& inputMethods_;
 };

@@ -2,6 +2,7 @@
 // offers, what it asks before characters are lost, and how it undoes.
 #include "AskingPrompts.h"
 #include "CodeConversionDialog.h"
+#include "Controls.h"
 #include "ConversionDocument.h"
 #include "PackTestSupport.h"
 #include "ScriptedPrompts.h"
@@ -88,22 +89,26 @@ private slots:
             dialogs::CodeConversionDialog window(settings, script);
             window.show();
             script.openAnswers = {write(row.file, row.bytes)};
-            window.Button5->click();
+            control<QPushButton>(window, "Button5")->click();
             QCOMPARE(window.document().encoding(), row.encoding);
-            QCOMPARE(window.Memo1->toPlainText(), row.shown);
-            QCOMPARE(window.ComboCode->currentText(), editor::encodingName(row.encoding));
-            QVERIFY2(window.LabelCode->text().contains(QStringLiteral("检测结果：") +
-                                                       QString::fromLatin1(row.detected)),
-                     qPrintable(window.LabelCode->text()));
-            QVERIFY(window.LabelCode->text().contains(QStringLiteral("可信度")));
-            QCOMPARE(window.Button1->isEnabled(), row.gbt2big5);
-            QCOMPARE(window.Button2->isEnabled(), row.big52gbt);
-            QCOMPARE(window.Button3->isEnabled(), row.gbt2gbs);
-            QCOMPARE(window.Button4->isEnabled(), row.gbs2gbt);
-            QVERIFY(!window.ButtonUndo->isEnabled());
+            QCOMPARE(control<QPlainTextEdit>(window, "Memo1")->toPlainText(), row.shown);
+            QCOMPARE(control<QComboBox>(window, "ComboCode")->currentText(),
+                     editor::encodingName(row.encoding));
+            QVERIFY2(
+                control<QLabel>(window, "LabelCode")
+                    ->text()
+                    .contains(QStringLiteral("检测结果：") + QString::fromLatin1(row.detected)),
+                qPrintable(control<QLabel>(window, "LabelCode")->text()));
+            QVERIFY(
+                control<QLabel>(window, "LabelCode")->text().contains(QStringLiteral("可信度")));
+            QCOMPARE(control<QPushButton>(window, "Button1")->isEnabled(), row.gbt2big5);
+            QCOMPARE(control<QPushButton>(window, "Button2")->isEnabled(), row.big52gbt);
+            QCOMPARE(control<QPushButton>(window, "Button3")->isEnabled(), row.gbt2gbs);
+            QCOMPARE(control<QPushButton>(window, "Button4")->isEnabled(), row.gbs2gbt);
+            QVERIFY(!control<QPushButton>(window, "ButtonUndo")->isEnabled());
             // A disabled conversion does nothing, even when called.
             if (!row.gbt2big5) {
-                window.Button1Click();
+                window.convertToBig5();
                 QCOMPARE(window.document().bytes(), row.bytes);
             }
         }
@@ -114,15 +119,18 @@ private slots:
         dialogs::CodeConversionDialog window(settings, script);
         window.show();
         script.openAnswers = {write("gbk.txt", kGbk)};
-        window.Button5->click();
+        control<QPushButton>(window, "Button5")->click();
         // The user says it is BIG5 after all: the same bytes, read as BIG5, and BIG52GBT offered.
-        window.ComboCode->setCurrentIndex(window.ComboCode->findText(QStringLiteral("BIG5")));
-        emit window.ComboCode->activated(window.ComboCode->currentIndex());
+        control<QComboBox>(window, "ComboCode")
+            ->setCurrentIndex(
+                control<QComboBox>(window, "ComboCode")->findText(QStringLiteral("BIG5")));
+        emit control<QComboBox>(window, "ComboCode")
+            ->activated(control<QComboBox>(window, "ComboCode")->currentIndex());
         QCOMPARE(window.document().encoding(), TextEncoding::Big5);
         QCOMPARE(window.document().bytes(), kGbk);
-        QVERIFY(window.Memo1->toPlainText() != kSimplified);
-        QVERIFY(window.Button2->isEnabled());
-        QVERIFY(!window.Button1->isEnabled());
+        QVERIFY(control<QPlainTextEdit>(window, "Memo1")->toPlainText() != kSimplified);
+        QVERIFY(control<QPushButton>(window, "Button2")->isEnabled());
+        QVERIFY(!control<QPushButton>(window, "Button1")->isEnabled());
     }
 
     void substitutesAreNamedAndAskedAboutBeforeTheyHappen() {
@@ -132,8 +140,8 @@ private slots:
             AskingPrompts asking(script, {answer});
             dialogs::CodeConversionDialog window(settings, asking);
             script.openAnswers = {write("in.txt", gbk)};
-            window.Button5->click();
-            window.Button1->click();
+            control<QPushButton>(window, "Button5")->click();
+            control<QPushButton>(window, "Button1")->click();
             QCOMPARE(asking.questions.size(), 1);
             QVERIFY2(asking.questions[0].contains(QStringLiteral("3 个字符")),
                      qPrintable(asking.questions[0]));
@@ -141,7 +149,8 @@ private slots:
             if (answer == Answer::No) {
                 QCOMPARE(window.document().bytes(), gbk);
                 QCOMPARE(window.document().encoding(), TextEncoding::Gbk);
-                QCOMPARE(window.Memo1->toPlainText(), QStringLiteral("国王们国\n"));
+                QCOMPARE(control<QPlainTextEdit>(window, "Memo1")->toPlainText(),
+                         QStringLiteral("国王们国\n"));
             } else {
                 QCOMPARE(window.document().encoding(), TextEncoding::Big5);
                 QCOMPARE(window.document().bytes(),
@@ -152,8 +161,8 @@ private slots:
         AskingPrompts asking(script);
         dialogs::CodeConversionDialog window(settings, asking);
         script.openAnswers = {write("big5.txt", kBig5)};
-        window.Button5->click();
-        window.Button2->click();
+        control<QPushButton>(window, "Button5")->click();
+        control<QPushButton>(window, "Button2")->click();
         QVERIFY(asking.questions.isEmpty());
         QCOMPARE(window.document().bytes(), kGbkTraditional);
     }
@@ -162,26 +171,26 @@ private slots:
         dialogs::CodeConversionDialog window(settings, script);
         window.show();
         script.openAnswers = {write("big5.txt", kBig5)};
-        window.Button5->click();
-        window.Button2->click(); // BIG5 -> GBK
+        control<QPushButton>(window, "Button5")->click();
+        control<QPushButton>(window, "Button2")->click(); // BIG5 -> GBK
         QCOMPARE(window.document().bytes(), kGbkTraditional);
-        QVERIFY(window.ButtonUndo->isEnabled());
-        window.ButtonUndo->click();
+        QVERIFY(control<QPushButton>(window, "ButtonUndo")->isEnabled());
+        control<QPushButton>(window, "ButtonUndo")->click();
         QCOMPARE(window.document().bytes(), kBig5);
         QCOMPARE(window.document().encoding(), TextEncoding::Big5);
-        QCOMPARE(window.Memo1->toPlainText(), kTraditional);
-        QVERIFY(!window.ButtonUndo->isEnabled());
-        QVERIFY(window.Button2->isEnabled());
+        QCOMPARE(control<QPlainTextEdit>(window, "Memo1")->toPlainText(), kTraditional);
+        QVERIFY(!control<QPushButton>(window, "ButtonUndo")->isEnabled());
+        QVERIFY(control<QPushButton>(window, "Button2")->isEnabled());
 
         // Ctrl+Z in the pane: the same.
-        window.Button2->click();
-        window.Memo1->setFocus();
-        QTest::keyClick(window.Memo1, Qt::Key_Z, Qt::ControlModifier);
+        control<QPushButton>(window, "Button2")->click();
+        control<QPlainTextEdit>(window, "Memo1")->setFocus();
+        QTest::keyClick(control<QPlainTextEdit>(window, "Memo1"), Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(window.document().bytes(), kBig5);
-        QCOMPARE(window.Memo1->toPlainText(), kTraditional);
+        QCOMPARE(control<QPlainTextEdit>(window, "Memo1")->toPlainText(), kTraditional);
         // Saved: the file holds what is shown.
         script.saveAnswers = {qpath(*dir / "out.txt")};
-        window.Button6->click();
+        control<QPushButton>(window, "Button6")->click();
         QCOMPARE(read("out.txt"), kBig5);
     }
 
@@ -220,9 +229,9 @@ private slots:
         AskingPrompts asking(script);
         dialogs::CodeConversionDialog window(settings, asking);
         script.openAnswers = {write("utf8.txt", kTraditional.toUtf8().replace("\n", "\r\n"))};
-        window.Button5->click();
+        control<QPushButton>(window, "Button5")->click();
         QCOMPARE(window.document().encoding(), TextEncoding::Utf8);
-        window.Button1->click();
+        control<QPushButton>(window, "Button1")->click();
         QVERIFY(asking.questions.isEmpty());
         QCOMPARE(window.document().encoding(), TextEncoding::Big5);
         QCOMPARE(window.document().bytes(), kBig5);
@@ -231,9 +240,9 @@ private slots:
     void savedAsUtf8() {
         dialogs::CodeConversionDialog window(settings, script);
         script.openAnswers = {write("big5.txt", kBig5)};
-        window.Button5->click();
+        control<QPushButton>(window, "Button5")->click();
         script.saveAnswers = {qpath(*dir / "out.txt")};
-        window.ButtonSaveUtf8->click();
+        control<QPushButton>(window, "ButtonSaveUtf8")->click();
         QCOMPARE(read("out.txt"),
                  QStringLiteral("NAME=關羽\r\nDESC=此物為上古名匠所鑄\r\n").toUtf8());
         QCOMPARE(window.document().bytes(), kBig5); // the text itself stays BIG5
@@ -248,30 +257,38 @@ private slots:
         dialogs::CodeConversionDialog window(settings, script);
         window.show();
         script.openAnswers = {write("big.txt", big), write("small.txt", "abc\r\n")};
-        window.Button5->click();
+        control<QPushButton>(window, "Button5")->click();
         QStringList disabled;
         bool sawRunning = false;
         QTimer::singleShot(0, &window, [&] {
             sawRunning = true;
-            for (QWidget* w : std::initializer_list<QWidget*>{
-                     window.Button1, window.Button2, window.Button3, window.Button4, window.Button5,
-                     window.Button6, window.ButtonUndo, window.ButtonSaveUtf8, window.ComboCode}) {
+            for (QWidget* w :
+                 std::initializer_list<QWidget*>{control<QPushButton>(window, "Button1"),
+                                                 control<QPushButton>(window, "Button2"),
+                                                 control<QPushButton>(window, "Button3"),
+                                                 control<QPushButton>(window, "Button4"),
+                                                 control<QPushButton>(window, "Button5"),
+                                                 control<QPushButton>(window, "Button6"),
+                                                 control<QPushButton>(window, "ButtonUndo"),
+                                                 control<QPushButton>(window, "ButtonSaveUtf8"),
+                                                 control<QComboBox>(window, "ComboCode")}) {
                 if (!w->isEnabled()) {
                     disabled.append(w->objectName());
                 }
             }
-            window.Button5->click(); // would open small.txt: it must not
+            control<QPushButton>(window, "Button5")->click(); // would open small.txt: it must not
         });
-        window.Button3->click(); // GBT2GBS on 3 MB: long enough to be seen running
+        control<QPushButton>(window, "Button3")
+            ->click(); // GBT2GBS on 3 MB: long enough to be seen running
         QVERIFY(sawRunning);
         QCOMPARE(disabled.size(), 9);
         QCOMPARE(script.openAnswers.size(), 1); // small.txt was never asked for
         QCOMPARE(window.document().bytes(),
                  QByteArray::fromStdString(Strs::GBTToGBS(big.toStdString())));
-        QVERIFY(window.Button5->isEnabled());
+        QVERIFY(control<QPushButton>(window, "Button5")->isEnabled());
         // The save target still belongs to the text shown.
         script.saveAnswers = {QString()};
-        window.Button6->click();
+        control<QPushButton>(window, "Button6")->click();
         QCOMPARE(script.lastSaveProposal, qpath(*dir / "big.txt"));
     }
 

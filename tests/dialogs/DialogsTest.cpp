@@ -60,15 +60,17 @@ private slots:
         dialogs::CodeConversionDialog window(settings, prompts);
         window.show();
         prompts.openAnswers = {qpath(*dir / "in.txt")};
-        window.Button5->click();
+        control<QPushButton>(window, "Button5")->click();
         QCOMPARE(window.document().encoding(), TextEncoding::Big5);
-        QVERIFY(window.LabelCode->text().contains(QStringLiteral("BIG5")));
-        QCOMPARE(window.Memo1->toPlainText(), QStringLiteral("NAME=中文\n"));
-        window.Button2->click();
-        QVERIFY(window.LabelCode->text().contains(QStringLiteral("GBK")));
-        QCOMPARE(window.Memo1->toPlainText(), QStringLiteral("NAME=中文\n"));
+        QVERIFY(control<QLabel>(window, "LabelCode")->text().contains(QStringLiteral("BIG5")));
+        QCOMPARE(control<QPlainTextEdit>(window, "Memo1")->toPlainText(),
+                 QStringLiteral("NAME=中文\n"));
+        control<QPushButton>(window, "Button2")->click();
+        QVERIFY(control<QLabel>(window, "LabelCode")->text().contains(QStringLiteral("GBK")));
+        QCOMPARE(control<QPlainTextEdit>(window, "Memo1")->toPlainText(),
+                 QStringLiteral("NAME=中文\n"));
         prompts.saveAnswers = {qpath(*dir / "out.txt")};
-        window.Button6->click();
+        control<QPushButton>(window, "Button6")->click();
         QCOMPARE(prompts.lastSaveProposal, qpath(*dir / "in.txt"));
         QVERIFY(testsupport::readWholeFile(*dir / "out.txt") == "NAME=\xD6\xD0\xCE\xC4\r\n");
         QVERIFY(prompts.messages.isEmpty());
@@ -140,21 +142,21 @@ private slots:
         std::ofstream(*dir / "in.txt") << "abc";
         dialogs::CodeConversionDialog window(settings, prompts);
         prompts.openAnswers = {qpath(*dir / "in.txt")};
-        window.Button5->click();
-        QCOMPARE(window.Memo1->toPlainText(), QStringLiteral("abc"));
-        window.Button5->click(); // cancelled
-        QVERIFY(window.Memo1->toPlainText().isEmpty());
+        control<QPushButton>(window, "Button5")->click();
+        QCOMPARE(control<QPlainTextEdit>(window, "Memo1")->toPlainText(), QStringLiteral("abc"));
+        control<QPushButton>(window, "Button5")->click(); // cancelled
+        QVERIFY(control<QPlainTextEdit>(window, "Memo1")->toPlainText().isEmpty());
         QVERIFY(window.document().bytes().isEmpty());
         // The empty pane does not propose to overwrite the file it no longer shows.
         prompts.saveAnswers = {QString()};
-        window.Button6->click();
+        control<QPushButton>(window, "Button6")->click();
         QVERIFY(prompts.lastSaveProposal.isEmpty());
     }
 
     void aFailedSaveIsReported() {
         dialogs::CodeConversionDialog window(settings, prompts);
         prompts.saveAnswers = {qpath(*dir / "no-folder" / "out.txt")};
-        window.Button6->click();
+        control<QPushButton>(window, "Button6")->click();
         QCOMPARE(prompts.messages.size(), 1);
         QCOMPARE(prompts.messages[0].caption, QStringLiteral("错误"));
         QVERIFY(prompts.messages[0].text.contains(QStringLiteral("no-folder")));
@@ -163,11 +165,13 @@ private slots:
     void typedTextIsConvertedAndUnencodableTextRefused() {
         AskingPrompts asking(prompts, {ui::Prompts::Answer::Yes});
         dialogs::CodeConversionDialog window(settings, asking);
-        window.Memo1->setPlainText(QStringLiteral("国王"));
-        window.Button1->click(); // GBK text to BIG5: 国 has no BIG5 form, the result shows "?"
+        control<QPlainTextEdit>(window, "Memo1")->setPlainText(QStringLiteral("国王"));
+        control<QPushButton>(window, "Button1")
+            ->click(); // GBK text to BIG5: 国 has no BIG5 form, the result shows "?"
         QCOMPARE(window.document().bytes(), QByteArray("?\xA4\xFD"));
-        window.Memo1->setPlainText(QStringLiteral("\uEEB8")); // typed into a BIG5 pane: fine
-        window.Button2->click();                              // to GBK: not held, but not typed
+        control<QPlainTextEdit>(window, "Memo1")
+            ->setPlainText(QStringLiteral("\uEEB8"));     // typed into a BIG5 pane: fine
+        control<QPushButton>(window, "Button2")->click(); // to GBK: not held, but not typed
         QVERIFY(prompts.messages.isEmpty());
     }
 
@@ -179,10 +183,12 @@ private slots:
         std::ofstream(*dir / "big.txt", std::ios::binary) << big.toStdString();
         dialogs::CodeConversionDialog window(settings, prompts);
         prompts.openAnswers = {qpath(*dir / "big.txt")};
-        window.Button5->click();
+        control<QPushButton>(window, "Button5")->click();
         QCOMPARE(window.document().bytes().size(), big.size());
-        QVERIFY(window.Memo1->isReadOnly());
-        QVERIFY(window.LabelCode->text().contains(QStringLiteral("只显示开头部分")));
+        QVERIFY(control<QPlainTextEdit>(window, "Memo1")->isReadOnly());
+        QVERIFY(control<QLabel>(window, "LabelCode")
+                    ->text()
+                    .contains(QStringLiteral("只显示开头部分")));
     }
 
     void theFontComesFromSettings() {
@@ -190,8 +196,8 @@ private slots:
         settings.FontSize = 14;
         dialogs::CodeConversionDialog window(settings, prompts);
         window.show();
-        QCOMPARE(window.Memo1->font().family(), settings.FontName);
-        QCOMPARE(window.Memo1->font().pointSize(), 14);
+        QCOMPARE(control<QPlainTextEdit>(window, "Memo1")->font().family(), settings.FontName);
+        QCOMPARE(control<QPlainTextEdit>(window, "Memo1")->font().pointSize(), 14);
     }
 
     void theChosenFontReachesEditorSearchFieldSettingsAndConversionWindow() {
@@ -210,8 +216,9 @@ private slots:
         QCOMPARE(reread.FontSize, 13);
         dialogs::CodeConversionDialog window(settings, prompts);
         window.show();
-        QCOMPARE(window.Memo1->font().family(), QStringLiteral("DejaVu Sans"));
-        QCOMPARE(window.Memo1->font().pointSize(), 13);
+        QCOMPARE(control<QPlainTextEdit>(window, "Memo1")->font().family(),
+                 QStringLiteral("DejaVu Sans"));
+        QCOMPARE(control<QPlainTextEdit>(window, "Memo1")->font().pointSize(), 13);
         // A cancelled dialog changes nothing.
         prompts.fontAnswer.reset();
         form.findChild<QAction*>(QStringLiteral("N11"))->trigger();
@@ -276,12 +283,15 @@ private slots:
         const FixedSystem system;
         dialogs::AboutDialog about(system, prompts, nullptr);
         QCOMPARE(about.windowTitle(), QStringLiteral("Qelvar2资料包修改程序 - 关于本软件"));
-        QCOMPARE(about.lblMemory->text(), QStringLiteral("物理内存：1,048,576 KB"));
-        QVERIFY(about.lblOs->text().startsWith(QStringLiteral("操作系统：Debian GNU/Linux 12")));
-        QVERIFY(about.version->text().endsWith(QStringLiteral(VELMO_VERSION)));
+        QCOMPARE(control<QLabel>(about, "lblMemory")->text(),
+                 QStringLiteral("物理内存：1,048,576 KB"));
+        QVERIFY(control<QLabel>(about, "lblOs")
+                    ->text()
+                    .startsWith(QStringLiteral("操作系统：Debian GNU/Linux 12")));
+        QVERIFY(control<QLabel>(about, "version")->text().endsWith(QStringLiteral(VELMO_VERSION)));
         QVERIFY(prompts.messages.isEmpty());
         // The program's own icon, not a stock one.
-        const QImage shown = about.ProgramIcon->pixmap().toImage();
+        const QImage shown = control<QLabel>(about, "ProgramIcon")->pixmap().toImage();
         QVERIFY(!shown.isNull());
         QCOMPARE(shown,
                  QIcon(QStringLiteral(":/velmo/org.velmo.Velmo.svg")).pixmap(32, 32).toImage());
@@ -309,17 +319,17 @@ private slots:
         about.show();
         about.setFrameInterval(1);
         // Long enough to be read: at least 247 frames, and until every line has passed.
-        const int h = QFontMetrics(about.Author->font()).height();
+        const int h = QFontMetrics(control<QWidget>(about, "Author")->font()).height();
         QVERIFY(about.creditsFrames() >= 247);
         QVERIFY(about.creditsFrames() >= 100 + 14 * h);
-        QTest::mouseClick(about.ProgramIcon, Qt::LeftButton);
-        QVERIFY(about.Panel2->isHidden());
+        QTest::mouseClick(control<QLabel>(about, "ProgramIcon"), Qt::LeftButton);
+        QVERIFY(control<QWidget>(about, "Panel2")->isHidden());
         QVERIFY(about.creditsRunning());
         QTRY_VERIFY_WITH_TIMEOUT(!about.creditsRunning(), 10000);
-        QVERIFY(!about.Panel2->isHidden());
+        QVERIFY(!control<QWidget>(about, "Panel2")->isHidden());
         QCOMPARE(about.creditLines().size(), 14);
         // Closing during the credits is fine.
-        QTest::mouseClick(about.ProgramIcon, Qt::LeftButton);
+        QTest::mouseClick(control<QLabel>(about, "ProgramIcon"), Qt::LeftButton);
         about.close();
         QVERIFY(!about.isVisible());
     }

@@ -135,12 +135,12 @@ private slots:
         settings.ImeName = name.toUpper();
         dialogs::InputMethodDialog window(settings, methods);
         window.show();
-        QCOMPARE(window.ComboBox1->currentText(), name);
+        QCOMPARE(control<QComboBox>(window, "ComboBox1")->currentText(), name);
         settings.ImeName = QStringLiteral("MS Serif");
-        window.FormShow();
-        QCOMPARE(window.ComboBox1->currentIndex(), -1);
-        window.ComboBox1->setCurrentIndex(1);
-        window.Button1->click();
+        window.listInputMethods();
+        QCOMPARE(control<QComboBox>(window, "ComboBox1")->currentIndex(), -1);
+        control<QComboBox>(window, "ComboBox1")->setCurrentIndex(1);
+        control<QPushButton>(window, "Button1")->click();
         QCOMPARE(settings.ImeName, methods.names().value(1));
     }
 

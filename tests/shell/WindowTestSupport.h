@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Controls.h"
 #include "FixturePack.h"
 #include "MainWindow.h"
 #include "PackTestSupport.h"
@@ -13,17 +14,8 @@
 #include <QPushButton>
 #include <QWidget>
 #include <memory>
-#include <stdexcept>
 
 // The main window's controls, found by their object names as a user's tools find them.
-template <class Control> Control* control(const QWidget& window, const char* objectName) {
-    auto* c = window.findChild<Control*>(QString::fromLatin1(objectName));
-    if (c == nullptr) {
-        throw std::logic_error(std::string("no control ") + objectName);
-    }
-    return c;
-}
-
 inline QPlainTextEdit* Memo1(const QWidget& w) {
     return control<QPlainTextEdit>(w, "Memo1");
 }
