@@ -212,33 +212,28 @@ void BM_Peer_ReadBothPacksInnerFiles(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * 2 * innerFileBytes(p));
 }
 
-void BM_DiffPacks(benchmark::State& state) {
+// The original against `modified`, which differs from it in `changedRecords` records.
+void diffAgainst(benchmark::State& state, const fs::path& modified, std::size_t changedRecords) {
     const BenchPacks& p = benchPacks();
     for (auto _ : state) {
-        pack::OpenPack original = pack::OpenPack::open(p.original, pack::Access::Read);
-        pack::OpenPack modified = pack::OpenPack::open(p.modified, pack::Access::Read);
-        const auto records = modding::diffPacks(original, modified);
-        if (records.size() != 100) {
-            throw std::runtime_error("the diff should list 100 records");
+        pack::OpenPack originalPack = pack::OpenPack::open(p.original, pack::Access::Read);
+        pack::OpenPack modifiedPack = pack::OpenPack::open(modified, pack::Access::Read);
+        if (modding::diffPacks(originalPack, modifiedPack).size() != changedRecords) {
+            throw std::runtime_error("the diff should list " + std::to_string(changedRecords) +
+                                     " records");
         }
     }
     state.SetBytesProcessed(state.iterations() * 2 * innerFileBytes(p));
     addPeakMemory(state);
 }
 
+void BM_DiffPacks(benchmark::State& state) {
+    diffAgainst(state, benchPacks().modified, 100);
+}
+
 // The same peer stands for this case: the diff still reads both packs' inner files once.
 void BM_DiffPacksOneInnerFileChanged(benchmark::State& state) {
-    const BenchPacks& p = benchPacks();
-    for (auto _ : state) {
-        pack::OpenPack original = pack::OpenPack::open(p.original, pack::Access::Read);
-        pack::OpenPack modified = pack::OpenPack::open(p.oneFileModified, pack::Access::Read);
-        const auto records = modding::diffPacks(original, modified);
-        if (records.size() != 20) {
-            throw std::runtime_error("the diff should list 20 records");
-        }
-    }
-    state.SetBytesProcessed(state.iterations() * 2 * innerFileBytes(p));
-    addPeakMemory(state);
+    diffAgainst(state, benchPacks().oneFileModified, 20);
 }
 
 // A pack to write to, a copy of the original, removed at exit.
