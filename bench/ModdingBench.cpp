@@ -2,7 +2,9 @@
 // generals of about 700 bytes each: 8.5 MB of inner files, as velmo-make-fixture --records 2000
 // --padding 300 makes it): exporting every record to a folder beside reading the inner files once
 // and writing as many bytes, as one file and as one file per record; diffing two packs beside
-// reading both packs' inner files once; applying a patch of 100 records beside saving one record.
+// reading both packs' inner files once (100 records changed in all five period files, and 20 in
+// one period file only, as a mod leaves most inner files untouched); applying a patch of 100
+// records beside saving one record.
 //
 //   build/bench/velmo_bench_modding --benchmark_repetitions=3 --benchmark_min_time=1
 
