@@ -2,7 +2,9 @@
 // generals of about 700 bytes each: 8.5 MB of inner files, as velmo-make-fixture --records 2000
 // --padding 300 makes it): exporting every record to a folder beside reading the inner files once
 // and writing as many bytes, as one file and as one file per record; diffing two packs beside
-// reading both packs' inner files once; applying a patch of 100 records beside saving one record.
+// reading both packs' inner files once (100 records changed in all five period files, and 20 in
+// one period file only, as a mod leaves most inner files untouched); applying a patch of 100
+// records beside saving one record.
 //
 //   build/bench/velmo_bench_modding --benchmark_repetitions=3 --benchmark_min_time=1
 
@@ -34,6 +36,7 @@ constexpr std::size_t kRecordsPerFile = 2000;
 struct BenchPacks {
     fs::path original;
     fs::path modified;
+    fs::path oneFileModified; // as a real mod leaves it: one inner file changed, 20 records
     fixture::FixturePack fixture;
 };
 
@@ -47,11 +50,12 @@ const BenchPacks& benchPacks() {
         options.recordPadding = 300;
         p.fixture = fixture::writeFixturePack(p.original, options);
         (void)fixture::writeFixturePack(p.modified, options);
-        // 100 changed records in the modified pack, spread over the five period files: one digit
-        // of each record's SEQUENCE line changed.
-        const int fd = ::open(p.modified.c_str(), O_RDWR | O_CLOEXEC);
-        for (int n = 0; n < 100; ++n) {
-            const std::int64_t at = p.fixture.periodStarts[n % 5][n * 19] + 20;
+        p.oneFileModified = fs::temp_directory_path() / "velmo-bench-modding-one-file.pak";
+        (void)fixture::writeFixturePack(p.oneFileModified, options);
+        // One digit of a record's SEQUENCE line changed.
+        const auto changeDigit = [](const fs::path& path, std::int64_t recordStart) {
+            const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+            const std::int64_t at = recordStart + 20;
             char digit = 0;
             if (::pread(fd, &digit, 1, at) != 1) {
                 throw std::runtime_error("cannot read the modified pack");
@@ -60,11 +64,19 @@ const BenchPacks& benchPacks() {
             if (::pwrite(fd, &digit, 1, at) != 1) {
                 throw std::runtime_error("cannot change the modified pack");
             }
+            ::close(fd);
+        };
+        // 100 changed records in the modified pack, spread over the five period files.
+        for (int n = 0; n < 100; ++n) {
+            changeDigit(p.modified, p.fixture.periodStarts[n % 5][n * 19]);
         }
-        ::close(fd);
+        for (int n = 0; n < 20; ++n) {
+            changeDigit(p.oneFileModified, p.fixture.periodStarts[2][n * 97]);
+        }
         std::atexit([] {
             fs::remove(benchPacks().original);
             fs::remove(benchPacks().modified);
+            fs::remove(benchPacks().oneFileModified);
         });
         return p;
     }();
@@ -202,18 +214,28 @@ void BM_Peer_ReadBothPacksInnerFiles(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * 2 * innerFileBytes(p));
 }
 
-void BM_DiffPacks(benchmark::State& state) {
+// The original against `modified`, which differs from it in `changedRecords` records.
+void diffAgainst(benchmark::State& state, const fs::path& modified, std::size_t changedRecords) {
     const BenchPacks& p = benchPacks();
     for (auto _ : state) {
-        pack::OpenPack original = pack::OpenPack::open(p.original, pack::Access::Read);
-        pack::OpenPack modified = pack::OpenPack::open(p.modified, pack::Access::Read);
-        const auto records = modding::diffPacks(original, modified);
-        if (records.size() != 100) {
-            throw std::runtime_error("the diff should list 100 records");
+        pack::OpenPack originalPack = pack::OpenPack::open(p.original, pack::Access::Read);
+        pack::OpenPack modifiedPack = pack::OpenPack::open(modified, pack::Access::Read);
+        if (modding::diffPacks(originalPack, modifiedPack).size() != changedRecords) {
+            throw std::runtime_error("the diff should list " + std::to_string(changedRecords) +
+                                     " records");
         }
     }
     state.SetBytesProcessed(state.iterations() * 2 * innerFileBytes(p));
     addPeakMemory(state);
+}
+
+void BM_DiffPacks(benchmark::State& state) {
+    diffAgainst(state, benchPacks().modified, 100);
+}
+
+// The same peer stands for this case: the diff still reads both packs' inner files once.
+void BM_DiffPacksOneInnerFileChanged(benchmark::State& state) {
+    diffAgainst(state, benchPacks().oneFileModified, 20);
 }
 
 // A pack to write to, a copy of the original, removed at exit.
@@ -282,6 +304,7 @@ BENCHMARK(BM_Peer_ReadAndWriteOneFilePerRecord)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportAll)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Peer_ReadBothPacksInnerFiles)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DiffPacks)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DiffPacksOneInnerFileChanged)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Peer_SaveOneRecord)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ApplyPatch100)->Unit(benchmark::kMillisecond);
 

@@ -6,6 +6,11 @@
 #include "NumberedLines.h"
 #include "PackRecords.h"
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <span>
+
 namespace velmo::modding {
 namespace {
 
@@ -88,6 +93,95 @@ PatchRecord block(NumberedLines& lines, std::string_view recordLine) {
     return record;
 }
 
+// Reads exactly `buffer.size()` bytes at `offset`, or names where the pack was cut short.
+void readExactly(pack::Storage& pack, std::int64_t offset, std::span<char> buffer) {
+    if (pack.readSome(offset, buffer) != buffer.size()) {
+        (void)pack.read(offset, buffer.size()); // the PackError naming what was cut short
+        throw ModdingError("数据包在偏移 " + std::to_string(offset) + " 处被截短");
+    }
+}
+
+// Whether an inner file's bytes are the same in both packs, compared chunk by chunk through two
+// small buffers that stay in the processor's cache and are reused from one inner file to the next.
+class ChunkComparer {
+public:
+    [[nodiscard]] bool same(pack::Storage& a, pack::Storage& b, const pack::FileRange& range) {
+        for (std::int64_t at = range.offset; at < range.end(); at += kChunk) {
+            const auto count =
+                static_cast<std::size_t>(std::min<std::int64_t>(kChunk, range.end() - at));
+            readExactly(a, at, std::span(a_.get(), count));
+            readExactly(b, at, std::span(b_.get(), count));
+            if (std::memcmp(a_.get(), b_.get(), count) != 0) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    // Below the allocator's threshold for mapping fresh pages: the chunks come from the heap.
+    static constexpr std::int64_t kChunk = 64 * 1024;
+    std::unique_ptr<char[]> a_ = std::make_unique_for_overwrite<char[]>(kChunk);
+    std::unique_ptr<char[]> b_ = std::make_unique_for_overwrite<char[]>(kChunk);
+};
+
+// One inner file's bytes, read whole into a buffer reused from one inner file to the next and
+// never cleared: zero-filling it first would cost as much as the read.
+class InnerFileBuffer {
+public:
+    [[nodiscard]] std::string_view read(pack::Storage& pack, const pack::FileRange& range) {
+        const auto size = static_cast<std::size_t>(range.size);
+        if (capacity_ < size) {
+            bytes_ = std::make_unique_for_overwrite<char[]>(size);
+            capacity_ = size;
+        }
+        readExactly(pack, range.offset, std::span(bytes_.get(), size));
+        return {bytes_.get(), size};
+    }
+
+private:
+    std::unique_ptr<char[]> bytes_;
+    std::size_t capacity_ = 0;
+};
+
+// Read-only storage over bytes already read, standing at their offset in the pack, so that an
+// inner file's index is built without reading the pack again.
+class ViewStorage final : public pack::Storage {
+public:
+    ViewStorage(std::string_view bytes, std::int64_t base) : bytes_(bytes), base_(base) {}
+
+    [[nodiscard]] std::int64_t size() const override {
+        return base_ + static_cast<std::int64_t>(bytes_.size());
+    }
+    [[nodiscard]] std::size_t readSome(std::int64_t offset, std::span<char> buffer) override {
+        if (offset < base_ || offset >= size()) {
+            return 0;
+        }
+        const std::string_view part =
+            bytes_.substr(static_cast<std::size_t>(offset - base_), buffer.size());
+        std::copy(part.begin(), part.end(), buffer.begin());
+        return part.size();
+    }
+    [[nodiscard]] std::optional<std::string_view> bytesInMemory(std::int64_t offset,
+                                                                std::size_t count) override {
+        if (offset < base_ || offset + static_cast<std::int64_t>(count) > size()) {
+            return std::nullopt;
+        }
+        return bytes_.substr(static_cast<std::size_t>(offset - base_), count);
+    }
+    void write(std::int64_t, std::span<const char>) override {
+        throw ModdingError("比较数据包时不应写入");
+    }
+    void flush() override {}
+
+protected:
+    [[nodiscard]] std::string name() const override { return "memory"; }
+
+private:
+    std::string_view bytes_;
+    std::int64_t base_;
+};
+
 } // namespace
 
 std::string writePatch(const std::vector<PatchRecord>& records) {
@@ -154,23 +248,35 @@ std::vector<PatchRecord> diffPacks(pack::Storage& original, pack::Storage& modif
                                " 的位置或大小不同，无法逐条比较记录");
         }
     }
+    // An inner file whose bytes are the same in both packs needs no index: a mod leaves most of
+    // them untouched. One that differs is read whole from both packs, and the original's index
+    // is built over the bytes already read. Peak memory: two inner files (a few MB), whatever
+    // the pack's size.
+    ChunkComparer comparer;
+    InnerFileBuffer oldFile;
+    InnerFileBuffer newFile;
     std::vector<PatchRecord> records;
     for (const InnerFile& file : files) {
-        const pack::RecordIndex index = indexOf(original, file);
-        SequentialReader originalReader(original, file.range.end());
-        SequentialReader modifiedReader(modified, file.range.end());
+        if (comparer.same(original, modified, file.range)) {
+            continue;
+        }
+        const std::string_view oldBytes = oldFile.read(original, file.range);
+        const std::string_view newBytes = newFile.read(modified, file.range);
+        ViewStorage oldView(oldBytes, file.range.offset);
+        const pack::RecordIndex index = indexOf(oldView, file);
         for (std::size_t n = 0; n < index.count(); ++n) {
             const pack::RecordPlace place = index.place(n);
+            const auto at = static_cast<std::size_t>(place.offset - file.range.offset);
             const auto length = static_cast<std::size_t>(place.length);
-            const std::string_view oldBytes = originalReader.read(place.offset, length);
-            const std::string_view newBytes = modifiedReader.read(place.offset, length);
-            if (oldBytes == newBytes) {
+            const std::string_view oldRecord = oldBytes.substr(at, length);
+            const std::string_view newRecord = newBytes.substr(at, length);
+            if (oldRecord == newRecord) {
                 continue;
             }
             // Text, then perhaps the zero bytes that pad an inner file's last record.
-            const std::size_t firstZero = std::min(newBytes.find('\0'), newBytes.size());
-            const std::string_view text = newBytes.substr(0, firstZero);
-            if (newBytes.find_first_not_of('\0', firstZero) != std::string_view::npos ||
+            const std::size_t firstZero = std::min(newRecord.find('\0'), newRecord.size());
+            const std::string_view text = newRecord.substr(0, firstZero);
+            if (newRecord.find_first_not_of('\0', firstZero) != std::string_view::npos ||
                 !encoding::isTextAsShown(text) ||
                 !encoding::survivesRoundTrip(encoding::CodePage::Big5, text)) {
                 throw ModdingError("记录 " + file.id + " " + std::to_string(n) + "（" +
@@ -179,8 +285,8 @@ std::vector<PatchRecord> diffPacks(pack::Storage& original, pack::Storage& modif
                                    "BIG5，补丁无法准确记下它");
             }
             std::u16string newText = encoding::decode(encoding::CodePage::Big5, text);
-            newText.append(newBytes.size() - firstZero, u'\0');
-            records.push_back({file.id, static_cast<int>(n), index.names[n], sha256Hex(oldBytes),
+            newText.append(newRecord.size() - firstZero, u'\0');
+            records.push_back({file.id, static_cast<int>(n), index.names[n], sha256Hex(oldRecord),
                                std::move(newText)});
         }
     }

@@ -19,7 +19,7 @@ std::string Scanner::bytesAt(std::int64_t at, std::size_t count) {
     count = static_cast<std::size_t>(
         std::clamp<std::int64_t>(end_ - at, 0, static_cast<std::int64_t>(count)));
     if (windowHolds(at, count)) {
-        return window_.substr(static_cast<std::size_t>(at - windowStart_), count);
+        return std::string(window_.substr(static_cast<std::size_t>(at - windowStart_), count));
     }
     return storage_.readUpTo(at, count);
 }
@@ -29,23 +29,29 @@ std::optional<std::int64_t> Scanner::find(std::string_view marker, std::int64_t 
     std::int64_t pos = std::max<std::int64_t>(from, 0);
     while (pos + m <= end_) {
         if (!windowHolds(pos, marker.size())) {
-            // Reads start on a page boundary, which the kernel copies fastest.
-            std::int64_t start = pos / kPage * kPage;
-            if (pos - start + m > static_cast<std::int64_t>(windowSize_)) {
-                start = pos;
+            if (const auto held =
+                    storage_.bytesInMemory(pos, static_cast<std::size_t>(end_ - pos))) {
+                window_ = *held; // the rest of the range, without a copy
+                windowStart_ = pos;
+            } else {
+                // Reads start on a page boundary, which the kernel copies fastest.
+                std::int64_t start = pos / kPage * kPage;
+                if (pos - start + m > static_cast<std::int64_t>(windowSize_)) {
+                    start = pos;
+                }
+                const auto count = static_cast<std::size_t>(
+                    std::min<std::int64_t>(end_ - start, static_cast<std::int64_t>(windowSize_)));
+                // The buffer is reused: a fresh megabyte per window would cost more than the read.
+                buffer_.resize(count);
+                buffer_.resize(storage_.readSome(start, buffer_));
+                window_ = buffer_;
+                windowStart_ = start;
             }
-            const auto count = static_cast<std::size_t>(
-                std::min<std::int64_t>(end_ - start, static_cast<std::int64_t>(windowSize_)));
-            // The buffer is reused: a fresh megabyte per window would cost more than the read.
-            window_.resize(count);
-            window_.resize(storage_.readSome(start, window_));
-            windowStart_ = start;
             if (!windowHolds(pos, marker.size())) {
                 return std::nullopt; // the storage ended early
             }
         }
-        const std::string_view view(window_);
-        const std::size_t hit = view.find(marker, static_cast<std::size_t>(pos - windowStart_));
+        const std::size_t hit = window_.find(marker, static_cast<std::size_t>(pos - windowStart_));
         if (hit != std::string_view::npos) {
             return windowStart_ + static_cast<std::int64_t>(hit);
         }

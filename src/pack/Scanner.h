@@ -14,6 +14,8 @@ namespace velmo::pack {
 class Scanner {
 public:
     Scanner(Storage& storage, std::int64_t end, std::size_t windowSize = 1u << 20);
+    Scanner(const Scanner&) = delete; // the window may view the scanner's own buffer
+    Scanner& operator=(const Scanner&) = delete;
 
     // The offset of the first occurrence of `marker` that starts at or after `from` and lies
     // wholly before the end.
@@ -29,7 +31,8 @@ private:
     Storage& storage_;
     std::int64_t end_;
     std::size_t windowSize_;
-    std::string window_;
+    std::string buffer_;      // the window's bytes when the storage had to copy them
+    std::string_view window_; // the storage's bytes from windowStart_
     std::int64_t windowStart_ = 0;
 };
 

@@ -47,6 +47,15 @@ std::size_t MemoryStorage::readSome(std::int64_t offset, std::span<char> buffer)
     return count;
 }
 
+std::optional<std::string_view> MemoryStorage::bytesInMemory(std::int64_t offset,
+                                                             std::size_t count) {
+    // The zeros below the base are not held.
+    if (offset < base_ || offset + static_cast<std::int64_t>(count) > size()) {
+        return std::nullopt;
+    }
+    return std::string_view(bytes_).substr(static_cast<std::size_t>(offset - base_), count);
+}
+
 void MemoryStorage::write(std::int64_t offset, std::span<const char> bytes) {
     if (offset < base_ || offset + static_cast<std::int64_t>(bytes.size()) > size()) {
         throw PackError("写入 memory 失败：超出范围");

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace velmo::pack {
 
@@ -22,6 +24,15 @@ public:
     [[nodiscard]] std::string read(std::int64_t offset, std::size_t count);
     // Up to `count` bytes at `offset`.
     [[nodiscard]] std::string readUpTo(std::int64_t offset, std::size_t count);
+    // Exactly the `count` bytes at `offset` when the storage holds them in memory, so that a scan
+    // reads them where they are instead of copying them; nothing otherwise. The view lasts until
+    // the storage changes.
+    [[nodiscard]] virtual std::optional<std::string_view> bytesInMemory(std::int64_t offset,
+                                                                        std::size_t count) {
+        (void)offset;
+        (void)count;
+        return std::nullopt;
+    }
 
 protected:
     // What read() names when the storage ends early.
@@ -38,6 +49,8 @@ public:
     [[nodiscard]] std::size_t readSome(std::int64_t offset, std::span<char> buffer) override;
     void write(std::int64_t offset, std::span<const char> bytes) override;
     void flush() override {}
+    [[nodiscard]] std::optional<std::string_view> bytesInMemory(std::int64_t offset,
+                                                                std::size_t count) override;
 
     [[nodiscard]] const std::string& bytes() const { return bytes_; }
 

@@ -366,6 +366,56 @@ TEST_F(ModdingPack, DiffThenApplyReproducesTheModifiedPack) {
     EXPECT_EQ(count(twice, Outcome::Unchanged), 3U);
 }
 
+TEST_F(ModdingPack, DiffListsExactlyTheChangedRecordsOfTheInnerFilesThatDiffer) {
+    // Inner files of several 64 KiB chunks, so that a change can sit past the first one.
+    velmo::fixture::FixtureOptions padded;
+    padded.recordPadding = 30000;
+    fixture = velmo::fixture::writeFixturePack(packPath(), padded);
+    ASSERT_GT(fixture.layout.periods[1].size, 3 * 65536);
+    const int lastOfPeriod2 = static_cast<int>(fixture.periodNames[1].size()) - 1;
+    struct Case {
+        const char* what;
+        std::vector<RecordAddress> changed; // one byte of each record's padding changed
+        bool headerByte;                    // a byte of period4 before its first record changed
+    };
+    const std::vector<Case> cases{
+        {"nothing changed", {}, false},
+        {"one inner file, far into it", {{"period2", 1}, {"period2", lastOfPeriod2}}, false},
+        {"only bytes outside any record", {}, true},
+        {"two inner files and a header", {{"item", 0}, {"period5", 3}}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::filesystem::path modified = dir / "mod.pak";
+        (void)velmo::fixture::writeFixturePack(modified, padded);
+        for (const RecordAddress& address : c.changed) {
+            std::string bytes = recordBytes(modified, address.file, address.number);
+            const std::size_t at = bytes.size() - 1000; // in the padding, far from the name
+            bytes[at] = bytes[at] == 'x' ? 'y' : 'x';
+            putRecord(modified, address.file, address.number, bytes);
+        }
+        if (c.headerByte) {
+            testsupport::writeFileBytes(modified, fixture.layout.periods[3].offset + 100, "#");
+        }
+        std::vector<PatchRecord> diff;
+        {
+            OpenPack original = open(packPath());
+            OpenPack changed = open(modified);
+            diff = diffPacks(original, changed);
+        }
+        std::vector<RecordAddress> listed;
+        for (const PatchRecord& r : diff) {
+            listed.push_back({r.file, r.number});
+            const auto& names =
+                r.file == "item" ? fixture.itemNames : fixture.periodNames[r.file.back() - '1'];
+            EXPECT_EQ(r.name, names[static_cast<std::size_t>(r.number)]);
+            EXPECT_EQ(r.oldSha256, sha256Hex(recordBytes(packPath(), r.file, r.number)));
+            EXPECT_EQ(big5(r.newText), recordBytes(modified, r.file, r.number));
+        }
+        EXPECT_EQ(listed, c.changed);
+    }
+}
+
 TEST_F(ModdingPack, DiffCarriesTheZeroPaddingOfTheLastItem) {
     velmo::fixture::FixtureOptions padded;
     padded.itemFileTrailingZeros = 40;
