@@ -20,6 +20,8 @@ constexpr std::string_view kOldSha = "old-sha256 ";
 constexpr std::string_view kTextLine = "| ";
 constexpr std::string_view kNoBreak = "\\ no line break";
 constexpr std::string_view kZeroBytes = "\\ zero bytes ";
+// The most zero bytes of padding a patch may carry after a record's text.
+constexpr int kLargestPadding = 16 << 20;
 constexpr std::string_view kEnd = "end";
 
 std::string_view field(NumberedLines& lines, std::string_view key) {
@@ -71,6 +73,13 @@ PatchRecord block(NumberedLines& lines, std::string_view recordLine) {
             zeros = parseRecordNumber(line.substr(kZeroBytes.size()));
             if (!zeros || *zeros == 0) {
                 throw lines.error("“\\ zero bytes”后应是零字节的个数");
+            }
+            // Padding is what closes an inner file's last record: a few bytes, never more than
+            // the record itself; a count beyond any record is refused before anything is
+            // allocated for it.
+            if (*zeros > kLargestPadding) {
+                throw lines.error("“\\ zero bytes”的个数太大（最多 " +
+                                  std::to_string(kLargestPadding) + "）");
             }
         } else if (noBreak) {
             throw lines.error("“\\ no line break”之后应是“end”");

@@ -293,6 +293,7 @@ TEST(Patch, MalformedPatchesNameTheLine) {
         {"velmo-patch 1\nrecord item 1\nname x\n", "补丁第 3 行"},
         {head + "| a\n\\ zero bytes 0\nend\n", "补丁第 7 行"},
         {head + "\\ zero bytes 2\n| a\nend\n", "补丁第 7 行"},
+        {head + "| a\n\\ zero bytes 1375390191\nend\n", "太大"},
         {head + "| a\x01\r\rb\nend\n", "补丁第 6 行"},
         {head + "| \xC3\nend\n", "补丁第 6 行"},
     };
