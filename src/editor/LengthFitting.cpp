@@ -1,6 +1,7 @@
 #include "LengthFitting.h"
 
 #include "CodePage.h"
+#include "LineBreaks.h"
 #include "Save.h"
 
 #include <QCoreApplication>
@@ -160,22 +161,18 @@ Fitting fitKey(std::u16string_view text, std::u16string_view key, std::int64_t r
     return fitLine(text, holders.front(), recordLength, filler);
 }
 
-EditorFitting fitEditorLine(const QString& editorText, int caretLine, std::int64_t recordLength,
+EditorFitting fitEditorLine(const QString& shownText, int caretLine, std::int64_t recordLength,
                             std::optional<char> filler) {
-    QString crlf = editorText;
-    crlf.replace(u'\n', QStringLiteral("\r\n"));
     if (caretLine < 0) {
-        return {editorText,
+        return {shownText,
                 QCoreApplication::translate("velmo::editor::LengthFitting", "光标不在任何一行上")};
     }
-    const Fitting fitting =
-        fitLine(crlf.toStdU16String(), static_cast<std::size_t>(caretLine), recordLength, filler);
+    const Fitting fitting = fitLine(storedText(shownText).toStdU16String(),
+                                    static_cast<std::size_t>(caretLine), recordLength, filler);
     if (!fitting.fitted()) {
-        return {editorText, QString::fromStdString(fitting.refusal)};
+        return {shownText, QString::fromStdString(fitting.refusal)};
     }
-    QString fitted = QString::fromStdU16String(fitting.text);
-    fitted.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    return {fitted, {}};
+    return {editorText(QString::fromStdU16String(fitting.text)), {}};
 }
 
 std::string lengthDifference(std::int64_t currentLength, std::int64_t recordLength) {
