@@ -2,6 +2,7 @@
 
 #include "OpenPack.h"
 #include "PackRecords.h"
+#include "Plans.h"
 
 #include <CLI/CLI.hpp>
 #include <cstdint>
@@ -107,5 +108,10 @@ addCommand(CLI::App& app, Context& context, int (*run)(const Context&, const Arg
 
 void addPackCommands(CLI::App& app, Context& context);
 void addModdingCommands(CLI::App& app, Context& context);
+
+// The fitting a command's `--fit KEY[:CHAR]` asks for; nothing when the option is absent.
+[[nodiscard]] inline std::optional<modding::FitRequest> fitOf(const std::string& fit) {
+    return fit.empty() ? std::nullopt : modding::parseFitRequest(fit);
+}
 
 } // namespace velmo::cli

@@ -111,10 +111,6 @@ WriteMode modeOf(bool dryRun) {
     return dryRun ? WriteMode::DryRun : WriteMode::Save;
 }
 
-std::optional<modding::FitRequest> fitOf(const std::string& fit) {
-    return fit.empty() ? std::nullopt : modding::parseFitRequest(fit);
-}
-
 std::int64_t innerFilesSize(const std::vector<modding::InnerFile>& files) {
     std::int64_t total = 0;
     for (const modding::InnerFile& f : files) {

@@ -140,8 +140,7 @@ int importCommand(const Context& context, const ImportArgs& args) {
         throw Failure(imported.refusal);
     }
     const modding::Plan plan = modding::planFromText(
-        pack, chosen.file.id, chosen.number, std::move(imported.text),
-        args.fit.empty() ? std::nullopt : modding::parseFitRequest(args.fit),
+        pack, chosen.file.id, chosen.number, std::move(imported.text), fitOf(args.fit),
         args.expect.empty() ? std::nullopt : std::optional<std::string>(args.expect));
     for (const modding::RecordReport& r : plan.reports) {
         if (r.outcome == modding::RecordReport::Outcome::Refused) {

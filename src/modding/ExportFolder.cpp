@@ -74,17 +74,6 @@ void writeRecordFile(const std::filesystem::path& path, std::string_view bytes) 
     }
 }
 
-// The manifest: whole or not at all.
-void writeManifestFile(const std::filesystem::path& path, std::string_view bytes) {
-    QSaveFile file(QString::fromStdString(path.string()));
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
-            static_cast<qint64>(bytes.size()) ||
-        !file.commit()) {
-        throwWriteError(file);
-    }
-}
-
 } // namespace
 
 std::string safeFileName(std::u16string_view name, std::size_t maxBytes) {
@@ -230,7 +219,14 @@ ExportSummary exportAll(pack::Storage& pack, const std::filesystem::path& folder
         ++summary.records;
         summary.bytes += record.place.length;
     });
-    writeManifestFile(manifestPath, writeManifest(manifest));
+    // The manifest: whole or not at all.
+    try {
+        const std::string text = writeManifest(manifest);
+        editor::writeWholeFile(QString::fromStdString(manifestPath.string()),
+                               QByteArray(text.data(), static_cast<qsizetype>(text.size())));
+    } catch (const editor::FileError& e) {
+        throw ModdingError(e.what());
+    }
     return summary;
 }
 

@@ -1,6 +1,7 @@
 #include "Plans.h"
 
 #include "CodePage.h"
+#include "EditorFiles.h"
 #include "ExportFolder.h"
 #include "ImportedText.h"
 #include "LengthFitting.h"
@@ -125,21 +126,14 @@ private:
     Plan plan_;
 };
 
-// The whole file, or the reason it cannot be read.
+// The whole file, or the reason it cannot be read (a FIFO or device is refused, never waited on).
 std::optional<std::string> readFile(const QString& path, std::string& why) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        why = "无法读取文件 " + QDir::toNativeSeparators(path).toStdString() + "：" +
-              file.errorString().toStdString();
+    try {
+        return editor::readWholeFile(path).toStdString();
+    } catch (const editor::FileError& e) {
+        why = e.what();
         return std::nullopt;
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        why = "无法读取文件 " + QDir::toNativeSeparators(path).toStdString() + "：" +
-              file.errorString().toStdString();
-        return std::nullopt;
-    }
-    return bytes.toStdString();
 }
 
 // The record files of an export folder by the record they stand for, as "item/007 name.txt": the
