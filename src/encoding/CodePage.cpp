@@ -64,7 +64,12 @@ std::u16string decode(CodePage page, std::string_view bytes) {
     return out;
 }
 
-std::optional<std::size_t> firstUnstableByte(CodePage page, std::string_view bytes) {
+namespace {
+
+// Walks `bytes` as firstUnstableByte() does, handing each decoded unit to `onText` until a
+// sequence would not survive the round trip; returns that sequence's offset, if any.
+template <class OnText>
+std::optional<std::size_t> walkStable(CodePage page, std::string_view bytes, OnText onText) {
     const auto& bytesOf = bytesTable(page);
     const auto sameBytes = [&](char16_t unit, std::string_view original) {
         const std::uint32_t e = bytesOf[unit];
@@ -85,6 +90,7 @@ std::optional<std::size_t> firstUnstableByte(CodePage page, std::string_view byt
             if (!unstable && !sameBytes(unit, bytes.substr(at, length))) {
                 unstable = at;
             }
+            onText(std::u16string_view(&unit, 1));
         },
         [&](std::string_view run) {
             std::u16string units;
@@ -92,9 +98,25 @@ std::optional<std::size_t> firstUnstableByte(CodePage page, std::string_view byt
                               encode(page, units).bytes != run)) {
                 unstable = static_cast<std::size_t>(run.data() - bytes.data());
             }
+            onText(units);
             return !unstable;
         });
     return unstable;
+}
+
+} // namespace
+
+std::optional<std::size_t> firstUnstableByte(CodePage page, std::string_view bytes) {
+    return walkStable(page, bytes, [](std::u16string_view) {});
+}
+
+std::optional<std::u16string> decodeExactly(CodePage page, std::string_view bytes) {
+    std::u16string text;
+    text.reserve(bytes.size());
+    if (walkStable(page, bytes, [&](std::u16string_view units) { text += units; })) {
+        return std::nullopt;
+    }
+    return text;
 }
 
 bool survivesRoundTrip(CodePage page, std::string_view bytes) {

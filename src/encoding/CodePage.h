@@ -33,6 +33,9 @@ public:
 // Offset of the first byte sequence that would not survive that round trip, if any.
 [[nodiscard]] std::optional<std::size_t> firstUnstableByte(CodePage page, std::string_view bytes);
 
+// The text of `bytes` when they survive that round trip; nothing otherwise. One pass for both.
+[[nodiscard]] std::optional<std::u16string> decodeExactly(CodePage page, std::string_view bytes);
+
 // A character of the text that the target page has no form for.
 struct UnheldCharacter {
     std::size_t position; // index of its first UTF-16 unit in the text

@@ -49,9 +49,14 @@ std::optional<InnerFile> innerFileNamed(const std::vector<InnerFile>& files, std
     return std::nullopt;
 }
 
-pack::RecordIndex indexOf(pack::Storage& pack, const InnerFile& file) {
-    return file.isItem ? pack::buildItemIndex(pack, file.range)
-                       : pack::buildPeriodIndex(pack, file.range);
+pack::RecordIndex indexOf(pack::Storage& pack, const InnerFile& file, pack::RecordNames names) {
+    return file.isItem ? pack::buildItemIndex(pack, file.range, names)
+                       : pack::buildPeriodIndex(pack, file.range, names);
+}
+
+std::u16string recordNameAt(pack::Storage& pack, const InnerFile& file, std::int64_t start) {
+    return file.isItem ? pack::itemRecordName(pack, file.range, start)
+                       : pack::periodRecordName(pack, file.range, start);
 }
 
 SequentialReader::SequentialReader(pack::Storage& pack, std::int64_t end, std::size_t windowSize)

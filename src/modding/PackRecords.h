@@ -36,7 +36,11 @@ inline constexpr std::array<std::string_view, 1 + pack::kPeriodCount> kInnerFile
 // The inner file `id` names; nothing for an id that names none.
 [[nodiscard]] std::optional<InnerFile> innerFileNamed(const std::vector<InnerFile>& files,
                                                       std::string_view id);
-[[nodiscard]] pack::RecordIndex indexOf(pack::Storage& pack, const InnerFile& file);
+[[nodiscard]] pack::RecordIndex indexOf(pack::Storage& pack, const InnerFile& file,
+                                        pack::RecordNames names = pack::RecordNames::Decoded);
+// The name of the record of `file` that opens at `start`.
+[[nodiscard]] std::u16string recordNameAt(pack::Storage& pack, const InnerFile& file,
+                                          std::int64_t start);
 
 // Reads ranges in increasing order through one large window, so that a walk over an inner file's
 // records costs a few large reads instead of one small read per record. Peak memory: the window.

@@ -8,8 +8,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <memory>
+#include <numeric>
+#include <optional>
 #include <span>
+#include <utility>
 
 namespace velmo::modding {
 namespace {
@@ -110,86 +114,209 @@ void readExactly(pack::Storage& pack, std::int64_t offset, std::span<char> buffe
     }
 }
 
-// Whether an inner file's bytes are the same in both packs, compared chunk by chunk through two
-// small buffers that stay in the processor's cache and are reused from one inner file to the next.
-class ChunkComparer {
+// Half-open ranges of pack offsets, sorted and merged by settle().
+class OffsetRanges {
 public:
-    [[nodiscard]] bool same(pack::Storage& a, pack::Storage& b, const pack::FileRange& range) {
-        for (std::int64_t at = range.offset; at < range.end(); at += kChunk) {
-            const auto count =
-                static_cast<std::size_t>(std::min<std::int64_t>(kChunk, range.end() - at));
-            readExactly(a, at, std::span(a_.get(), count));
-            readExactly(b, at, std::span(b_.get(), count));
-            if (std::memcmp(a_.get(), b_.get(), count) != 0) {
-                return false;
+    void add(std::int64_t begin, std::int64_t end) {
+        if (begin < end) {
+            ranges_.emplace_back(begin, end);
+        }
+    }
+    void settle() {
+        std::sort(ranges_.begin(), ranges_.end());
+        std::vector<std::pair<std::int64_t, std::int64_t>> merged;
+        for (const auto& range : ranges_) {
+            if (!merged.empty() && range.first <= merged.back().second) {
+                merged.back().second = std::max(merged.back().second, range.second);
+            } else {
+                merged.push_back(range);
             }
         }
-        return true;
+        ranges_ = std::move(merged);
+    }
+    // Whether one range holds all of [begin, end).
+    [[nodiscard]] bool covers(std::int64_t begin, std::int64_t end) const {
+        const auto after =
+            std::upper_bound(ranges_.begin(), ranges_.end(),
+                             std::pair(begin, std::numeric_limits<std::int64_t>::max()));
+        return after != ranges_.begin() && std::prev(after)->second >= end;
+    }
+    [[nodiscard]] const std::vector<std::pair<std::int64_t, std::int64_t>>& ranges() const {
+        return ranges_;
     }
 
 private:
-    // Below the allocator's threshold for mapping fresh pages: the chunks come from the heap.
-    static constexpr std::int64_t kChunk = 64 * 1024;
-    std::unique_ptr<char[]> a_ = std::make_unique_for_overwrite<char[]>(kChunk);
-    std::unique_ptr<char[]> b_ = std::make_unique_for_overwrite<char[]>(kChunk);
+    std::vector<std::pair<std::int64_t, std::int64_t>> ranges_;
 };
 
-// One inner file's bytes, read whole into a buffer reused from one inner file to the next and
-// never cleared: zero-filling it first would cost as much as the read.
-class InnerFileBuffer {
-public:
-    [[nodiscard]] std::string_view read(pack::Storage& pack, const pack::FileRange& range) {
-        const auto size = static_cast<std::size_t>(range.size);
-        if (capacity_ < size) {
-            bytes_ = std::make_unique_for_overwrite<char[]>(size);
-            capacity_ = size;
-        }
-        readExactly(pack, range.offset, std::span(bytes_.get(), size));
-        return {bytes_.get(), size};
-    }
+// Both packs' bytes around places where they differ.
+struct DifferingRegion {
+    std::int64_t offset = 0;
+    std::string original;
+    std::string modified;
 
-private:
-    std::unique_ptr<char[]> bytes_;
-    std::size_t capacity_ = 0;
+    [[nodiscard]] std::int64_t end() const {
+        return offset + static_cast<std::int64_t>(original.size());
+    }
 };
 
-// Read-only storage over bytes already read, standing at their offset in the pack, so that an
-// inner file's index is built without reading the pack again.
-class ViewStorage final : public pack::Storage {
+// Where two packs differ in one inner file: the blocks that differ, and both packs' bytes around
+// them in regions sorted and without overlaps.
+class Differences {
 public:
-    ViewStorage(std::string_view bytes, std::int64_t base) : bytes_(bytes), base_(base) {}
-
-    [[nodiscard]] std::int64_t size() const override {
-        return base_ + static_cast<std::int64_t>(bytes_.size());
-    }
-    [[nodiscard]] std::size_t readSome(std::int64_t offset, std::span<char> buffer) override {
-        if (offset < base_ || offset >= size()) {
-            return 0;
+    Differences() = default;
+    Differences(OffsetRanges blocks, std::vector<DifferingRegion> regions)
+        : blocks_(std::move(blocks)), regions_(std::move(regions)) {
+        blocks_.settle();
+        std::sort(regions_.begin(), regions_.end(),
+                  [](const auto& a, const auto& b) { return a.offset < b.offset; });
+        std::vector<DifferingRegion> merged;
+        for (DifferingRegion& region : regions_) {
+            if (!merged.empty() && region.offset <= merged.back().end()) {
+                DifferingRegion& last = merged.back();
+                if (region.end() > last.end()) {
+                    const auto tail = static_cast<std::size_t>(last.end() - region.offset);
+                    last.original.append(region.original, tail);
+                    last.modified.append(region.modified, tail);
+                }
+            } else {
+                merged.push_back(std::move(region));
+            }
         }
-        const std::string_view part =
-            bytes_.substr(static_cast<std::size_t>(offset - base_), buffer.size());
-        std::copy(part.begin(), part.end(), buffer.begin());
-        return part.size();
+        regions_ = std::move(merged);
     }
-    [[nodiscard]] std::optional<std::string_view> bytesInMemory(std::int64_t offset,
-                                                                std::size_t count) override {
-        if (offset < base_ || offset + static_cast<std::int64_t>(count) > size()) {
+
+    [[nodiscard]] const OffsetRanges& blocks() const { return blocks_; }
+    // Both packs' bytes of [offset, offset + length) when one region holds them all.
+    [[nodiscard]] std::optional<std::pair<std::string_view, std::string_view>>
+    bytes(std::int64_t offset, std::int64_t length) const {
+        const auto after = std::upper_bound(
+            regions_.begin(), regions_.end(), offset,
+            [](std::int64_t at, const auto& region) { return at < region.offset; });
+        if (after == regions_.begin() || std::prev(after)->end() < offset + length) {
             return std::nullopt;
         }
-        return bytes_.substr(static_cast<std::size_t>(offset - base_), count);
+        const DifferingRegion& region = *std::prev(after);
+        const auto at = static_cast<std::size_t>(offset - region.offset);
+        const auto count = static_cast<std::size_t>(length);
+        return std::pair(std::string_view(region.original).substr(at, count),
+                         std::string_view(region.modified).substr(at, count));
+    }
+
+private:
+    OffsetRanges blocks_;
+    std::vector<DifferingRegion> regions_;
+};
+
+// The original pack as a scan reads it, each read compared with the modified pack's bytes at the
+// same place while both are in the processor's cache: building the original's record index is
+// then the one pass over both packs. It leaves behind which bytes were compared and, around each
+// small block in which the packs differ, both packs' bytes, so that the records there are
+// compared without reading them again.
+class ComparingStorage final : public pack::Storage {
+public:
+    ComparingStorage(pack::Storage& original, pack::Storage& modified)
+        : original_(original), modified_(modified) {}
+
+    [[nodiscard]] std::int64_t size() const override { return original_.size(); }
+    [[nodiscard]] std::size_t readSome(std::int64_t offset, std::span<char> buffer) override {
+        const std::size_t count = original_.readSome(offset, buffer);
+        if (capacity_ < count) {
+            // Never cleared: zero-filling it first would cost as much as the read.
+            modifiedBytes_ = std::make_unique_for_overwrite<char[]>(count);
+            capacity_ = count;
+        }
+        const std::string_view old(buffer.data(), count);
+        const std::string_view now(modifiedBytes_.get(), count);
+        readExactly(modified_, offset, std::span(modifiedBytes_.get(), count));
+        compared_.add(offset, offset + static_cast<std::int64_t>(count));
+        if (old == now) {
+            return count;
+        }
+        for (std::size_t at = 0; at < count; at += kBlock) {
+            const std::size_t length = std::min(kBlock, count - at);
+            if (old.substr(at, length) == now.substr(at, length)) {
+                continue;
+            }
+            blocks_.add(offset + static_cast<std::int64_t>(at),
+                        offset + static_cast<std::int64_t>(at + length));
+            const std::size_t begin = at - std::min(at, kMargin);
+            const std::size_t end = std::min(count, at + length + kMargin);
+            if (!regions_.empty() &&
+                regions_.back().end() >= offset + static_cast<std::int64_t>(begin) &&
+                regions_.back().end() >= offset) {
+                // The last region reaches into this one: it grows by what lies beyond it.
+                DifferingRegion& last = regions_.back();
+                const auto from = static_cast<std::size_t>(last.end() - offset);
+                if (end > from) {
+                    last.original.append(old.substr(from, end - from));
+                    last.modified.append(now.substr(from, end - from));
+                }
+            } else {
+                regions_.push_back({offset + static_cast<std::int64_t>(begin),
+                                    std::string(old.substr(begin, end - begin)),
+                                    std::string(now.substr(begin, end - begin))});
+            }
+        }
+        return count;
     }
     void write(std::int64_t, std::span<const char>) override {
         throw ModdingError("比较数据包时不应写入");
     }
     void flush() override {}
 
+    // What was compared since the last call, and the differences found in it.
+    [[nodiscard]] std::pair<OffsetRanges, Differences> take() {
+        compared_.settle();
+        return {std::exchange(compared_, {}),
+                Differences(std::exchange(blocks_, {}), std::exchange(regions_, {}))};
+    }
+
 protected:
-    [[nodiscard]] std::string name() const override { return "memory"; }
+    [[nodiscard]] std::string name() const override { return "数据包"; }
 
 private:
-    std::string_view bytes_;
-    std::int64_t base_;
+    // A changed byte marks its 512-byte block; the 2 KiB on either side are kept with it, which
+    // holds the records around it whole unless they are unusually long.
+    static constexpr std::size_t kBlock = 512;
+    static constexpr std::size_t kMargin = 2048;
+    pack::Storage& original_;
+    pack::Storage& modified_;
+    std::unique_ptr<char[]> modifiedBytes_;
+    std::size_t capacity_ = 0;
+    OffsetRanges compared_;
+    OffsetRanges blocks_;
+    std::vector<DifferingRegion> regions_;
 };
+
+// The numbers of the records that may differ, in order: those that meet a difference, or every
+// record when the scan did not read them all.
+std::vector<std::size_t> recordsToCompare(const pack::RecordIndex& index,
+                                          const OffsetRanges& compared,
+                                          const Differences& differences) {
+    std::vector<std::size_t> numbers;
+    if (index.count() == 0) {
+        return numbers;
+    }
+    if (!compared.covers(index.starts.front(), index.starts.back())) {
+        numbers.resize(index.count());
+        std::iota(numbers.begin(), numbers.end(), std::size_t{0});
+        return numbers;
+    }
+    for (const auto& [begin, end] : differences.blocks().ranges()) {
+        // The record that holds the block's first byte, then each that starts before its end.
+        auto n = static_cast<std::size_t>(
+            std::upper_bound(index.starts.begin(), index.starts.end(), begin) -
+            index.starts.begin());
+        n = n == 0 ? 0 : n - 1;
+        for (; n < index.count() && index.starts[n] < end; ++n) {
+            if (numbers.empty() || numbers.back() < n) {
+                numbers.push_back(n);
+            }
+        }
+    }
+    return numbers;
+}
 
 } // namespace
 
@@ -257,46 +384,54 @@ std::vector<PatchRecord> diffPacks(pack::Storage& original, pack::Storage& modif
                                " 的位置或大小不同，无法逐条比较记录");
         }
     }
-    // An inner file whose bytes are the same in both packs needs no index: a mod leaves most of
-    // them untouched. One that differs is read whole from both packs, and the original's index
-    // is built over the bytes already read. Peak memory: two inner files (a few MB), whatever
-    // the pack's size.
-    ChunkComparer comparer;
-    InnerFileBuffer oldFile;
-    InnerFileBuffer newFile;
+    // One pass over both packs: the original's record index is built through a storage that
+    // compares every byte it reads with the modified pack's and keeps both packs' bytes around
+    // each difference. Only the records there are compared whole (a record the scan did not read
+    // whole, or longer than what was kept, is read again from both packs). Names are read for
+    // the records in the patch only. Peak memory: the scan's window, its copy from the modified
+    // pack and the bytes around the differences, whatever the pack's size.
+    ComparingStorage comparing(original, modified);
     std::vector<PatchRecord> records;
     for (const InnerFile& file : files) {
-        if (comparer.same(original, modified, file.range)) {
-            continue;
-        }
-        const std::string_view oldBytes = oldFile.read(original, file.range);
-        const std::string_view newBytes = newFile.read(modified, file.range);
-        ViewStorage oldView(oldBytes, file.range.offset);
-        const pack::RecordIndex index = indexOf(oldView, file);
-        for (std::size_t n = 0; n < index.count(); ++n) {
+        const pack::RecordIndex index = indexOf(comparing, file, pack::RecordNames::Skipped);
+        const auto [compared, differences] = comparing.take();
+        for (const std::size_t n : recordsToCompare(index, compared, differences)) {
             const pack::RecordPlace place = index.place(n);
-            const auto at = static_cast<std::size_t>(place.offset - file.range.offset);
-            const auto length = static_cast<std::size_t>(place.length);
-            const std::string_view oldRecord = oldBytes.substr(at, length);
-            const std::string_view newRecord = newBytes.substr(at, length);
+            std::string oldCopy;
+            std::string newCopy;
+            auto [oldRecord, newRecord] =
+                differences.bytes(place.offset, place.length)
+                    .value_or(std::pair<std::string_view, std::string_view>{});
+            if (oldRecord.size() != static_cast<std::size_t>(place.length)) {
+                oldCopy = original.read(place.offset, static_cast<std::size_t>(place.length));
+                newCopy = modified.read(place.offset, static_cast<std::size_t>(place.length));
+                oldRecord = oldCopy;
+                newRecord = newCopy;
+            }
             if (oldRecord == newRecord) {
                 continue;
             }
+            // A record's name lies within its bytes: the scan passes the name before it looks for
+            // the next record.
+            pack::MemoryStorage oldView(std::string(oldRecord), place.offset);
+            const std::u16string name = recordNameAt(oldView, file, place.offset);
             // Text, then perhaps the zero bytes that pad an inner file's last record.
             const std::size_t firstZero = std::min(newRecord.find('\0'), newRecord.size());
             const std::string_view text = newRecord.substr(0, firstZero);
-            if (newRecord.find_first_not_of('\0', firstZero) != std::string_view::npos ||
-                !encoding::isTextAsShown(text) ||
-                !encoding::survivesRoundTrip(encoding::CodePage::Big5, text)) {
+            std::optional<std::u16string> newText;
+            if (newRecord.find_first_not_of('\0', firstZero) == std::string_view::npos &&
+                encoding::isTextAsShown(text)) {
+                newText = encoding::decodeExactly(encoding::CodePage::Big5, text);
+            }
+            if (!newText) {
                 throw ModdingError("记录 " + file.id + " " + std::to_string(n) + "（" +
-                                   encoding::toUtf8(index.names[n]) +
+                                   encoding::toUtf8(name) +
                                    "）的新内容中间有空字节，或有单独的回车或换行，或不是有效的"
                                    "BIG5，补丁无法准确记下它");
             }
-            std::u16string newText = encoding::decode(encoding::CodePage::Big5, text);
-            newText.append(newRecord.size() - firstZero, u'\0');
-            records.push_back({file.id, static_cast<int>(n), index.names[n], sha256Hex(oldRecord),
-                               std::move(newText)});
+            newText->append(newRecord.size() - firstZero, u'\0');
+            records.push_back(
+                {file.id, static_cast<int>(n), name, sha256Hex(oldRecord), std::move(*newText)});
         }
     }
     return records;

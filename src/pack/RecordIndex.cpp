@@ -52,21 +52,41 @@ std::int64_t scanStart(Storage& pack, const FileRange& file, const ScanRules& ru
                : probeStart + static_cast<std::int64_t>(hit) + rules.startAfterProbeHit;
 }
 
-template <class NameOffset>
+// Where the name of the record opening at `opening` starts.
+std::int64_t itemNameAt(Scanner& scanner, std::int64_t opening) {
+    const bool oneDigit = scanner.bytesAt(opening + kItemBreakAt, 1) == "\r";
+    return opening + (oneDigit ? kItemNameAfterBreak : kItemNameOtherwise);
+}
+
+std::int64_t periodNameAt(Scanner&, std::int64_t opening) {
+    return opening + kPeriodNameAt;
+}
+
+template <class NameAt>
 RecordIndex buildIndex(Storage& pack, const FileRange& file, const ScanRules& rules,
-                       NameOffset nameOffset) {
+                       RecordNames names, NameAt nameAt) {
     RecordIndex index;
     Scanner scanner(pack, file.end());
     std::int64_t pos = scanStart(pack, file, rules);
     while (const auto opening = scanner.find(rules.recordMarker, pos)) {
         index.starts.push_back(*opening);
-        const std::int64_t nameAt = *opening + nameOffset(scanner, *opening);
-        std::string name = scanner.bytesAt(nameAt, rules.nameLength);
-        pos = nameAt + static_cast<std::int64_t>(name.size()) + rules.skipAfterName;
-        index.names.push_back(nameFrom(std::move(name)));
+        const std::int64_t nameStart = nameAt(scanner, *opening);
+        const std::size_t nameLength = clampedCount(nameStart, file.end(), rules.nameLength);
+        if (names == RecordNames::Decoded) {
+            index.names.push_back(nameFrom(scanner.bytesAt(nameStart, nameLength)));
+        }
+        pos = nameStart + static_cast<std::int64_t>(nameLength) + rules.skipAfterName;
     }
     index.starts.push_back(file.end());
     return index;
+}
+
+template <class NameAt>
+std::u16string recordName(Storage& pack, const FileRange& file, const ScanRules& rules,
+                          std::int64_t start, NameAt nameAt) {
+    Scanner scanner(pack, file.end());
+    const std::int64_t nameStart = nameAt(scanner, start);
+    return nameFrom(scanner.bytesAt(nameStart, rules.nameLength));
 }
 
 } // namespace
@@ -78,18 +98,22 @@ RecordPlace RecordIndex::place(std::size_t n) const {
     return {starts[n], starts[n + 1] - starts[n]};
 }
 
-RecordIndex buildItemIndex(Storage& pack, const FileRange& itemFile) {
+RecordIndex buildItemIndex(Storage& pack, const FileRange& itemFile, RecordNames names) {
     checkRange(itemFile, pack.size(), "物品文件的位置");
-    return buildIndex(pack, itemFile, kItemRules, [](Scanner& scanner, std::int64_t opening) {
-        const bool oneDigit = scanner.bytesAt(opening + kItemBreakAt, 1) == "\r";
-        return oneDigit ? kItemNameAfterBreak : kItemNameOtherwise;
-    });
+    return buildIndex(pack, itemFile, kItemRules, names, itemNameAt);
 }
 
-RecordIndex buildPeriodIndex(Storage& pack, const FileRange& periodFile) {
+RecordIndex buildPeriodIndex(Storage& pack, const FileRange& periodFile, RecordNames names) {
     checkRange(periodFile, pack.size(), "时期文件的位置");
-    return buildIndex(pack, periodFile, kPeriodRules,
-                      [](Scanner&, std::int64_t) { return kPeriodNameAt; });
+    return buildIndex(pack, periodFile, kPeriodRules, names, periodNameAt);
+}
+
+std::u16string itemRecordName(Storage& pack, const FileRange& itemFile, std::int64_t start) {
+    return recordName(pack, itemFile, kItemRules, start, itemNameAt);
+}
+
+std::u16string periodRecordName(Storage& pack, const FileRange& periodFile, std::int64_t start) {
+    return recordName(pack, periodFile, kPeriodRules, start, periodNameAt);
 }
 
 } // namespace velmo::pack

@@ -10,10 +10,12 @@
 namespace velmo::pack {
 
 // Forward search for a marker over [from, end) of a storage, through a window of large reads:
-// one pass reads each byte about once, however the markers fall across reads.
+// one pass reads each byte about once, however the markers fall across reads. 256 KiB windows
+// stay in the processor's cache, with room for a second pack's bytes compared with them: index
+// builds and pack diffs measured faster with them than with 1 MiB windows.
 class Scanner {
 public:
-    Scanner(Storage& storage, std::int64_t end, std::size_t windowSize = 1u << 20);
+    Scanner(Storage& storage, std::int64_t end, std::size_t windowSize = 1u << 18);
     Scanner(const Scanner&) = delete; // the window may view the scanner's own buffer
     Scanner& operator=(const Scanner&) = delete;
 

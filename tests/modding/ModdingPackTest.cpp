@@ -416,6 +416,66 @@ TEST_F(ModdingPack, DiffListsExactlyTheChangedRecordsOfTheInnerFilesThatDiffer) 
     }
 }
 
+TEST_F(ModdingPack, DiffFindsEveryChangedByteWhereverItFallsAmongRecordsAndReads) {
+    // Period files of 2,000 records (about 1.4 MB), read in many windows: changes at the very
+    // first and last bytes of records, in neighbouring records, and at the end of an inner file.
+    velmo::fixture::FixtureOptions many;
+    velmo::fixture::repeatDefaultNames(many, 2000);
+    fixture = velmo::fixture::writeFixturePack(packPath(), many);
+    const int lastItem = static_cast<int>(fixture.itemNames.size()) - 1;
+    struct Change {
+        RecordAddress record;
+        bool lastByte; // the record's last byte, else its first byte after the opening line's mark
+    };
+    std::vector<Change> spread;
+    for (int n = 0; n < 2000; n += 37) {
+        spread.push_back({{"period4", n}, n % 2 == 0});
+    }
+    struct Case {
+        const char* what;
+        std::vector<Change> changes;
+    };
+    const std::vector<Case> cases{
+        {"last byte of one record, first of the next",
+         {{{"period1", 10}, true}, {{"period1", 11}, false}}},
+        {"first and last records of an inner file",
+         {{{"period2", 0}, false}, {{"period2", 1999}, true}}},
+        {"the last item's last byte", {{{"item", lastItem}, true}}},
+        {"every 37th record of one inner file", spread},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::filesystem::path modified = dir / "mod.pak";
+        std::filesystem::copy_file(packPath(), modified,
+                                   std::filesystem::copy_options::overwrite_existing);
+        std::vector<RecordAddress> expected;
+        for (const Change& change : c.changes) {
+            std::string bytes = recordBytes(modified, change.record.file, change.record.number);
+            // The last byte is the record's line break; the second is inside its opening line.
+            char& b = change.lastByte ? bytes.back() : bytes[1];
+            b = change.lastByte ? (b == '\n' ? ' ' : '\n') : (b == 'A' ? 'B' : 'A');
+            if (change.lastByte) {
+                bytes[bytes.size() - 2] = ' '; // the CR before it, so that no lone CR remains
+            }
+            putRecord(modified, change.record.file, change.record.number, bytes);
+            expected.push_back(change.record);
+        }
+        std::vector<PatchRecord> diff;
+        {
+            OpenPack original = open(packPath());
+            OpenPack changed = open(modified);
+            diff = diffPacks(original, changed);
+        }
+        std::vector<RecordAddress> listed;
+        for (const PatchRecord& r : diff) {
+            listed.push_back({r.file, r.number});
+            EXPECT_EQ(r.oldSha256, sha256Hex(recordBytes(packPath(), r.file, r.number)));
+            EXPECT_EQ(big5(r.newText), recordBytes(modified, r.file, r.number));
+        }
+        EXPECT_EQ(listed, expected);
+    }
+}
+
 TEST_F(ModdingPack, DiffCarriesTheZeroPaddingOfTheLastItem) {
     velmo::fixture::FixtureOptions padded;
     padded.itemFileTrailingZeros = 40;
