@@ -46,6 +46,10 @@ TEST(CodePage, EveryValidBig5CharacterEncodesBackToItsOwnBytes) {
             ASSERT_EQ(encoded.bytes, back) << std::hex << lead << trail;
             ASSERT_TRUE(encoded.complete());
             ASSERT_EQ(survivesRoundTrip(CodePage::Big5, seq), duplicate == kBig5Duplicates.end());
+            ASSERT_EQ(velmo::encoding::decodeExactly(CodePage::Big5, seq),
+                      duplicate == kBig5Duplicates.end()
+                          ? std::optional(std::u16string(1, expected))
+                          : std::nullopt);
         }
     }
     EXPECT_EQ(valid, 19720); // code page 950 with the platform's user-defined area
@@ -111,14 +115,32 @@ TEST(CodePage, TextAsShownEndsAtZeroAndUsesCrLf) {
 
 TEST(CodePage, RoundTripCheckRejectsBytesThatWouldChange) {
     using namespace std::string_literals;
-    EXPECT_TRUE(survivesRoundTrip(CodePage::Big5, "[ITEM]\r\nNAME=\xA4\xA4\xA4\xE5\r\n"));
-    EXPECT_TRUE(survivesRoundTrip(CodePage::Big5, "with\0zero"s));
-    EXPECT_TRUE(survivesRoundTrip(CodePage::Big5, ""));
-    EXPECT_FALSE(survivesRoundTrip(CodePage::Big5, "\xA4"));     // truncated
-    EXPECT_FALSE(survivesRoundTrip(CodePage::Big5, "\xA4\x30")); // bad trail byte
-    EXPECT_FALSE(survivesRoundTrip(CodePage::Big5, "\xA2\xCC")); // duplicate of A4 51
-    EXPECT_FALSE(survivesRoundTrip(CodePage::Gbk, "ab\x81"));    // truncated
-    EXPECT_TRUE(survivesRoundTrip(CodePage::Gbk, "\xFF"));       // the platform's U+F8F5
+    struct Row {
+        CodePage page;
+        std::string bytes;
+        bool survives;
+    };
+    const std::vector<Row> rows{
+        {CodePage::Big5, "[ITEM]\r\nNAME=\xA4\xA4\xA4\xE5\r\n", true},
+        {CodePage::Big5, "with\0zero"s, true},
+        {CodePage::Big5, "", true},
+        {CodePage::Big5, "\xA4", false},             // truncated
+        {CodePage::Big5, "ab\xA4\x30" "cd", false},     // bad trail byte
+        {CodePage::Big5, "\xA4\xA4\xA2\xCC", false}, // duplicate of A4 51
+        {CodePage::Gbk, "ab\x81", false},            // truncated
+        {CodePage::Gbk, "\xFF", true},               // the platform's U+F8F5
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::PrintToString(row.bytes));
+        EXPECT_EQ(survivesRoundTrip(row.page, row.bytes), row.survives);
+        // Decoding and checking in one pass gives the decoded text exactly when the check passes.
+        const std::optional<std::u16string> exact =
+            velmo::encoding::decodeExactly(row.page, row.bytes);
+        EXPECT_EQ(exact.has_value(), row.survives);
+        if (exact) {
+            EXPECT_EQ(*exact, decode(row.page, row.bytes));
+        }
+    }
 }
 
 } // namespace
