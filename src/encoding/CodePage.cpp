@@ -66,10 +66,12 @@ std::u16string decode(CodePage page, std::string_view bytes) {
 
 namespace {
 
-// Walks `bytes` as firstUnstableByte() does, handing each decoded unit to `onText` until a
-// sequence would not survive the round trip; returns that sequence's offset, if any.
-template <class OnText>
-std::optional<std::size_t> walkStable(CodePage page, std::string_view bytes, OnText onText) {
+// Walks `bytes` as firstUnstableByte() does, handing each decoded unit to `onUnit` and each run
+// decoded by ICU to `onUnits` until a sequence would not survive the round trip; returns that
+// sequence's offset, if any.
+template <class OnUnit, class OnUnits>
+std::optional<std::size_t> walkStable(CodePage page, std::string_view bytes, OnUnit onUnit,
+                                      OnUnits onUnits) {
     const auto& bytesOf = bytesTable(page);
     const auto sameBytes = [&](char16_t unit, std::string_view original) {
         const std::uint32_t e = bytesOf[unit];
@@ -90,7 +92,7 @@ std::optional<std::size_t> walkStable(CodePage page, std::string_view bytes, OnT
             if (!unstable && !sameBytes(unit, bytes.substr(at, length))) {
                 unstable = at;
             }
-            onText(std::u16string_view(&unit, 1));
+            onUnit(unit);
         },
         [&](std::string_view run) {
             std::u16string units;
@@ -98,7 +100,7 @@ std::optional<std::size_t> walkStable(CodePage page, std::string_view bytes, OnT
                               encode(page, units).bytes != run)) {
                 unstable = static_cast<std::size_t>(run.data() - bytes.data());
             }
-            onText(units);
+            onUnits(units);
             return !unstable;
         });
     return unstable;
@@ -107,13 +109,16 @@ std::optional<std::size_t> walkStable(CodePage page, std::string_view bytes, OnT
 } // namespace
 
 std::optional<std::size_t> firstUnstableByte(CodePage page, std::string_view bytes) {
-    return walkStable(page, bytes, [](std::u16string_view) {});
+    return walkStable(
+        page, bytes, [](char16_t) {}, [](std::u16string_view) {});
 }
 
 std::optional<std::u16string> decodeExactly(CodePage page, std::string_view bytes) {
     std::u16string text;
     text.reserve(bytes.size());
-    if (walkStable(page, bytes, [&](std::u16string_view units) { text += units; })) {
+    if (walkStable(
+            page, bytes, [&](char16_t unit) { text.push_back(unit); },
+            [&](std::u16string_view units) { text += units; })) {
         return std::nullopt;
     }
     return text;

@@ -233,29 +233,17 @@ public:
         if (old == now) {
             return count;
         }
-        for (std::size_t at = 0; at < count; at += kBlock) {
-            const std::size_t length = std::min(kBlock, count - at);
-            if (old.substr(at, length) == now.substr(at, length)) {
+        // Narrowed down in two steps, so that only a piece that differs is compared again.
+        for (std::size_t piece = 0; piece < count; piece += kPiece) {
+            const std::size_t pieceEnd = std::min(count, piece + kPiece);
+            if (old.substr(piece, pieceEnd - piece) == now.substr(piece, pieceEnd - piece)) {
                 continue;
             }
-            blocks_.add(offset + static_cast<std::int64_t>(at),
-                        offset + static_cast<std::int64_t>(at + length));
-            const std::size_t begin = at - std::min(at, kMargin);
-            const std::size_t end = std::min(count, at + length + kMargin);
-            if (!regions_.empty() &&
-                regions_.back().end() >= offset + static_cast<std::int64_t>(begin) &&
-                regions_.back().end() >= offset) {
-                // The last region reaches into this one: it grows by what lies beyond it.
-                DifferingRegion& last = regions_.back();
-                const auto from = static_cast<std::size_t>(last.end() - offset);
-                if (end > from) {
-                    last.original.append(old.substr(from, end - from));
-                    last.modified.append(now.substr(from, end - from));
+            for (std::size_t at = piece; at < pieceEnd; at += kBlock) {
+                const std::size_t length = std::min(kBlock, pieceEnd - at);
+                if (old.substr(at, length) != now.substr(at, length)) {
+                    keepAround(offset, old, now, at, length);
                 }
-            } else {
-                regions_.push_back({offset + static_cast<std::int64_t>(begin),
-                                    std::string(old.substr(begin, end - begin)),
-                                    std::string(now.substr(begin, end - begin))});
             }
         }
         return count;
@@ -276,8 +264,33 @@ protected:
     [[nodiscard]] std::string name() const override { return "数据包"; }
 
 private:
+    // Marks the block [at, at + length) of the read at `offset` as differing and keeps both
+    // packs' bytes around it.
+    void keepAround(std::int64_t offset, std::string_view old, std::string_view now, std::size_t at,
+                    std::size_t length) {
+        blocks_.add(offset + static_cast<std::int64_t>(at),
+                    offset + static_cast<std::int64_t>(at + length));
+        const std::size_t begin = at - std::min(at, kMargin);
+        const std::size_t end = std::min(old.size(), at + length + kMargin);
+        if (!regions_.empty() &&
+            regions_.back().end() >= offset + static_cast<std::int64_t>(begin)) {
+            // The last region reaches into this one: it grows by what lies beyond it.
+            DifferingRegion& last = regions_.back();
+            const auto from = static_cast<std::size_t>(last.end() - offset);
+            if (end > from) {
+                last.original.append(old.substr(from, end - from));
+                last.modified.append(now.substr(from, end - from));
+            }
+        } else {
+            regions_.push_back({offset + static_cast<std::int64_t>(begin),
+                                std::string(old.substr(begin, end - begin)),
+                                std::string(now.substr(begin, end - begin))});
+        }
+    }
+
     // A changed byte marks its 512-byte block; the 2 KiB on either side are kept with it, which
     // holds the records around it whole unless they are unusually long.
+    static constexpr std::size_t kPiece = 16 * 1024;
     static constexpr std::size_t kBlock = 512;
     static constexpr std::size_t kMargin = 2048;
     pack::Storage& original_;
