@@ -110,9 +110,10 @@ std::string readInnerFiles(const fs::path& path, const fixture::FixturePack& f) 
     return all;
 }
 
-// The same read through one reused 1 MiB buffer, as a streaming reader does it.
+// The same read through one reused 256 KiB buffer, as a streaming reader does it: the fastest
+// size measured here (a 1 MiB buffer took about 15 % longer).
 void streamInnerFiles(const fs::path& path, const fixture::FixturePack& f, std::string& buffer) {
-    buffer.resize(1u << 20);
+    buffer.resize(1u << 18);
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     const auto readRange = [&](const pack::FileRange& range) {
         for (std::int64_t at = range.offset; at < range.end();) {
