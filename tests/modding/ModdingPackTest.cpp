@@ -66,6 +66,34 @@ protected:
         ASSERT_EQ(bytes.size(), placeOf(file, number).second);
         testsupport::writeFileBytes(path, placeOf(file, number).first, bytes);
     }
+    // The records a diff of the pack against `modified` lists, each checked against the packs'
+    // bytes: its name as the editor's list shows it, the SHA-256 of its old bytes, its new text.
+    std::vector<RecordAddress> diffedRecords(const std::filesystem::path& modified) const {
+        std::vector<PatchRecord> diff;
+        std::vector<InnerFile> files;
+        std::vector<velmo::pack::RecordIndex> indexes;
+        {
+            OpenPack original = open(packPath());
+            OpenPack changed = open(modified);
+            diff = diffPacks(original, changed);
+            files = velmo::modding::innerFiles(original);
+            for (const InnerFile& file : files) {
+                indexes.push_back(indexOf(original, file));
+            }
+        }
+        std::vector<RecordAddress> listed;
+        for (const PatchRecord& r : diff) {
+            listed.push_back({r.file, r.number});
+            for (std::size_t f = 0; f < files.size(); ++f) {
+                if (files[f].id == r.file) {
+                    EXPECT_EQ(r.name, indexes[f].names.at(static_cast<std::size_t>(r.number)));
+                }
+            }
+            EXPECT_EQ(r.oldSha256, sha256Hex(recordBytes(packPath(), r.file, r.number)));
+            EXPECT_EQ(big5(r.newText), recordBytes(modified, r.file, r.number));
+        }
+        return listed;
+    }
     // The six inner files' bytes, in order.
     std::string innerFiles(const std::filesystem::path& path) const {
         std::string all =
@@ -397,22 +425,7 @@ TEST_F(ModdingPack, DiffListsExactlyTheChangedRecordsOfTheInnerFilesThatDiffer) 
         if (c.headerByte) {
             testsupport::writeFileBytes(modified, fixture.layout.periods[3].offset + 100, "#");
         }
-        std::vector<PatchRecord> diff;
-        {
-            OpenPack original = open(packPath());
-            OpenPack changed = open(modified);
-            diff = diffPacks(original, changed);
-        }
-        std::vector<RecordAddress> listed;
-        for (const PatchRecord& r : diff) {
-            listed.push_back({r.file, r.number});
-            const auto& names =
-                r.file == "item" ? fixture.itemNames : fixture.periodNames[r.file.back() - '1'];
-            EXPECT_EQ(r.name, names[static_cast<std::size_t>(r.number)]);
-            EXPECT_EQ(r.oldSha256, sha256Hex(recordBytes(packPath(), r.file, r.number)));
-            EXPECT_EQ(big5(r.newText), recordBytes(modified, r.file, r.number));
-        }
-        EXPECT_EQ(listed, c.changed);
+        EXPECT_EQ(diffedRecords(modified), c.changed);
     }
 }
 
@@ -460,19 +473,7 @@ TEST_F(ModdingPack, DiffFindsEveryChangedByteWhereverItFallsAmongRecordsAndReads
             putRecord(modified, change.record.file, change.record.number, bytes);
             expected.push_back(change.record);
         }
-        std::vector<PatchRecord> diff;
-        {
-            OpenPack original = open(packPath());
-            OpenPack changed = open(modified);
-            diff = diffPacks(original, changed);
-        }
-        std::vector<RecordAddress> listed;
-        for (const PatchRecord& r : diff) {
-            listed.push_back({r.file, r.number});
-            EXPECT_EQ(r.oldSha256, sha256Hex(recordBytes(packPath(), r.file, r.number)));
-            EXPECT_EQ(big5(r.newText), recordBytes(modified, r.file, r.number));
-        }
-        EXPECT_EQ(listed, expected);
+        EXPECT_EQ(diffedRecords(modified), expected);
     }
 }
 
