@@ -192,9 +192,10 @@ void makeInnerFileFolders() {
     }
 }
 
-// One new file written whole with plain system calls.
+// One new file written whole with plain system calls, opened as export-all opens its files.
 void writeNewFile(const fs::path& path, const char* bytes, std::size_t size) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = ::open(path.c_str(),
+                          O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0 || ::write(fd, bytes, size) != static_cast<ssize_t>(size) || ::close(fd) != 0) {
         throw std::runtime_error("cannot write " + path.string());
     }

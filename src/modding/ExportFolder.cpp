@@ -2,25 +2,34 @@
 
 #include "CodePage.h"
 #include "EditorFiles.h"
+#include "File.h"
 #include "ModdingError.h"
 #include "NumberedLines.h"
 #include "PackError.h"
 #include "PackRecords.h"
+#include "SystemCalls.h"
 
-#include <QDir>
-#include <QFile>
-#include <QSaveFile>
 #include <QString>
 #include <array>
+#include <fcntl.h>
+#include <memory>
+#include <openssl/evp.h>
 
 namespace velmo::modding {
 namespace {
 
 constexpr std::string_view kManifestHeader = "velmo-export-manifest 1";
 
-bool forbidden(char32_t c) {
-    return c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0) ||
-           std::u32string_view(U"/\\<>:\"|?*").find(c) != std::u32string_view::npos;
+// An ASCII byte that no file name may hold on some common file system.
+bool forbidden(unsigned char c) {
+    return c < 0x20 || c == 0x7F ||
+           std::string_view("/\\<>:\"|?*").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+void trimTrailingSpacesAndDots(std::string& name) {
+    while (!name.empty() && (name.back() == ' ' || name.back() == '.')) {
+        name.pop_back();
+    }
 }
 
 bool reservedOnWindows(const std::string& name) {
@@ -54,48 +63,48 @@ std::vector<std::string_view> splitTabs(std::string_view line) {
     }
 }
 
-[[noreturn]] void throwWriteError(const QFileDevice& file) {
-    throw ModdingError("无法写入文件 " + QDir::toNativeSeparators(file.fileName()).toStdString() +
-                       "：" + file.errorString().toStdString());
-}
-
 // A record file: written straight, as the manifest written last is what makes a folder an export.
+// Plain system calls through the pack's seam: 12,000 files are mostly the cost of making them, and
+// a QFile adds a status call and its own buffering to each. Never follows a link left under the
+// name, never waits on a pipe (O_NONBLOCK, which a regular file ignores).
 void writeRecordFile(const std::filesystem::path& path, std::string_view bytes) {
-    QFile file(QString::fromStdString(path.string()));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
-            static_cast<qint64>(bytes.size()) ||
-        !file.flush()) {
-        throwWriteError(file);
-    }
-    file.close();
-    if (file.error() != QFileDevice::NoError) {
-        throwWriteError(file);
+    try {
+        pack::File file = pack::File::open(pack::SystemCalls::real(), path,
+                                           O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK,
+                                           0666, "导出文件");
+        file.writeAll(0, bytes);
+        file.close();
+    } catch (const pack::PackError& e) {
+        throw ModdingError(e.what());
     }
 }
 
 } // namespace
 
 std::string safeFileName(std::u16string_view name, std::size_t maxBytes) {
-    std::u32string chars;
-    for (char32_t c : QString::fromStdU16String(std::u16string(name)).toUcs4()) {
-        chars.push_back(forbidden(c) ? U'_' : c);
-    }
-    std::size_t first = chars.find_first_not_of(U'.');
-    chars.erase(0, first == std::u32string::npos ? chars.size() : first);
-    while (!chars.empty() && (chars.back() == U' ' || chars.back() == U'.')) {
-        chars.pop_back();
-    }
+    // Worked on in UTF-8: every character that is replaced or dropped is ASCII or a C1 control,
+    // and a cut only has to step back over continuation bytes to end at a character.
+    const std::string utf8 = encoding::toUtf8(name);
     std::string safe;
-    for (char32_t c : chars) {
-        const std::string utf8 = QString::fromUcs4(&c, 1).toStdString();
-        if (safe.size() + utf8.size() > maxBytes) {
-            break;
+    safe.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(utf8[i]);
+        if (byte == 0xC2 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) < 0xA0) {
+            safe += '_'; // U+0080 … U+009F
+            ++i;
+        } else {
+            safe += forbidden(byte) ? '_' : utf8[i];
         }
-        safe += utf8;
     }
-    while (!safe.empty() && (safe.back() == ' ' || safe.back() == '.')) {
-        safe.pop_back();
+    safe.erase(0, std::min(safe.find_first_not_of('.'), safe.size()));
+    trimTrailingSpacesAndDots(safe);
+    if (safe.size() > maxBytes) {
+        std::size_t cut = maxBytes;
+        while (cut > 0 && (static_cast<unsigned char>(safe[cut]) & 0xC0) == 0x80) {
+            --cut;
+        }
+        safe.resize(cut);
+        trimTrailingSpacesAndDots(safe);
     }
     if (!safe.empty() && reservedOnWindows(safe)) {
         safe.insert(0, "_");
@@ -137,8 +146,25 @@ bool isSha256Hex(std::string_view hex) {
     return hex.size() == 64 && hex.find_first_not_of("0123456789abcdef") == std::string_view::npos;
 }
 
+// OpenSSL's SHA-256, which uses the processor's SHA instructions where there are any: measured on
+// an export of 12,000 records, QCryptographicHash took 84 ms to hash them, a third of the whole.
 std::string sha256Hex(std::string_view bytes) {
-    return editor::sha256Hex(bytes);
+    static const std::unique_ptr<EVP_MD, decltype(&EVP_MD_free)> sha256(
+        EVP_MD_fetch(nullptr, "SHA256", nullptr), &EVP_MD_free);
+    std::array<unsigned char, 32> digest{};
+    unsigned int length = 0;
+    if (!sha256 || EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, sha256.get(),
+                              nullptr) != 1) {
+        throw ModdingError("无法计算 SHA-256：OpenSSL 的 SHA-256 不可用");
+    }
+    static constexpr std::string_view kDigits = "0123456789abcdef";
+    std::string hex;
+    hex.reserve(2 * digest.size());
+    for (const unsigned char b : digest) {
+        hex += kDigits[b >> 4];
+        hex += kDigits[b & 0x0F];
+    }
+    return hex;
 }
 
 std::string writeManifest(const std::vector<ManifestEntry>& entries) {

@@ -4,6 +4,7 @@
 #include "ExportFolder.h"
 #include "ModdingError.h"
 #include "OpenPack.h"
+#include "PackError.h"
 #include "PackRecords.h"
 #include "PackTestSupport.h"
 #include "Patch.h"
@@ -11,7 +12,12 @@
 #include "RecordTable.h"
 #include "Save.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -272,6 +278,77 @@ TEST_F(ModdingPack, ExportFilesAreFoundByTheirNumber) {
     EXPECT_EQ(plan.reports[1].outcome, Outcome::Refused);
     EXPECT_NE(plan.reports[1].message.find("item/001 copy.txt"), std::string::npos);
     EXPECT_EQ(plan.reports[2].outcome, Outcome::Unchanged);
+}
+
+// A record file that cannot be made stops the export there: the first one in record order is named
+// with the system's reason, no record after it is written, and there is no manifest (the one of an
+// earlier export is gone too), so the folder is never taken for an export. Nothing is written
+// through a link left under a record's name, and a pipe under one is refused at once.
+TEST_F(ModdingPack, ExportStopsAtTheFirstRecordFileItCannotWrite) {
+    namespace fs = std::filesystem;
+    const fs::path out = dir / "export";
+    const fs::path outside = dir / "outside.txt";
+    const auto fileOf = [&](const RecordAddress& a) {
+        return exportFileName(a, a.file == "item"
+                                     ? fixture.itemNames[a.number]
+                                     : fixture.periodNames[a.file.back() - '1'][a.number]);
+    };
+    enum class Obstacle { Folder, Link, Pipe };
+    struct Case {
+        Obstacle obstacle;
+        std::vector<RecordAddress> at; // in record order; the first is the one named
+        int error;
+    };
+    const std::vector<Case> cases{
+        {Obstacle::Folder, {{"period3", 5}}, EISDIR},
+        {Obstacle::Link, {{"item", 3}}, ELOOP},
+        {Obstacle::Pipe, {{"period5", 0}}, ENXIO},
+        {Obstacle::Folder, {{"item", 2}, {"period2", 1}}, EISDIR},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(fileOf(c.at.front()));
+        fs::remove_all(out);
+        fs::remove(outside);
+        fs::create_directories(out);
+        std::ofstream(out / "manifest.txt", std::ios::binary) << "velmo-export-manifest 1\n";
+        for (const RecordAddress& a : c.at) {
+            const fs::path path = out / fileOf(a);
+            fs::create_directories(path.parent_path());
+            switch (c.obstacle) {
+            case Obstacle::Folder:
+                fs::create_directory(path);
+                break;
+            case Obstacle::Link:
+                fs::create_symlink(outside, path);
+                break;
+            case Obstacle::Pipe:
+                ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+                break;
+            }
+        }
+
+        std::string message;
+        try {
+            OpenPack pack = open(packPath());
+            (void)exportAll(pack, out);
+        } catch (const ModdingError& e) {
+            message = e.what();
+        }
+        EXPECT_NE(message.find(velmo::pack::displayPath(out / fileOf(c.at.front()))),
+                  std::string::npos)
+            << message;
+        EXPECT_NE(message.find(std::strerror(c.error)), std::string::npos) << message;
+        EXPECT_FALSE(fs::exists(out / "manifest.txt"));
+        EXPECT_FALSE(fs::exists(outside));
+        const std::vector<RecordAddress> all = addresses();
+        const auto failed = std::find(all.begin(), all.end(), c.at.front());
+        ASSERT_NE(failed, all.end());
+        ASSERT_NE(failed, all.begin());
+        EXPECT_TRUE(fs::is_regular_file(out / fileOf(*(failed - 1))));
+        for (auto later = failed + 1; later != all.end(); ++later) {
+            EXPECT_FALSE(fs::is_regular_file(out / fileOf(*later))) << fileOf(*later);
+        }
+    }
 }
 
 TEST_F(ModdingPack, TableOfAnInnerFileAndBack) {
