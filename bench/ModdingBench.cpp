@@ -145,6 +145,9 @@ fs::path exportFolder() {
     return fs::temp_directory_path() / "velmo-bench-modding-export";
 }
 
+// The export cases count the CPU time of every thread of the process: export-all writes its files
+// on a thread of its own.
+//
 // Every export case writes into a folder that does not exist yet, as velmo-pack export-all, which
 // refuses a folder that is not empty. Writing over the last iteration's files instead would time
 // what ext4 does for a file truncated and written again (it starts writing the file out at close)
@@ -215,9 +218,10 @@ void BM_Peer_ReadInnerFilesAndWriteThem(benchmark::State& state) {
 }
 
 // The least an export folder costs: the same bytes read, then written as one new file per record
-// with plain system calls, one after the other as export-all writes them, under the names
-// export-all gives them. The bytes are the pack's (BIG5), so a little fewer than export-all's
-// UTF-8.
+// with plain system calls, under the names export-all gives them. The same kind of writes as
+// export-all's: it too makes its files one after the other on one thread (its writer), while
+// reading, converting and hashing run beside them on the caller's thread. The bytes are the
+// pack's (BIG5), so a little fewer than export-all's UTF-8.
 void BM_Peer_ReadAndWriteOneFilePerRecord(benchmark::State& state) {
     const BenchPacks& p = benchPacks();
     const std::vector<RecordFile> files = recordFiles(p);
@@ -356,10 +360,16 @@ void BM_ApplyPatch100(benchmark::State& state) {
     addPeakMemory(state);
 }
 
-BENCHMARK(BM_Peer_ReadInnerFilesAndWriteThem)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Peer_ReadAndWriteOneFilePerRecord)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Peer_CreateOneSmallFilePerRecord)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ExportAll)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Peer_ReadInnerFilesAndWriteThem)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
+BENCHMARK(BM_Peer_ReadAndWriteOneFilePerRecord)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
+BENCHMARK(BM_Peer_CreateOneSmallFilePerRecord)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
+BENCHMARK(BM_ExportAll)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_Peer_ReadBothPacksInnerFiles)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DiffPacks)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DiffPacksOneInnerFileChanged)->Unit(benchmark::kMillisecond);

@@ -11,9 +11,14 @@
 
 #include <QString>
 #include <array>
+#include <condition_variable>
+#include <deque>
+#include <exception>
 #include <fcntl.h>
 #include <memory>
+#include <mutex>
 #include <openssl/evp.h>
+#include <thread>
 
 namespace velmo::modding {
 namespace {
@@ -78,6 +83,106 @@ void writeRecordFile(const std::filesystem::path& path, std::string_view bytes) 
         throw ModdingError(e.what());
     }
 }
+
+// Writes record files in the order they are added, one after another on a thread of its own, so
+// that making them (most of an export's time, spent in the kernel) overlaps reading, converting
+// and hashing the records after them. Files go over in batches, at most kBatches waiting: memory
+// stays a few hundred kilobytes whatever the pack's size. The first file that cannot be written
+// stops the writing: no file after it is written, and its error is what the next add() or
+// finish() throws.
+class RecordFileWriter {
+public:
+    RecordFileWriter() : thread_([this] { run(); }) {}
+    RecordFileWriter(const RecordFileWriter&) = delete;
+    RecordFileWriter& operator=(const RecordFileWriter&) = delete;
+    // Waits until the batches already handed over are written (or the writing stopped); throws
+    // nothing. finish() is what hands over the last batch.
+    ~RecordFileWriter() { close(); }
+
+    void add(std::filesystem::path path, std::string bytes) {
+        filling_.push_back({std::move(path), std::move(bytes)});
+        if (filling_.size() == kBatchSize) {
+            submit();
+        }
+    }
+
+    // Returns when every file added is written; throws the error that stopped the writing.
+    void finish() {
+        submit();
+        close();
+        if (error_) {
+            std::rethrow_exception(error_);
+        }
+    }
+
+private:
+    static constexpr std::size_t kBatchSize = 64;
+    static constexpr std::size_t kBatches = 4;
+    struct RecordFile {
+        std::filesystem::path path;
+        std::string bytes;
+    };
+    using Batch = std::vector<RecordFile>;
+
+    void submit() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return waiting_.size() < kBatches || error_; });
+        if (error_) {
+            std::rethrow_exception(error_);
+        }
+        if (!filling_.empty()) {
+            waiting_.push_back(std::move(filling_));
+            filling_.clear();
+            changed_.notify_all();
+        }
+    }
+
+    void close() {
+        {
+            std::lock_guard lock(mutex_);
+            closed_ = true;
+        }
+        changed_.notify_all();
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+    }
+
+    void run() {
+        for (;;) {
+            Batch batch;
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [&] { return !waiting_.empty() || closed_; });
+                if (waiting_.empty()) {
+                    return;
+                }
+                batch = std::move(waiting_.front());
+                waiting_.pop_front();
+            }
+            changed_.notify_all();
+            try {
+                for (const RecordFile& file : batch) {
+                    writeRecordFile(file.path, file.bytes);
+                }
+            } catch (...) {
+                std::lock_guard lock(mutex_);
+                error_ = std::current_exception();
+                waiting_.clear();
+                changed_.notify_all();
+                return;
+            }
+        }
+    }
+
+    Batch filling_; // the caller's batch, not yet handed over
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Batch> waiting_;
+    std::exception_ptr error_;
+    bool closed_ = false;
+    std::thread thread_; // last: it starts with every other member in place
+};
 
 } // namespace
 
@@ -227,24 +332,33 @@ ExportSummary exportAll(pack::Storage& pack, const std::filesystem::path& folder
                            removeError.message());
     }
     std::string lastFolder;
-    forEachRecord(pack, [&](const PackRecord& record) {
-        const RecordAddress address{record.file, record.number};
-        if (record.file != lastFolder) {
-            std::error_code error;
-            std::filesystem::create_directories(folder / record.file, error);
-            if (error) {
-                throw ModdingError("无法建立文件夹 " + pack::displayPath(folder / record.file) +
-                                   "：" + error.message());
+    RecordFileWriter writer;
+    try {
+        forEachRecord(pack, [&](const PackRecord& record) {
+            const RecordAddress address{record.file, record.number};
+            if (record.file != lastFolder) {
+                std::error_code error;
+                std::filesystem::create_directories(folder / record.file, error);
+                if (error) {
+                    throw ModdingError("无法建立文件夹 " + pack::displayPath(folder / record.file) +
+                                       "：" + error.message());
+                }
+                lastFolder = record.file;
             }
-            lastFolder = record.file;
-        }
-        const std::string fileName = exportFileName(address, record.name);
-        writeRecordFile(folder / std::filesystem::path(fileName),
-                        encoding::toUtf8(shownText(record.bytes)));
-        manifest.push_back({address, sha256Hex(record.bytes), fileName});
-        ++summary.records;
-        summary.bytes += record.place.length;
-    });
+            const std::string fileName = exportFileName(address, record.name);
+            writer.add(folder / std::filesystem::path(fileName),
+                       encoding::toUtf8(shownText(record.bytes)));
+            manifest.push_back({address, sha256Hex(record.bytes), fileName});
+            ++summary.records;
+            summary.bytes += record.place.length;
+        });
+    } catch (...) {
+        // Whatever failed here came after every file already added: those are written first, and
+        // an error among them is the one to report, as it came first.
+        writer.finish();
+        throw;
+    }
+    writer.finish();
     // The manifest: whole or not at all.
     try {
         const std::string text = writeManifest(manifest);
