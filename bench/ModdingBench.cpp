@@ -218,10 +218,11 @@ void BM_Peer_ReadInnerFilesAndWriteThem(benchmark::State& state) {
 }
 
 // The least an export folder costs: the same bytes read, then written as one new file per record
-// with plain system calls, under the names export-all gives them. The same kind of writes as
-// export-all's: it too makes its files one after the other on one thread (its writer), while
-// reading, converting and hashing run beside them on the caller's thread. The bytes are the
-// pack's (BIG5), so a little fewer than export-all's UTF-8.
+// with plain system calls, one after the other on one thread, under the names export-all gives
+// them. export-all makes its files the same way, one after the other on one thread (its writer),
+// and reads, converts and hashes the next records meanwhile on the caller's thread, so this is
+// the least its writer can take. The bytes are the pack's (BIG5), a little fewer than the UTF-8
+// export-all writes.
 void BM_Peer_ReadAndWriteOneFilePerRecord(benchmark::State& state) {
     const BenchPacks& p = benchPacks();
     const std::vector<RecordFile> files = recordFiles(p);

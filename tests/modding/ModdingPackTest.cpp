@@ -81,13 +81,14 @@ protected:
         }
         return all;
     }
-    std::vector<RecordAddress> addresses() const {
+    std::vector<RecordAddress> addresses() const { return addressesOf(fixture); }
+    static std::vector<RecordAddress> addressesOf(const velmo::fixture::FixturePack& pack) {
         std::vector<RecordAddress> all;
-        for (std::size_t n = 0; n < fixture.itemNames.size(); ++n) {
+        for (std::size_t n = 0; n < pack.itemNames.size(); ++n) {
             all.push_back({"item", static_cast<int>(n)});
         }
         for (int k = 0; k < 5; ++k) {
-            for (std::size_t n = 0; n < fixture.periodNames[k].size(); ++n) {
+            for (std::size_t n = 0; n < pack.periodNames[k].size(); ++n) {
                 all.push_back({"period" + std::to_string(k + 1), static_cast<int>(n)});
             }
         }
@@ -292,15 +293,7 @@ TEST_F(ModdingPack, ExportStopsAtTheFirstRecordFileItCannotWrite) {
     velmo::fixture::repeatDefaultNames(options, 90);
     const fs::path bigPack = dir / "big.pak";
     const velmo::fixture::FixturePack big = velmo::fixture::writeFixturePack(bigPack, options);
-    std::vector<RecordAddress> all;
-    for (std::size_t n = 0; n < big.itemNames.size(); ++n) {
-        all.push_back({"item", static_cast<int>(n)});
-    }
-    for (int k = 0; k < 5; ++k) {
-        for (std::size_t n = 0; n < big.periodNames[k].size(); ++n) {
-            all.push_back({"period" + std::to_string(k + 1), static_cast<int>(n)});
-        }
-    }
+    const std::vector<RecordAddress> all = addressesOf(big);
     const fs::path out = dir / "export";
     const fs::path outside = dir / "outside.txt";
     const auto fileOf = [&](const RecordAddress& a) {
