@@ -1,7 +1,8 @@
 // The modding workflow on a pack with all six inner files filled (2,000 items and 5 × 2,000
 // generals of about 700 bytes each: 8.5 MB of inner files, as velmo-make-fixture --records 2000
 // --padding 300 makes it): exporting every record to a folder beside reading the inner files once
-// and writing as many bytes, as one file and as one file per record; diffing two packs beside
+// and writing as many bytes, as one file and as one file per record, and beside making 12,000
+// small files alone, the least one file per record costs; diffing two packs beside
 // reading both packs' inner files once (100 records changed in all five period files, and 20 in
 // one period file only, as a mod leaves most inner files untouched); applying a patch of 100
 // records beside saving one record.
@@ -11,6 +12,7 @@
 #include "ExportFolder.h"
 #include "FixturePack.h"
 #include "OpenPack.h"
+#include "PackRecords.h"
 #include "Patch.h"
 #include "Plans.h"
 #include "Record.h"
@@ -144,59 +146,119 @@ fs::path exportFolder() {
     return fs::temp_directory_path() / "velmo-bench-modding-export";
 }
 
+// The export cases count the CPU time of every thread of the process: export-all writes its files
+// on a thread of its own.
+//
+// Every export case writes into a folder that does not exist yet, as velmo-pack export-all, which
+// refuses a folder that is not empty. Writing over the last iteration's files instead would time
+// what ext4 does for a file truncated and written again (it starts writing the file out at close)
+// and the discard of the old blocks: seconds for 12,000 files, which no export pays. Removing the
+// folder is not timed.
+void startInEmptyFolder(benchmark::State& state) {
+    state.PauseTiming();
+    fs::remove_all(exportFolder());
+    state.ResumeTiming();
+}
+
+// Each record's bytes in the inner files as readInnerFiles returns them, with the path export-all
+// gives its file ("item/007 青龍偃月刀.txt"), so that the peers make the same files in the same
+// six folders.
+struct RecordFile {
+    std::int64_t offset = 0;
+    std::int64_t size = 0;
+    fs::path path;
+};
+
+std::vector<RecordFile> recordFiles(const BenchPacks& p) {
+    std::vector<RecordFile> files;
+    std::int64_t base = 0;
+    const auto add = [&](std::string_view id, const std::vector<std::int64_t>& starts,
+                         const std::vector<std::u16string>& names, const pack::FileRange& range) {
+        for (std::size_t n = 0; n + 1 < starts.size(); ++n) {
+            const std::string name =
+                modding::exportFileName({std::string(id), static_cast<int>(n)}, names.at(n));
+            files.push_back({base + starts[n] - range.offset, starts[n + 1] - starts[n],
+                             exportFolder() / name});
+        }
+        base += range.size;
+    };
+    add("item", p.fixture.itemStarts, p.fixture.itemNames, p.fixture.layout.item);
+    for (int k = 0; k < 5; ++k) {
+        add(modding::kInnerFileIds[k + 1], p.fixture.periodStarts[k], p.fixture.periodNames[k],
+            p.fixture.layout.periods[k]);
+    }
+    return files;
+}
+
+void makeInnerFileFolders() {
+    for (std::string_view id : modding::kInnerFileIds) {
+        fs::create_directories(exportFolder() / id);
+    }
+}
+
+// One new file written whole with plain system calls, opened as export-all opens its files.
+void writeNewFile(const fs::path& path, const char* bytes, std::size_t size) {
+    const int fd = ::open(path.c_str(),
+                          O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0 || ::write(fd, bytes, size) != static_cast<ssize_t>(size) || ::close(fd) != 0) {
+        throw std::runtime_error("cannot write " + path.string());
+    }
+}
+
 void BM_Peer_ReadInnerFilesAndWriteThem(benchmark::State& state) {
     const BenchPacks& p = benchPacks();
     const fs::path out = exportFolder() / "all.bin";
-    fs::create_directories(exportFolder());
     for (auto _ : state) {
+        startInEmptyFolder(state);
+        fs::create_directories(exportFolder());
         const std::string bytes = readInnerFiles(p.original, p.fixture);
-        const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
-            throw std::runtime_error("short write");
-        }
-        ::close(fd);
+        writeNewFile(out, bytes.data(), bytes.size());
     }
     fs::remove_all(exportFolder());
     state.SetBytesProcessed(state.iterations() * innerFileBytes(p));
 }
 
-// The least an export folder costs: the same bytes read, then written as one file per record
-// with plain system calls.
+// The least an export folder costs: the same bytes read, then written as one new file per record
+// with plain system calls, one after the other on one thread, under the names export-all gives
+// them. export-all makes its files the same way, one after the other on one thread (its writer),
+// and reads, converts and hashes the next records meanwhile on the caller's thread, so this is
+// the least its writer can take. The bytes are the pack's (BIG5), a little fewer than the UTF-8
+// export-all writes.
 void BM_Peer_ReadAndWriteOneFilePerRecord(benchmark::State& state) {
     const BenchPacks& p = benchPacks();
-    std::vector<std::pair<std::int64_t, std::int64_t>> records; // offset in the read bytes, size
-    std::int64_t base = 0;
-    const auto add = [&](const std::vector<std::int64_t>& starts, std::int64_t fileOffset) {
-        for (std::size_t n = 0; n + 1 < starts.size(); ++n) {
-            records.emplace_back(base + starts[n] - fileOffset, starts[n + 1] - starts[n]);
-        }
-    };
-    add(p.fixture.itemStarts, p.fixture.layout.item.offset);
-    base += p.fixture.layout.item.size;
-    for (int k = 0; k < 5; ++k) {
-        add(p.fixture.periodStarts[k], p.fixture.layout.periods[k].offset);
-        base += p.fixture.layout.periods[k].size;
-    }
-    fs::create_directories(exportFolder());
+    const std::vector<RecordFile> files = recordFiles(p);
     for (auto _ : state) {
+        startInEmptyFolder(state);
+        makeInnerFileFolders();
         const std::string bytes = readInnerFiles(p.original, p.fixture);
-        for (std::size_t r = 0; r < records.size(); ++r) {
-            const fs::path out = exportFolder() / (std::to_string(r) + ".txt");
-            const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-            const auto size = static_cast<std::size_t>(records[r].second);
-            if (::write(fd, bytes.data() + records[r].first, size) != static_cast<ssize_t>(size)) {
-                throw std::runtime_error("short write");
-            }
-            ::close(fd);
+        for (const RecordFile& f : files) {
+            writeNewFile(f.path, bytes.data() + f.offset, static_cast<std::size_t>(f.size));
         }
     }
     fs::remove_all(exportFolder());
     state.SetBytesProcessed(state.iterations() * innerFileBytes(p));
+}
+
+// What making one file per record costs on its own: the same 12,000 new files in the same six
+// folders, each of 8 bytes, nothing read. No export folder can be made faster than this.
+void BM_Peer_CreateOneSmallFilePerRecord(benchmark::State& state) {
+    const BenchPacks& p = benchPacks();
+    const std::vector<RecordFile> files = recordFiles(p);
+    for (auto _ : state) {
+        startInEmptyFolder(state);
+        makeInnerFileFolders();
+        for (const RecordFile& f : files) {
+            writeNewFile(f.path, "SEQUENCE", 8);
+        }
+    }
+    fs::remove_all(exportFolder());
+    state.counters["files"] = static_cast<double>(files.size());
 }
 
 void BM_ExportAll(benchmark::State& state) {
     const BenchPacks& p = benchPacks();
     for (auto _ : state) {
+        startInEmptyFolder(state);
         pack::OpenPack pack = pack::OpenPack::open(p.original, pack::Access::Read);
         benchmark::DoNotOptimize(modding::exportAll(pack, exportFolder()));
     }
@@ -300,9 +362,16 @@ void BM_ApplyPatch100(benchmark::State& state) {
     addPeakMemory(state);
 }
 
-BENCHMARK(BM_Peer_ReadInnerFilesAndWriteThem)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Peer_ReadAndWriteOneFilePerRecord)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ExportAll)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Peer_ReadInnerFilesAndWriteThem)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
+BENCHMARK(BM_Peer_ReadAndWriteOneFilePerRecord)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
+BENCHMARK(BM_Peer_CreateOneSmallFilePerRecord)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
+BENCHMARK(BM_ExportAll)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_Peer_ReadBothPacksInnerFiles)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DiffPacks)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DiffPacksOneInnerFileChanged)->Unit(benchmark::kMillisecond);

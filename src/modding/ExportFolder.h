@@ -56,8 +56,10 @@ struct ManifestEntry {
 [[nodiscard]] std::vector<ManifestEntry> readManifest(std::string_view text);
 
 // Writes every record of the item file and the five period files as a UTF-8 file (the record's
-// text as shown, CR LF kept) into `folder`, then the manifest. One record is held at a time.
-// A ModdingError names a file that cannot be written.
+// text as shown, CR LF kept) into `folder`, then the manifest. The files are made in record order
+// on a thread of their own while the next records are read; at most a few hundred records wait
+// for it. A ModdingError names the first file that cannot be written: no record file after it is
+// written, and there is no manifest.
 struct ExportSummary {
     std::size_t records = 0;
     std::int64_t bytes = 0; // record bytes read from the pack

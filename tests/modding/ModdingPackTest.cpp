@@ -4,6 +4,7 @@
 #include "ExportFolder.h"
 #include "ModdingError.h"
 #include "OpenPack.h"
+#include "PackError.h"
 #include "PackRecords.h"
 #include "PackTestSupport.h"
 #include "Patch.h"
@@ -11,7 +12,12 @@
 #include "RecordTable.h"
 #include "Save.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -103,13 +109,14 @@ protected:
         }
         return all;
     }
-    std::vector<RecordAddress> addresses() const {
+    std::vector<RecordAddress> addresses() const { return addressesOf(fixture); }
+    static std::vector<RecordAddress> addressesOf(const velmo::fixture::FixturePack& pack) {
         std::vector<RecordAddress> all;
-        for (std::size_t n = 0; n < fixture.itemNames.size(); ++n) {
+        for (std::size_t n = 0; n < pack.itemNames.size(); ++n) {
             all.push_back({"item", static_cast<int>(n)});
         }
         for (int k = 0; k < 5; ++k) {
-            for (std::size_t n = 0; n < fixture.periodNames[k].size(); ++n) {
+            for (std::size_t n = 0; n < pack.periodNames[k].size(); ++n) {
                 all.push_back({"period" + std::to_string(k + 1), static_cast<int>(n)});
             }
         }
@@ -300,6 +307,90 @@ TEST_F(ModdingPack, ExportFilesAreFoundByTheirNumber) {
     EXPECT_EQ(plan.reports[1].outcome, Outcome::Refused);
     EXPECT_NE(plan.reports[1].message.find("item/001 copy.txt"), std::string::npos);
     EXPECT_EQ(plan.reports[2].outcome, Outcome::Unchanged);
+}
+
+// A record file that cannot be made stops the export there: the first failure in record order is
+// named with the system's reason, every record before it is written, none after it, and there is
+// no manifest (the one of an earlier export is gone too), so the folder is never taken for an
+// export. Nothing is written through a link left under a record's name, and a pipe under one is
+// refused at once.
+TEST_F(ModdingPack, ExportStopsAtTheFirstRecordFileItCannotWrite) {
+    namespace fs = std::filesystem;
+    // 90 records in each inner file: a failure far from the first or the last file too.
+    velmo::fixture::FixtureOptions options;
+    velmo::fixture::repeatDefaultNames(options, 90);
+    const fs::path bigPack = dir / "big.pak";
+    const velmo::fixture::FixturePack big = velmo::fixture::writeFixturePack(bigPack, options);
+    const std::vector<RecordAddress> all = addressesOf(big);
+    const fs::path out = dir / "export";
+    const fs::path outside = dir / "outside.txt";
+    const auto fileOf = [&](const RecordAddress& a) {
+        return exportFileName(a, a.file == "item" ? big.itemNames[a.number]
+                                                  : big.periodNames[a.file.back() - '1'][a.number]);
+    };
+    enum class Kind { Folder, Link, Pipe, File };
+    struct Obstacle {
+        Kind kind;
+        RecordAddress at; // a record's file, or with the number -1 its inner file's folder
+    };
+    struct Case {
+        std::vector<Obstacle> obstacles;
+        RecordAddress firstUnwritten; // the first obstacle's: what the error names
+        int error;
+    };
+    const std::vector<Case> cases{
+        {{{Kind::Folder, {"period3", 60}}}, {"period3", 60}, EISDIR},
+        {{{Kind::Link, {"item", 3}}}, {"item", 3}, ELOOP},
+        {{{Kind::Pipe, {"period5", 0}}}, {"period5", 0}, ENXIO},
+        {{{Kind::Folder, {"item", 2}}, {Kind::Folder, {"period2", 1}}}, {"item", 2}, EISDIR},
+        {{{Kind::File, {"period2", -1}}}, {"period2", 0}, ENOTDIR},
+        // The later folder fails while the earlier file may still wait to be written.
+        {{{Kind::Folder, {"item", 80}}, {Kind::File, {"period1", -1}}}, {"item", 80}, EISDIR},
+    };
+    for (const Case& c : cases) {
+        const RecordAddress& first = c.obstacles.front().at;
+        const fs::path named = out / (first.number < 0 ? first.file : fileOf(first));
+        SCOPED_TRACE(named.string());
+        fs::remove_all(out);
+        fs::remove(outside);
+        fs::create_directories(out);
+        std::ofstream(out / "manifest.txt", std::ios::binary) << "velmo-export-manifest 1\n";
+        for (const auto& [kind, at] : c.obstacles) {
+            const fs::path path = out / (at.number < 0 ? at.file : fileOf(at));
+            fs::create_directories(path.parent_path());
+            switch (kind) {
+            case Kind::Folder:
+                fs::create_directory(path);
+                break;
+            case Kind::Link:
+                fs::create_symlink(outside, path);
+                break;
+            case Kind::Pipe:
+                ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+                break;
+            case Kind::File:
+                std::ofstream(path, std::ios::binary) << "x";
+                break;
+            }
+        }
+
+        std::string message;
+        try {
+            OpenPack pack = open(bigPack);
+            (void)exportAll(pack, out);
+        } catch (const ModdingError& e) {
+            message = e.what();
+        }
+        EXPECT_NE(message.find(velmo::pack::displayPath(named)), std::string::npos) << message;
+        EXPECT_NE(message.find(std::strerror(c.error)), std::string::npos) << message;
+        EXPECT_FALSE(fs::exists(out / "manifest.txt"));
+        EXPECT_FALSE(fs::exists(outside));
+        const auto unwritten = std::find(all.begin(), all.end(), c.firstUnwritten);
+        ASSERT_NE(unwritten, all.end());
+        for (auto a = all.begin(); a != all.end(); ++a) {
+            EXPECT_EQ(fs::is_regular_file(out / fileOf(*a)), a < unwritten) << fileOf(*a);
+        }
+    }
 }
 
 TEST_F(ModdingPack, TableOfAnInnerFileAndBack) {
