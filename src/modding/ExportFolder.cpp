@@ -17,7 +17,6 @@
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
-#include <openssl/evp.h>
 #include <thread>
 
 namespace velmo::modding {
@@ -249,27 +248,6 @@ std::optional<RecordAddress> parseExportFileName(std::string_view path) {
 
 bool isSha256Hex(std::string_view hex) {
     return hex.size() == 64 && hex.find_first_not_of("0123456789abcdef") == std::string_view::npos;
-}
-
-// OpenSSL's SHA-256, which uses the processor's SHA instructions where there are any: measured on
-// an export of 12,000 records, QCryptographicHash took 84 ms to hash them, a third of the whole.
-std::string sha256Hex(std::string_view bytes) {
-    static const std::unique_ptr<EVP_MD, decltype(&EVP_MD_free)> sha256(
-        EVP_MD_fetch(nullptr, "SHA256", nullptr), &EVP_MD_free);
-    std::array<unsigned char, 32> digest{};
-    unsigned int length = 0;
-    if (!sha256 || EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, sha256.get(),
-                              nullptr) != 1) {
-        throw ModdingError("无法计算 SHA-256：OpenSSL 的 SHA-256 不可用");
-    }
-    static constexpr std::string_view kDigits = "0123456789abcdef";
-    std::string hex;
-    hex.reserve(2 * digest.size());
-    for (const unsigned char b : digest) {
-        hex += kDigits[b >> 4];
-        hex += kDigits[b & 0x0F];
-    }
-    return hex;
 }
 
 std::string writeManifest(const std::vector<ManifestEntry>& entries) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EditorFiles.h"
 #include "Storage.h"
 
 #include <cstddef>
@@ -34,7 +35,7 @@ struct RecordAddress {
 [[nodiscard]] std::optional<RecordAddress> parseExportFileName(std::string_view relativePath);
 
 // SHA-256 of the bytes, as 64 lower-case hexadecimal digits.
-[[nodiscard]] std::string sha256Hex(std::string_view bytes);
+using editor::sha256Hex;
 // True for 64 lower-case hexadecimal digits.
 [[nodiscard]] bool isSha256Hex(std::string_view hex);
 
