@@ -42,17 +42,35 @@ struct BenchPacks {
     fixture::FixturePack fixture;
 };
 
+// This run's own folder for its packs and exports, so that two runs at once do not meet; removed
+// when the program ends, after everything in it is closed.
+const fs::path& scratch() {
+    struct Folder {
+        fs::path path =
+            fs::temp_directory_path() / ("velmo-bench-modding-" + std::to_string(::getpid()));
+        Folder() { fs::create_directories(path); }
+        Folder(const Folder&) = delete;
+        Folder& operator=(const Folder&) = delete;
+        ~Folder() {
+            std::error_code ignored;
+            fs::remove_all(path, ignored);
+        }
+    };
+    static const Folder folder;
+    return folder.path;
+}
+
 const BenchPacks& benchPacks() {
     static const BenchPacks packs = [] {
         BenchPacks p;
-        p.original = fs::temp_directory_path() / "velmo-bench-modding-original.pak";
-        p.modified = fs::temp_directory_path() / "velmo-bench-modding-modified.pak";
+        p.original = scratch() / "original.pak";
+        p.modified = scratch() / "modified.pak";
         fixture::FixtureOptions options;
         fixture::repeatDefaultNames(options, kRecordsPerFile);
         options.recordPadding = 300;
         p.fixture = fixture::writeFixturePack(p.original, options);
         (void)fixture::writeFixturePack(p.modified, options);
-        p.oneFileModified = fs::temp_directory_path() / "velmo-bench-modding-one-file.pak";
+        p.oneFileModified = scratch() / "one-file.pak";
         (void)fixture::writeFixturePack(p.oneFileModified, options);
         // One digit of a record's SEQUENCE line changed.
         const auto changeDigit = [](const fs::path& path, std::int64_t recordStart) {
@@ -75,11 +93,6 @@ const BenchPacks& benchPacks() {
         for (int n = 0; n < 20; ++n) {
             changeDigit(p.oneFileModified, p.fixture.periodStarts[2][n * 97]);
         }
-        std::atexit([] {
-            fs::remove(benchPacks().original);
-            fs::remove(benchPacks().modified);
-            fs::remove(benchPacks().oneFileModified);
-        });
         return p;
     }();
     return packs;
@@ -143,7 +156,7 @@ void addPeakMemory(benchmark::State& state) {
 }
 
 fs::path exportFolder() {
-    return fs::temp_directory_path() / "velmo-bench-modding-export";
+    return scratch() / "export";
 }
 
 // The export cases count the CPU time of every thread of the process: export-all writes its files
@@ -303,7 +316,7 @@ void BM_DiffPacksOneInnerFileChanged(benchmark::State& state) {
 
 // A pack to write to, a copy of the original, removed at exit.
 fs::path workCopy(const char* name) {
-    const fs::path path = fs::temp_directory_path() / name;
+    const fs::path path = scratch() / name;
     fs::copy_file(benchPacks().original, path, fs::copy_options::overwrite_existing);
     return path;
 }
@@ -312,7 +325,7 @@ fs::path workCopy(const char* name) {
 // close. Alternates between two names so that every save writes.
 void BM_Peer_SaveOneRecord(benchmark::State& state) {
     const BenchPacks& p = benchPacks();
-    const fs::path path = workCopy("velmo-bench-modding-one.pak");
+    const fs::path path = workCopy("save-one.pak");
     const pack::RecordPlace place{p.fixture.periodStarts[2][7],
                                   p.fixture.periodStarts[2][8] - p.fixture.periodStarts[2][7]};
     bool toggle = false;
@@ -337,7 +350,7 @@ void BM_Peer_SaveOneRecord(benchmark::State& state) {
 // lock, one transaction, close. Alternates between the patch and its reverse.
 void BM_ApplyPatch100(benchmark::State& state) {
     const BenchPacks& p = benchPacks();
-    const fs::path path = workCopy("velmo-bench-modding-apply.pak");
+    const fs::path path = workCopy("apply.pak");
     std::string forward;
     std::string backward;
     {

@@ -68,6 +68,7 @@ struct JournalReading {
 // The journal when the bytes are a complete journal whose checksums hold.
 [[nodiscard]] std::optional<Journal> parseJournal(std::string_view bytes);
 
+// CRC-64/XZ of `bytes`, continuing from `crc` (the value for the bytes before them).
 [[nodiscard]] std::uint64_t crc64(std::string_view bytes, std::uint64_t crc = 0);
 
 } // namespace velmo::pack

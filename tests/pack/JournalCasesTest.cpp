@@ -91,6 +91,16 @@ struct SpellingCase {
     bool journalInStateFolder;
 };
 
+// Journals on disk carry CRC-64/XZ checksums: any implementation must give the published values,
+// in one piece or continued over parts.
+TEST(JournalChecksum, IsCrc64XzInOnePieceOrContinued) {
+    EXPECT_EQ(crc64(""), 0u);
+    EXPECT_EQ(crc64("123456789"), 0x995DC9BBDF1939FAu); // the standard check value
+    EXPECT_EQ(crc64("6789", crc64("12345")), 0x995DC9BBDF1939FAu);
+    const std::string sector(512, '\xA5');
+    EXPECT_EQ(crc64(sector.substr(100), crc64(sector.substr(0, 100))), crc64(sector));
+}
+
 TEST_F(JournalCases, AnyNameOfThePackFindsTheJournalOfAKilledSave) {
     const SpellingCase cases[] = {
         {"symlink",
