@@ -348,6 +348,35 @@ void BM_Peer_SaveOneRecord(benchmark::State& state) {
 
 // A patch of 100 records applied as velmo-pack apply applies it: open, parse, plan under the same
 // lock, one transaction, close. Alternates between the patch and its reverse.
+// One record saved through the same path as velmo-pack import: the pack's directory located,
+// the inner file indexed to find the record, its text planned (checked, compared, hashed) and
+// saved with its loaded bytes expected. Alternates between two names so that every save writes.
+void BM_Peer_ImportOneRecord(benchmark::State& state) {
+    const BenchPacks& p = benchPacks();
+    const fs::path path = workCopy("import-one.pak");
+    const pack::RecordPlace place{p.fixture.periodStarts[2][7],
+                                  p.fixture.periodStarts[2][8] - p.fixture.periodStarts[2][7]};
+    std::u16string text;
+    {
+        pack::OpenPack pack = pack::OpenPack::open(path, pack::Access::Read);
+        text = pack::loadRecord(pack, place).text;
+    }
+    bool toggle = false;
+    for (auto _ : state) {
+        const std::u16string from = toggle ? u"劉邦" : u"劉備";
+        text.replace(text.find(from), from.size(), toggle ? u"劉備" : u"劉邦");
+        toggle = !toggle;
+        pack::OpenPack pack = pack::OpenPack::open(path, pack::Access::ReadWrite);
+        const modding::Plan plan = modding::planFromText(pack, "period3", 7, text, std::nullopt);
+        const pack::TransactionResult result = pack::saveRecords(pack, modding::recordEdits(plan));
+        if (plan.edits.size() != 1 || !result.written) {
+            throw std::runtime_error("the single import wrote nothing");
+        }
+        pack.close();
+    }
+    fs::remove(path);
+}
+
 void BM_ApplyPatch100(benchmark::State& state) {
     const BenchPacks& p = benchPacks();
     const fs::path path = workCopy("apply.pak");
@@ -389,6 +418,7 @@ BENCHMARK(BM_Peer_ReadBothPacksInnerFiles)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DiffPacks)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DiffPacksOneInnerFileChanged)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Peer_SaveOneRecord)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Peer_ImportOneRecord)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ApplyPatch100)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "IcuConverter.h"
 #include "PageTables.h"
 
+#include <algorithm>
+
 namespace velmo::encoding {
 
 using detail::bytesTable;
@@ -167,16 +169,16 @@ std::string textAsShown(std::string_view bytes) {
     bytes = bytes.substr(0, bytes.find('\0'));
     std::string shown;
     shown.reserve(bytes.size() + bytes.size() / 16);
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const char c = bytes[i];
-        if (c == '\r' || c == '\n') {
-            shown += "\r\n";
-            if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
-                ++i;
-            }
-        } else {
-            shown += c;
+    // Whole runs between line breaks at a time: an export or a plan shows every record.
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const std::size_t br = std::min(bytes.find_first_of("\r\n", i), bytes.size());
+        shown.append(bytes, i, br - i);
+        if (br == bytes.size()) {
+            break;
         }
+        shown += "\r\n";
+        i = br + (bytes[br] == '\r' && br + 1 < bytes.size() && bytes[br + 1] == '\n' ? 2 : 1);
     }
     return shown;
 }

@@ -97,32 +97,36 @@ void forEachRecord(pack::Storage& pack, const std::function<void(const PackRecor
     }
 }
 
-RecordLookup::RecordLookup(pack::Storage& pack) {
-    for (const InnerFile& file : innerFiles(pack)) {
-        indexes_.emplace_back(file.id, indexOf(pack, file));
+RecordLookup::RecordLookup(pack::Storage& pack) : pack_(pack) {
+    for (InnerFile& file : innerFiles(pack)) {
+        files_.push_back({std::move(file), std::nullopt});
     }
+}
+
+const RecordLookup::IndexedFile* RecordLookup::indexed(std::string_view file) const {
+    for (IndexedFile& f : files_) {
+        if (f.file.id == file) {
+            if (!f.index) {
+                f.index = indexOf(pack_, f.file, pack::RecordNames::Skipped);
+            }
+            return &f;
+        }
+    }
+    return nullptr;
 }
 
 std::optional<RecordLookup::Entry> RecordLookup::find(std::string_view file, int number) const {
-    for (const auto& [id, index] : indexes_) {
-        if (id == file) {
-            if (number < 0 || static_cast<std::size_t>(number) >= index.count()) {
-                return std::nullopt;
-            }
-            const auto n = static_cast<std::size_t>(number);
-            return Entry{index.names[n], index.place(n)};
-        }
+    const IndexedFile* f = indexed(file);
+    if (!f || number < 0 || static_cast<std::size_t>(number) >= f->index->count()) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    const pack::RecordPlace place = f->index->place(static_cast<std::size_t>(number));
+    return Entry{recordNameAt(pack_, f->file, place.offset), place};
 }
 
 std::size_t RecordLookup::count(std::string_view file) const {
-    for (const auto& [id, index] : indexes_) {
-        if (id == file) {
-            return index.count();
-        }
-    }
-    return 0;
+    const IndexedFile* f = indexed(file);
+    return f ? f->index->count() : 0;
 }
 
 } // namespace velmo::modding

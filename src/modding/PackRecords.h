@@ -73,7 +73,9 @@ struct PackRecord {
 // record at a time: only the six indexes and one record are held at any moment.
 void forEachRecord(pack::Storage& pack, const std::function<void(const PackRecord&)>& visit);
 
-// The records of a pack by inner file and number, for plans that touch a few of them.
+// The records of a pack by inner file and number, for plans that touch a few of them: an inner
+// file is indexed when one of its records is first looked up, and a record's name is read when
+// it is looked up.
 class RecordLookup {
 public:
     explicit RecordLookup(pack::Storage& pack);
@@ -87,7 +89,15 @@ public:
     [[nodiscard]] std::size_t count(std::string_view file) const;
 
 private:
-    std::vector<std::pair<std::string, pack::RecordIndex>> indexes_;
+    struct IndexedFile {
+        InnerFile file;
+        std::optional<pack::RecordIndex> index;
+    };
+    // The inner file `file` names, indexed; nothing for an id that names none.
+    [[nodiscard]] const IndexedFile* indexed(std::string_view file) const;
+
+    pack::Storage& pack_;
+    mutable std::vector<IndexedFile> files_;
 };
 
 } // namespace velmo::modding

@@ -103,6 +103,7 @@ TEST(CodePage, TextAsShownEndsAtZeroAndUsesCrLf) {
         {"a\rb", "a\r\nb"},
         {"a\n\rb", "a\r\n\r\nb"},
         {"a\r\r\nb\n", "a\r\n\r\nb\r\n"},
+        {"a\r", "a\r\n"},
         {"ab\0\r\ncd"s, "ab"},
         {"\0ab"s, ""},
         {"\n", "\r\n"},
