@@ -41,10 +41,13 @@ std::optional<std::int64_t> Scanner::find(std::string_view marker, std::int64_t 
                 }
                 const auto count = static_cast<std::size_t>(
                     std::min<std::int64_t>(end_ - start, static_cast<std::int64_t>(windowSize_)));
-                // The buffer is reused: a fresh megabyte per window would cost more than the read.
-                buffer_.resize(count);
-                buffer_.resize(storage_.readSome(start, buffer_));
-                window_ = buffer_;
+                // The buffer is reused, and never cleared: zero-filling it would cost as much as
+                // the read.
+                if (!buffer_) {
+                    buffer_ = std::make_unique_for_overwrite<char[]>(windowSize_);
+                }
+                window_ = std::string_view(
+                    buffer_.get(), storage_.readSome(start, std::span(buffer_.get(), count)));
                 windowStart_ = start;
             }
             if (!windowHolds(pos, marker.size())) {

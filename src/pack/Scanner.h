@@ -3,6 +3,7 @@
 #include "Storage.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,8 +34,8 @@ private:
     Storage& storage_;
     std::int64_t end_;
     std::size_t windowSize_;
-    std::string buffer_;      // the window's bytes when the storage had to copy them
-    std::string_view window_; // the storage's bytes from windowStart_
+    std::unique_ptr<char[]> buffer_; // windowSize_ bytes, for a window the storage must copy
+    std::string_view window_;        // the storage's bytes from windowStart_
     std::int64_t windowStart_ = 0;
 };
 
