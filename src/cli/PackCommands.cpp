@@ -41,7 +41,7 @@ int locateCommand(const Context& context, const LocateArgs& args) {
         throw Failure("在数据包 " + pack::displayPath(args.pack) + " 中没有找到目录（" +
                       std::string(pack::kDirectoryMarker) + "）");
     }
-    const std::vector<modding::InnerFile> files = modding::innerFiles(pack);
+    const std::vector<modding::InnerFile> files = modding::innerFiles(*layout);
     if (args.json) {
         QJsonArray array;
         for (const modding::InnerFile& f : files) {

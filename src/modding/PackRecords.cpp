@@ -33,9 +33,13 @@ std::vector<InnerFile> innerFiles(pack::Storage& pack) {
     if (!layout) {
         throw ModdingError("数据包中找不到目录（Velmo.ini），无法找到物品文件和时期文件");
     }
-    std::vector<InnerFile> files{{std::string(kInnerFileIds[0]), layout->item, true}};
+    return innerFiles(*layout);
+}
+
+std::vector<InnerFile> innerFiles(const pack::PackLayout& layout) {
+    std::vector<InnerFile> files{{std::string(kInnerFileIds[0]), layout.item, true}};
     for (int k = 0; k < pack::kPeriodCount; ++k) {
-        files.push_back({std::string(kInnerFileIds[k + 1]), layout->periods[k], false});
+        files.push_back({std::string(kInnerFileIds[k + 1]), layout.periods[k], false});
     }
     return files;
 }
@@ -76,8 +80,8 @@ std::string_view SequentialReader::read(std::int64_t offset, std::size_t count) 
         windowLength_ = pack_.readSome(offset, std::span(window_.data(), wanted));
         if (windowLength_ < count) {
             windowLength_ = 0;
-            (void)pack_.read(offset, count); // the PackError naming what was cut short
-            throw ModdingError("数据包在偏移 " + std::to_string(offset) + " 处被截短");
+            pack_.readExactly(offset, std::span(window_.data(), count)); // names what is missing
+            windowLength_ = count;
         }
     }
     return std::string_view(window_).substr(static_cast<std::size_t>(offset - windowStart_), count);

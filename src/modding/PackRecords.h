@@ -33,6 +33,8 @@ inline constexpr std::array<std::string_view, 1 + pack::kPeriodCount> kInnerFile
 // The six inner files of the pack, the item file first; a ModdingError when the pack has no
 // directory.
 [[nodiscard]] std::vector<InnerFile> innerFiles(pack::Storage& pack);
+// The same from a directory already located.
+[[nodiscard]] std::vector<InnerFile> innerFiles(const pack::PackLayout& layout);
 // The inner file `id` names; nothing for an id that names none.
 [[nodiscard]] std::optional<InnerFile> innerFileNamed(const std::vector<InnerFile>& files,
                                                       std::string_view id);

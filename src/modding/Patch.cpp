@@ -106,14 +106,6 @@ PatchRecord block(NumberedLines& lines, std::string_view recordLine) {
     return record;
 }
 
-// Reads exactly `buffer.size()` bytes at `offset`, or names where the pack was cut short.
-void readExactly(pack::Storage& pack, std::int64_t offset, std::span<char> buffer) {
-    if (pack.readSome(offset, buffer) != buffer.size()) {
-        (void)pack.read(offset, buffer.size()); // the PackError naming what was cut short
-        throw ModdingError("数据包在偏移 " + std::to_string(offset) + " 处被截短");
-    }
-}
-
 // Half-open ranges of pack offsets, sorted and merged by settle().
 class OffsetRanges {
 public:
@@ -228,7 +220,7 @@ public:
         }
         const std::string_view old(buffer.data(), count);
         const std::string_view now(modifiedBytes_.get(), count);
-        readExactly(modified_, offset, std::span(modifiedBytes_.get(), count));
+        modified_.readExactly(offset, std::span(modifiedBytes_.get(), count));
         compared_.add(offset, offset + static_cast<std::int64_t>(count));
         if (old == now) {
             return count;

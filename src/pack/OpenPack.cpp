@@ -44,8 +44,7 @@ std::string hex(std::uint64_t v) {
 std::string describe(const std::vector<RecordPlace>& records) {
     std::string text;
     for (const RecordPlace& r : records) {
-        text += (text.empty() ? "" : "；") + std::string("偏移 ") + std::to_string(r.offset) +
-                "，长度 " + std::to_string(r.length);
+        text += (text.empty() ? "" : "；") + describePlace(r);
     }
     return text.empty() ? "没有记录" : "记录：" + text;
 }

@@ -91,6 +91,10 @@ std::u16string recordName(Storage& pack, const FileRange& file, const ScanRules&
 
 } // namespace
 
+std::string describePlace(const RecordPlace& place) {
+    return "偏移 " + std::to_string(place.offset) + "，长度 " + std::to_string(place.length);
+}
+
 RecordPlace RecordIndex::place(std::size_t n) const {
     if (n >= count()) {
         throw std::out_of_range("record " + std::to_string(n) + " of " + std::to_string(count()));

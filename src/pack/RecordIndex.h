@@ -16,6 +16,9 @@ struct RecordPlace {
     friend bool operator==(const RecordPlace&, const RecordPlace&) = default;
 };
 
+// "偏移 N，长度 M": how messages name a record's place.
+[[nodiscard]] std::string describePlace(const RecordPlace& place);
+
 // The records of one inner file: where each starts, closed by the end mark (one past the inner
 // file's last byte), and each record's name (none when the index was built without names).
 // Record n runs from starts[n] to starts[n + 1].

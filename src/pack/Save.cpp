@@ -40,10 +40,6 @@ SaveRefusal refusal(SaveRefusal::Reason reason, std::string message) {
     return r;
 }
 
-std::string describe(const RecordPlace& place) {
-    return "偏移 " + std::to_string(place.offset) + "，长度 " + std::to_string(place.length);
-}
-
 // The refusal of text holding U+0000 before its end: the record would end there when it is read
 // again. Zero bytes that close the text are the padding the last record of an inner file has in
 // the game's own pack; text that keeps them reads back as it did before.
@@ -84,14 +80,14 @@ PlannedEdit plan(Storage& pack, const RecordEdit& edit) {
     const RecordPlace& place = edit.place;
     if (place.offset < 0 || place.length < 0 || place.offset > pack.size() - place.length) {
         return {{refusal(SaveRefusal::Reason::OutsidePack,
-                         "记录（" + describe(place) + "）不在数据包之内，不能保存"),
+                         "记录（" + describePlace(place) + "）不在数据包之内，不能保存"),
                  false},
                 {}};
     }
     const std::string oldBytes = pack.read(place.offset, static_cast<std::size_t>(place.length));
     if (edit.expectedBytes && *edit.expectedBytes != oldBytes) {
         return {{refusal(SaveRefusal::Reason::ChangedSinceLoaded,
-                         "数据包中的这条记录（" + describe(place) +
+                         "数据包中的这条记录（" + describePlace(place) +
                              "）在读取之后已被改动，没有保存。请重新读取。"),
                  false},
                 {}};
@@ -128,7 +124,7 @@ std::vector<PlannedEdit> planAll(Storage& pack, std::span<const RecordEdit> edit
             if (x.offset < y.offset + y.length && y.offset < x.offset + x.length) {
                 for (const std::size_t n : {a, b}) {
                     planned[n].outcome = {refusal(SaveRefusal::Reason::Overlapping,
-                                                  "记录（" + describe(edits[n].place) +
+                                                  "记录（" + describePlace(edits[n].place) +
                                                       "）与同一次保存中的另一条记录重叠，没有保存"),
                                           false};
                 }

@@ -7,13 +7,18 @@
 
 namespace velmo::pack {
 
-std::string Storage::read(std::int64_t offset, std::size_t count) {
-    std::string bytes = readUpTo(offset, count);
-    if (bytes.size() != count) {
+void Storage::readExactly(std::int64_t offset, std::span<char> buffer) {
+    const std::size_t got = readSome(offset, buffer);
+    if (got != buffer.size()) {
         throw PackError("读取 " + name() + " 失败：在偏移 " + std::to_string(offset) + " 处应读 " +
-                        std::to_string(count) + " 字节，文件只剩 " + std::to_string(bytes.size()) +
+                        std::to_string(buffer.size()) + " 字节，文件只剩 " + std::to_string(got) +
                         " 字节");
     }
+}
+
+std::string Storage::read(std::int64_t offset, std::size_t count) {
+    std::string bytes(count, '\0');
+    readExactly(offset, bytes);
     return bytes;
 }
 

@@ -22,6 +22,8 @@ public:
 
     // Exactly `count` bytes at `offset`, or a PackError naming what was cut short.
     [[nodiscard]] std::string read(std::int64_t offset, std::size_t count);
+    // Exactly `buffer.size()` bytes at `offset` into `buffer`, or that PackError.
+    void readExactly(std::int64_t offset, std::span<char> buffer);
     // Up to `count` bytes at `offset`.
     [[nodiscard]] std::string readUpTo(std::int64_t offset, std::size_t count);
     // Exactly the `count` bytes at `offset` when the storage holds them in memory, so that a scan
