@@ -403,6 +403,50 @@ private slots:
         }
     }
 
+    // The keyboard alone: arrows move through the records, Tab goes on to the buttons and back,
+    // Enter on "全部应用" applies, Esc cancels.
+    void thePreviewIsUsedWithTheKeyboardAlone() {
+        using Outcome = velmo::modding::RecordReport::Outcome;
+        velmo::modding::Plan plan;
+        plan.reports = {{"item", 2, u"丈八蛇矛", Outcome::Planned, ""},
+                        {"item", 5, u"七星寶刀", Outcome::Planned, ""},
+                        {"period1", 0, u"張角", Outcome::Planned, ""}};
+        plan.edits.resize(3);
+        const auto shown = [](QDialog& preview) {
+            preview.show();
+            QApplication::setActiveWindow(&preview);
+            return QTest::qWaitForWindowActive(&preview);
+        };
+
+        velmo::dialogs::PatchPreviewDialog preview(QStringLiteral("mod.vpatch"), plan);
+        QVERIFY(shown(preview));
+        auto* table = preview.findChild<QTableWidget*>(QStringLiteral("records"));
+        auto* apply = preview.findChild<QPushButton*>(QStringLiteral("applyAllButton"));
+        auto* cancel = preview.findChild<QPushButton*>(QStringLiteral("cancelButton"));
+        QCOMPARE(focused(), static_cast<QWidget*>(table));
+        QTest::keyClick(table, Qt::Key_Down);
+        QTest::keyClick(table, Qt::Key_Down);
+        QCOMPARE(table->currentRow(), 2);
+        QTest::keyClick(table, Qt::Key_Tab);
+        QCOMPARE(focused(), static_cast<QWidget*>(apply));
+        QTest::keyClick(apply, Qt::Key_Tab);
+        QCOMPARE(focused(), static_cast<QWidget*>(cancel));
+        QTest::keyClick(cancel, Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(focused(), static_cast<QWidget*>(apply));
+        QTest::keyClick(apply, Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(focused(), static_cast<QWidget*>(table));
+        QTest::keyClick(table, Qt::Key_Tab);
+        QTest::keyClick(apply, Qt::Key_Return);
+        QVERIFY(preview.isHidden());
+        QCOMPARE(preview.result(), static_cast<int>(QDialog::Accepted));
+
+        velmo::dialogs::PatchPreviewDialog again(QStringLiteral("mod.vpatch"), plan);
+        QVERIFY(shown(again));
+        QTest::keyClick(focused(), Qt::Key_Escape);
+        QVERIFY(again.isHidden());
+        QCOMPARE(again.result(), static_cast<int>(QDialog::Rejected));
+    }
+
     void aPackOnTheCommandLineIsOpened() {
         setUp(false);
         fixture = velmo::fixture::writeFixturePack(*dir / "given.pak");
