@@ -437,7 +437,7 @@ void MainWindow::setMessage(const QString& text) {
 }
 
 void MainWindow::showError(const QString& text) {
-    prompts_.message(nullptr, ui::Prompts::Icon::Error, tr("错误"), text);
+    prompts_.message(this, ui::Prompts::Icon::Error, tr("错误"), text);
 }
 
 void MainWindow::showNotice(const QString& text) {

@@ -239,6 +239,23 @@ private slots:
         QVERIFY(loaded != expected);
     }
 
+    // Errors and notices are shown over the window: in front of it, centred on it, in its skin.
+    void messageBoxesBelongToTheWindow() {
+        auto form = activeWithItem(3);
+        Memo1(*form)->setPlainText(Memo1(*form)->toPlainText() + QStringLiteral("X"));
+        Bsave(*form)->click();
+        prompts.openAnswers = {qpath(packPath())};
+        action(*form, "Nexportpatch")->trigger();
+        QCOMPARE(prompts.messages.size(), 2);
+        QCOMPARE(prompts.messages[0].caption, QStringLiteral("错误"));
+        QVERIFY(prompts.messages[0].text.startsWith(QStringLiteral("数据长度不正确")));
+        QCOMPARE(prompts.messages[1].caption, QStringLiteral("提示"));
+        for (const ScriptedPrompts::Message& m : prompts.messages) {
+            QCOMPARE(m.parent, static_cast<QWidget*>(form.get()));
+        }
+        QVERIFY(testsupport::readWholeFile(packPath()) == original);
+    }
+
     void aPatchIsPreviewedThenAppliedWhole() {
         // A modified copy of the pack: item 1 renamed, item 3 already as the patch asks.
         const std::string item1 = itemBytes(1, original);
