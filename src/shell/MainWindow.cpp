@@ -315,6 +315,9 @@ void MainWindow::setFocusOrder() {
     for (std::size_t i = 0; i + 1 < std::size(order); ++i) {
         setTabOrder(order[i], order[i + 1]);
     }
+    // The first of them has the focus when the window opens (left alone, Qt gives it to the
+    // search field, the last of them).
+    recordEditor_->setFocus();
 }
 
 void MainWindow::connectControls() {

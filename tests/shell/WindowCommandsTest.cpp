@@ -167,6 +167,15 @@ private slots:
         QVERIFY(testsupport::readWholeFile(packPath()) == original);
     }
 
+    // The editor, first in the focus order, has the focus when the window opens: typing goes
+    // into the record, not into the search field.
+    void theEditorHasTheFocusWhenTheWindowOpens() {
+        auto form = startWindow();
+        QApplication::setActiveWindow(form.get());
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QCOMPARE(focused(), static_cast<QWidget*>(Memo1(*form)));
+    }
+
     void ctrlSSavesTheRecord() {
         auto form = activeWithItem(0);
         QString text = Memo1(*form)->toPlainText();
