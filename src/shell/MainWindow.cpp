@@ -149,6 +149,9 @@ void MainWindow::createControls() {
 
     helpPane_ = named(new QPlainTextEdit, "Memo2", tr("帮助窗格"));
     helpPane_->setToolTip(tr("此为新窗体，双击会消失"));
+    // The help is there to be read: keys scroll it and change nothing, Tab moves on.
+    helpPane_->setReadOnly(true);
+    helpPane_->setTabChangesFocus(true);
     helpPane_->hide();
 
     itemHeading_ = label("Label4", tr("请选择物品"));

@@ -13,6 +13,7 @@
 #include <QDialog>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -174,6 +175,26 @@ private slots:
         QApplication::setActiveWindow(form.get());
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
         QCOMPARE(focused(), static_cast<QWidget*>(Memo1(*form)));
+    }
+
+    // The help pane is there to be read: typing changes nothing, Page Down scrolls, Tab and
+    // Shift+Tab move on.
+    void theHelpPaneIsReadNotTypedInto() {
+        auto form = activeWithItem(3);
+        action(*form, "N5")->trigger();
+        const QString help = Memo2(*form)->toPlainText();
+        QVERIFY(!help.isEmpty());
+        Memo2(*form)->setFocus();
+        QTest::keyClicks(Memo2(*form), QStringLiteral("zz"));
+        QTest::keyClick(Memo2(*form), Qt::Key_PageDown);
+        QVERIFY(Memo2(*form)->verticalScrollBar()->value() > 0);
+        QTest::keyClick(Memo2(*form), Qt::Key_Tab);
+        QCOMPARE(focused(), static_cast<QWidget*>(ComboBox3(*form)));
+        QTest::keyClick(focused(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(focused(), static_cast<QWidget*>(Memo2(*form)));
+        QTest::keyClick(Memo2(*form), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(focused(), static_cast<QWidget*>(ComboBox2(*form)));
+        QCOMPARE(Memo2(*form)->toPlainText(), help);
     }
 
     void ctrlSSavesTheRecord() {
