@@ -78,6 +78,9 @@ void CodeConversionDialog::createControls() {
     paneFont.setPixelSize(16);
     textPane_->setFont(paneFont);
     textPane_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Tab and Shift+Tab move on to the buttons, as in the main window's editor; a pane that
+    // kept them would hold the keyboard there for good. Tabs in an opened file stay as they are.
+    textPane_->setTabChangesFocus(true);
     textPane_->setGeometry(112, 24, 465, 393);
 
     openButton_ = button(this, "Button5", tr("打开文件"), 48);

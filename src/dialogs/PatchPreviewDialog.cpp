@@ -60,6 +60,8 @@ PatchPreviewDialog::PatchPreviewDialog(const QString& patchPath, const modding::
     records_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     records_->setSelectionBehavior(QAbstractItemView::SelectRows);
     records_->verticalHeader()->hide();
+    // Arrow keys move through the records; Tab goes on to the buttons.
+    records_->setTabKeyNavigation(false);
     records_->horizontalHeader()->setStretchLastSection(true);
     for (int row = 0; row < records_->rowCount(); ++row) {
         const modding::RecordReport& r = plan.reports[static_cast<std::size_t>(row)];

@@ -149,6 +149,9 @@ void MainWindow::createControls() {
 
     helpPane_ = named(new QPlainTextEdit, "Memo2", tr("帮助窗格"));
     helpPane_->setToolTip(tr("此为新窗体，双击会消失"));
+    // The help is there to be read: keys scroll it and change nothing, Tab moves on.
+    helpPane_->setReadOnly(true);
+    helpPane_->setTabChangesFocus(true);
     helpPane_->hide();
 
     itemHeading_ = label("Label4", tr("请选择物品"));
@@ -315,6 +318,9 @@ void MainWindow::setFocusOrder() {
     for (std::size_t i = 0; i + 1 < std::size(order); ++i) {
         setTabOrder(order[i], order[i + 1]);
     }
+    // The first of them has the focus when the window opens (left alone, Qt gives it to the
+    // search field, the last of them).
+    recordEditor_->setFocus();
 }
 
 void MainWindow::connectControls() {
@@ -437,7 +443,7 @@ void MainWindow::setMessage(const QString& text) {
 }
 
 void MainWindow::showError(const QString& text) {
-    prompts_.message(nullptr, ui::Prompts::Icon::Error, tr("错误"), text);
+    prompts_.message(this, ui::Prompts::Icon::Error, tr("错误"), text);
 }
 
 void MainWindow::showNotice(const QString& text) {

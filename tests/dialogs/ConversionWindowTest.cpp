@@ -9,6 +9,7 @@
 #include "Settings.h"
 #include "Strs.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -192,6 +193,35 @@ private slots:
         script.saveAnswers = {qpath(*dir / "out.txt")};
         control<QPushButton>(window, "Button6")->click();
         QCOMPARE(read("out.txt"), kBig5);
+    }
+
+    // The keyboard alone: Tab goes from the pane through every command that applies and back,
+    // Shift+Tab the other way, nothing is typed into the text on the way; Esc closes the window.
+    void everyControlIsReachedWithTabAndEscCloses() {
+        dialogs::CodeConversionDialog window(settings, script);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        auto* pane = control<QPlainTextEdit>(window, "Memo1");
+        pane->setPlainText(QStringLiteral("NAME=关羽"));
+        pane->setFocus();
+        // Text typed into a new window counts as GBK: BIG52GBT and 撤销 do not apply.
+        const QStringList order{QStringLiteral("Button5"),        QStringLiteral("Button6"),
+                                QStringLiteral("Button1"),        QStringLiteral("Button3"),
+                                QStringLiteral("Button4"),        QStringLiteral("ComboCode"),
+                                QStringLiteral("ButtonSaveUtf8"), QStringLiteral("Memo1")};
+        QStringList visited;
+        for (int i = 0; i < order.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            visited << QApplication::focusWidget()->objectName();
+        }
+        QCOMPARE(visited, order);
+        QTest::keyClick(pane, Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("ButtonSaveUtf8"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(pane->toPlainText(), QStringLiteral("NAME=关羽"));
+        QTest::keyClick(pane, Qt::Key_Escape);
+        QVERIFY(window.isHidden());
     }
 
     void everyConversionIsUndoneExactly() {

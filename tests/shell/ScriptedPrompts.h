@@ -13,6 +13,7 @@ public:
         Icon icon;
         QString caption;
         QString text;
+        QWidget* parent; // the window the box is shown over
     };
 
     QStringList openAnswers;
@@ -47,8 +48,8 @@ public:
         fontStarts.append(initial);
         return fontAnswer;
     }
-    void message(QWidget*, Icon icon, const QString& caption, const QString& text) override {
-        messages.append({icon, caption, text});
+    void message(QWidget* parent, Icon icon, const QString& caption, const QString& text) override {
+        messages.append({icon, caption, text, parent});
     }
     Answer question(QWidget*, const QString& caption, const QString& text,
                     const QList<Answer>& answers) override {

@@ -13,6 +13,7 @@
 #include <QDialog>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -167,6 +168,35 @@ private slots:
         QVERIFY(testsupport::readWholeFile(packPath()) == original);
     }
 
+    // The editor, first in the focus order, has the focus when the window opens: typing goes
+    // into the record, not into the search field.
+    void theEditorHasTheFocusWhenTheWindowOpens() {
+        auto form = startWindow();
+        QApplication::setActiveWindow(form.get());
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QCOMPARE(focused(), static_cast<QWidget*>(Memo1(*form)));
+    }
+
+    // The help pane is there to be read: typing changes nothing, Page Down scrolls, Tab and
+    // Shift+Tab move on.
+    void theHelpPaneIsReadNotTypedInto() {
+        auto form = activeWithItem(3);
+        action(*form, "N5")->trigger();
+        const QString help = Memo2(*form)->toPlainText();
+        QVERIFY(!help.isEmpty());
+        Memo2(*form)->setFocus();
+        QTest::keyClicks(Memo2(*form), QStringLiteral("zz"));
+        QTest::keyClick(Memo2(*form), Qt::Key_PageDown);
+        QVERIFY(Memo2(*form)->verticalScrollBar()->value() > 0);
+        QTest::keyClick(Memo2(*form), Qt::Key_Tab);
+        QCOMPARE(focused(), static_cast<QWidget*>(ComboBox3(*form)));
+        QTest::keyClick(focused(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(focused(), static_cast<QWidget*>(Memo2(*form)));
+        QTest::keyClick(Memo2(*form), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(focused(), static_cast<QWidget*>(ComboBox2(*form)));
+        QCOMPARE(Memo2(*form)->toPlainText(), help);
+    }
+
     void ctrlSSavesTheRecord() {
         auto form = activeWithItem(0);
         QString text = Memo1(*form)->toPlainText();
@@ -237,6 +267,23 @@ private slots:
         Bsave(*form)->click();
         QCOMPARE(form->messagePanelText(), QStringLiteral("数据保存成功"));
         QVERIFY(loaded != expected);
+    }
+
+    // Errors and notices are shown over the window: in front of it, centred on it, in its skin.
+    void messageBoxesBelongToTheWindow() {
+        auto form = activeWithItem(3);
+        Memo1(*form)->setPlainText(Memo1(*form)->toPlainText() + QStringLiteral("X"));
+        Bsave(*form)->click();
+        prompts.openAnswers = {qpath(packPath())};
+        action(*form, "Nexportpatch")->trigger();
+        QCOMPARE(prompts.messages.size(), 2);
+        QCOMPARE(prompts.messages[0].caption, QStringLiteral("错误"));
+        QVERIFY(prompts.messages[0].text.startsWith(QStringLiteral("数据长度不正确")));
+        QCOMPARE(prompts.messages[1].caption, QStringLiteral("提示"));
+        for (const ScriptedPrompts::Message& m : prompts.messages) {
+            QCOMPARE(m.parent, static_cast<QWidget*>(form.get()));
+        }
+        QVERIFY(testsupport::readWholeFile(packPath()) == original);
     }
 
     void aPatchIsPreviewedThenAppliedWhole() {
@@ -401,6 +448,50 @@ private slots:
                 QVERIFY(!w->accessibleName().isEmpty());
             }
         }
+    }
+
+    // The keyboard alone: arrows move through the records, Tab goes on to the buttons and back,
+    // Enter on "全部应用" applies, Esc cancels.
+    void thePreviewIsUsedWithTheKeyboardAlone() {
+        using Outcome = velmo::modding::RecordReport::Outcome;
+        velmo::modding::Plan plan;
+        plan.reports = {{"item", 2, u"丈八蛇矛", Outcome::Planned, ""},
+                        {"item", 5, u"七星寶刀", Outcome::Planned, ""},
+                        {"period1", 0, u"張角", Outcome::Planned, ""}};
+        plan.edits.resize(3);
+        const auto shown = [](QDialog& preview) {
+            preview.show();
+            QApplication::setActiveWindow(&preview);
+            return QTest::qWaitForWindowActive(&preview);
+        };
+
+        velmo::dialogs::PatchPreviewDialog preview(QStringLiteral("mod.vpatch"), plan);
+        QVERIFY(shown(preview));
+        auto* table = preview.findChild<QTableWidget*>(QStringLiteral("records"));
+        auto* apply = preview.findChild<QPushButton*>(QStringLiteral("applyAllButton"));
+        auto* cancel = preview.findChild<QPushButton*>(QStringLiteral("cancelButton"));
+        QCOMPARE(focused(), static_cast<QWidget*>(table));
+        QTest::keyClick(table, Qt::Key_Down);
+        QTest::keyClick(table, Qt::Key_Down);
+        QCOMPARE(table->currentRow(), 2);
+        QTest::keyClick(table, Qt::Key_Tab);
+        QCOMPARE(focused(), static_cast<QWidget*>(apply));
+        QTest::keyClick(apply, Qt::Key_Tab);
+        QCOMPARE(focused(), static_cast<QWidget*>(cancel));
+        QTest::keyClick(cancel, Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(focused(), static_cast<QWidget*>(apply));
+        QTest::keyClick(apply, Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(focused(), static_cast<QWidget*>(table));
+        QTest::keyClick(table, Qt::Key_Tab);
+        QTest::keyClick(apply, Qt::Key_Return);
+        QVERIFY(preview.isHidden());
+        QCOMPARE(preview.result(), static_cast<int>(QDialog::Accepted));
+
+        velmo::dialogs::PatchPreviewDialog again(QStringLiteral("mod.vpatch"), plan);
+        QVERIFY(shown(again));
+        QTest::keyClick(focused(), Qt::Key_Escape);
+        QVERIFY(again.isHidden());
+        QCOMPARE(again.result(), static_cast<int>(QDialog::Rejected));
     }
 
     void aPackOnTheCommandLineIsOpened() {
