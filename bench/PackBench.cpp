@@ -143,6 +143,9 @@ public:
     }
     int unlink(const char* path) override { return real().unlink(path); }
     int rename(const char* from, const char* to) override { return real().rename(from, to); }
+    int renameNoReplace(const char* from, const char* to) override {
+        return real().renameNoReplace(from, to);
+    }
     int mkdir(const char* path, mode_t mode) override { return real().mkdir(path, mode); }
     int getrandom(void* b, std::size_t n) override { return real().getrandom(b, n); }
 };

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstring>
 #include <lzma.h>
+#include <stdexcept>
 
 namespace velmo::pack {
 namespace {
@@ -18,9 +19,14 @@ namespace {
 constexpr std::string_view kMagic = "VELMOJNL";
 constexpr std::uint32_t kVersion = 2;
 constexpr std::size_t kFixedHeader = 64;
-// A journal covers a few records; anything far larger is not one of ours.
-constexpr std::uint32_t kMostRecords = 4096;
-constexpr std::int64_t kMostBlockBytes = 64 * 1024 * 1024;
+// A journal holds no limit of its own that a save could pass: it may name as many records and
+// blocks as the pack has room for. Its fields are checked against the pack's size instead.
+// A journal of the first format held one block of at most this much.
+constexpr std::int64_t kFirstFormatMostBytes = 64 * 1024 * 1024;
+// How much of a header whose stated length cannot be true is read for the records it names.
+constexpr std::size_t kUnverifiedHeaderBytes = 1024 * 1024;
+// The piece in which a journal's body is checked (whole sectors).
+constexpr std::size_t kBodyPiece = 1024 * 1024;
 
 std::size_t sectorCount(std::int64_t length) {
     return static_cast<std::size_t>((length + kSector - 1) / kSector);
@@ -54,14 +60,15 @@ JournalReading readHeader(std::string_view in, std::size_t& headerEnd) {
     j.packSize = static_cast<std::int64_t>(at64(in, 48));
     const auto records = readLittleEndian<std::uint32_t>(in, 56);
     const auto blocks = readLittleEndian<std::uint32_t>(in, 60);
-    if (records > kMostRecords || blocks > kMostRecords || j.packSize < 0) {
+    // Every record and block is at least one byte of the pack.
+    if (j.packSize < 0 || records > j.packSize || blocks > j.packSize) {
         return r;
     }
     std::size_t at = kFixedHeader;
     for (std::uint32_t n = 0; n < records && at + 16 <= in.size(); ++n, at += 16) {
         const RecordPlace place{static_cast<std::int64_t>(at64(in, at)),
                                 static_cast<std::int64_t>(at64(in, at + 8))};
-        if (place.offset < 0 || place.length < 0 || place.offset > j.packSize - place.length) {
+        if (place.offset < 0 || place.length <= 0 || place.offset > j.packSize - place.length) {
             return r;
         }
         j.records.push_back(place);
@@ -74,8 +81,8 @@ JournalReading readHeader(std::string_view in, std::size_t& headerEnd) {
         JournalBlock b;
         b.offset = static_cast<std::int64_t>(at64(in, at));
         b.length = static_cast<std::int64_t>(at64(in, at + 8));
-        if (b.offset < 0 || b.length <= 0 || b.length > kMostBlockBytes ||
-            b.offset > j.packSize - b.length || (total += b.length) > kMostBlockBytes) {
+        if (b.offset < 0 || b.length <= 0 || b.offset > j.packSize - b.length ||
+            (total += b.length) > j.packSize) {
             return r;
         }
         j.blocks.push_back(std::move(b));
@@ -120,7 +127,7 @@ std::optional<Journal> readFirstFormat(std::string_view in) {
     JournalBlock b;
     b.offset = static_cast<std::int64_t>(at64(in, 72));
     b.length = static_cast<std::int64_t>(at64(in, 80));
-    if (b.length < 0 || b.length > kMostBlockBytes ||
+    if (b.length < 0 || b.length > kFirstFormatMostBytes ||
         in.size() != kHeader + static_cast<std::size_t>(b.length) ||
         crc64(in.substr(kHeader), crc64(in.substr(0, 88))) != at64(in, 88) || record.offset < 0 ||
         record.length < 0 || record.offset > j.packSize - record.length) {
@@ -151,14 +158,19 @@ JournalBlock journalBlock(std::int64_t offset, std::string oldBytes, std::string
     return b;
 }
 
-SectorState sectorState(const JournalBlock& block, std::size_t sector, std::string_view packBytes) {
-    const std::string_view now = sectorOf(packBytes, sector);
+SectorState sectorState(const JournalBlock& block, std::size_t sector, std::string_view now) {
     const bool old = block.oldBytes.empty() ? crc64(now) == block.sectors[sector].oldHash
                                             : now == sectorOf(block.oldBytes, sector);
     if (old) {
         return SectorState::Old;
     }
     return crc64(now) == block.sectors[sector].newHash ? SectorState::New : SectorState::Other;
+}
+
+std::filesystem::path unfinishedJournalPath(const std::filesystem::path& journal) {
+    std::filesystem::path unfinished = journal;
+    unfinished += ".partial";
+    return unfinished;
 }
 
 std::string serializeJournal(const Journal& j, const unsigned char nonce[16]) {
@@ -185,6 +197,9 @@ std::string serializeJournal(const Journal& j, const unsigned char nonce[16]) {
             append64(out, s.newHash);
         }
     }
+    if (out.size() + 8 > UINT32_MAX) {
+        throw std::length_error("a journal header longer than its length field can say");
+    }
     writeLittleEndian<std::uint32_t>(out, 12, static_cast<std::uint32_t>(out.size() + 8));
     append64(out, crc64(out));
     for (const JournalBlock& b : j.blocks) {
@@ -194,39 +209,97 @@ std::string serializeJournal(const Journal& j, const unsigned char nonce[16]) {
     return out;
 }
 
-JournalReading readJournal(std::string_view in) {
-    if (std::optional<Journal> first = readFirstFormat(in)) {
-        return {JournalReading::State::OlderFormat, std::move(*first)};
+namespace {
+
+// The journal behind `read`, `size` bytes long; the blocks' old bytes are kept when `keep`.
+JournalReading scan(const JournalReader& read, std::int64_t size, bool keep) {
+    const auto readString = [&](std::int64_t offset, std::size_t length) {
+        std::string bytes(length, '\0');
+        bytes.resize(read(offset, bytes));
+        return bytes;
+    };
+    const std::string fixed = readString(0, kFixedHeader);
+    if (fixed.size() == kFixedHeader && fixed.substr(0, kMagic.size()) == kMagic &&
+        readLittleEndian<std::uint32_t>(fixed, 8) == 1 && size <= 96 + kFirstFormatMostBytes) {
+        if (std::optional<Journal> first =
+                readFirstFormat(readString(0, static_cast<std::size_t>(size)))) {
+            return {0, JournalReading::State::OlderFormat, std::move(*first)};
+        }
     }
+    // The header as long as it says it is, or, when that cannot be, a piece of it to tell which
+    // records it names.
+    const std::uint32_t stated =
+        fixed.size() == kFixedHeader ? readLittleEndian<std::uint32_t>(fixed, 12) : 0;
+    const std::string header = readString(
+        0, stated >= kFixedHeader + 8 && stated <= size
+               ? stated
+               : static_cast<std::size_t>(std::min<std::int64_t>(size, kUnverifiedHeaderBytes)));
     std::size_t headerEnd = 0;
-    JournalReading r = readHeader(in, headerEnd);
+    JournalReading r = readHeader(header, headerEnd);
     if (r.state != JournalReading::State::HeaderOnly) {
         return r;
     }
-    std::size_t body = 0;
+    r.bodyOffset = static_cast<std::int64_t>(headerEnd);
+    std::int64_t body = 0;
     for (const JournalBlock& b : r.journal.blocks) {
-        body += static_cast<std::size_t>(b.length);
+        body += b.length;
     }
-    if (in.size() != headerEnd + body + 8 ||
-        crc64(in.substr(0, headerEnd + body)) != at64(in, headerEnd + body)) {
+    if (size != r.bodyOffset + body + 8) {
         return r;
     }
+    std::uint64_t crc = crc64(std::string_view(header).substr(0, headerEnd));
     std::vector<std::string> old;
-    std::size_t at = headerEnd;
+    std::int64_t at = r.bodyOffset;
     for (const JournalBlock& b : r.journal.blocks) {
-        old.emplace_back(in.substr(at, static_cast<std::size_t>(b.length)));
-        at += static_cast<std::size_t>(b.length);
-        for (std::size_t s = 0; s < b.sectors.size(); ++s) {
-            if (crc64(sectorOf(old.back(), s)) != b.sectors[s].oldHash) {
-                return r; // checksums that hold over contents that do not agree: not ours
+        old.emplace_back();
+        for (std::int64_t done = 0; done < b.length;) {
+            const auto length =
+                static_cast<std::size_t>(std::min<std::int64_t>(kBodyPiece, b.length - done));
+            const std::string piece = readString(at + done, length);
+            if (piece.size() != length) {
+                return r;
             }
+            crc = crc64(piece, crc);
+            const auto first = static_cast<std::size_t>(done / kSector);
+            for (std::size_t s = 0; s < sectorCount(static_cast<std::int64_t>(length)); ++s) {
+                if (crc64(sectorOf(piece, s)) != b.sectors[first + s].oldHash) {
+                    return r; // checksums that hold over contents that do not agree: not ours
+                }
+            }
+            if (keep) {
+                old.back() += piece;
+            }
+            done += static_cast<std::int64_t>(length);
         }
+        at += b.length;
     }
-    for (std::size_t n = 0; n < old.size(); ++n) {
-        r.journal.blocks[n].oldBytes = std::move(old[n]);
+    const std::string trailer = readString(at, 8);
+    if (trailer.size() != 8 || at64(trailer, 0) != crc) {
+        return r;
+    }
+    if (keep) {
+        for (std::size_t n = 0; n < old.size(); ++n) {
+            r.journal.blocks[n].oldBytes = std::move(old[n]);
+        }
     }
     r.state = JournalReading::State::Whole;
     return r;
+}
+
+} // namespace
+
+JournalReading readJournal(std::string_view in) {
+    const JournalReader fromMemory = [in](std::int64_t offset, std::span<char> buffer) {
+        const std::string_view piece =
+            in.substr(std::min(in.size(), static_cast<std::size_t>(offset)), buffer.size());
+        std::copy(piece.begin(), piece.end(), buffer.begin());
+        return piece.size();
+    };
+    return scan(fromMemory, static_cast<std::int64_t>(in.size()), true);
+}
+
+JournalReading scanJournal(const JournalReader& read, std::int64_t size) {
+    return scan(read, size, false);
 }
 
 std::optional<Journal> parseJournal(std::string_view bytes) {

@@ -3,7 +3,10 @@
 #include "RecordIndex.h"
 
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,15 +48,20 @@ struct Journal {
 [[nodiscard]] JournalBlock journalBlock(std::int64_t offset, std::string oldBytes,
                                         std::string_view newBytes);
 
-// Where a sector of the pack stands against a journal block.
+// Where a sector of the pack stands against a journal block: `now` is what the pack holds there.
 enum class SectorState { Old, New, Other };
 [[nodiscard]] SectorState sectorState(const JournalBlock& block, std::size_t sector,
-                                      std::string_view packBytes);
+                                      std::string_view now);
+
+// Where the journal that will be at `journal` is written until it is durable.
+[[nodiscard]] std::filesystem::path unfinishedJournalPath(const std::filesystem::path& journal);
 
 [[nodiscard]] std::string serializeJournal(const Journal& journal, const unsigned char nonce[16]);
 
 // What a journal file's bytes still tell.
 struct JournalReading {
+    // Where the old bytes of the first block start in the file.
+    std::int64_t bodyOffset = 0;
     enum class State {
         Whole,       // every checksum holds
         HeaderOnly,  // the header (file, records, blocks, sector hashes) holds; the old bytes not
@@ -65,6 +73,14 @@ struct JournalReading {
     Journal journal;
 };
 [[nodiscard]] JournalReading readJournal(std::string_view bytes);
+
+// Reads up to `buffer.size()` bytes of a journal file from `offset`; fewer only at its end.
+using JournalReader = std::function<std::size_t(std::int64_t offset, std::span<char> buffer)>;
+// Reads a journal file of `size` bytes through `read` in pieces, so that a journal as large as
+// the pack needs little memory: everything readJournal checks is checked, but the blocks' old
+// bytes are not kept (`oldBytes` stays empty); they lie in the file from `bodyOffset` on, block
+// after block, for the caller to read again when it applies them.
+[[nodiscard]] JournalReading scanJournal(const JournalReader& read, std::int64_t size);
 // The journal when the bytes are a complete journal whose checksums hold.
 [[nodiscard]] std::optional<Journal> parseJournal(std::string_view bytes);
 

@@ -15,7 +15,13 @@
 //    by this user or the pack's owner), or a state folder that is this user's, mode 0700 and not
 //    a link. The journal is opened without following links and without blocking, and must be a
 //    regular file.
-// 5. Rolling back is idempotent (the old bytes written again, then flushed, then the journal
+// 5. A journal is written under its unfinished name (`.partial`) and renamed into place only once
+//    it is durable, so a journal found in place is complete unless the disk damaged it. One
+//    found under the unfinished name belongs to a save that never touched the pack and is
+//    removed without a word. A journal whose header holds, over a pack whose every sector it
+//    covers holds its old bytes, is removed too ("nothing changed"), whole or not.
+// 6. A journal may be as large as the pack: it is checked and applied piece by piece.
+// 7. Rolling back is idempotent (the old bytes written again, then flushed, then the journal
 //    removed and its folder flushed), so a crash during recovery is recovered the next time.
 #include "OpenPack.h"
 
@@ -32,8 +38,8 @@ namespace velmo::pack {
 namespace {
 
 constexpr const char* kJournalSuffix = ".velmo-journal";
-// A journal file is this much larger than the blocks it holds; a file far larger is not one.
-constexpr std::int64_t kLargestJournalFile = 67 * 1024 * 1024;
+// The piece in which old bytes are copied from a journal back into the pack.
+constexpr std::size_t kRestorePiece = 1024 * 1024;
 
 std::string hex(std::uint64_t v) {
     char text[17];
@@ -59,9 +65,17 @@ struct SectorCount {
 SectorCount compareSectors(Storage& pack, const Journal& journal) {
     SectorCount count;
     for (const JournalBlock& b : journal.blocks) {
-        const std::string now = pack.readUpTo(b.offset, static_cast<std::size_t>(b.length));
+        std::string now;
         for (std::size_t s = 0; s < b.sectors.size(); ++s) {
-            switch (sectorState(b, s, now)) {
+            const std::int64_t at = static_cast<std::int64_t>(s) * kSector;
+            const std::int64_t inPiece = at % static_cast<std::int64_t>(kRestorePiece);
+            if (inPiece == 0) {
+                now = pack.readUpTo(b.offset + at, static_cast<std::size_t>(std::min<std::int64_t>(
+                                                       kRestorePiece, b.length - at)));
+            }
+            switch (sectorState(b, s,
+                                std::string_view(now).substr(
+                                    std::min<std::size_t>(now.size(), inPiece), kSector))) {
             case SectorState::Old:
                 ++count.old;
                 break;
@@ -231,7 +245,9 @@ void OpenPack::close() {
 }
 
 void OpenPack::recover() {
+    removeUnfinishedJournal(journalBesidePack(), false);
     recoverFrom(journalBesidePack(), false);
+    removeUnfinishedJournal(journalInStateDirectory(), true);
     recoverFrom(journalInStateDirectory(), true);
 }
 
@@ -301,13 +317,10 @@ void OpenPack::recoverFrom(const std::filesystem::path& journalPath, bool inStat
                        "），没有使用它，数据包没有改动。请检查并删除它。");
         return;
     }
-    std::string bytes;
-    if (st.st_size <= kLargestJournalFile) {
-        bytes.resize(static_cast<std::size_t>(st.st_size));
-        bytes.resize(journalFile->readSome(0, bytes));
-    }
-    journalFile.reset();
-    const JournalReading reading = readJournal(bytes);
+    const JournalReading reading =
+        scanJournal([&](std::int64_t offset,
+                        std::span<char> buffer) { return journalFile->readSome(offset, buffer); },
+                    st.st_size);
     const Journal& journal = reading.journal;
     const bool ofThisPack =
         journal.packDevice == device_ && journal.packInode == inode_ && journal.packSize == size_;
@@ -322,7 +335,15 @@ void OpenPack::recoverFrom(const std::filesystem::path& journalPath, bool inStat
                        "。这条记录可能只写入了一部分：请检查它，如果已损坏，请从备份恢复数据包。");
         return;
     }
-    if (reading.state != JournalReading::State::Whole) {
+    const bool headerHolds = reading.state == JournalReading::State::Whole ||
+                             reading.state == JournalReading::State::HeaderOnly;
+    const SectorCount count =
+        headerHolds && ofThisPack ? compareSectors(*this, journal) : SectorCount{};
+    // Every sector the save would write still holds its old bytes: there is nothing to restore,
+    // whether or not the journal is whole, so it goes without alarm.
+    const bool packUntouched = headerHolds && ofThisPack && count.fresh == 0 && count.other == 0;
+
+    if (reading.state != JournalReading::State::Whole && !packUntouched) {
         const std::filesystem::path kept = setAside(calls, journalPath, ".damaged");
         std::string message = "恢复日志 " + shown + " 已损坏（校验和不符），没有使用它，已保留为 " +
                               displayPath(kept) + "。数据包没有被改动。";
@@ -336,19 +357,13 @@ void OpenPack::recoverFrom(const std::filesystem::path& journalPath, bool inStat
         } else if (!ofThisPack) {
             message += "日志属于另一个文件或数据包的另一个大小（" + describe(journal.records) +
                        "），与此数据包无关。";
+        } else if (count.other == 0 && count.old == 0) {
+            message += "中断的保存（" + describe(journal.records) +
+                       "）已经完整写入数据包：这些记录是新的内容。";
         } else {
-            const SectorCount count = compareSectors(*this, journal);
-            if (count.fresh == 0 && count.other == 0) {
-                message += "中断的保存（" + describe(journal.records) +
-                           "）还没有写入数据包：这些记录仍是原来的内容。";
-            } else if (count.other == 0 && count.old == 0) {
-                message += "中断的保存（" + describe(journal.records) +
-                           "）已经完整写入数据包：这些记录是新的内容。";
-            } else {
-                message += "注意：中断的保存（" + describe(journal.records) +
-                           "）可能只写入了一部分，这些记录可能已损坏。请从备份恢复这些记录，"
-                           "或重新编辑并保存它们。";
-            }
+            message += "注意：中断的保存（" + describe(journal.records) +
+                       "）可能只写入了一部分，这些记录可能已损坏。请从备份恢复这些记录，"
+                       "或重新编辑并保存它们。";
         }
         recoveries_.push_back({Recovery::Kind::Damaged,
                                journal.records.empty() ? RecordPlace{} : journal.records.front(),
@@ -356,7 +371,6 @@ void OpenPack::recoverFrom(const std::filesystem::path& journalPath, bool inStat
         return;
     }
 
-    const SectorCount count = ofThisPack ? compareSectors(*this, journal) : SectorCount{};
     if (!ofThisPack || count.other > 0) {
         const std::filesystem::path kept = setAside(calls, journalPath, ".unapplied");
         notApplied(
@@ -370,12 +384,9 @@ void OpenPack::recoverFrom(const std::filesystem::path& journalPath, bool inStat
     }
 
     if (count.fresh > 0) {
-        File& out = writer();
-        for (const JournalBlock& b : journal.blocks) {
-            out.writeAll(b.offset, b.oldBytes);
-        }
-        out.sync();
+        restoreBlocks(*journalFile, reading);
     }
+    journalFile.reset();
     if (calls.unlink(journalPath.c_str()) != 0) {
         throwSystemError("记录已恢复，但无法删除恢复日志", journalPath, errno);
     }
@@ -388,6 +399,61 @@ void OpenPack::recoverFrom(const std::filesystem::path& journalPath, bool inStat
                                            : "上次保存（" + describe(journal.records) +
                                                  "）在改动数据包之前就中断了，数据包没有改变。",
                            journal.records});
+}
+
+// Copies every block's old bytes from the journal file back into the pack, piece by piece, each
+// sector checked against the hash the journal's header holds for it, then flushes the pack.
+void OpenPack::restoreBlocks(File& journalFile, const JournalReading& reading) {
+    File& out = writer();
+    std::int64_t at = reading.bodyOffset;
+    std::string piece;
+    for (const JournalBlock& b : reading.journal.blocks) {
+        for (std::int64_t done = 0; done < b.length;) {
+            piece.resize(
+                static_cast<std::size_t>(std::min<std::int64_t>(kRestorePiece, b.length - done)));
+            const bool whole = journalFile.readSome(at + done, piece) == piece.size();
+            for (std::size_t s = 0; whole && s * kSector < piece.size(); ++s) {
+                const auto first = static_cast<std::size_t>(done / kSector);
+                if (crc64(std::string_view(piece).substr(s * kSector, kSector)) !=
+                    b.sectors[first + s].oldHash) {
+                    piece.clear();
+                }
+            }
+            if (!whole || piece.empty()) {
+                throw PackError("恢复日志 " + displayPath(journalFile.path()) +
+                                " 在恢复时读出的内容与它的校验和不符，恢复没有完成；日志已保留，"
+                                "下次打开数据包时会再试。");
+            }
+            out.writeAll(b.offset + done, piece);
+            done += static_cast<std::int64_t>(piece.size());
+        }
+        at += b.length;
+    }
+    out.sync();
+}
+
+// A journal is written under another name and renamed into place once it is durable; one left
+// under that name belongs to a save that was stopped before it touched the pack.
+void OpenPack::removeUnfinishedJournal(const std::filesystem::path& journalPath,
+                                       bool inStateDirectory) noexcept {
+    SystemCalls& calls = *options_.calls;
+    const std::filesystem::path unfinished = unfinishedJournalPath(journalPath);
+    try {
+        struct stat st {};
+        if (calls.lstat(unfinished.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+            (st.st_uid != ::geteuid() && st.st_uid != owner_)) {
+            return;
+        }
+        if (inStateDirectory) {
+            requireOwnFolder(calls, options_.stateDirectory);
+            requireOwnFolder(calls, journalPath.parent_path());
+        }
+        if (calls.unlink(unfinished.c_str()) == 0) {
+            syncDirectory(calls, unfinished.parent_path());
+        }
+    } catch (const PackError&) {
+        // Left where it is: the next save that needs the name says what is in the way.
+    }
 }
 
 } // namespace velmo::pack

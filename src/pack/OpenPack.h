@@ -14,6 +14,8 @@
 
 namespace velmo::pack {
 
+struct JournalReading;
+
 // Where the rollback journal of a pack whose folder is not writable is kept, unless the
 // caller names another folder: the user's state folder ($XDG_STATE_HOME/velmo,
 // ~/.local/state/velmo, else velmo-UID in the temporary folder).
@@ -88,6 +90,9 @@ private:
     OpenPack(std::filesystem::path path, File file, Access access, const PackOptions& options);
     void recover();
     void recoverFrom(const std::filesystem::path& journalPath, bool inStateDirectory);
+    void restoreBlocks(File& journalFile, const JournalReading& reading);
+    void removeUnfinishedJournal(const std::filesystem::path& journalPath,
+                                 bool inStateDirectory) noexcept;
     File& writer();
 
     std::filesystem::path path_;

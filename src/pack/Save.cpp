@@ -4,10 +4,13 @@
 //    its checks under the lock: the pack still holds the bytes the editor read, the text has no
 //    U+0000, every character has a BIG5 form, and its BIG5 form is exactly the record's length.
 //    If any edit is refused, nothing is written.
-// 2. Before the pack is touched, one journal for all the records is made durable (written,
-//    flushed, its folder flushed). It holds the old bytes of every whole 4 KiB block the records
-//    touch and, per 512-byte sector, hashes of the old and the new bytes, with the pack's device,
-//    inode and size.
+// 2. Before the pack is touched, one journal for all the records is made durable: written under
+//    its unfinished name, flushed, renamed into place (never over another file), its folder
+//    flushed. So a journal in place is always complete. It holds the old bytes of every whole
+//    4 KiB block the records touch and, per 512-byte sector, hashes of the old and the new bytes,
+//    with the pack's device, inode and size.
+// 2a. Recovery reads every journal a save can write: the journal has no limit of its own on the
+//    number of records or the bytes it holds, only the pack's size (it is read piece by piece).
 // 3. The pack is written in whole sectors of those blocks, so that at any instant every sector
 //    holds its old or its new bytes; recovery relies on that to tell our writes from anyone
 //    else's.
@@ -29,6 +32,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <map>
+#include <stdexcept>
 
 namespace velmo::pack {
 namespace {
@@ -208,13 +212,30 @@ public:
         if (!file) {
             throwSystemError("无法创建恢复日志，数据包没有改动", path_, EACCES);
         }
+        // Written under its unfinished name and renamed into place once durable, so that a
+        // journal in place is always complete (a kill before that leaves only the unfinished
+        // one, which the next open removes).
+        const std::filesystem::path unfinished = unfinishedJournalPath(path_);
         try {
             file->writeAll(0, bytes);
             file->sync();
             file->close();
+            if (calls_.renameNoReplace(unfinished.c_str(), path_.c_str()) != 0) {
+                const int error = errno;
+                if (error == EEXIST) {
+                    throw PackError("恢复日志的位置 " + displayPath(path_) +
+                                    " 已被另一个文件占用。请检查并删除它，然后再保存");
+                }
+                throwSystemError("无法把恢复日志放到位", path_, error);
+            }
+        } catch (const PackError& e) {
+            calls_.unlink(unfinished.c_str()); // never applied: the pack is not touched yet
+            throw PackError(std::string(e.what()) + "。数据包没有改动。");
+        }
+        try {
             syncDirectory(calls_, path_.parent_path());
         } catch (const PackError& e) {
-            calls_.unlink(path_.c_str()); // never applied: the pack is not touched yet
+            calls_.unlink(path_.c_str());
             throw PackError(std::string(e.what()) + "。数据包没有改动。");
         }
     }
@@ -275,19 +296,21 @@ private:
         return create(journal);
     }
 
-    // The journal file at `path`, or nothing when its folder does not let us write.
+    // The unfinished journal file for `path`, or nothing when its folder does not let us write.
     std::optional<File> create(const std::filesystem::path& path) {
         path_ = path;
+        const std::filesystem::path unfinished = unfinishedJournalPath(path);
         try {
-            return File::open(calls_, path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK,
-                              0600, "恢复日志");
+            return File::open(calls_, unfinished,
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK, 0600,
+                              "恢复日志");
         } catch (const PackSystemError& e) {
             if (e.error() == EACCES || e.error() == EROFS || e.error() == EPERM) {
                 return std::nullopt;
             }
             if (e.error() == EEXIST) {
                 throw PackError(
-                    "恢复日志的位置 " + displayPath(path) +
+                    "恢复日志的位置 " + displayPath(unfinished) +
                     " 已被另一个文件占用，数据包没有改动。请检查并删除它，然后再保存。");
             }
             throw PackError(std::string(e.what()) + "。数据包没有改动。");
@@ -303,7 +326,12 @@ std::string newJournal(OpenPack& pack, const Journal& journal) {
     if (pack.options().calls->getrandom(nonce, sizeof nonce) != static_cast<int>(sizeof nonce)) {
         throwSystemError("无法为恢复日志取得随机数，数据包没有改动", pack.path(), errno);
     }
-    return serializeJournal(journal, nonce);
+    try {
+        return serializeJournal(journal, nonce);
+    } catch (const std::length_error&) {
+        throw PackError(
+            "这次保存涉及的记录太多，恢复日志无法记录它们，因此没有保存，数据包没有改动。");
+    }
 }
 
 // Puts the old blocks back after a failure before the commit point; true when the pack holds

@@ -2,8 +2,10 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace velmo::pack {
@@ -45,6 +47,22 @@ public:
     }
     int unlink(const char* path) override { return ::unlink(path); }
     int rename(const char* from, const char* to) override { return std::rename(from, to); }
+    int renameNoReplace(const char* from, const char* to) override {
+        if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) {
+            return 0;
+        }
+        if (errno != EINVAL && errno != ENOSYS) {
+            return -1;
+        }
+        // A file system without RENAME_NOREPLACE: the caller holds the pack's lock, so only a
+        // program that ignores it could put a file at `to` between the check and the rename.
+        struct stat existing {};
+        if (::lstat(to, &existing) == 0) {
+            errno = EEXIST;
+            return -1;
+        }
+        return std::rename(from, to);
+    }
     int mkdir(const char* path, mode_t mode) override { return ::mkdir(path, mode); }
     int getrandom(void* buffer, std::size_t count) override {
         return static_cast<int>(retried([&] { return ::getrandom(buffer, count, 0); }));

@@ -25,6 +25,8 @@ public:
     virtual int fcntlLock(int fd, int command, struct flock* lock) = 0;
     virtual int unlink(const char* path) = 0;
     virtual int rename(const char* from, const char* to) = 0;
+    // rename that fails with EEXIST instead of replacing a file already at `to`.
+    virtual int renameNoReplace(const char* from, const char* to) = 0;
     virtual int mkdir(const char* path, mode_t mode) = 0;
     virtual int getrandom(void* buffer, std::size_t count) = 0;
 

@@ -52,8 +52,10 @@ protected:
 };
 
 TEST_F(Crash, KilledAtEachStepTheReopenedPackHoldsAllOldOrAllNewRecords) {
-    for (const int records : {1, 3}) {
-        edit = testsupport::makePackEdit(packPath(), options, records, {});
+    // One record, three far apart, and transactions past 4,096 records.
+    for (const int records : {1, 3, 4097, 5000}) {
+        edit = records <= 3 ? testsupport::makePackEdit(packPath(), options, records, {})
+                            : testsupport::makeBulkPackEdit(packPath(), options, records);
         for (SaveStep at : {SaveStep::JournalWritten, SaveStep::PackPartlyWritten,
                             SaveStep::PackWritten, SaveStep::JournalRemoved, SaveStep::Committed}) {
             SCOPED_TRACE(testing::Message()
@@ -103,8 +105,11 @@ TEST_F(Crash, KilledAtEverySystemCallOfASave) {
                 (void)saveRecords(pack, edit.edits);
                 pack.close();
             });
-            (void)reopen(options);
-            EXPECT_FALSE(std::filesystem::exists(journalPath()));
+            // Killed before its journal was durable, a save leaves nothing that looks damaged.
+            for (const Recovery& r : reopen(options)) {
+                EXPECT_EQ(r.kind, Recovery::Kind::RolledBack) << r.message;
+            }
+            EXPECT_EQ(testsupport::namesIn(dir.path()), std::vector<std::string>{"game.pak"});
             if (!killed(status)) {
                 ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
                 EXPECT_EQ(testsupport::readWholeFile(packPath()), edit.withNewRecords);
@@ -118,6 +123,23 @@ TEST_F(Crash, KilledAtEverySystemCallOfASave) {
               << tally.summary() << "\n";
     EXPECT_GT(tally.allOld, 10);
     EXPECT_GT(tally.allNew, 0);
+}
+
+TEST_F(Crash, ATransactionOf20000RecordsWithAJournalOver100MBIsRolledBackWhole) {
+    edit = testsupport::makeBulkPackEdit(packPath(), options, 20000, 5000);
+    for (SaveStep at :
+         {SaveStep::JournalWritten, SaveStep::PackPartlyWritten, SaveStep::PackWritten}) {
+        SCOPED_TRACE(static_cast<int>(at));
+        std::ofstream(packPath(), std::ios::binary) << edit.original;
+        saveKilledAt(at);
+        EXPECT_GT(std::filesystem::file_size(journalPath()), 100u * 1000 * 1000);
+        const std::vector<Recovery> recoveries = reopen(options);
+        ASSERT_EQ(recoveries.size(), 1u);
+        EXPECT_EQ(recoveries[0].kind, Recovery::Kind::RolledBack) << recoveries[0].message;
+        EXPECT_EQ(recoveries[0].records.size(), 20000u);
+        EXPECT_TRUE(testsupport::readWholeFile(packPath()) == edit.original);
+        EXPECT_EQ(testsupport::namesIn(dir.path()), std::vector<std::string>{"game.pak"});
+    }
 }
 
 TEST_F(Crash, KilledAtRandomMomentsOfRepeatedSaves) {
@@ -169,6 +191,7 @@ TEST_F(Crash, ADamagedJournalIsKeptAsideAndSaysWhetherTheRecordIsTorn) {
         SaveStep killedAt;
         std::function<std::string(const std::string&)> damage;
         const char* says;
+        Recovery::Kind kind = Recovery::Kind::Damaged;
     };
     const auto flipLastByte = [](const std::string& j) {
         std::string d = j;
@@ -176,9 +199,12 @@ TEST_F(Crash, ADamagedJournalIsKeptAsideAndSaysWhetherTheRecordIsTorn) {
         return d;
     };
     const Row rows[] = {
-        {"a body byte, pack untouched", SaveStep::JournalWritten, flipLastByte, "还没有写入数据包"},
+        // The pack provably holds the old records: the journal goes, without alarm.
+        {"a body byte, pack untouched", SaveStep::JournalWritten, flipLastByte, "数据包没有改变",
+         Recovery::Kind::RolledBack},
         {"cut short by one byte", SaveStep::JournalWritten,
-         [](const std::string& j) { return j.substr(0, j.size() - 1); }, "还没有写入数据包"},
+         [](const std::string& j) { return j.substr(0, j.size() - 1); }, "数据包没有改变",
+         Recovery::Kind::RolledBack},
         {"a body byte, record torn", SaveStep::PackPartlyWritten, flipLastByte,
          "可能只写入了一部分"},
         {"zeros", SaveStep::JournalWritten,
@@ -197,9 +223,13 @@ TEST_F(Crash, ADamagedJournalIsKeptAsideAndSaysWhetherTheRecordIsTorn) {
         const std::string before = testsupport::readWholeFile(packPath());
         const std::vector<Recovery> recoveries = reopen(options);
         ASSERT_EQ(recoveries.size(), 1u);
-        EXPECT_EQ(recoveries[0].kind, Recovery::Kind::Damaged);
-        EXPECT_EQ(recoveries[0].journal, dir / "game.pak.velmo-journal.damaged");
-        EXPECT_EQ(testsupport::readWholeFile(recoveries[0].journal), row.damage(journal));
+        EXPECT_EQ(recoveries[0].kind, row.kind);
+        if (row.kind == Recovery::Kind::Damaged) {
+            EXPECT_EQ(recoveries[0].journal, dir / "game.pak.velmo-journal.damaged");
+            EXPECT_EQ(testsupport::readWholeFile(recoveries[0].journal), row.damage(journal));
+        } else {
+            EXPECT_EQ(testsupport::namesIn(dir.path()), std::vector<std::string>{"game.pak"});
+        }
         EXPECT_NE(recoveries[0].message.find(row.says), std::string::npos) << recoveries[0].message;
         if (std::string(row.says) != "读不出") {
             EXPECT_NE(recoveries[0].message.find("偏移 " + std::to_string(place.offset)),
@@ -207,7 +237,7 @@ TEST_F(Crash, ADamagedJournalIsKeptAsideAndSaysWhetherTheRecordIsTorn) {
         }
         EXPECT_FALSE(std::filesystem::exists(journalPath()));
         EXPECT_EQ(testsupport::readWholeFile(packPath()), before); // never written
-        std::filesystem::remove(recoveries[0].journal);
+        std::filesystem::remove(dir / "game.pak.velmo-journal.damaged");
     }
 }
 

@@ -22,17 +22,6 @@ using testsupport::inChild;
 using testsupport::killed;
 
 // What a folder holds, by name (links and FIFOs too), sorted.
-std::vector<std::string> namesIn(const fs::path& folder) {
-    std::vector<std::string> names;
-    std::error_code ignored;
-    for (const auto& e : fs::recursive_directory_iterator(folder, ignored)) {
-        if (!e.is_directory(ignored) || e.is_symlink(ignored)) {
-            names.push_back(fs::relative(e.path(), folder).string());
-        }
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // The pack's folder refuses new files, so a journal has to go to the state folder.
 int packFolderUnwritable(const char* call, const char* path, int flags) {
@@ -133,7 +122,7 @@ TEST_F(JournalCases, AnyNameOfThePackFindsTheJournalOfAKilledSave) {
         saveKilledAt(other, SaveStep::PackWritten);
         EXPECT_EQ(pack(), edit.withNewRecords);
         EXPECT_EQ(fs::exists(besideJournal()), !c.journalInStateFolder);
-        EXPECT_EQ(namesIn(stateFolder()).size(), c.journalInStateFolder ? 1u : 0u);
+        EXPECT_EQ(testsupport::namesIn(stateFolder()).size(), c.journalInStateFolder ? 1u : 0u);
 
         // Opened by its own name: the save is rolled back, every journal place is empty.
         const std::vector<Recovery> recoveries = openBy(packPath());
@@ -143,8 +132,8 @@ TEST_F(JournalCases, AnyNameOfThePackFindsTheJournalOfAKilledSave) {
                   std::string::npos);
         EXPECT_EQ(pack(), edit.original);
         EXPECT_FALSE(fs::exists(besideJournal()));
-        EXPECT_TRUE(namesIn(stateFolder()).empty() ||
-                    namesIn(stateFolder()) == std::vector<std::string>{"journals"});
+        EXPECT_TRUE(testsupport::namesIn(stateFolder()).empty() ||
+                    testsupport::namesIn(stateFolder()) == std::vector<std::string>{"journals"});
         // ... and a later open by the other name finds nothing to undo.
         EXPECT_TRUE(openBy(other).empty());
         fs::remove_all(dir / "link.pak");
@@ -165,7 +154,7 @@ TEST_F(JournalCases, AJournalIsNeverAppliedToBytesTheSaveDidNotWrite) {
     ASSERT_EQ(recoveries.size(), 1u);
     EXPECT_EQ(recoveries[0].kind, Recovery::Kind::NotApplied);
     EXPECT_EQ(pack(), replaced);
-    EXPECT_EQ(namesIn(dir / "packs"),
+    EXPECT_EQ(testsupport::namesIn(dir / "packs"),
               (std::vector<std::string>{"game.pak", "game.pak.velmo-journal.unapplied"}));
     EXPECT_EQ(recoveries[0].journal, dir / "packs" / "game.pak.velmo-journal.unapplied");
     EXPECT_NE(recoveries[0].message.find("偏移 " + std::to_string(changed.offset)),
@@ -208,7 +197,7 @@ TEST_F(JournalCases, AJournalOfTheFirstFormatIsKeptAsideWithItsRecordNamed) {
     EXPECT_NE(recoveries[0].message.find("偏移 " + std::to_string(place.offset)),
               std::string::npos);
     EXPECT_EQ(pack(), edit.withNewRecords);
-    EXPECT_EQ(namesIn(dir / "packs"),
+    EXPECT_EQ(testsupport::namesIn(dir / "packs"),
               (std::vector<std::string>{"game.pak", "game.pak.velmo-journal.unapplied"}));
 }
 
@@ -281,7 +270,7 @@ TEST_F(JournalCases, AJournalInAStateFolderThatIsNotOursIsNeverApplied) {
         saveKilledAt(packPath(), SaveStep::PackPartlyWritten, true);
         const std::string torn = pack();
         ASSERT_NE(torn, edit.original);
-        const std::vector<std::string> planted = namesIn(stateFolder());
+        const std::vector<std::string> planted = testsupport::namesIn(stateFolder());
         ASSERT_EQ(planted.size(), 1u);
         c.spoil(stateFolder());
 
@@ -290,7 +279,7 @@ TEST_F(JournalCases, AJournalInAStateFolderThatIsNotOursIsNeverApplied) {
         EXPECT_EQ(recoveries[0].kind, Recovery::Kind::NotApplied);
         EXPECT_NE(recoveries[0].message.find(c.says), std::string::npos) << recoveries[0].message;
         EXPECT_EQ(pack(), torn);
-        EXPECT_EQ(namesIn(stateFolder()), planted); // left where it is
+        EXPECT_EQ(testsupport::namesIn(stateFolder()), planted); // left where it is
 
         // A folder closed to this user (as another user's 0700 folder is) keeps nothing open.
         {
@@ -325,7 +314,7 @@ TEST_F(JournalCases, AJournalInAStateFolderThatIsNotOursIsNeverApplied) {
             EXPECT_NE(std::string(e.what()).find("数据包没有改动"), std::string::npos);
         }
         EXPECT_EQ(pack(), edit.original);
-        EXPECT_EQ(namesIn(stateFolder()), planted);
+        EXPECT_EQ(testsupport::namesIn(stateFolder()), planted);
         EXPECT_FALSE(fs::exists(besideJournal()));
         ::chown(stateFolder().c_str(), ::geteuid(), ::getegid());
         fs::permissions(stateFolder(), fs::perms::owner_all);
@@ -426,7 +415,7 @@ TEST_F(JournalCases, ATransactionIsRefusedAsAWholeAndWritesNothing) {
             EXPECT_EQ(checked[n].refusal.has_value(), result.records[n].refusal.has_value());
         }
         EXPECT_EQ(pack(), edit.original);
-        EXPECT_EQ(namesIn(dir / "packs"), std::vector<std::string>{"game.pak"});
+        EXPECT_EQ(testsupport::namesIn(dir / "packs"), std::vector<std::string>{"game.pak"});
     }
     // The good edits: all written, and saving them again changes nothing.
     for (const bool changes : {true, false}) {

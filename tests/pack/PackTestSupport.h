@@ -3,6 +3,7 @@
 #include "FixturePack.h"
 #include "SystemCalls.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace testsupport {
 
@@ -52,6 +54,19 @@ inline std::string readWholeFile(const std::filesystem::path& path) {
     in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     bytes.resize(static_cast<std::size_t>(in.gcount()));
     return bytes;
+}
+
+// The files below `folder`, as paths relative to it, sorted.
+inline std::vector<std::string> namesIn(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    std::error_code ignored;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(folder, ignored)) {
+        if (!e.is_directory(ignored) || e.is_symlink(ignored)) {
+            names.push_back(std::filesystem::relative(e.path(), folder).string());
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 inline std::string readFileBytes(const std::filesystem::path& path, std::int64_t offset,
@@ -110,6 +125,9 @@ public:
     }
     int rename(const char* from, const char* to) override {
         return fail("rename", from) ? -1 : real().rename(from, to);
+    }
+    int renameNoReplace(const char* from, const char* to) override {
+        return fail("rename", from) ? -1 : real().renameNoReplace(from, to);
     }
     int mkdir(const char* path, mode_t mode) override {
         return fail("mkdir", path) ? -1 : real().mkdir(path, mode);

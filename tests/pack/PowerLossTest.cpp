@@ -101,6 +101,19 @@ public:
     int rename(const char* from, const char* to) override {
         return dead_ ? failDead() : real().rename(from, to);
     }
+    // Until the folder is flushed, the new name may be lost and the old one come back.
+    int renameNoReplace(const char* from, const char* to) override {
+        if (dead_) {
+            return failDead();
+        }
+        const std::string content = testsupport::readWholeFile(from);
+        const int result = real().renameNoReplace(from, to);
+        if (result == 0) {
+            pendingEntries_.push_back({to, true, {}});
+            pendingEntries_.push_back({from, false, content});
+        }
+        return result;
+    }
     int mkdir(const char* path, mode_t mode) override {
         return dead_ ? failDead() : real().mkdir(path, mode);
     }

@@ -59,6 +59,41 @@ inline PackEdit makePackEdit(const std::filesystem::path& packPath,
     return edit;
 }
 
+// A pack of `count` item records of 300 + `padding` bytes each, every one of them changed
+// (OWNER=0 becomes OWNER=1): one transaction of `count` records whose journal holds about
+// count x (300 + padding) bytes of old blocks.
+inline PackEdit makeBulkPackEdit(const std::filesystem::path& packPath,
+                                 const velmo::pack::PackOptions& options, std::size_t count,
+                                 std::size_t padding = 0) {
+    velmo::fixture::FixtureOptions fixtureOptions = smallPack();
+    const auto names = velmo::fixture::FixtureOptions::defaultItemNames();
+    fixtureOptions.itemNames.clear();
+    for (std::size_t n = 0; n < count; ++n) {
+        fixtureOptions.itemNames.push_back(names[n % names.size()]);
+    }
+    fixtureOptions.recordPadding = padding;
+    fixtureOptions.packSizeWithoutDirectory =
+        fixtureOptions.firstFileOffset +
+        static_cast<std::int64_t>((count + 100) * (450 + padding)) + 1024 * 1024;
+    PackEdit edit;
+    edit.fixture = velmo::fixture::writeFixturePack(packPath, fixtureOptions);
+    edit.original = readWholeFile(packPath);
+    edit.withNewRecords = edit.original;
+    velmo::pack::OpenPack pack =
+        velmo::pack::OpenPack::open(packPath, velmo::pack::Access::Read, options);
+    const auto& starts = edit.fixture.itemStarts;
+    for (std::size_t n = 0; n < count; ++n) {
+        const velmo::pack::RecordPlace place{starts[n], starts[n + 1] - starts[n]};
+        const auto at = static_cast<std::size_t>(place.offset);
+        edit.withNewRecords.replace(edit.withNewRecords.find("OWNER=0", at), 7, "OWNER=1");
+        const velmo::pack::LoadedRecord loaded = velmo::pack::loadRecord(pack, place);
+        std::u16string text = loaded.text;
+        text.replace(text.find(u"OWNER=0"), 7, u"OWNER=1");
+        edit.edits.push_back({place, std::move(text), loaded.bytes});
+    }
+    return edit;
+}
+
 // How packs came out after crashes: every record old, every record new, or anything else.
 enum class Held { AllOld, AllNew, Other };
 

@@ -157,7 +157,8 @@ TEST_F(Save, TheJournalGoesToTheStateFolderWhenThePacksFolderIsNotWritable) {
     calls.intercept = [](const char* call, const char* path, int flags) {
         const std::string p = path ? path : "";
         const bool creating = (flags & O_CREAT) != 0;
-        return std::string(call) == "open" && creating && p.ends_with("game.pak.velmo-journal")
+        return std::string(call) == "open" && creating &&
+                       p.find("game.pak.velmo-journal") != std::string::npos
                    ? EACCES
                    : 0;
     };
