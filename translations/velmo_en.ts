@@ -373,98 +373,19 @@
 <context>
     <name>velmo::editor::EditorFiles</name>
     <message>
-        <source>文件</source>
-        <translation>file</translation>
-    </message>
-    <message>
-        <source>无法写入%1 %2：%3</source>
-        <translation>Cannot write %1 %2: %3</translation>
-    </message>
-    <message>
-        <source>无法打开%1 %2：%3</source>
-        <translation>Cannot open %1 %2: %3</translation>
-    </message>
-    <message>
         <source>以下字符无法以%1保存：%2，没有写入文件</source>
         <translation>These characters cannot be saved as %1: %2. Nothing was written</translation>
-    </message>
-    <message>
-        <source>它不是一个普通文件</source>
-        <translation>it is not a regular file</translation>
-    </message>
-</context>
-<context>
-    <name>velmo::editor::ImportedText</name>
-    <message>
-        <source>文件 %1 第 %2 个字节不是有效的UTF-8，没有导入</source>
-        <translation>Byte %2 of the file %1 is not valid UTF-8; nothing was imported</translation>
-    </message>
-    <message>
-        <source>文件 %1 第 %2 个字节是空字符（U+0000），记录中不能有它，没有导入</source>
-        <translation>Byte %2 of the file %1 is a null character (U+0000), which a record cannot hold; nothing was imported</translation>
     </message>
 </context>
 <context>
     <name>velmo::editor::LengthFitting</name>
     <message>
-        <source>数据长度不正确</source>
-        <translation>The data length is wrong</translation>
-    </message>
-    <message>
-        <source>空格</source>
-        <translation>spaces</translation>
-    </message>
-    <message>
-        <source>“%1”</source>
-        <translation>“%1”</translation>
-    </message>
-    <message>
-        <source>没有第 %1 行，不能补齐长度</source>
-        <translation>There is no line %1 to fit the length in</translation>
-    </message>
-    <message>
-        <source>填充字符必须是一个可见的ASCII字符或空格</source>
-        <translation>The filler must be one visible ASCII character or a space</translation>
-    </message>
-    <message>
-        <source>文本中有BIG5没有的字符，不能补齐长度：%1</source>
-        <translation>The text holds characters that BIG5 lacks, so the length cannot be fitted: %1</translation>
-    </message>
-    <message>
-        <source>第 1 行是记录的开头，不能在这一行补齐长度</source>
-        <translation>Line 1 is the record&apos;s header; the length cannot be fitted there</translation>
-    </message>
-    <message>
-        <source>多出 %1 字节，但第 %2 行末尾只有 %3 个填充字符（%4），还有 %5 字节无法去掉</source>
-        <translation>The text is %1 bytes too long, but line %2 ends in only %3 filler characters (%4); %5 bytes cannot be removed</translation>
-    </message>
-    <message>
-        <source>记录中没有“%1=”这一行，不能补齐长度</source>
-        <translation>The record has no line “%1=” to fit the length in</translation>
-    </message>
-    <message>
-        <source>记录中有多行“%1=”（第 %2 行和第 %3 行），不知道补齐哪一行</source>
-        <translation>The record has more than one line “%1=” (lines %2 and %3); which one to fit is unclear</translation>
-    </message>
-    <message>
         <source>光标不在任何一行上</source>
         <translation>The cursor is on no line</translation>
     </message>
     <message>
-        <source>（多 %1 字节）</source>
-        <translation> (%1 bytes too many)</translation>
-    </message>
-    <message>
-        <source>（少 %1 字节）</source>
-        <translation> (%1 bytes too few)</translation>
-    </message>
-    <message>
         <source>当前长度：%1</source>
         <translation>Current length: %1</translation>
-    </message>
-    <message>
-        <source>%1：记录 %2 字节，文本 %3 字节</source>
-        <translation>%1: the record has %2 bytes, the text %3 bytes</translation>
     </message>
 </context>
 <context>

@@ -1,13 +1,11 @@
 #include "CliSupport.h"
 
 #include "CodePage.h"
-#include "EditorFiles.h"
+#include "Files.h"
 #include "Layout.h"
 #include "PackError.h"
 #include "Plans.h"
 
-#include <QByteArray>
-#include <QString>
 #include <algorithm>
 #include <array>
 #include <fstream>
@@ -136,9 +134,8 @@ void writeOutput(const std::string& name, std::string_view bytes) {
         return;
     }
     try {
-        editor::writeWholeFile(QString::fromStdString(name),
-                               QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
-    } catch (const editor::FileError& e) {
+        records::writeWholeFile(name, bytes);
+    } catch (const records::FileError& e) {
         throw Failure(e.what());
     }
 }

@@ -2,20 +2,17 @@
 #include "CliSupport.h"
 #include "CodePage.h"
 #include "ExportFolder.h"
-#include "ImportedText.h"
 #include "PackError.h"
 #include "Plans.h"
 #include "Record.h"
 #include "Save.h"
+#include "TextForms.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QString>
 #include <algorithm>
 #include <cctype>
 #include <iostream>
 #include <memory>
+#include <nlohmann/json.hpp>
 
 namespace velmo::cli {
 namespace {
@@ -23,10 +20,9 @@ namespace {
 // An import file may hold this many times the record's length, for UTF-8 and line breaks.
 constexpr std::int64_t kImportSizeFactor = 16;
 
-void printJson(const QJsonValue& value) {
-    const QByteArray json = value.isArray() ? QJsonDocument(value.toArray()).toJson()
-                                            : QJsonDocument(value.toObject()).toJson();
-    std::cout.write(json.constData(), json.size());
+// Indented by four, keys in order, text as UTF-8 (control characters escaped).
+void printJson(const nlohmann::json& value) {
+    std::cout << value.dump(4) << '\n';
 }
 
 struct LocateArgs {
@@ -43,11 +39,9 @@ int locateCommand(const Context& context, const LocateArgs& args) {
     }
     const std::vector<modding::InnerFile> files = modding::innerFiles(*layout);
     if (args.json) {
-        QJsonArray array;
+        nlohmann::json array = nlohmann::json::array();
         for (const modding::InnerFile& f : files) {
-            array.append(QJsonObject{{"file", QString::fromStdString(f.id)},
-                                     {"offset", static_cast<double>(f.range.offset)},
-                                     {"size", static_cast<double>(f.range.size)}});
+            array.push_back({{"file", f.id}, {"offset", f.range.offset}, {"size", f.range.size}});
         }
         printJson(array);
         return kExitDone;
@@ -76,13 +70,13 @@ int listCommand(const Context& context, const ListArgs& args) {
     const auto file = modding::innerFileNamed(modding::innerFiles(pack), target.file);
     const pack::RecordIndex index = modding::indexOf(pack, *file);
     if (args.json) {
-        QJsonArray array;
+        nlohmann::json array = nlohmann::json::array();
         for (std::size_t n = 0; n < index.count(); ++n) {
             const pack::RecordPlace place = index.place(n);
-            array.append(QJsonObject{{"number", static_cast<double>(n)},
-                                     {"offset", static_cast<double>(place.offset)},
-                                     {"length", static_cast<double>(place.length)},
-                                     {"name", QString::fromStdU16String(index.names[n])}});
+            array.push_back({{"number", n},
+                             {"offset", place.offset},
+                             {"length", place.length},
+                             {"name", encoding::toUtf8(index.names[n])}});
         }
         printJson(array);
         return kExitDone;
@@ -114,7 +108,7 @@ int exportCommand(const Context& context, const ExportArgs& args) {
     const pack::LoadedRecord record = pack::loadRecord(pack, chosen.place);
     writeOutput(args.output, encoding::toUtf8(record.text));
     // For `import --expect`: the record's bytes as they were when the text was exported.
-    std::cerr << "sha256 " << modding::sha256Hex(record.bytes) << '\n';
+    std::cerr << "sha256 " << records::sha256Hex(record.bytes) << '\n';
     return kExitDone;
 }
 
@@ -135,7 +129,7 @@ int importCommand(const Context& context, const ImportArgs& args) {
     const ChosenRecord chosen = chooseRecord(pack, target.file, args.record[target.used]);
     const std::string bytes =
         readInput(fileName, kImportSizeFactor * std::max<std::int64_t>(chosen.place.length, 1));
-    editor::ImportedText imported = editor::importedRecordText(bytes, inputName(fileName));
+    records::ImportedText imported = records::importedRecordText(bytes, inputName(fileName));
     if (!imported.taken()) {
         throw Failure(imported.refusal);
     }

@@ -1,5 +1,6 @@
 // velmo-pack: the pack operations of the editor and the modding workflow, for modders and their
 // scripts.
+#include "Catalogue.h"
 #include "CliSupport.h"
 #include "ModdingError.h"
 #include "PackError.h"
@@ -71,6 +72,7 @@ int parseAndRun(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+    velmo::records::setLanguage(velmo::records::languageFromEnvironment());
     try {
         return parseAndRun(argc, argv);
     } catch (const UsageError& e) {

@@ -199,7 +199,7 @@ SavePlan EditingSession::planSave(const QString& editorText) const {
             // A wrong length names both lengths, so the user knows how far off the text is.
             plan.refusal =
                 fromUtf8(refusal->reason == pack::SaveRefusal::Reason::WrongLength
-                             ? wrongLengthMessage(refusal->actualLength, refusal->expectedLength)
+                             ? records::wrongLengthMessage(refusal->actualLength, refusal->expectedLength)
                              : refusal->message);
             return plan;
         }
@@ -351,7 +351,7 @@ WritesOutcome EditingSession::applyRecordWrites(const std::vector<RecordWrite>& 
     QStringList mismatched;
     for (const RecordWrite& w : writes) {
         std::string bytes = pack.read(w.place.offset, static_cast<std::size_t>(w.place.length));
-        if (sha256Hex(bytes) != w.expectedSha256) {
+        if (records::sha256Hex(bytes) != w.expectedSha256) {
             mismatched.append(w.label);
             continue;
         }
@@ -376,7 +376,7 @@ WritesOutcome EditingSession::applyRecordWrites(const std::vector<RecordWrite>& 
                     QCoreApplication::translate("velmo::editor::EditingSession", "%1：%2")
                         .arg(writes[n].label,
                              fromUtf8(refusal->reason == pack::SaveRefusal::Reason::WrongLength
-                                          ? wrongLengthMessage(refusal->actualLength,
+                                          ? records::wrongLengthMessage(refusal->actualLength,
                                                                refusal->expectedLength)
                                           : refusal->message)));
             }

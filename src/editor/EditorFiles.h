@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CodePage.h"
+#include "Files.h"
 #include "LineBreaks.h"
 
 #include <QByteArray>
@@ -12,11 +13,7 @@
 
 namespace velmo::editor {
 
-// A file that cannot be read or written; the message names the file and the reason.
-class FileError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+using records::FileError;
 
 // An unpacked INI file as the editor shows it.
 struct OpenedText {
@@ -29,6 +26,7 @@ struct OpenedText {
 // made one, decoded straight to Unicode.
 [[nodiscard]] OpenedText textOfBig5File(const QByteArray& bytes);
 
+// The Qt forms of the whole-file reads and writes in Files.h.
 [[nodiscard]] QByteArray readWholeFile(const QString& path);
 // Replaces the file whole, or leaves it as it was: a FileError names the file and the reason.
 // `what` names the kind of file in the message ("设置文件"); empty, it is a plain "文件".
@@ -54,10 +52,6 @@ struct FileBytes {
                                   LineEnds lineEnds);
 // The editor text as UTF-8, which holds every character.
 [[nodiscard]] QByteArray utf8FileBytes(const QString& editorText, LineEnds lineEnds);
-
-// The SHA-256 of `bytes` as 64 lower-case hex digits: how modding files and patches name a
-// record's bytes.
-[[nodiscard]] std::string sha256Hex(std::string_view bytes);
 
 // Text that may come from either kind of system: UTF-8 where it is valid UTF-8, GBK otherwise
 // (help.txt, velmo.ini).

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Fitting.h"
+
 #include <QString>
 #include <cstdint>
 #include <optional>
@@ -7,36 +9,6 @@
 #include <string_view>
 
 namespace velmo::editor {
-
-// Fitting a record's text to the record's byte length by changing only filler at the end of one
-// line's value. The record text is the pack layer's: UTF-16, every line break CR LF. A line's
-// value is what follows its first "=" (the whole line when it has none). Its filler is the run of
-// one ASCII character that ends the value: the character the caller names, or else spaces, or a
-// repeated ASCII punctuation character ("-----", "**"); a value ending in anything else has no
-// filler, and padding then uses a space. Padding appends filler at the end of the value; trimming
-// removes filler from its end. Nothing else in the text ever changes, and the record's opening
-// line "[...]" is never fitted.
-
-// What fitting gives: the fitted text, or a refusal for the user (the text is left as it was).
-struct Fitting {
-    std::u16string text;
-    std::string refusal;          // UTF-8; empty when fitted
-    std::int64_t unremovable = 0; // bytes too many that were not filler
-
-    [[nodiscard]] bool fitted() const { return refusal.empty(); }
-};
-
-// The length of the text in BIG5 bytes, every line break counted as CR LF.
-[[nodiscard]] std::int64_t big5Length(std::u16string_view crlfText);
-
-// Fits line `line` (0-based, in CR LF lines) of `crlfText` to `recordLength` bytes.
-[[nodiscard]] Fitting fitLine(std::u16string_view crlfText, std::size_t line,
-                              std::int64_t recordLength, std::optional<char> filler = {});
-
-// Fits the line "KEY=value" of `crlfText` (the first line, the record's header, never counts).
-// A key that no line holds, or that two lines hold, is refused.
-[[nodiscard]] Fitting fitKey(std::u16string_view crlfText, std::u16string_view key,
-                             std::int64_t recordLength, std::optional<char> filler = {});
 
 // The editor's form: its text holds "\n" line breaks and `caretLine` is the caret's line in it.
 // The fitted text comes back in the editor's form.
@@ -49,16 +21,8 @@ struct EditorFitting {
                                           std::int64_t recordLength,
                                           std::optional<char> filler = {});
 
-// How far a length is from the record's, in UTF-8: "（多 3 字节）", "（少 2 字节）", or nothing
-// when they are equal.
-[[nodiscard]] std::string lengthDifference(std::int64_t currentLength, std::int64_t recordLength);
-
 // The live label under the editor: "当前长度：305", then the difference when the length is not the
 // record's: "当前长度：305（多 3 字节）".
 [[nodiscard]] QString currentLengthLabel(std::int64_t currentLength, std::int64_t recordLength);
-
-// The wrong-length message with both numbers, in UTF-8:
-// "数据长度不正确：记录 302 字节，文本 305 字节（多 3 字节）".
-[[nodiscard]] std::string wrongLengthMessage(std::int64_t currentLength, std::int64_t recordLength);
 
 } // namespace velmo::editor

@@ -1,7 +1,6 @@
 #include "ExportFolder.h"
 
 #include "CodePage.h"
-#include "EditorFiles.h"
 #include "File.h"
 #include "ModdingError.h"
 #include "NumberedLines.h"
@@ -9,7 +8,6 @@
 #include "PackRecords.h"
 #include "SystemCalls.h"
 
-#include <QString>
 #include <array>
 #include <condition_variable>
 #include <deque>
@@ -340,9 +338,8 @@ ExportSummary exportAll(pack::Storage& pack, const std::filesystem::path& folder
     // The manifest: whole or not at all.
     try {
         const std::string text = writeManifest(manifest);
-        editor::writeWholeFile(QString::fromStdString(manifestPath.string()),
-                               QByteArray(text.data(), static_cast<qsizetype>(text.size())));
-    } catch (const editor::FileError& e) {
+        records::writeWholeFile(manifestPath, text);
+    } catch (const records::FileError& e) {
         throw ModdingError(e.what());
     }
     return summary;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "EditorFiles.h"
+#include "Files.h"
 #include "Storage.h"
 
 #include <cstddef>
@@ -35,7 +35,7 @@ struct RecordAddress {
 [[nodiscard]] std::optional<RecordAddress> parseExportFileName(std::string_view relativePath);
 
 // SHA-256 of the bytes, as 64 lower-case hexadecimal digits.
-using editor::sha256Hex;
+using records::sha256Hex;
 // True for 64 lower-case hexadecimal digits.
 [[nodiscard]] bool isSha256Hex(std::string_view hex);
 

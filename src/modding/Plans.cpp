@@ -1,18 +1,15 @@
 #include "Plans.h"
 
 #include "CodePage.h"
-#include "EditorFiles.h"
 #include "ExportFolder.h"
-#include "ImportedText.h"
-#include "LengthFitting.h"
+#include "Files.h"
+#include "Fitting.h"
 #include "ModdingError.h"
 #include "PackRecords.h"
 #include "Record.h"
 #include "Save.h"
+#include "TextForms.h"
 
-#include <QDir>
-#include <QFile>
-#include <QString>
 #include <algorithm>
 #include <map>
 
@@ -76,9 +73,9 @@ public:
                        " 个字节处含有不是有效BIG5的字节，保存会改变它们");
             return;
         }
-        if (fit && editor::big5Length(newText) != r.place.length) {
-            editor::Fitting fitting =
-                editor::fitKey(newText, fit->key, r.place.length, fit->filler);
+        if (fit && records::big5Length(newText) != r.place.length) {
+            records::Fitting fitting =
+                records::fitKey(newText, fit->key, r.place.length, fit->filler);
             if (!fitting.fitted()) {
                 report(r, Outcome::Refused, "补齐长度：" + fitting.refusal);
                 return;
@@ -88,7 +85,7 @@ public:
         if (const auto refusal = pack::checkText(newText, r.place.length)) {
             report(r, Outcome::Refused,
                    refusal->reason == pack::SaveRefusal::Reason::WrongLength
-                       ? editor::wrongLengthMessage(refusal->actualLength, refusal->expectedLength)
+                       ? records::wrongLengthMessage(refusal->actualLength, refusal->expectedLength)
                        : refusal->message);
             return;
         }
@@ -127,10 +124,10 @@ private:
 };
 
 // The whole file, or the reason it cannot be read (a FIFO or device is refused, never waited on).
-std::optional<std::string> readFile(const QString& path, std::string& why) {
+std::optional<std::string> readFile(const std::filesystem::path& path, std::string& why) {
     try {
-        return editor::readWholeFile(path).toStdString();
-    } catch (const editor::FileError& e) {
+        return records::readWholeFile(path);
+    } catch (const records::FileError& e) {
         why = e.what();
         return std::nullopt;
     }
@@ -156,10 +153,6 @@ exportFiles(const std::filesystem::path& folder) {
         std::sort(names.begin(), names.end());
     }
     return files;
-}
-
-QString qPath(const std::filesystem::path& path) {
-    return QString::fromStdString(path.string());
 }
 
 } // namespace
@@ -191,7 +184,7 @@ std::optional<FitRequest> parseFitRequest(std::string_view text) {
 Plan planFromExport(pack::Storage& pack, const std::filesystem::path& folder,
                     const std::optional<FitRequest>& fit) {
     std::string why;
-    const auto manifestText = readFile(qPath(folder / std::string(kManifestFileName)), why);
+    const auto manifestText = readFile(folder / std::string(kManifestFileName), why);
     if (!manifestText) {
         throw ModdingError(why);
     }
@@ -215,12 +208,12 @@ Plan planFromExport(pack::Storage& pack, const std::filesystem::path& folder,
             continue;
         }
         const std::string& fileName = found->second.front();
-        const auto bytes = readFile(qPath(folder / std::filesystem::path(fileName)), why);
+        const auto bytes = readFile(folder / std::filesystem::path(fileName), why);
         if (!bytes) {
             plan.report(*r, Outcome::Refused, why);
             continue;
         }
-        editor::ImportedText imported = editor::importedRecordText(*bytes, fileName);
+        records::ImportedText imported = records::importedRecordText(*bytes, fileName);
         if (!imported.taken()) {
             plan.report(*r, Outcome::Refused, imported.refusal);
             continue;

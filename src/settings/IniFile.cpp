@@ -1,7 +1,7 @@
 #include "IniFile.h"
 
-#include "EditorFiles.h"
-#include "LineBreaks.h"
+#include "Files.h"
+#include "TextForms.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -41,7 +41,10 @@ QString sectionName(const QString& line) {
 IniDocument IniDocument::parse(const QByteArray& bytes) {
     IniDocument doc;
     // Written on this system (UTF-8) or on a Chinese Windows system (GBK).
-    doc.lines_ = editor::editorText(editor::textOfUtf8OrGbk(bytes)).split(u'\n');
+    doc.lines_ =
+        QString::fromStdU16String(records::editorText(records::textOfUtf8OrGbk(std::string_view(
+                                      bytes.constData(), static_cast<std::size_t>(bytes.size())))))
+            .split(u'\n');
     if (!doc.lines_.isEmpty() && doc.lines_.back().isEmpty()) {
         doc.lines_.removeLast();
     }
@@ -120,22 +123,30 @@ QByteArray IniDocument::serialize() const {
     if (lines_.isEmpty()) {
         return {};
     }
-    return editor::storedText(lines_.join(u'\n') + u'\n').toUtf8();
+    const QString text = lines_.join(u'\n') + u'\n';
+    return QString::fromStdU16String(records::storedText(std::u16string_view(
+                                         reinterpret_cast<const char16_t*>(text.utf16()),
+                                         static_cast<std::size_t>(text.size()))))
+        .toUtf8();
 }
 
 IniDocument IniFile::read() const {
     try {
-        return IniDocument::parse(editor::readWholeFile(path_));
-    } catch (const editor::FileError&) {
+        return IniDocument::parse(QByteArray::fromStdString(
+            records::readWholeFile(QFile::encodeName(path_).toStdString())));
+    } catch (const records::FileError&) {
         return {}; // a missing, unreadable or irregular settings file holds no keys
     }
 }
 
 void IniFile::write(const IniDocument& document) const {
     try {
-        editor::writeWholeFile(path_, document.serialize(),
-                               QCoreApplication::translate("velmo::settings::IniFile", "设置文件"));
-    } catch (const editor::FileError& e) {
+        const QByteArray bytes = document.serialize();
+        records::writeWholeFile(
+            QFile::encodeName(path_).toStdString(),
+            std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+            QCoreApplication::translate("velmo::settings::IniFile", "设置文件").toStdString());
+    } catch (const records::FileError& e) {
         throw SettingsError(e.what());
     }
 }

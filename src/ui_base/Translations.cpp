@@ -1,5 +1,6 @@
 #include "Translations.h"
 
+#include "Catalogue.h"
 #include "DataFiles.h"
 
 #include <QCoreApplication>
@@ -46,6 +47,9 @@ UiLanguage systemUiLanguage() {
 
 bool installTranslators(QCoreApplication& app, UiLanguage language) {
     removeTranslators(app);
+    // The messages of the layers below the windows come from their own catalogue.
+    records::setLanguage(language == UiLanguage::English ? records::Language::English
+                                                         : records::Language::Chinese);
     if (language == UiLanguage::English) {
         return install(app, dataFile(QString::fromLatin1(kEnglishTranslation)));
     }

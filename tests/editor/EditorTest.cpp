@@ -4,8 +4,8 @@
 
 #include <QFile>
 #include <QTemporaryDir>
-#include <sys/stat.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -159,15 +159,15 @@ TEST(LineBreaks, EditorAndStoredFormsOfEveryBreak) {
         {u"中", u"中", u"中", u"中\r\n"},
     };
     for (const auto& r : rows) {
-        const std::u16string editor = editorText(std::u16string_view(r.stored));
+        const std::u16string editor = velmo::records::editorText(std::u16string_view(r.stored));
         EXPECT_EQ(editor, r.editor);
-        EXPECT_EQ(storedText(std::u16string_view(editor)), r.storedAgain);
-        EXPECT_EQ(storedText(std::u16string_view(editor), LineEnds::AfterEveryLine),
+        EXPECT_EQ(velmo::records::storedText(std::u16string_view(editor)), r.storedAgain);
+        EXPECT_EQ(velmo::records::storedText(std::u16string_view(editor), LineEnds::AfterEveryLine),
                   r.afterEveryLine);
         // The Qt forms are the same functions.
         EXPECT_EQ(editorText(QString::fromStdU16String(r.stored)).toStdU16String(), editor);
         // Stored text is stored text already.
-        EXPECT_EQ(storedText(std::u16string_view(r.storedAgain)), r.storedAgain);
+        EXPECT_EQ(velmo::records::storedText(std::u16string_view(r.storedAgain)), r.storedAgain);
     }
     EXPECT_EQ(editorLine(QStringLiteral("[ITEM]\nSEQUENCE=1\nNAME=刀\n"), 2),
               QStringLiteral("NAME=刀"));

@@ -1,11 +1,11 @@
-#include "ImportedText.h"
+#include "TextForms.h"
 
 #include <gtest/gtest.h>
 #include <optional>
 
 namespace {
 
-using velmo::editor::importedRecordText;
+using velmo::records::importedRecordText;
 
 struct ImportCase {
     const char* name;

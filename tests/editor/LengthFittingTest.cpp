@@ -8,6 +8,7 @@
 namespace {
 
 using namespace velmo::editor;
+using namespace velmo::records;
 
 std::int64_t big5Bytes(const std::u16string& text) {
     const auto encoded = velmo::encoding::encode(velmo::encoding::CodePage::Big5, text);

@@ -17,11 +17,14 @@ struct CliRun {
 };
 
 // Runs velmo-pack with `arguments` (a shell command line after the program's name: quotes and
-// redirections work), in `folder` when one is given.
-inline CliRun runCli(const std::string& arguments, const std::filesystem::path& folder = {}) {
+// redirections work), in `folder` when one is given, in a Chinese locale unless `language` names
+// another (the value of LANGUAGE, such as "en").
+inline CliRun runCli(const std::string& arguments, const std::filesystem::path& folder = {},
+                     const std::string& language = {}) {
     const TempDir errors;
     const std::filesystem::path errFile = errors / "stderr";
     const std::string command = (folder.empty() ? "" : "cd '" + folder.string() + "' && ") +
+                                "LANGUAGE='" + language + "' LC_ALL= LC_MESSAGES= LANG=C.UTF-8 " +
                                 std::string(VELMO_PACK_CLI) + " " + arguments + " 2>'" +
                                 errFile.string() + "'";
     FILE* pipe = ::popen(command.c_str(), "r");

@@ -100,6 +100,14 @@ TEST_F(Cli, BadImportFilesAreRefusedAndNothingIsWritten) {
         EXPECT_NE(r.out.find(row.says), std::string::npos) << r.out;
         EXPECT_EQ(testsupport::readWholeFile(pack()), original);
     }
+    // The refusal in the user's language.
+    const CliRun english =
+        testsupport::runCli("import " + pack() + " item 2 " + (dir / "nul.txt").string(), {}, "en");
+    EXPECT_EQ(english.exitCode, 1);
+    EXPECT_NE(english.all().find("is a null character (U+0000), which a record cannot hold"),
+              std::string::npos)
+        << english.all();
+    EXPECT_EQ(english.all().find("空字符"), std::string::npos) << english.all();
 }
 
 TEST_F(Cli, FifosRelativeNamesAndLocks) {

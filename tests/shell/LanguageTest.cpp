@@ -220,7 +220,7 @@ private slots:
                                 control<QLabel>(about, "lblOs")->text(),
                                 about.creditLines().front(),
                                 editor::currentLengthLabel(305, 302),
-                                QString::fromStdString(editor::wrongLengthMessage(300, 302)),
+                                QString::fromStdString(records::wrongLengthMessage(300, 302)),
                                 box.button(QDialogButtonBox::Ok)->text() + u' ' +
                                     box.button(QDialogButtonBox::Cancel)->text(),
                                 questionButtons().join(u' ')};

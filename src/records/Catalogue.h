@@ -1,0 +1,82 @@
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace velmo::records {
+
+// The languages the program speaks: its texts are written in Chinese; English is the other.
+enum class Language { Chinese, English };
+
+// The language the user's locale asks for: English when the first preferred language is English
+// (the first entry of LANGUAGE, else LC_ALL, LC_MESSAGES or LANG), Chinese otherwise.
+[[nodiscard]] Language languageFromEnvironment();
+
+// The language every message of this process is given in; Chinese until set. The window sets it
+// with its own language, the command-line tool from the environment.
+void setLanguage(Language language);
+[[nodiscard]] Language language();
+
+// One text of the catalogue, in both languages; "%1" … "%9" stand for its facts.
+struct Message {
+    std::string_view chinese;
+    std::string_view english;
+};
+
+// `message` in the current language with its facts in place.
+[[nodiscard]] std::string text(const Message& message,
+                               std::initializer_list<std::string> facts = {});
+
+// The catalogue: every sentence the layers below the windows give the user, for the window and
+// the command-line tool alike.
+namespace messages {
+
+// Files
+inline constexpr Message kAFile{"文件", "file"};
+inline constexpr Message kCannotOpen{"无法打开%1 %2：%3", "Cannot open %1 %2: %3"};
+inline constexpr Message kCannotRead{"无法读取%1 %2：%3", "Cannot read %1 %2: %3"};
+inline constexpr Message kCannotWrite{"无法写入%1 %2：%3", "Cannot write %1 %2: %3"};
+inline constexpr Message kNotARegularFile{"它不是一个普通文件", "it is not a regular file"};
+inline constexpr Message kNoSha256{"无法计算 SHA-256：OpenSSL 的 SHA-256 不可用",
+                                   "Cannot compute SHA-256: OpenSSL's SHA-256 is not available"};
+
+// Record text brought in from a file
+inline constexpr Message kNotUtf8{
+    "文件 %1 第 %2 个字节不是有效的UTF-8，没有导入",
+    "Byte %2 of the file %1 is not valid UTF-8; nothing was imported"};
+inline constexpr Message kNulInFile{
+    "文件 %1 第 %2 个字节是空字符（U+0000），记录中不能有它，没有导入",
+    "Byte %2 of the file %1 is a null character (U+0000), which a record cannot hold; nothing was "
+    "imported"};
+
+// Length fitting
+inline constexpr Message kWrongLength{"数据长度不正确", "The data length is wrong"};
+inline constexpr Message kWrongLengthWithNumbers{"%1：记录 %2 字节，文本 %3 字节",
+                                                 "%1: the record has %2 bytes, the text %3 bytes"};
+inline constexpr Message kBytesTooMany{"（多 %1 字节）", " (%1 bytes too many)"};
+inline constexpr Message kBytesTooFew{"（少 %1 字节）", " (%1 bytes too few)"};
+inline constexpr Message kSpaces{"空格", "spaces"};
+inline constexpr Message kQuotedFiller{"“%1”", "“%1”"};
+inline constexpr Message kNoSuchLine{"没有第 %1 行，不能补齐长度",
+                                     "There is no line %1 to fit the length in"};
+inline constexpr Message kBadFiller{"填充字符必须是一个可见的ASCII字符或空格",
+                                    "The filler must be one visible ASCII character or a space"};
+inline constexpr Message kFitUnheld{
+    "文本中有BIG5没有的字符，不能补齐长度：%1",
+    "The text holds characters that BIG5 lacks, so the length cannot be fitted: %1"};
+inline constexpr Message kFitHeader{"第 1 行是记录的开头，不能在这一行补齐长度",
+                                    "Line 1 is the record's header; the length cannot be fitted "
+                                    "there"};
+inline constexpr Message kNotEnoughFiller{
+    "多出 %1 字节，但第 %2 行末尾只有 %3 个填充字符（%4），还有 %5 字节无法去掉",
+    "The text is %1 bytes too long, but line %2 ends in only %3 filler characters (%4); %5 bytes "
+    "cannot be removed"};
+inline constexpr Message kNoKeyLine{"记录中没有“%1=”这一行，不能补齐长度",
+                                    "The record has no line “%1=” to fit the length in"};
+inline constexpr Message kTwoKeyLines{
+    "记录中有多行“%1=”（第 %2 行和第 %3 行），不知道补齐哪一行",
+    "The record has more than one line “%1=” (lines %2 and %3); which one to fit is unclear"};
+
+} // namespace messages
+} // namespace velmo::records

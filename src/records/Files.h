@@ -1,0 +1,57 @@
+#pragma once
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace velmo::records {
+
+// A file that cannot be read or written; the message names the file and the reason.
+class FileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The whole file. Opened without blocking and refused unless it is a regular file, so that a FIFO
+// or a device never hangs the caller. `what` names the kind of file in the message; empty, it is
+// a plain "file".
+[[nodiscard]] std::string readWholeFile(const std::filesystem::path& path,
+                                        const std::string& what = {});
+
+// A new version of a file, written beside it under a temporary name; commit() puts it in place
+// (the old version stays whole until then), and a version never committed is removed. A link
+// at `path` is followed: its target is replaced. The new file keeps an existing file's mode.
+class StagedFile {
+public:
+    StagedFile(const std::filesystem::path& path, std::string_view bytes,
+               const std::string& what = {});
+    StagedFile(const StagedFile&) = delete;
+    StagedFile& operator=(const StagedFile&) = delete;
+    ~StagedFile();
+
+    // Renames the new version into place and makes that durable.
+    void commit();
+
+private:
+    std::filesystem::path target_;
+    std::filesystem::path staged_;
+    std::string what_;
+    bool committed_ = false;
+};
+
+// Replaces the file whole, or leaves it as it was: a FileError names the file and the reason.
+void writeWholeFile(const std::filesystem::path& path, std::string_view bytes,
+                    const std::string& what = {});
+
+// Replaces the file whole only while it still holds `expected`; false (and nothing written) when
+// it holds anything else. The comparison is made after the new bytes are staged, right before
+// they replace the file.
+[[nodiscard]] bool replaceFileIfUnchanged(const std::filesystem::path& path,
+                                          std::string_view expected, std::string_view bytes);
+
+// The SHA-256 of `bytes` as 64 lower-case hex digits: how modding files and patches name a
+// record's bytes.
+[[nodiscard]] std::string sha256Hex(std::string_view bytes);
+
+} // namespace velmo::records

@@ -1,0 +1,157 @@
+#include "Fitting.h"
+
+#include "Catalogue.h"
+#include "CodePage.h"
+
+#include <vector>
+
+namespace velmo::records {
+namespace {
+
+using encoding::CodePage;
+
+constexpr std::u16string_view kBreak = u"\r\n";
+
+struct LineSpan {
+    std::size_t begin = 0;
+    std::size_t end = 0; // before the line break
+};
+
+std::vector<LineSpan> linesOf(std::u16string_view text) {
+    std::vector<LineSpan> lines;
+    std::size_t begin = 0;
+    for (;;) {
+        const std::size_t br = text.find(kBreak, begin);
+        if (br == std::u16string_view::npos) {
+            lines.push_back({begin, text.size()});
+            return lines;
+        }
+        lines.push_back({begin, br});
+        begin = br + kBreak.size();
+    }
+}
+
+// The filler that ends `value`, when there is one: spaces, or a run of at least two of one ASCII
+// punctuation character ("--", "**"). A single "." or "]" ends a value, it does not fill it.
+std::optional<char16_t> trailingFiller(std::u16string_view value) {
+    if (value.empty()) {
+        return std::nullopt;
+    }
+    const char16_t c = value.back();
+    const bool punctuation = c > 0x20 && c < 0x7F && !(c >= u'0' && c <= u'9') &&
+                             !(c >= u'A' && c <= u'Z') && !(c >= u'a' && c <= u'z');
+    if (c == u' ' || (punctuation && value.size() >= 2 && value[value.size() - 2] == c)) {
+        return c;
+    }
+    return std::nullopt;
+}
+
+Fitting refused(std::u16string_view text, std::string message, std::int64_t unremovable = 0) {
+    return {std::u16string(text), std::move(message), unremovable};
+}
+
+std::string shownFiller(char c) {
+    return c == ' ' ? text(messages::kSpaces) : text(messages::kQuotedFiller, {std::string(1, c)});
+}
+
+} // namespace
+
+std::int64_t big5Length(std::u16string_view crlfText) {
+    return static_cast<std::int64_t>(encoding::encode(CodePage::Big5, crlfText).bytes.size());
+}
+
+Fitting fitLine(std::u16string_view text, std::size_t line, std::int64_t recordLength,
+                std::optional<char> filler) {
+    const std::vector<LineSpan> lines = linesOf(text);
+    if (line >= lines.size()) {
+        return refused(text, records::text(messages::kNoSuchLine, {std::to_string(line + 1)}));
+    }
+    if (filler && (*filler < 0x20 || *filler > 0x7E)) {
+        return refused(text, records::text(messages::kBadFiller));
+    }
+    const encoding::Encoded big5 = encoding::encode(CodePage::Big5, text);
+    if (!big5.complete()) {
+        return refused(
+            text, records::text(messages::kFitUnheld, {encoding::describeUnheld(big5.unheld)}));
+    }
+    const LineSpan span = lines[line];
+    const std::u16string_view lineText = text.substr(span.begin, span.end - span.begin);
+    if (line == 0 && lineText.starts_with(u'[')) {
+        return refused(text, records::text(messages::kFitHeader));
+    }
+    const std::size_t equals = lineText.find(u'=');
+    const std::size_t valueBegin =
+        span.begin + (equals == std::u16string_view::npos ? 0 : equals + 1);
+
+    char fill = ' ';
+    if (filler) {
+        fill = *filler;
+    } else if (const auto found = trailingFiller(text.substr(valueBegin, span.end - valueBegin))) {
+        fill = static_cast<char>(*found);
+    }
+    std::size_t run = 0;
+    while (span.end - run > valueBegin && text[span.end - run - 1] == static_cast<char16_t>(fill)) {
+        ++run;
+    }
+
+    const std::int64_t excess = static_cast<std::int64_t>(big5.bytes.size()) - recordLength;
+    std::u16string fitted(text);
+    if (excess < 0) {
+        fitted.insert(span.end, static_cast<std::size_t>(-excess), static_cast<char16_t>(fill));
+    } else if (excess > 0) {
+        if (static_cast<std::int64_t>(run) < excess) {
+            const std::int64_t left = excess - static_cast<std::int64_t>(run);
+            return refused(
+                text,
+                records::text(messages::kNotEnoughFiller,
+                              {std::to_string(excess), std::to_string(line + 1),
+                               std::to_string(run), shownFiller(fill), std::to_string(left)}),
+                left);
+        }
+        fitted.erase(span.end - static_cast<std::size_t>(excess), static_cast<std::size_t>(excess));
+    }
+    return {std::move(fitted), {}, 0};
+}
+
+Fitting fitKey(std::u16string_view text, std::u16string_view key, std::int64_t recordLength,
+               std::optional<char> filler) {
+    const std::vector<LineSpan> lines = linesOf(text);
+    std::vector<std::size_t> holders;
+    for (std::size_t n = 1; n < lines.size(); ++n) {
+        const std::u16string_view lineText =
+            text.substr(lines[n].begin, lines[n].end - lines[n].begin);
+        if (lineText.size() > key.size() && lineText.starts_with(key) &&
+            lineText[key.size()] == u'=') {
+            holders.push_back(n);
+        }
+    }
+    const std::string shownKey = encoding::toUtf8(key);
+    if (holders.empty()) {
+        return refused(text, records::text(messages::kNoKeyLine, {shownKey}));
+    }
+    if (holders.size() > 1) {
+        return refused(
+            text, records::text(messages::kTwoKeyLines, {shownKey, std::to_string(holders[0] + 1),
+                                                         std::to_string(holders[1] + 1)}));
+    }
+    return fitLine(text, holders.front(), recordLength, filler);
+}
+
+std::string lengthDifference(std::int64_t currentLength, std::int64_t recordLength) {
+    if (currentLength > recordLength) {
+        return text(messages::kBytesTooMany, {std::to_string(currentLength - recordLength)});
+    }
+    if (currentLength < recordLength) {
+        return text(messages::kBytesTooFew, {std::to_string(recordLength - currentLength)});
+    }
+    return {};
+}
+
+std::string wrongLengthMessage(std::int64_t currentLength, std::int64_t recordLength) {
+    return text(messages::kWrongLengthWithNumbers,
+                {text(messages::kWrongLength), std::to_string(recordLength),
+                 std::to_string(currentLength)}) +
+           lengthDifference(currentLength, recordLength);
+}
+
+} // namespace velmo::records

@@ -1,0 +1,113 @@
+// The catalogue of messages: every text in both languages, facts in place, and the language
+// taken from the locale as the window takes it.
+#include "Catalogue.h"
+
+#include "Fitting.h"
+#include "TextForms.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace velmo::records;
+
+// Any character of the CJK blocks or the full-width forms Chinese text uses.
+bool holdsChinese(const std::string& utf8) {
+    for (std::size_t i = 0; i + 2 < utf8.size(); ++i) {
+        const auto b = static_cast<unsigned char>(utf8[i]);
+        if (b == 0xE3 || (b >= 0xE4 && b <= 0xE9) || b == 0xEF) { // U+3000–U+9FFF, U+F000–U+FFFF
+            return true;
+        }
+    }
+    return false;
+}
+
+class Catalogue : public testing::Test {
+protected:
+    void TearDown() override { setLanguage(Language::Chinese); }
+};
+
+TEST_F(Catalogue, RefusalsSpeakTheChosenLanguage) {
+    const std::u16string text = u"[ITEM]\r\nNAME=刀\r\nREMARK=--\r\n";
+    struct Row {
+        const char* what;
+        std::string (*make)(const std::u16string&);
+        const char* chinese;
+        const char* english;
+    };
+    const Row rows[] = {
+        {"not enough filler",
+         [](const std::u16string& t) { return fitKey(t, u"REMARK", big5Length(t) - 5).refusal; },
+         "多出 5 字节，但第 3 行末尾只有 2 个填充字符（“-”），还有 3 字节无法去掉",
+         "The text is 5 bytes too long, but line 3 ends in only 2 filler characters (“-”); 3 "
+         "bytes cannot be removed"},
+        {"no such key", [](const std::u16string& t) { return fitKey(t, u"PRICE", 10).refusal; },
+         "记录中没有“PRICE=”这一行，不能补齐长度",
+         "The record has no line “PRICE=” to fit the length in"},
+        {"wrong length", [](const std::u16string&) { return wrongLengthMessage(305, 302); },
+         "数据长度不正确：记录 302 字节，文本 305 字节（多 3 字节）",
+         "The data length is wrong: the record has 302 bytes, the text 305 bytes (3 bytes too "
+         "many)"},
+        {"invalid UTF-8",
+         [](const std::u16string&) { return importedRecordText("a\xFF", "x.txt").refusal; },
+         "文件 x.txt 第 2 个字节不是有效的UTF-8，没有导入",
+         "Byte 2 of the file x.txt is not valid UTF-8; nothing was imported"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        setLanguage(Language::Chinese);
+        EXPECT_EQ(row.make(text), row.chinese);
+        setLanguage(Language::English);
+        const std::string english = row.make(text);
+        EXPECT_EQ(english, row.english);
+        EXPECT_FALSE(holdsChinese(english)) << english;
+    }
+}
+
+TEST_F(Catalogue, EveryTextHasBothLanguagesAndTheSamePlaceholders) {
+    using namespace messages;
+    for (const Message& m :
+         {kAFile,        kCannotOpen,  kCannotRead, kCannotWrite,     kNotARegularFile,
+          kNoSha256,     kNotUtf8,     kNulInFile,  kWrongLength,     kWrongLengthWithNumbers,
+          kBytesTooMany, kBytesTooFew, kSpaces,     kQuotedFiller,    kNoSuchLine,
+          kBadFiller,    kFitUnheld,   kFitHeader,  kNotEnoughFiller, kNoKeyLine,
+          kTwoKeyLines}) {
+        SCOPED_TRACE(std::string(m.chinese));
+        EXPECT_FALSE(m.english.empty());
+        EXPECT_FALSE(holdsChinese(std::string(m.english)) && m.english != "“%1”");
+        for (char n = '1'; n <= '9'; ++n) {
+            const std::string placeholder = {'%', n};
+            EXPECT_EQ(m.chinese.find(placeholder) == std::string_view::npos,
+                      m.english.find(placeholder) == std::string_view::npos)
+                << placeholder;
+        }
+    }
+}
+
+TEST_F(Catalogue, TheLocaleChoosesTheLanguage) {
+    struct Row {
+        const char* language;
+        const char* all;
+        const char* lang;
+        Language expected;
+    };
+    const Row rows[] = {
+        {"en", "", "zh_CN.UTF-8", Language::English},
+        {"en_GB:zh_CN", "", "", Language::English},
+        {"zh_CN:en", "", "en_US.UTF-8", Language::Chinese},
+        {"", "en_US.UTF-8", "zh_CN.UTF-8", Language::English},
+        {"", "", "C.UTF-8", Language::Chinese},
+        {"", "", "", Language::Chinese},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.language) + "|" + row.all + "|" + row.lang);
+        ::setenv("LANGUAGE", row.language, 1);
+        ::setenv("LC_ALL", row.all, 1);
+        ::unsetenv("LC_MESSAGES");
+        ::setenv("LANG", row.lang, 1);
+        EXPECT_EQ(languageFromEnvironment(), row.expected);
+    }
+}
+
+} // namespace
