@@ -72,7 +72,7 @@ int parseAndRun(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
-    velmo::records::setLanguage(velmo::records::languageFromEnvironment());
+    velmo::messages::setLanguage(velmo::messages::languageFromEnvironment());
     try {
         return parseAndRun(argc, argv);
     } catch (const UsageError& e) {

@@ -1,6 +1,6 @@
 #include "Files.h"
 
-#include "Catalogue.h"
+#include "RecordMessages.h"
 
 #include <array>
 #include <cerrno>
@@ -40,15 +40,15 @@ private:
 };
 
 std::string kindOf(const std::string& what) {
-    return what.empty() ? text(messages::kAFile) : what;
+    return what.empty() ? messages::text(messages::kAFile) : what;
 }
 
-[[noreturn]] void fail(const Message& message, const std::string& what,
+[[noreturn]] void fail(const messages::Message& message, const std::string& what,
                        const std::filesystem::path& path, const std::string& reason) {
     throw FileError(text(message, {kindOf(what), path.string(), reason}));
 }
 
-[[noreturn]] void failWithErrno(const Message& message, const std::string& what,
+[[noreturn]] void failWithErrno(const messages::Message& message, const std::string& what,
                                 const std::filesystem::path& path, int error) {
     fail(message, what, path, std::strerror(error));
 }
@@ -87,7 +87,7 @@ std::string readWholeFile(const std::filesystem::path& path, const std::string& 
     }
     struct stat status {};
     if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
-        fail(messages::kCannotOpen, what, path, text(messages::kNotARegularFile));
+        fail(messages::kCannotOpen, what, path, messages::text(messages::kNotARegularFile));
     }
     std::string bytes(static_cast<std::size_t>(status.st_size), '\0');
     std::size_t done = 0;
@@ -197,7 +197,7 @@ std::string sha256Hex(std::string_view bytes) {
         EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, sha256.get(), nullptr) !=
             1 ||
         length != digest.size()) {
-        throw std::runtime_error(text(messages::kNoSha256));
+        throw std::runtime_error(messages::text(messages::kNoSha256));
     }
     static constexpr char kHex[] = "0123456789abcdef";
     std::string hex(64, '0');

@@ -1,7 +1,7 @@
 #include "Fitting.h"
 
-#include "Catalogue.h"
 #include "CodePage.h"
+#include "RecordMessages.h"
 
 #include <vector>
 
@@ -51,7 +51,8 @@ Fitting refused(std::u16string_view text, std::string message, std::int64_t unre
 }
 
 std::string shownFiller(char c) {
-    return c == ' ' ? text(messages::kSpaces) : text(messages::kQuotedFiller, {std::string(1, c)});
+    return c == ' ' ? messages::text(messages::kSpaces)
+                    : messages::text(messages::kQuotedFiller, {std::string(1, c)});
 }
 
 } // namespace
@@ -64,20 +65,20 @@ Fitting fitLine(std::u16string_view text, std::size_t line, std::int64_t recordL
                 std::optional<char> filler) {
     const std::vector<LineSpan> lines = linesOf(text);
     if (line >= lines.size()) {
-        return refused(text, records::text(messages::kNoSuchLine, {std::to_string(line + 1)}));
+        return refused(text, messages::text(messages::kNoSuchLine, {std::to_string(line + 1)}));
     }
     if (filler && (*filler < 0x20 || *filler > 0x7E)) {
-        return refused(text, records::text(messages::kBadFiller));
+        return refused(text, messages::text(messages::kBadFiller));
     }
     const encoding::Encoded big5 = encoding::encode(CodePage::Big5, text);
     if (!big5.complete()) {
         return refused(
-            text, records::text(messages::kFitUnheld, {encoding::describeUnheld(big5.unheld)}));
+            text, messages::text(messages::kFitUnheld, {encoding::describeUnheld(big5.unheld)}));
     }
     const LineSpan span = lines[line];
     const std::u16string_view lineText = text.substr(span.begin, span.end - span.begin);
     if (line == 0 && lineText.starts_with(u'[')) {
-        return refused(text, records::text(messages::kFitHeader));
+        return refused(text, messages::text(messages::kFitHeader));
     }
     const std::size_t equals = lineText.find(u'=');
     const std::size_t valueBegin =
@@ -103,9 +104,9 @@ Fitting fitLine(std::u16string_view text, std::size_t line, std::int64_t recordL
             const std::int64_t left = excess - static_cast<std::int64_t>(run);
             return refused(
                 text,
-                records::text(messages::kNotEnoughFiller,
-                              {std::to_string(excess), std::to_string(line + 1),
-                               std::to_string(run), shownFiller(fill), std::to_string(left)}),
+                messages::text(messages::kNotEnoughFiller,
+                               {std::to_string(excess), std::to_string(line + 1),
+                                std::to_string(run), shownFiller(fill), std::to_string(left)}),
                 left);
         }
         fitted.erase(span.end - static_cast<std::size_t>(excess), static_cast<std::size_t>(excess));
@@ -127,30 +128,32 @@ Fitting fitKey(std::u16string_view text, std::u16string_view key, std::int64_t r
     }
     const std::string shownKey = encoding::toUtf8(key);
     if (holders.empty()) {
-        return refused(text, records::text(messages::kNoKeyLine, {shownKey}));
+        return refused(text, messages::text(messages::kNoKeyLine, {shownKey}));
     }
     if (holders.size() > 1) {
         return refused(
-            text, records::text(messages::kTwoKeyLines, {shownKey, std::to_string(holders[0] + 1),
-                                                         std::to_string(holders[1] + 1)}));
+            text, messages::text(messages::kTwoKeyLines, {shownKey, std::to_string(holders[0] + 1),
+                                                          std::to_string(holders[1] + 1)}));
     }
     return fitLine(text, holders.front(), recordLength, filler);
 }
 
 std::string lengthDifference(std::int64_t currentLength, std::int64_t recordLength) {
     if (currentLength > recordLength) {
-        return text(messages::kBytesTooMany, {std::to_string(currentLength - recordLength)});
+        return messages::text(messages::kBytesTooMany,
+                              {std::to_string(currentLength - recordLength)});
     }
     if (currentLength < recordLength) {
-        return text(messages::kBytesTooFew, {std::to_string(recordLength - currentLength)});
+        return messages::text(messages::kBytesTooFew,
+                              {std::to_string(recordLength - currentLength)});
     }
     return {};
 }
 
 std::string wrongLengthMessage(std::int64_t currentLength, std::int64_t recordLength) {
-    return text(messages::kWrongLengthWithNumbers,
-                {text(messages::kWrongLength), std::to_string(recordLength),
-                 std::to_string(currentLength)}) +
+    return messages::text(messages::kWrongLengthWithNumbers,
+                          {messages::text(messages::kWrongLength), std::to_string(recordLength),
+                           std::to_string(currentLength)}) +
            lengthDifference(currentLength, recordLength);
 }
 

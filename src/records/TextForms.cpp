@@ -1,7 +1,7 @@
 #include "TextForms.h"
 
-#include "Catalogue.h"
 #include "CodePage.h"
+#include "RecordMessages.h"
 
 #include <unicode/utf8.h>
 

@@ -48,8 +48,8 @@ UiLanguage systemUiLanguage() {
 bool installTranslators(QCoreApplication& app, UiLanguage language) {
     removeTranslators(app);
     // The messages of the layers below the windows come from their own catalogue.
-    records::setLanguage(language == UiLanguage::English ? records::Language::English
-                                                         : records::Language::Chinese);
+    messages::setLanguage(language == UiLanguage::English ? messages::Language::English
+                                                         : messages::Language::Chinese);
     if (language == UiLanguage::English) {
         return install(app, dataFile(QString::fromLatin1(kEnglishTranslation)));
     }

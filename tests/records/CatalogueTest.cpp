@@ -1,8 +1,7 @@
 // The catalogue of messages: every text in both languages, facts in place, and the language
 // taken from the locale as the window takes it.
-#include "Catalogue.h"
-
 #include "Fitting.h"
+#include "RecordMessages.h"
 #include "TextForms.h"
 
 #include <cstdlib>
@@ -11,6 +10,7 @@
 namespace {
 
 using namespace velmo::records;
+using namespace velmo::messages;
 
 // Any character of the CJK blocks or the full-width forms Chinese text uses.
 bool holdsChinese(const std::string& utf8) {
@@ -66,7 +66,6 @@ TEST_F(Catalogue, RefusalsSpeakTheChosenLanguage) {
 }
 
 TEST_F(Catalogue, EveryTextHasBothLanguagesAndTheSamePlaceholders) {
-    using namespace messages;
     for (const Message& m :
          {kAFile,        kCannotOpen,  kCannotRead, kCannotWrite,     kNotARegularFile,
           kNoSha256,     kNotUtf8,     kNulInFile,  kWrongLength,     kWrongLengthWithNumbers,

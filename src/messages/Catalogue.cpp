@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
-namespace velmo::records {
+namespace velmo::messages {
 namespace {
 
 std::atomic<Language> current{Language::Chinese};
@@ -55,4 +55,4 @@ std::string text(const Message& message, std::initializer_list<std::string> fact
     return out;
 }
 
-} // namespace velmo::records
+} // namespace velmo::messages

@@ -1,36 +1,9 @@
 #pragma once
 
-#include <initializer_list>
-#include <string>
-#include <string_view>
+#include "Catalogue.h"
 
-namespace velmo::records {
-
-// The languages the program speaks: its texts are written in Chinese; English is the other.
-enum class Language { Chinese, English };
-
-// The language the user's locale asks for: English when the first preferred language is English
-// (the first entry of LANGUAGE, else LC_ALL, LC_MESSAGES or LANG), Chinese otherwise.
-[[nodiscard]] Language languageFromEnvironment();
-
-// The language every message of this process is given in; Chinese until set. The window sets it
-// with its own language, the command-line tool from the environment.
-void setLanguage(Language language);
-[[nodiscard]] Language language();
-
-// One text of the catalogue, in both languages; "%1" … "%9" stand for its facts.
-struct Message {
-    std::string_view chinese;
-    std::string_view english;
-};
-
-// `message` in the current language with its facts in place.
-[[nodiscard]] std::string text(const Message& message,
-                               std::initializer_list<std::string> facts = {});
-
-// The catalogue: every sentence the layers below the windows give the user, for the window and
-// the command-line tool alike.
-namespace messages {
+// The texts of the records layer: files, imported text, length fitting.
+namespace velmo::messages {
 
 // Files
 inline constexpr Message kAFile{"文件", "file"};
@@ -78,5 +51,4 @@ inline constexpr Message kTwoKeyLines{
     "记录中有多行“%1=”（第 %2 行和第 %3 行），不知道补齐哪一行",
     "The record has more than one line “%1=” (lines %2 and %3); which one to fit is unclear"};
 
-} // namespace messages
-} // namespace velmo::records
+} // namespace velmo::messages
