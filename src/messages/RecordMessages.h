@@ -24,7 +24,6 @@ inline constexpr Message kNulInFile{
     "imported"};
 
 // Length fitting
-inline constexpr Message kWrongLength{"数据长度不正确", "The data length is wrong"};
 inline constexpr Message kWrongLengthWithNumbers{"%1：记录 %2 字节，文本 %3 字节",
                                                  "%1: the record has %2 bytes, the text %3 bytes"};
 inline constexpr Message kBytesTooMany{"（多 %1 字节）", " (%1 bytes too many)"};

@@ -1,6 +1,7 @@
 #include "File.h"
 
 #include "PackError.h"
+#include "PackMessages.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -13,7 +14,7 @@ File File::open(SystemCalls& calls, const std::filesystem::path& path, int flags
                 std::string what) {
     const int fd = calls.open(path.c_str(), flags, mode);
     if (fd < 0) {
-        throwSystemError("无法打开" + what, path, errno);
+        throwSystemError(messages::text(messages::kCannotOpenA, {what}), path, errno);
     }
     return File(calls, path, fd, std::move(what));
 }
@@ -25,7 +26,7 @@ std::optional<File> File::openIfExists(SystemCalls& calls, const std::filesystem
         return std::nullopt;
     }
     if (fd < 0) {
-        throwSystemError("无法打开" + what, path, errno);
+        throwSystemError(messages::text(messages::kCannotOpenA, {what}), path, errno);
     }
     return File(calls, path, fd, std::move(what));
 }
@@ -66,7 +67,7 @@ std::size_t File::readSome(std::int64_t offset, std::span<char> buffer) {
             calls_->pread(fd_, buffer.data() + done, buffer.size() - done,
                           static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
         if (n < 0) {
-            throwSystemError("读取" + what_ + "失败", path_, errno);
+            throwSystemError(messages::text(messages::kCannotReadA, {what_}), path_, errno);
         }
         if (n == 0) {
             break;
@@ -83,7 +84,8 @@ void File::writeAll(std::int64_t offset, std::span<const char> bytes) {
             calls_->pwrite(fd_, bytes.data() + done, bytes.size() - done,
                            static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
         if (n <= 0) {
-            throwSystemError("写入" + what_ + "失败", path_, n < 0 ? errno : EIO);
+            throwSystemError(messages::text(messages::kCannotWriteA, {what_}), path_,
+                             n < 0 ? errno : EIO);
         }
         done += static_cast<std::size_t>(n);
     }
@@ -91,14 +93,14 @@ void File::writeAll(std::int64_t offset, std::span<const char> bytes) {
 
 void File::sync() {
     if (calls_->fsync(fd_) != 0) {
-        throwSystemError("无法把" + what_ + "写入磁盘", path_, errno);
+        throwSystemError(messages::text(messages::kCannotSyncA, {what_}), path_, errno);
     }
 }
 
 struct stat File::status() {
     struct stat st {};
     if (calls_->fstat(fd_, &st) != 0) {
-        throwSystemError("无法读取" + what_ + "的信息", path_, errno);
+        throwSystemError(messages::text(messages::kCannotStatA, {what_}), path_, errno);
     }
     return st;
 }
@@ -106,11 +108,11 @@ struct stat File::status() {
 struct stat File::requireRegular() {
     const struct stat st = status();
     if (!S_ISREG(st.st_mode)) {
-        throw PackError(what_ + " " + displayPath(path_) + " 不是普通文件（" +
-                        (S_ISFIFO(st.st_mode)  ? "是一个管道"
-                         : S_ISDIR(st.st_mode) ? "是一个文件夹"
-                                               : "是一个设备或特殊文件") +
-                        "），不能打开");
+        throw PackError(messages::text(
+            messages::kNotRegular, {what_, displayPath(path_),
+                                    messages::text(S_ISFIFO(st.st_mode)  ? messages::kIsAPipe
+                                                   : S_ISDIR(st.st_mode) ? messages::kIsAFolder
+                                                                         : messages::kIsADevice)}));
     }
     return st;
 }
@@ -134,12 +136,12 @@ void File::lock(bool forWriting, std::chrono::milliseconds wait,
         bool held = false;
         if (calls_->flock(fd_, LOCK_EX | LOCK_NB) != 0) {
             if (errno != EWOULDBLOCK) {
-                throwSystemError("无法锁定" + what_, path_, errno);
+                throwSystemError(messages::text(messages::kCannotLockA, {what_}), path_, errno);
             }
             held = true;
         } else if (calls_->fcntlLock(fd_, F_OFD_SETLK, &range) != 0) {
             if (!heldByAnother(errno)) {
-                throwSystemError("无法锁定" + what_, path_, errno);
+                throwSystemError(messages::text(messages::kCannotLockA, {what_}), path_, errno);
             }
             held = true;
         }
@@ -153,16 +155,16 @@ void File::lock(bool forWriting, std::chrono::milliseconds wait,
         probe.l_whence = SEEK_SET;
         if (calls_->fcntlLock(fd_, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK &&
             probe.l_pid > 0) {
-            holder = "（进程 " + std::to_string(probe.l_pid) + " 持有它的锁）";
+            holder = messages::text(messages::kLockHolder, {std::to_string(probe.l_pid)});
         }
         const std::string heldBy =
-            what_ + " " + displayPath(path_) + " 正被另一个编辑器或程序使用" + holder;
+            messages::text(messages::kInUse, {what_, displayPath(path_), holder});
         if (std::chrono::steady_clock::now() >= deadline) {
-            throw PackLockedError(heldBy + "，请先在那里关闭它");
+            throw PackLockedError(messages::text(messages::kCloseItThere, {heldBy}));
         }
         if (!told && onWaiting) {
-            onWaiting("等待" + heldBy + "：最多等待 " +
-                      std::to_string((wait.count() + 999) / 1000) + " 秒，直到它被释放");
+            onWaiting(messages::text(messages::kWaitingFor,
+                                     {heldBy, std::to_string((wait.count() + 999) / 1000)}));
         }
         told = true;
         std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
@@ -174,13 +176,13 @@ void File::close() {
     const int fd = fd_;
     fd_ = -1;
     if (fd >= 0 && calls_->close(fd) != 0) {
-        throwSystemError("关闭" + what_ + "失败", path_, errno);
+        throwSystemError(messages::text(messages::kCannotCloseA, {what_}), path_, errno);
     }
 }
 
 void syncDirectory(SystemCalls& calls, const std::filesystem::path& directory) {
     File dir = File::open(calls, directory.empty() ? std::filesystem::path(".") : directory,
-                          O_RDONLY | O_DIRECTORY, 0, "文件夹");
+                          O_RDONLY | O_DIRECTORY, 0, messages::text(messages::kTheFolder));
     dir.sync();
 }
 

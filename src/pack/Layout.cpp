@@ -2,6 +2,7 @@
 
 #include "LittleEndian.h"
 #include "PackError.h"
+#include "PackMessages.h"
 #include "Scanner.h"
 
 #include <cstring>
@@ -36,35 +37,36 @@ std::optional<PackLayout> locateDirectory(Storage& pack) {
     }
     const std::int64_t first = *name + kItemPairAt;
     if (first + kPairsSpan > pack.size()) {
-        throw PackError("数据包的目录不完整：在偏移 " + std::to_string(*name) +
-                        " 找到目录，但数据包在其后 " + std::to_string(pack.size() - *name) +
-                        " 字节处就结束了");
+        throw PackError(
+            messages::text(messages::kDirectoryCutShort,
+                           {std::to_string(*name), std::to_string(pack.size() - *name)}));
     }
     const std::string pairs = pack.read(first, static_cast<std::size_t>(kPairsSpan));
     PackLayout layout;
     layout.item = pairAt(pairs, 0);
-    checkRange(layout.item, pack.size(), "数据包目录中物品文件的位置");
+    checkRange(layout.item, pack.size(), messages::text(messages::kItemFileInDirectory));
     for (int k = 0; k < kPeriodCount; ++k) {
         layout.periods[k] = pairAt(pairs, kFirstPeriodPairAt + k * kEntrySize - kItemPairAt);
         checkRange(layout.periods[k], pack.size(),
-                   "数据包目录中时期“" + std::string(periodName(k + 1)) + "”的位置");
+                   messages::text(messages::kPeriodInDirectory, {std::string(periodName(k + 1))}));
     }
     return layout;
 }
 
 void checkRange(const FileRange& range, std::int64_t packSize, const std::string& what) {
     constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
-    const std::string described = what + "（偏移 " + std::to_string(range.offset) + "，长度 " +
-                                  std::to_string(range.size) + "）";
+    const std::string described =
+        messages::text(messages::kRangeDescribed,
+                       {what, std::to_string(range.offset), std::to_string(range.size)});
     if (range.offset < 0 || range.size < 0 || range.offset > kMax || range.size > kMax) {
-        throw PackError(described + "不是有效的数值");
+        throw PackError(messages::text(messages::kRangeNotANumber, {described}));
     }
     if (range.end() > kMax) {
-        throw PackError(described + "超出了32位偏移的范围");
+        throw PackError(messages::text(messages::kRangeBeyond32Bits, {described}));
     }
     if (range.end() > packSize) {
-        throw PackError(described + "超出了数据包的末尾（数据包共 " + std::to_string(packSize) +
-                        " 字节）");
+        throw PackError(
+            messages::text(messages::kRangeBeyondPack, {described, std::to_string(packSize)}));
     }
 }
 

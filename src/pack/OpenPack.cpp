@@ -27,6 +27,7 @@
 
 #include "Journal.h"
 #include "PackError.h"
+#include "PackMessages.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -50,9 +51,10 @@ std::string hex(std::uint64_t v) {
 std::string describe(const std::vector<RecordPlace>& records) {
     std::string text;
     for (const RecordPlace& r : records) {
-        text += (text.empty() ? "" : "；") + describePlace(r);
+        text += (text.empty() ? "" : messages::text(messages::kListSeparator)) + describePlace(r);
     }
-    return text.empty() ? "没有记录" : "记录：" + text;
+    return text.empty() ? messages::text(messages::kNoRecords)
+                        : messages::text(messages::kRecordsListed, {text});
 }
 
 // Where the pack's sectors under a journal's blocks stand.
@@ -107,7 +109,7 @@ std::filesystem::path setAside(SystemCalls& calls, const std::filesystem::path& 
                                const std::string& suffix) {
     const std::filesystem::path kept = asideName(journal, suffix);
     if (calls.rename(journal.c_str(), kept.c_str()) != 0) {
-        throwSystemError("无法把恢复日志移到一旁（数据包没有改动）", journal, errno);
+        throwSystemError(messages::text(messages::kCannotSetAside), journal, errno);
     }
     syncDirectory(calls, journal.parent_path());
     return kept;
@@ -128,23 +130,23 @@ std::filesystem::path defaultStateDirectory() {
 void requireOwnFolder(SystemCalls& calls, const std::filesystem::path& folder) {
     struct stat st {};
     if (calls.lstat(folder.c_str(), &st) != 0) {
-        throwSystemError("无法检查状态文件夹", folder, errno);
+        throwSystemError(messages::text(messages::kCannotCheckStateFolder), folder, errno);
     }
     std::string wrong;
     if (S_ISLNK(st.st_mode)) {
-        wrong = "它是一个符号链接";
+        wrong = messages::text(messages::kIsALink);
     } else if (!S_ISDIR(st.st_mode)) {
-        wrong = "它不是文件夹";
+        wrong = messages::text(messages::kIsNotAFolder);
     } else if (st.st_uid != ::geteuid()) {
-        wrong = "它属于另一个用户（" + std::to_string(st.st_uid) + "）";
+        wrong = messages::text(messages::kBelongsToUser, {std::to_string(st.st_uid)});
     } else if ((st.st_mode & 07777) != 0700) {
         char mode[8];
         std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
-        wrong = std::string("它的权限是 ") + mode + "，而不是 0700";
+        wrong = messages::text(messages::kModeIsNot0700, {mode});
     }
     if (!wrong.empty()) {
-        throw PackError("状态文件夹 " + displayPath(folder) + " 不可信：" + wrong +
-                        "。其中的恢复日志不会被使用，也不会在其中写入恢复日志。");
+        throw PackError(
+            messages::text(messages::kUntrustedStateFolder, {displayPath(folder), wrong}));
     }
 }
 
@@ -152,7 +154,7 @@ OpenPack OpenPack::open(const std::filesystem::path& path, Access access,
                         const PackOptions& options) {
     // Never blocks: a FIFO or device opens at once and is refused as not a regular file.
     const int flags = (access == Access::ReadWrite ? O_RDWR : O_RDONLY) | O_NONBLOCK;
-    File file = File::open(*options.calls, path, flags, 0, "数据包");
+    File file = File::open(*options.calls, path, flags, 0, messages::text(messages::kThePack));
     (void)file.requireRegular();
     file.lock(access == Access::ReadWrite, options.lockWait, options.onWaiting);
     OpenPack pack(path, std::move(file), access, options);
@@ -172,17 +174,17 @@ OpenPack::OpenPack(std::filesystem::path path, File file, Access access, const P
     canonical_ = std::filesystem::canonical(path_, error);
     struct stat named {};
     if (!error && options_.calls->lstat(canonical_.c_str(), &named) != 0) {
-        throwSystemError("无法读取数据包的信息", canonical_, errno);
+        throwSystemError(messages::text(messages::kCannotStatPack), canonical_, errno);
     }
     if (error || named.st_dev != st.st_dev || named.st_ino != st.st_ino) {
-        throw PackError("数据包 " + displayPath(path_) + " 在打开时被移动或替换了，请重试");
+        throw PackError(messages::text(messages::kMovedWhileOpening, {displayPath(path_)}));
     }
 }
 
 std::size_t OpenPack::readSome(std::int64_t offset, std::span<char> buffer) {
     if (offset < 0) {
-        throw PackError("读取数据包 " + displayPath(path_) + " 失败：负的偏移 " +
-                        std::to_string(offset));
+        throw PackError(messages::text(messages::kNegativeOffset,
+                                       {displayPath(path_), std::to_string(offset)}));
     }
     return file_.readSome(offset, buffer);
 }
@@ -190,9 +192,9 @@ std::size_t OpenPack::readSome(std::int64_t offset, std::span<char> buffer) {
 void OpenPack::write(std::int64_t offset, std::span<const char> bytes) {
     // The pack is never resized: a write reaching past its end is a fault of the caller.
     if (offset < 0 || offset + static_cast<std::int64_t>(bytes.size()) > size_) {
-        throw PackError("拒绝写入数据包 " + displayPath(path_) + "：偏移 " +
-                        std::to_string(offset) + " 起的 " + std::to_string(bytes.size()) +
-                        " 字节超出了数据包的范围");
+        throw PackError(
+            messages::text(messages::kWriteOutsidePack, {displayPath(path_), std::to_string(offset),
+                                                         std::to_string(bytes.size())}));
     }
     writer().writeAll(offset, bytes);
 }
@@ -208,15 +210,16 @@ File& OpenPack::writer() {
     if (!recoveryWriter_) {
         // Still under the lock this object holds through its first descriptor.
         try {
-            File w = File::open(*options_.calls, canonical_, O_RDWR | O_NONBLOCK, 0, "数据包");
+            File w = File::open(*options_.calls, canonical_, O_RDWR | O_NONBLOCK, 0,
+                                messages::text(messages::kThePack));
             const struct stat st = w.requireRegular();
             if (st.st_dev != device_ || st.st_ino != inode_) {
-                throw PackError("数据包 " + displayPath(path_) + " 在打开时被移动或替换了");
+                throw PackError(
+                    messages::text(messages::kMovedWhileRecovering, {displayPath(path_)}));
             }
             recoveryWriter_.emplace(std::move(w));
         } catch (const PackError& e) {
-            throw PackError(std::string("数据包有一次中断的保存需要恢复，但不能写入它。") +
-                            e.what());
+            throw PackError(messages::text(messages::kCannotWriteToRecover, {e.what()}));
         }
     }
     return *recoveryWriter_;
@@ -234,7 +237,7 @@ std::filesystem::path OpenPack::journalInStateDirectory() const {
 }
 
 std::string OpenPack::name() const {
-    return "数据包 " + displayPath(path_);
+    return messages::text(messages::kPackNamed, {displayPath(path_)});
 }
 
 void OpenPack::close() {
@@ -272,7 +275,7 @@ void OpenPack::recoverFrom(const std::filesystem::path& journalPath, bool inStat
         // A state folder another user made and closed must not keep the pack from opening:
         // the check below says whose it is.
         if (!inStateDirectory || error != EACCES) {
-            throwSystemError("无法检查恢复日志", journalPath, error);
+            throwSystemError(messages::text(messages::kCannotCheckJournal), journalPath, error);
         }
     }
     if (inStateDirectory) {
@@ -281,16 +284,16 @@ void OpenPack::recoverFrom(const std::filesystem::path& journalPath, bool inStat
             requireOwnFolder(calls, journalPath.parent_path());
         } catch (const PackError& e) {
             notApplied(journalPath, {},
-                       (seen ? "发现恢复日志 " + shown + "，但没有使用它"
-                             : "无法查看恢复日志的位置 " + shown) +
-                           "，数据包没有改动：" + e.what());
+                       messages::text(seen ? messages::kJournalFoundUnused
+                                           : messages::kJournalPlaceUnreadable,
+                                      {shown, e.what()}));
             return;
         }
     }
     std::optional<File> journalFile;
     try {
-        journalFile =
-            File::openIfExists(calls, journalPath, O_RDONLY | O_NONBLOCK | O_NOFOLLOW, "恢复日志");
+        journalFile = File::openIfExists(calls, journalPath, O_RDONLY | O_NONBLOCK | O_NOFOLLOW,
+                                         messages::text(messages::kTheJournal));
     } catch (const PackSystemError& e) {
         if (e.error() != ELOOP) {
             throw;
@@ -298,23 +301,19 @@ void OpenPack::recoverFrom(const std::filesystem::path& journalPath, bool inStat
     }
     if (!journalFile) {
         if (S_ISLNK(entry.st_mode)) {
-            notApplied(journalPath, {},
-                       "恢复日志的位置 " + shown +
-                           " 是一个符号链接，没有使用它，数据包没有改动。请检查并删除它。");
+            notApplied(journalPath, {}, messages::text(messages::kJournalIsALink, {shown}));
         }
         return;
     }
     const struct stat st = journalFile->status();
     if (!S_ISREG(st.st_mode)) {
-        notApplied(journalPath, {},
-                   "恢复日志的位置 " + shown +
-                       " 不是普通文件，没有使用它，数据包没有改动。请检查并删除它，否则无法保存。");
+        notApplied(journalPath, {}, messages::text(messages::kJournalNotRegular, {shown}));
         return;
     }
     if (st.st_uid != ::geteuid() && st.st_uid != owner_) {
-        notApplied(journalPath, {},
-                   "恢复日志 " + shown + " 属于另一个用户（" + std::to_string(st.st_uid) +
-                       "），没有使用它，数据包没有改动。请检查并删除它。");
+        notApplied(
+            journalPath, {},
+            messages::text(messages::kJournalOfOtherUser, {shown, std::to_string(st.st_uid)}));
         return;
     }
     const JournalReading reading =
@@ -329,10 +328,8 @@ void OpenPack::recoverFrom(const std::filesystem::path& journalPath, bool inStat
         // Without sector hashes there is no telling our writes from anyone else's.
         const std::filesystem::path kept = setAside(calls, journalPath, ".unapplied");
         notApplied(kept, journal.records,
-                   "恢复日志 " + shown + " 是旧版本写的，记录了一次中断的保存（" +
-                       describe(journal.records) +
-                       "）。它没有被使用，数据包没有改动，日志已保留为 " + displayPath(kept) +
-                       "。这条记录可能只写入了一部分：请检查它，如果已损坏，请从备份恢复数据包。");
+                   messages::text(messages::kJournalOlderFormat,
+                                  {shown, describe(journal.records), displayPath(kept)}));
         return;
     }
     const bool headerHolds = reading.state == JournalReading::State::Whole ||
@@ -345,25 +342,17 @@ void OpenPack::recoverFrom(const std::filesystem::path& journalPath, bool inStat
 
     if (reading.state != JournalReading::State::Whole && !packUntouched) {
         const std::filesystem::path kept = setAside(calls, journalPath, ".damaged");
-        std::string message = "恢复日志 " + shown + " 已损坏（校验和不符），没有使用它，已保留为 " +
-                              displayPath(kept) + "。数据包没有被改动。";
+        std::string message = messages::text(messages::kJournalDamaged, {shown, displayPath(kept)});
         if (reading.state == JournalReading::State::Unreadable) {
-            message +=
-                journal.records.empty()
-                    ? std::string("日志中读不出中断的保存写的是哪条记录；如果上次保存被中断，"
-                                  "请检查那次保存的记录。")
-                    : "日志中读出（未经校验）的" + describe(journal.records) +
-                          "；如果上次保存被中断，请检查这些记录。";
+            message += journal.records.empty() ? messages::text(messages::kDamagedNamesNothing)
+                                               : messages::text(messages::kDamagedNamesUnverified,
+                                                                {describe(journal.records)});
         } else if (!ofThisPack) {
-            message += "日志属于另一个文件或数据包的另一个大小（" + describe(journal.records) +
-                       "），与此数据包无关。";
+            message += messages::text(messages::kDamagedOtherPack, {describe(journal.records)});
         } else if (count.other == 0 && count.old == 0) {
-            message += "中断的保存（" + describe(journal.records) +
-                       "）已经完整写入数据包：这些记录是新的内容。";
+            message += messages::text(messages::kDamagedAllNew, {describe(journal.records)});
         } else {
-            message += "注意：中断的保存（" + describe(journal.records) +
-                       "）可能只写入了一部分，这些记录可能已损坏。请从备份恢复这些记录，"
-                       "或重新编辑并保存它们。";
+            message += messages::text(messages::kDamagedTorn, {describe(journal.records)});
         }
         recoveries_.push_back({Recovery::Kind::Damaged,
                                journal.records.empty() ? RecordPlace{} : journal.records.front(),
@@ -373,13 +362,12 @@ void OpenPack::recoverFrom(const std::filesystem::path& journalPath, bool inStat
 
     if (!ofThisPack || count.other > 0) {
         const std::filesystem::path kept = setAside(calls, journalPath, ".unapplied");
-        notApplied(
-            kept, journal.records,
-            "恢复日志 " + shown + " 记录了一次中断的保存（" + describe(journal.records) +
-                "），但数据包" +
-                (ofThisPack ? "在那之后又被别的程序改动过" : "已是另一个文件或大小已经不同") +
-                "，所以没有用它恢复，数据包没有改动。日志已保留为 " + displayPath(kept) +
-                "。请检查这些记录；如果它们已损坏，请从备份恢复数据包。");
+        notApplied(kept, journal.records,
+                   messages::text(messages::kJournalUnapplied,
+                                  {shown, describe(journal.records),
+                                   messages::text(ofThisPack ? messages::kChangedByAnother
+                                                             : messages::kOtherFileOrSize),
+                                   displayPath(kept)}));
         return;
     }
 
@@ -388,17 +376,15 @@ void OpenPack::recoverFrom(const std::filesystem::path& journalPath, bool inStat
     }
     journalFile.reset();
     if (calls.unlink(journalPath.c_str()) != 0) {
-        throwSystemError("记录已恢复，但无法删除恢复日志", journalPath, errno);
+        throwSystemError(messages::text(messages::kRestoredButJournalStays), journalPath, errno);
     }
     syncDirectory(calls, journalPath.parent_path());
-    recoveries_.push_back({Recovery::Kind::RolledBack,
-                           journal.records.empty() ? RecordPlace{} : journal.records.front(),
-                           journalPath,
-                           count.fresh > 0 ? "上次保存（" + describe(journal.records) +
-                                                 "）时被中断，已从恢复日志恢复了原来的内容。"
-                                           : "上次保存（" + describe(journal.records) +
-                                                 "）在改动数据包之前就中断了，数据包没有改变。",
-                           journal.records});
+    recoveries_.push_back(
+        {Recovery::Kind::RolledBack,
+         journal.records.empty() ? RecordPlace{} : journal.records.front(), journalPath,
+         messages::text(count.fresh > 0 ? messages::kRolledBack : messages::kNeverWritten,
+                        {describe(journal.records)}),
+         journal.records});
 }
 
 // Copies every block's old bytes from the journal file back into the pack, piece by piece, each
@@ -420,9 +406,8 @@ void OpenPack::restoreBlocks(File& journalFile, const JournalReading& reading) {
                 }
             }
             if (!whole || piece.empty()) {
-                throw PackError("恢复日志 " + displayPath(journalFile.path()) +
-                                " 在恢复时读出的内容与它的校验和不符，恢复没有完成；日志已保留，"
-                                "下次打开数据包时会再试。");
+                throw PackError(messages::text(messages::kJournalChangedWhileRestoring,
+                                               {displayPath(journalFile.path())}));
             }
             out.writeAll(b.offset + done, piece);
             done += static_cast<std::int64_t>(piece.size());

@@ -1,5 +1,7 @@
 #include "PackError.h"
 
+#include "PackMessages.h"
+
 #include <cerrno>
 #include <cstring>
 
@@ -10,7 +12,8 @@ std::string displayPath(const std::filesystem::path& path) {
 }
 
 void throwSystemError(const std::string& what, const std::filesystem::path& path, int error) {
-    std::string message = what + " " + displayPath(path) + "：" + std::strerror(error);
+    std::string message =
+        messages::text(messages::kSystemError, {what, displayPath(path), std::strerror(error)});
     if (error == EWOULDBLOCK) {
         throw PackLockedError(message);
     }

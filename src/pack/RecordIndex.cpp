@@ -1,6 +1,7 @@
 #include "RecordIndex.h"
 
 #include "CodePage.h"
+#include "PackMessages.h"
 #include "Scanner.h"
 
 #include <algorithm>
@@ -92,7 +93,8 @@ std::u16string recordName(Storage& pack, const FileRange& file, const ScanRules&
 } // namespace
 
 std::string describePlace(const RecordPlace& place) {
-    return "偏移 " + std::to_string(place.offset) + "，长度 " + std::to_string(place.length);
+    return messages::text(messages::kPlace,
+                          {std::to_string(place.offset), std::to_string(place.length)});
 }
 
 RecordPlace RecordIndex::place(std::size_t n) const {
@@ -103,12 +105,12 @@ RecordPlace RecordIndex::place(std::size_t n) const {
 }
 
 RecordIndex buildItemIndex(Storage& pack, const FileRange& itemFile, RecordNames names) {
-    checkRange(itemFile, pack.size(), "物品文件的位置");
+    checkRange(itemFile, pack.size(), messages::text(messages::kItemFilePlace));
     return buildIndex(pack, itemFile, kItemRules, names, itemNameAt);
 }
 
 RecordIndex buildPeriodIndex(Storage& pack, const FileRange& periodFile, RecordNames names) {
-    checkRange(periodFile, pack.size(), "时期文件的位置");
+    checkRange(periodFile, pack.size(), messages::text(messages::kPeriodFilePlace));
     return buildIndex(pack, periodFile, kPeriodRules, names, periodNameAt);
 }
 

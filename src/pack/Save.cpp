@@ -26,6 +26,7 @@
 
 #include "Journal.h"
 #include "PackError.h"
+#include "PackMessages.h"
 #include "Record.h"
 
 #include <algorithm>
@@ -51,8 +52,7 @@ std::optional<SaveRefusal> nulRefusal(std::u16string_view text) {
     const std::size_t at = text.find(u'\0');
     if (at != std::u16string_view::npos && text.find_first_not_of(u'\0', at) != text.npos) {
         return refusal(SaveRefusal::Reason::NulCharacter,
-                       "文本的第 " + std::to_string(at + 1) +
-                           " 个字符是空字符（U+0000），它会让记录提前结束，因此没有保存");
+                       messages::text(messages::kNulInText, {std::to_string(at + 1)}));
     }
     return std::nullopt;
 }
@@ -60,13 +60,15 @@ std::optional<SaveRefusal> nulRefusal(std::u16string_view text) {
 // The refusal for text whose BIG5 form is `big5`, or nothing.
 std::optional<SaveRefusal> refusalFor(const encoding::Encoded& big5, std::int64_t recordLength) {
     if (!big5.complete()) {
-        SaveRefusal r = refusal(SaveRefusal::Reason::UnheldCharacters,
-                                "以下字符无法以BIG5保存：" + encoding::describeUnheld(big5.unheld));
+        SaveRefusal r = refusal(
+            SaveRefusal::Reason::UnheldCharacters,
+            messages::text(messages::kUnheldInBig5, {encoding::describeUnheld(big5.unheld)}));
         r.unheld = big5.unheld;
         return r;
     }
     if (static_cast<std::int64_t>(big5.bytes.size()) != recordLength) {
-        SaveRefusal r = refusal(SaveRefusal::Reason::WrongLength, std::string(kWrongLengthMessage));
+        SaveRefusal r =
+            refusal(SaveRefusal::Reason::WrongLength, messages::text(messages::kWrongLength));
         r.expectedLength = recordLength;
         r.actualLength = static_cast<std::int64_t>(big5.bytes.size());
         return r;
@@ -84,15 +86,14 @@ PlannedEdit plan(Storage& pack, const RecordEdit& edit) {
     const RecordPlace& place = edit.place;
     if (place.offset < 0 || place.length < 0 || place.offset > pack.size() - place.length) {
         return {{refusal(SaveRefusal::Reason::OutsidePack,
-                         "记录（" + describePlace(place) + "）不在数据包之内，不能保存"),
+                         messages::text(messages::kOutsidePack, {describePlace(place)})),
                  false},
                 {}};
     }
     const std::string oldBytes = pack.read(place.offset, static_cast<std::size_t>(place.length));
     if (edit.expectedBytes && *edit.expectedBytes != oldBytes) {
         return {{refusal(SaveRefusal::Reason::ChangedSinceLoaded,
-                         "数据包中的这条记录（" + describePlace(place) +
-                             "）在读取之后已被改动，没有保存。请重新读取。"),
+                         messages::text(messages::kChangedSinceLoaded, {describePlace(place)})),
                  false},
                 {}};
     }
@@ -100,8 +101,7 @@ PlannedEdit plan(Storage& pack, const RecordEdit& edit) {
     // the user never touched.
     if (const auto unstable = encoding::firstUnstableByte(CodePage::Big5, shownBytes(oldBytes))) {
         return {{refusal(SaveRefusal::Reason::UnstableBytes,
-                         "这条记录在第 " + std::to_string(*unstable + 1) +
-                             " 个字节处含有不是有效BIG5的字节，保存会改变它们，因此没有保存"),
+                         messages::text(messages::kUnstableBytes, {std::to_string(*unstable + 1)})),
                  false},
                 {}};
     }
@@ -128,8 +128,8 @@ std::vector<PlannedEdit> planAll(Storage& pack, std::span<const RecordEdit> edit
             if (x.offset < y.offset + y.length && y.offset < x.offset + x.length) {
                 for (const std::size_t n : {a, b}) {
                     planned[n].outcome = {refusal(SaveRefusal::Reason::Overlapping,
-                                                  "记录（" + describePlace(edits[n].place) +
-                                                      "）与同一次保存中的另一条记录重叠，没有保存"),
+                                                  messages::text(messages::kOverlapping,
+                                                                 {describePlace(edits[n].place)})),
                                           false};
                 }
             }
@@ -210,7 +210,7 @@ public:
                 stateFirst ? create(pack.journalBesidePack()) : createInStateDirectory(pack, false);
         }
         if (!file) {
-            throwSystemError("无法创建恢复日志，数据包没有改动", path_, EACCES);
+            throwSystemError(messages::text(messages::kCannotCreateJournal), path_, EACCES);
         }
         // Written under its unfinished name and renamed into place once durable, so that a
         // journal in place is always complete (a kill before that leaves only the unfinished
@@ -223,27 +223,27 @@ public:
             if (calls_.renameNoReplace(unfinished.c_str(), path_.c_str()) != 0) {
                 const int error = errno;
                 if (error == EEXIST) {
-                    throw PackError("恢复日志的位置 " + displayPath(path_) +
-                                    " 已被另一个文件占用。请检查并删除它，然后再保存");
+                    throw PackError(
+                        messages::text(messages::kJournalPlaceTaken, {displayPath(path_)}));
                 }
-                throwSystemError("无法把恢复日志放到位", path_, error);
+                throwSystemError(messages::text(messages::kCannotPlaceJournal), path_, error);
             }
         } catch (const PackError& e) {
             calls_.unlink(unfinished.c_str()); // never applied: the pack is not touched yet
-            throw PackError(std::string(e.what()) + "。数据包没有改动。");
+            throw PackError(messages::text(messages::kPackUntouched, {e.what()}));
         }
         try {
             syncDirectory(calls_, path_.parent_path());
         } catch (const PackError& e) {
             calls_.unlink(path_.c_str());
-            throw PackError(std::string(e.what()) + "。数据包没有改动。");
+            throw PackError(messages::text(messages::kPackUntouched, {e.what()}));
         }
     }
 
     // Unlinks the journal: the save is committed once this returns.
     void unlink() {
         if (calls_.unlink(path_.c_str()) != 0) {
-            throwSystemError("无法删除恢复日志", path_, errno);
+            throwSystemError(messages::text(messages::kCannotRemoveJournal), path_, errno);
         }
     }
 
@@ -290,8 +290,7 @@ private:
             if (quietly) {
                 return std::nullopt;
             }
-            throw PackError(std::string(e.what()) +
-                            "数据包所在的文件夹不能写入，因此没有保存，数据包没有改动。");
+            throw PackError(messages::text(messages::kFolderNotWritable, {e.what()}));
         }
         return create(journal);
     }
@@ -303,17 +302,16 @@ private:
         try {
             return File::open(calls_, unfinished,
                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK, 0600,
-                              "恢复日志");
+                              messages::text(messages::kTheJournal));
         } catch (const PackSystemError& e) {
             if (e.error() == EACCES || e.error() == EROFS || e.error() == EPERM) {
                 return std::nullopt;
             }
             if (e.error() == EEXIST) {
-                throw PackError(
-                    "恢复日志的位置 " + displayPath(unfinished) +
-                    " 已被另一个文件占用，数据包没有改动。请检查并删除它，然后再保存。");
+                throw PackError(messages::text(messages::kJournalPlaceTakenUntouched,
+                                               {displayPath(unfinished)}));
             }
-            throw PackError(std::string(e.what()) + "。数据包没有改动。");
+            throw PackError(messages::text(messages::kPackUntouched, {e.what()}));
         }
     }
 
@@ -324,13 +322,12 @@ private:
 std::string newJournal(OpenPack& pack, const Journal& journal) {
     unsigned char nonce[16];
     if (pack.options().calls->getrandom(nonce, sizeof nonce) != static_cast<int>(sizeof nonce)) {
-        throwSystemError("无法为恢复日志取得随机数，数据包没有改动", pack.path(), errno);
+        throwSystemError(messages::text(messages::kNoRandom), pack.path(), errno);
     }
     try {
         return serializeJournal(journal, nonce);
     } catch (const std::length_error&) {
-        throw PackError(
-            "这次保存涉及的记录太多，恢复日志无法记录它们，因此没有保存，数据包没有改动。");
+        throw PackError(messages::text(messages::kTooManyRecords));
     }
 }
 
@@ -369,8 +366,7 @@ void writeBlocks(OpenPack& pack, const Plan& plan, const SaveHooks& hooks) {
     for (std::size_t n = 0; n < plan.newBlocks.size(); ++n) {
         const JournalBlock& b = plan.journal.blocks[n];
         if (pack.read(b.offset, static_cast<std::size_t>(b.length)) != plan.newBlocks[n]) {
-            throw PackError("写入数据包 " + displayPath(pack.path()) +
-                            " 后读回的内容与写入的内容不一致");
+            throw PackError(messages::text(messages::kReadBackDiffers, {displayPath(pack.path())}));
         }
     }
 }
@@ -380,7 +376,7 @@ template <typename Step> auto untouchedOnFailure(Step work) {
     try {
         return work();
     } catch (const PackError& e) {
-        throw PackError(std::string(e.what()) + "。数据包没有改动。");
+        throw PackError(messages::text(messages::kPackUntouched, {e.what()}));
     }
 }
 
@@ -436,17 +432,15 @@ TransactionResult saveRecords(OpenPack& pack, std::span<const RecordEdit> edits,
                 (void)journal.syncRemoval();
             } catch (const PackError&) {
             }
-            throw PackError(std::string(e.what()) + "。保存没有完成，数据包没有改动。");
+            throw PackError(messages::text(messages::kSaveNotDone, {e.what()}));
         }
-        throw PackRestorePendingError(std::string(e.what()) + "。保存没有完成；恢复日志 " +
-                                      displayPath(journal.path()) +
-                                      " 已保留，下次打开数据包时会恢复这些记录原来的内容。");
+        throw PackRestorePendingError(
+            messages::text(messages::kRestorePending, {e.what(), displayPath(journal.path())}));
     }
     step(hooks, SaveStep::JournalRemoved);
     result.written = true;
     if (const auto failed = journal.syncRemoval()) {
-        result.warnings.push_back("记录已保存，但无法确认恢复日志的删除已写入磁盘（" + *failed +
-                                  "）。如果在此之前断电，下次打开数据包时可能会恢复原来的内容。");
+        result.warnings.push_back(messages::text(messages::kRemovalNotDurable, {*failed}));
     }
     step(hooks, SaveStep::Committed);
     return result;

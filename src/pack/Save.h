@@ -72,8 +72,6 @@ struct SaveHooks {
     std::function<void(SaveStep)> onStep;
 };
 
-// The message "数据长度不正确" of a length that does not match.
-inline constexpr std::string_view kWrongLengthMessage = "数据长度不正确";
 
 // Checks the text against the record without touching the pack: a refusal, or nothing.
 // Text holding U+0000 is refused.

@@ -1,6 +1,7 @@
 #include "Storage.h"
 
 #include "PackError.h"
+#include "PackMessages.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,9 +11,9 @@ namespace velmo::pack {
 void Storage::readExactly(std::int64_t offset, std::span<char> buffer) {
     const std::size_t got = readSome(offset, buffer);
     if (got != buffer.size()) {
-        throw PackError("读取 " + name() + " 失败：在偏移 " + std::to_string(offset) + " 处应读 " +
-                        std::to_string(buffer.size()) + " 字节，文件只剩 " + std::to_string(got) +
-                        " 字节");
+        throw PackError(messages::text(
+            messages::kShortRead,
+            {name(), std::to_string(offset), std::to_string(buffer.size()), std::to_string(got)}));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "Fitting.h"
 
 #include "CodePage.h"
+#include "PackMessages.h"
 #include "RecordMessages.h"
 
 #include <vector>

@@ -1,6 +1,7 @@
 // The catalogue of messages: every text in both languages, facts in place, and the language
 // taken from the locale as the window takes it.
 #include "Fitting.h"
+#include "PackMessages.h"
 #include "RecordMessages.h"
 #include "TextForms.h"
 
