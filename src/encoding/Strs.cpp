@@ -73,8 +73,12 @@ char* convertRunThroughIcu(std::string_view run, std::size_t rest, CodePage from
 
 // BIG5 <-> GBK: each valid character through the direct table, anything else (invalid or
 // unassigned bytes) through ICU, decoded and encoded back exactly as a plain ICU round trip does.
+// The plain conversions are compiled without any of the report's code: a check for it in the
+// loop, even one never taken, left GCC short of registers, so that the output pointer went to
+// memory and back for every character (a tenth slower than without the report).
+template <bool kReport>
 std::string convertPage(std::string_view input, CodePage from, CodePage to,
-                        Substitutes* substitutes = nullptr) {
+                        [[maybe_unused]] Substitutes* substitutes) {
     const std::string_view in = upToFirstZero(input);
     const detail::DirectTable& direct = detail::directTable(from, to);
     const bool asciiUnchanged = detail::asciiPassesUnchanged(from, to);
@@ -105,10 +109,12 @@ std::string convertPage(std::string_view input, CodePage from, CodePage to,
             consumed = 2;
         }
         if (e != 0) [[likely]] {
-            if (!(e & detail::kHeld) && substitutes != nullptr) [[unlikely]] {
-                const std::size_t index =
-                    consumed == 1 ? p[i] : detail::sequenceIndex(p[i], p[i + 1]);
-                substitutes->add(detail::unitTable(from)[index]);
+            if constexpr (kReport) {
+                if (!(e & detail::kHeld)) [[unlikely]] {
+                    const std::size_t index =
+                        consumed == 1 ? p[i] : detail::sequenceIndex(p[i], p[i + 1]);
+                    substitutes->add(detail::unitTable(from)[index]);
+                }
             }
             o[0] = static_cast<char>(e & 0xFFu);
             o[1] = static_cast<char>((e >> 8) & 0xFFu);
@@ -198,11 +204,11 @@ std::size_t convertPageExactlyInPlace(CodePage from, CodePage to, char* bytes, s
 namespace Strs {
 
 std::string BIG5ToGBT(std::string_view big5) {
-    return convertPage(big5, CodePage::Big5, CodePage::Gbk);
+    return convertPage<false>(big5, CodePage::Big5, CodePage::Gbk, nullptr);
 }
 
 std::string GBTToBIG5(std::string_view gbk) {
-    return convertPage(gbk, CodePage::Gbk, CodePage::Big5);
+    return convertPage<false>(gbk, CodePage::Gbk, CodePage::Big5, nullptr);
 }
 
 std::string GBTToGBS(std::string_view gbk) {
@@ -214,11 +220,11 @@ std::string GBSToGBT(std::string_view gbk) {
 }
 
 std::string BIG5ToGBTWithReport(std::string_view big5, Substitutes& substitutes) {
-    return convertPage(big5, CodePage::Big5, CodePage::Gbk, &substitutes);
+    return convertPage<true>(big5, CodePage::Big5, CodePage::Gbk, &substitutes);
 }
 
 std::string GBTToBIG5WithReport(std::string_view gbk, Substitutes& substitutes) {
-    return convertPage(gbk, CodePage::Gbk, CodePage::Big5, &substitutes);
+    return convertPage<true>(gbk, CodePage::Gbk, CodePage::Big5, &substitutes);
 }
 
 std::string GBTToGBSWithReport(std::string_view gbk, Substitutes& substitutes) {
