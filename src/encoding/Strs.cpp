@@ -6,9 +6,14 @@
 #include "PageTables.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -44,10 +49,10 @@ public:
     }
     char* begin() { return bytes_.data(); }
 
-    // The bytes up to `end`, cut at the first zero byte.
-    std::string take(char* end) {
+    // The bytes up to `end`, cut at the first zero byte if `mayHoldZero`.
+    std::string take(char* end, bool mayHoldZero) {
         bytes_.resize(static_cast<std::size_t>(end - bytes_.data()));
-        return cutAtFirstZero(std::move(bytes_));
+        return mayHoldZero ? cutAtFirstZero(std::move(bytes_)) : std::move(bytes_);
     }
 
 private:
@@ -55,10 +60,128 @@ private:
     std::string bytes_;
 };
 
+constexpr bool kLittleEndian = std::endian::native == std::endian::little;
+
+std::uint64_t load8(const unsigned char* p) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    return word;
+}
+
+// Bit 7 of each of the eight bytes of a word loaded by load8(), and of those at offsets 0, 2,
+// 4 and 6 only.
+constexpr std::uint64_t kHighBits = 0x8080'8080'8080'8080u;
+constexpr std::uint64_t kEvenHighBits =
+    kLittleEndian ? 0x0080'0080'0080'0080u : 0x8000'8000'8000'8000u;
+
+// Offset of the first byte whose bit 7 is among `high` (bits of kHighBits, at least one).
+std::size_t firstHighByte(std::uint64_t high) {
+    return static_cast<std::size_t>(kLittleEndian ? std::countr_zero(high)
+                                                  : std::countl_zero(high)) /
+           8;
+}
+
+// Writes both bytes of a table entry; the second is dropped again when the entry has one.
+void putPair(char* o, std::uint32_t e) {
+    if constexpr (kLittleEndian) {
+        std::memcpy(o, &e, 2);
+    } else {
+        o[0] = static_cast<char>(e & 0xFFu);
+        o[1] = static_cast<char>((e >> 8) & 0xFFu);
+    }
+}
+
+// What a table entry must hold for its character to be written without a closer look: two
+// bytes out (never fewer: one-byte entries are the substitute or a best fit) and, for a
+// report, the character's own.
+template <bool kReport>
+constexpr std::uint32_t kPlainPair = (2u << 16) | (kReport ? detail::kHeld : 0u);
+
+constexpr std::size_t kBlock = 64;
+
+// Bit k set where byte k of the kBlock bytes at `p` is 0x80 or above.
+std::uint64_t highBytes(const unsigned char* p) {
+#if defined(__SSE2__)
+    std::uint64_t high = 0;
+    for (std::size_t k = 0; k < kBlock; k += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
+        high |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(v))) << k;
+    }
+    return high;
+#else
+    std::uint64_t high = 0;
+    for (std::size_t k = 0; k < kBlock; ++k) {
+        high |= static_cast<std::uint64_t>(p[k] >> 7) << k;
+    }
+    return high;
+#endif
+}
+
+// The lead bytes of a block whose bytes of 0x80 and above are `high`. Its first byte starts a
+// character, or is the second byte of one begun in the block before when `trailFirst` (0 or 1)
+// is 1. Each run of such bytes then begins at a character's start (a byte below 0x80 before it
+// is a character by itself or ends a double-byte one), so every other byte of a run, from its
+// first one, is a lead byte: those at even offsets in runs that begin at an even offset, those
+// at odd offsets in the others. Adding its first bit to a run clears it, so adding the first
+// bits of the runs at odd offsets leaves the runs at even offsets alone.
+std::uint64_t leadBytes(std::uint64_t high, std::uint64_t trailFirst) {
+    constexpr std::uint64_t kEven = 0x5555'5555'5555'5555u;
+    high &= ~trailFirst;
+    const std::uint64_t runStarts = high & ~(high << 1);
+    const std::uint64_t evenRuns = high & (high + (runStarts & ~kEven));
+    return (evenRuns & kEven) | (high & ~evenRuns & ~kEven);
+}
+
+struct Position {
+    std::size_t in;
+    char* out;
+};
+
+// Converts text a block of kBlock bytes at a time from `i`, a character's start, for as long as
+// every character keeps its place: the ASCII characters pass unchanged (the caller makes sure)
+// and each double-byte character becomes two bytes, its entry of kPlainPair. A block is copied
+// and its double-byte characters then written over their own bytes. Returns the start of the
+// first character of the block it stopped at (a block that holds any other character, or the
+// last kBlock bytes of the text), with the output written up to there.
+//
+// The text of a pack is mostly such characters. Found by bit arithmetic on a whole block, the
+// lead bytes need no branch on each character's kind, which the character-at-a-time loop below
+// takes (and mispredicts wherever ASCII and double-byte characters meet). Neither ICU nor
+// iconv converts between the two pages at anything like this speed (a fifth of it or less,
+// bench/EncodingBench.cpp), hence code of its own. Kept out of line, so that the calls into ICU
+// in the caller's loop take none of its registers.
+template <bool kReport>
+[[gnu::noinline]] Position convertBlocks(const unsigned char* p, std::size_t n, std::size_t i,
+                                         char* o, const detail::DirectTable& direct) {
+    std::uint64_t trailFirst = 0;
+    char pending = 0; // the output byte of a block's first byte when that is a trail byte
+    while (i + kBlock < n) { // (a lead byte at the end of a block reads one byte more)
+        const std::uint64_t leads = leadBytes(highBytes(p + i), trailFirst);
+        std::memcpy(o, p + i, kBlock);
+        o[0] = trailFirst != 0 ? pending : o[0];
+        std::uint32_t all = ~0u;
+        std::uint32_t last = 0;
+        for (std::uint64_t l = leads; l != 0; l &= l - 1) {
+            const auto k = static_cast<std::size_t>(std::countr_zero(l));
+            last = direct[detail::sequenceIndexAt(p + i + k)];
+            all &= last;
+            putPair(o + k, last);
+        }
+        if ((all & kPlainPair<kReport>) != kPlainPair<kReport>) {
+            break;
+        }
+        trailFirst = leads >> (kBlock - 1);
+        pending = static_cast<char>((last >> 8) & 0xFFu);
+        i += kBlock;
+        o += kBlock;
+    }
+    return {i + trailFirst, o + trailFirst};
+}
+
 // Appends what a plain ICU round trip gives for a run the direct table does not cover, keeping
-// room for the `rest` input bytes after it.
+// room for the `rest` input bytes after it. Sets `zeroWritten` if that holds a zero byte.
 char* convertRunThroughIcu(std::string_view run, std::size_t rest, CodePage from, CodePage to,
-                           Output& out, char* o, Substitutes* substitutes) {
+                           Output& out, char* o, Substitutes* substitutes, bool& zeroWritten) {
     const std::u16string text = detail::threadConverter(from).toUnicode(run);
     if (substitutes != nullptr) {
         for (const auto& unheld : velmo::encoding::encode(to, text).unheld) {
@@ -66,6 +189,7 @@ char* convertRunThroughIcu(std::string_view run, std::size_t rest, CodePage from
         }
     }
     const std::string bytes = detail::threadConverter(to).fromUnicode(text);
+    zeroWritten = zeroWritten || bytes.find('\0') != std::string::npos;
     o = out.reserve(o, bytes.size() + rest);
     std::memcpy(o, bytes.data(), bytes.size());
     return o + bytes.size();
@@ -87,46 +211,82 @@ std::string convertPage(std::string_view input, CodePage from, CodePage to,
 
     Output out(n);
     char* o = out.begin();
+    bool zeroWritten = false; // table hits never write one
     std::size_t i = 0;
     while (i < n) {
-        std::uint32_t e = 0;
-        std::size_t consumed = 1;
-        if (p[i] < 0x80) {
-            // Keys, numbers and line breaks of a record come eight bytes at a time.
-            if (asciiUnchanged && i + 8 <= n) {
-                std::uint64_t word;
-                std::memcpy(&word, p + i, 8);
-                if ((word & 0x8080808080808080u) == 0) {
+        if (asciiUnchanged) {
+            const Position at = convertBlocks<kReport>(p, n, i, o, direct);
+            i = at.in;
+            o = at.out;
+        }
+        // Character by character through the block that stopped the above, or to the end.
+        const std::size_t until = std::min(n, i + kBlock);
+        while (i < until) {
+            if (p[i] < 0x80) {
+                // Keys, numbers and line breaks: eight bytes are copied at a time and those
+                // before the first high byte kept (the output has room for all eight).
+                if (asciiUnchanged && i + 8 <= n) {
+                    const std::uint64_t word = load8(p + i);
                     std::memcpy(o, &word, 8);
-                    o += 8;
-                    i += 8;
+                    const std::uint64_t high = word & kHighBits;
+                    const std::size_t kept = high == 0 ? 8 : firstHighByte(high);
+                    o += kept;
+                    i += kept;
                     continue;
                 }
-            }
-            e = direct[p[i]];
-        } else if (i + 1 < n) {
-            e = direct[detail::sequenceIndex(p[i], p[i + 1])];
-            consumed = 2;
-        }
-        if (e != 0) [[likely]] {
-            if constexpr (kReport) {
-                if (!(e & detail::kHeld)) [[unlikely]] {
-                    const std::size_t index =
-                        consumed == 1 ? p[i] : detail::sequenceIndex(p[i], p[i + 1]);
-                    substitutes->add(detail::unitTable(from)[index]);
+            } else {
+                // Four double-byte characters at a time while each is a lead byte's pair that
+                // the table turns into two bytes. Each lead byte is at a character's start, so
+                // the byte two further on is the next one's.
+                for (; i + 8 <= n; i += 8, o += 8) {
+                    if ((load8(p + i) & kEvenHighBits) != kEvenHighBits) {
+                        break;
+                    }
+                    const std::uint32_t e0 = direct[detail::sequenceIndexAt(p + i)];
+                    const std::uint32_t e1 = direct[detail::sequenceIndexAt(p + i + 2)];
+                    const std::uint32_t e2 = direct[detail::sequenceIndexAt(p + i + 4)];
+                    const std::uint32_t e3 = direct[detail::sequenceIndexAt(p + i + 6)];
+                    if ((e0 & e1 & e2 & e3 & kPlainPair<kReport>) != kPlainPair<kReport>) {
+                        break;
+                    }
+                    putPair(o, e0);
+                    putPair(o + 2, e1);
+                    putPair(o + 4, e2);
+                    putPair(o + 6, e3);
+                }
+                if (i == n) {
+                    break;
                 }
             }
-            o[0] = static_cast<char>(e & 0xFFu);
-            o[1] = static_cast<char>((e >> 8) & 0xFFu);
-            o += detail::packedLength(e);
-            i += consumed;
-            continue;
+            // One character, whichever kind.
+            std::uint32_t e = 0;
+            std::size_t consumed = 1;
+            if (p[i] < 0x80) {
+                e = direct[p[i]];
+            } else if (i + 1 < n) {
+                e = direct[detail::sequenceIndex(p[i], p[i + 1])];
+                consumed = 2;
+            }
+            if (e != 0) [[likely]] {
+                if constexpr (kReport) {
+                    if (!(e & detail::kHeld)) [[unlikely]] {
+                        const std::size_t index =
+                            consumed == 1 ? p[i] : detail::sequenceIndex(p[i], p[i + 1]);
+                        substitutes->add(detail::unitTable(from)[index]);
+                    }
+                }
+                putPair(o, e);
+                o += detail::packedLength(e);
+                i += consumed;
+                continue;
+            }
+            const std::size_t end = detail::segmentEnd(in, i);
+            o = convertRunThroughIcu(in.substr(i, end - i), n - end, from, to, out, o,
+                                     substitutes, zeroWritten);
+            i = end;
         }
-        const std::size_t end = detail::segmentEnd(in, i);
-        o = convertRunThroughIcu(in.substr(i, end - i), n - end, from, to, out, o, substitutes);
-        i = end;
     }
-    return out.take(o);
+    return out.take(o, zeroWritten);
 }
 
 template <class FormMapping>
