@@ -102,12 +102,12 @@ constexpr std::size_t kBlock = 64;
 // Bit k set where byte k of the kBlock bytes at `p` is 0x80 or above.
 std::uint64_t highBytes(const unsigned char* p) {
 #if defined(__SSE2__)
-    std::uint64_t high = 0;
-    for (std::size_t k = 0; k < kBlock; k += 16) {
+    const auto sixteen = [p](std::size_t k) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
-        high |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(v))) << k;
-    }
-    return high;
+        return static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(v))) << k;
+    };
+    static_assert(kBlock == 64);
+    return sixteen(0) | sixteen(16) | sixteen(32) | sixteen(48);
 #else
     std::uint64_t high = 0;
     for (std::size_t k = 0; k < kBlock; ++k) {
@@ -153,27 +153,41 @@ struct Position {
 template <bool kReport>
 [[gnu::noinline]] Position convertBlocks(const unsigned char* p, std::size_t n, std::size_t i,
                                          char* o, const detail::DirectTable& direct) {
+    // (a lead byte at the end of a block reads one byte more)
+    if (i + kBlock >= n) {
+        return {i, o};
+    }
+    std::memcpy(o, p + i, kBlock);
     std::uint64_t trailFirst = 0;
-    char pending = 0; // the output byte of a block's first byte when that is a trail byte
-    while (i + kBlock < n) { // (a lead byte at the end of a block reads one byte more)
-        const std::uint64_t leads = leadBytes(highBytes(p + i), trailFirst);
-        std::memcpy(o, p + i, kBlock);
-        o[0] = trailFirst != 0 ? pending : o[0];
+    for (;;) {
+        const unsigned char* const block = p + i;
+        const std::uint64_t leads = leadBytes(highBytes(block), trailFirst);
+        // The next block is copied before this one's characters are written: that way a
+        // character at the end writes the next block's first byte after the copy, and the bytes
+        // read below were not stored to just before at the same place of a 4 KiB page (which,
+        // input and output being alike in alignment, can hold the reads up).
+        const bool more = i + 2 * kBlock < n;
+        if (more) {
+            std::memcpy(o + kBlock, block + kBlock, kBlock);
+        } else {
+            std::memcpy(o + kBlock, block + kBlock, n - i - kBlock);
+        }
         std::uint32_t all = ~0u;
-        std::uint32_t last = 0;
         for (std::uint64_t l = leads; l != 0; l &= l - 1) {
-            const auto k = static_cast<std::size_t>(std::countr_zero(l));
-            last = direct[detail::sequenceIndexAt(p + i + k)];
-            all &= last;
-            putPair(o + k, last);
+            const unsigned k = static_cast<unsigned>(std::countr_zero(l));
+            const std::uint32_t e = direct[detail::sequenceIndexAt(block + k)];
+            all &= e;
+            putPair(o + k, e);
         }
         if ((all & kPlainPair<kReport>) != kPlainPair<kReport>) {
             break;
         }
         trailFirst = leads >> (kBlock - 1);
-        pending = static_cast<char>((last >> 8) & 0xFFu);
         i += kBlock;
         o += kBlock;
+        if (!more) {
+            break;
+        }
     }
     return {i + trailFirst, o + trailFirst};
 }
