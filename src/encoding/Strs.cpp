@@ -34,16 +34,18 @@ std::string cutAtFirstZero(std::string s) {
 
 // Output of the code page conversions, written in place. A table hit never yields more bytes
 // than it consumes, so the input's size (plus slack that lets a hit store two bytes blindly)
-// is enough for clean text; a run converted by ICU may need more and grows the string.
+// is enough for clean text; a run converted by ICU may need more and grows the string. Room is
+// made (zero-filled, as a string must be) a stretch at a time just before it is written over,
+// while it is still in the cache: filled all at once, a large output went through memory twice.
 class Output {
 public:
-    explicit Output(std::size_t inputSize) : bytes_(inputSize + kSlack, '\0') {}
+    explicit Output(std::size_t inputSize) { bytes_.reserve(inputSize + kSlack); }
 
-    // Room for `count` more bytes at `at`; returns where `at` now is.
+    // Room for `count` more bytes at `at` (and the slack after them); returns where `at` now is.
     char* reserve(char* at, std::size_t count) {
         const std::size_t used = static_cast<std::size_t>(at - bytes_.data());
         if (used + count + kSlack > bytes_.size()) {
-            bytes_.resize(2 * (used + count + kSlack));
+            bytes_.resize(used + count + kSlack);
         }
         return bytes_.data() + used;
     }
@@ -98,6 +100,8 @@ template <bool kReport>
 constexpr std::uint32_t kPlainPair = (2u << 16) | (kReport ? detail::kHeld : 0u);
 
 constexpr std::size_t kBlock = 64;
+// The conversion makes room for its output this many input bytes at a time.
+constexpr std::size_t kStretch = 16 << 10;
 
 // Bit k set where byte k of the kBlock bytes at `p` is 0x80 or above.
 std::uint64_t highBytes(const unsigned char* p) {
@@ -193,7 +197,7 @@ template <bool kReport>
 }
 
 // Appends what a plain ICU round trip gives for a run the direct table does not cover, keeping
-// room for the `rest` input bytes after it. Sets `zeroWritten` if that holds a zero byte.
+// room for `rest` more input bytes after it. Sets `zeroWritten` if that holds a zero byte.
 char* convertRunThroughIcu(std::string_view run, std::size_t rest, CodePage from, CodePage to,
                            Output& out, char* o, Substitutes* substitutes, bool& zeroWritten) {
     const std::u16string text = detail::threadConverter(from).toUnicode(run);
@@ -228,13 +232,16 @@ std::string convertPage(std::string_view input, CodePage from, CodePage to,
     bool zeroWritten = false; // table hits never write one
     std::size_t i = 0;
     while (i < n) {
+        const std::size_t stretchEnd = std::min(n, i + kStretch);
+        o = out.reserve(o, stretchEnd - i);
         if (asciiUnchanged) {
-            const Position at = convertBlocks<kReport>(p, n, i, o, direct);
+            const Position at = convertBlocks<kReport>(p, stretchEnd, i, o, direct);
             i = at.in;
             o = at.out;
         }
-        // Character by character through the block that stopped the above, or to the end.
-        const std::size_t until = std::min(n, i + kBlock);
+        // Character by character through the block that stopped the above, or to the end of the
+        // stretch. (A write of eight bytes from before `until` stays in the room and its slack.)
+        const std::size_t until = std::min(stretchEnd, i + kBlock);
         while (i < until) {
             if (p[i] < 0x80) {
                 // Keys, numbers and line breaks: eight bytes are copied at a time and those
@@ -252,7 +259,7 @@ std::string convertPage(std::string_view input, CodePage from, CodePage to,
                 // Four double-byte characters at a time while each is a lead byte's pair that
                 // the table turns into two bytes. Each lead byte is at a character's start, so
                 // the byte two further on is the next one's.
-                for (; i + 8 <= n; i += 8, o += 8) {
+                for (; i < until && i + 8 <= n; i += 8, o += 8) {
                     if ((load8(p + i) & kEvenHighBits) != kEvenHighBits) {
                         break;
                     }
@@ -268,8 +275,8 @@ std::string convertPage(std::string_view input, CodePage from, CodePage to,
                     putPair(o + 4, e2);
                     putPair(o + 6, e3);
                 }
-                if (i == n) {
-                    break;
+                if (i >= until) {
+                    continue;
                 }
             }
             // One character, whichever kind.
@@ -295,8 +302,8 @@ std::string convertPage(std::string_view input, CodePage from, CodePage to,
                 continue;
             }
             const std::size_t end = detail::segmentEnd(in, i);
-            o = convertRunThroughIcu(in.substr(i, end - i), n - end, from, to, out, o,
-                                     substitutes, zeroWritten);
+            o = convertRunThroughIcu(in.substr(i, end - i), until - std::min(until, end), from,
+                                     to, out, o, substitutes, zeroWritten);
             i = end;
         }
     }
