@@ -51,15 +51,21 @@ public:
     }
     char* begin() { return bytes_.data(); }
 
-    // The bytes up to `end`, cut at the first zero byte if `mayHoldZero`.
+    // The bytes up to `end`, cut at the first zero byte if `mayHoldZero`. The capacity taken
+    // for the input's size is given back when the text ended far before it (at a zero byte).
     std::string take(char* end, bool mayHoldZero) {
         bytes_.resize(static_cast<std::size_t>(end - bytes_.data()));
+        if (bytes_.capacity() > 2 * (bytes_.size() + kSlack) && textCutShort_) {
+            bytes_.shrink_to_fit();
+        }
         return mayHoldZero ? cutAtFirstZero(std::move(bytes_)) : std::move(bytes_);
     }
+    void textCutShort() { textCutShort_ = true; }
 
 private:
     static constexpr std::size_t kSlack = 16;
     std::string bytes_;
+    bool textCutShort_ = false;
 };
 
 constexpr bool kLittleEndian = std::endian::native == std::endian::little;
@@ -221,17 +227,34 @@ char* convertRunThroughIcu(std::string_view run, std::size_t rest, CodePage from
 template <bool kReport>
 std::string convertPage(std::string_view input, CodePage from, CodePage to,
                         [[maybe_unused]] Substitutes* substitutes) {
-    const std::string_view in = upToFirstZero(input);
     const detail::DirectTable& direct = detail::directTable(from, to);
     const bool asciiUnchanged = detail::asciiPassesUnchanged(from, to);
-    const auto* p = reinterpret_cast<const unsigned char*>(in.data());
-    const std::size_t n = in.size();
+    const auto* p = reinterpret_cast<const unsigned char*>(input.data());
+    // The text ends at the first zero byte. It is searched for a stretch at a time, with a block
+    // beyond it that the stretch's last characters may read, just before they are converted:
+    // searched all at once, a large text went through memory twice on the way in. (Where the
+    // rest is not yet searched, only segmentEnd() reads on, and it stops at a zero byte.)
+    std::size_t n = input.size();
+    std::size_t searched = 0;
+    std::string_view in = input;
 
     Output out(n);
     char* o = out.begin();
     bool zeroWritten = false; // table hits never write one
     std::size_t i = 0;
     while (i < n) {
+        searched = std::max(searched, i);
+        if (const std::size_t ahead = std::min(n, i + kStretch + kBlock); searched < ahead) {
+            if (const void* zero = std::memchr(p + searched, 0, ahead - searched)) {
+                n = static_cast<std::size_t>(static_cast<const unsigned char*>(zero) - p);
+                in = input.substr(0, n);
+                out.textCutShort();
+                if (i == n) {
+                    break;
+                }
+            }
+            searched = ahead;
+        }
         const std::size_t stretchEnd = std::min(n, i + kStretch);
         o = out.reserve(o, stretchEnd - i);
         if (asciiUnchanged) {

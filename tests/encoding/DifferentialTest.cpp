@@ -136,6 +136,7 @@ TEST_P(Differential, LongRecordLikeTexts) {
     std::uniform_int_distribution<int> percent(0, 99);
     std::uniform_int_distribution<int> asciiByte(0x20, 0x7E);
     std::uniform_int_distribution<int> highByte(0x80, 0xFF);
+    std::uniform_int_distribution<std::size_t> at(0, 1 << 20);
     std::unordered_map<char16_t, bool> held; // by ICU, for the report's count
     for (int round = 0; round < 120; ++round) {
         const int rareCharacters = round % 3 == 0 ? 0 : round % 3 == 1 ? 1 : 10; // percent
@@ -157,6 +158,14 @@ TEST_P(Differential, LongRecordLikeTexts) {
         }
         if (round % 5 == 1) {
             s += common[pickCommon(rng)].front(); // a lead byte at the very end
+        }
+        if (round % 6 == 2) {
+            // A zero byte ends the text: anywhere, or around 16 KiB and its 64-byte blocks.
+            const std::size_t around[] = {16384 - 1, 16384, 16384 + 63, 16384 + 64, 16384 + 65};
+            const std::size_t zeroAt = round % 12 == 2 ? at(rng) % s.size() : around[round % 5];
+            if (zeroAt < s.size()) {
+                s[zeroAt] = '\0';
+            }
         }
         expectSame(s);
 
