@@ -99,9 +99,9 @@ void putPair(char* o, std::uint32_t e) {
     }
 }
 
-// What a table entry must hold for its character to be written without a closer look: two
-// bytes out (never fewer: one-byte entries are the substitute or a best fit) and, for a
-// report, the character's own.
+// What a table entry must hold for a double-byte character to be written without a closer
+// look: two bytes out (one byte is the substitute or a best fit, and moves what follows) and,
+// for a report, the character's own.
 template <bool kReport>
 constexpr std::uint32_t kPlainPair = (2u << 16) | (kReport ? detail::kHeld : 0u);
 
