@@ -148,9 +148,11 @@ std::unique_ptr<DirectTable> buildDirectTable(CodePage from, CodePage to) {
         // kHeld stays: the converter writes the bytes only, a report also asks whether they
         // are the character's own.
         const std::uint32_t e = target[unit];
-        // The converter writes in place and relies on a hit never growing the text.
+        // The converter writes in place and relies on a hit never growing the text, nor
+        // writing a zero byte (its output then needs no search for one).
         const std::size_t consumed = i < 0x100 ? 1 : 2;
-        if (unit != 0 && packedLength(e) <= consumed) {
+        const bool zeroFree = (e & 0xFFu) != 0 && (packedLength(e) == 1 || (e & 0xFF00u) != 0);
+        if (unit != 0 && packedLength(e) <= consumed && zeroFree) {
             (*direct)[i] = e;
         }
     }

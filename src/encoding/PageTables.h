@@ -3,8 +3,10 @@
 #include "CodePage.h"
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace velmo::encoding::detail {
@@ -13,8 +15,9 @@ namespace velmo::encoding::detail {
 // character) costs one array access instead of a trip through the converter. Each is built on
 // first use, with a handful of bulk conversions.
 //
-// Byte sequences are indexed as lead << 8 | trail for double-byte characters and as the byte
-// itself (lead 0) for the ASCII range, which is never a lead byte in either page.
+// Byte sequences are indexed as trail << 8 | lead for double-byte characters (their two bytes
+// read as a little-endian number) and as the byte itself for the ASCII range, which is never a
+// lead byte in either page. A packed entry below (first byte low) is the index of its bytes.
 
 // The character of each sequence that ICU decodes cleanly to one BMP unit; 0 otherwise.
 using UnitTable = std::array<char16_t, 65536>;
@@ -33,7 +36,7 @@ inline constexpr std::uint32_t kHeld = 0x8000'0000u;
 
 // Bytes of `from` straight to bytes of `to` (same index and packing as above), for the two
 // code page conversions, with kHeld when the character comes through as itself. 0 where the
-// sequence needs ICU.
+// sequence needs ICU. An entry is never longer than its sequence and holds no zero byte.
 using DirectTable = std::array<std::uint32_t, 65536>;
 [[nodiscard]] const DirectTable& directTable(CodePage from, CodePage to);
 
@@ -41,7 +44,18 @@ using DirectTable = std::array<std::uint32_t, 65536>;
 [[nodiscard]] bool asciiPassesUnchanged(CodePage from, CodePage to);
 
 [[nodiscard]] constexpr std::size_t sequenceIndex(unsigned char lead, unsigned char trail) {
-    return static_cast<std::size_t>(lead) << 8 | trail;
+    return static_cast<std::size_t>(trail) << 8 | lead;
+}
+
+// The index of the double-byte sequence at `p`: one two-byte load on a little-endian machine.
+[[nodiscard]] inline std::size_t sequenceIndexAt(const unsigned char* p) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::uint16_t v;
+        std::memcpy(&v, p, 2);
+        return v;
+    } else {
+        return sequenceIndex(p[0], p[1]);
+    }
 }
 
 // Where a run that the tables cannot handle, starting at `begin`, can safely be cut for ICU:

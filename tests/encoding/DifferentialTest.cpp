@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -15,11 +17,12 @@ struct Direction {
     std::string (*convert)(std::string_view);
     const char* from;
     const char* to;
+    std::string (*convertWithReport)(std::string_view, velmo::encoding::Substitutes&);
 };
 
 const Direction kDirections[] = {
-    {"Big5ToGbk", Strs::BIG5ToGBT, reference::kBig5, reference::kGbk},
-    {"GbkToBig5", Strs::GBTToBIG5, reference::kGbk, reference::kBig5},
+    {"Big5ToGbk", Strs::BIG5ToGBT, reference::kBig5, reference::kGbk, Strs::BIG5ToGBTWithReport},
+    {"GbkToBig5", Strs::GBTToBIG5, reference::kGbk, reference::kBig5, Strs::GBTToBIG5WithReport},
 };
 
 void PrintTo(const Direction& d, std::ostream* os) {
@@ -90,6 +93,96 @@ TEST_P(Differential, CorruptedText) {
         }
         s.erase(at(rng) % s.size(), round % 2);
         expectSame(s);
+    }
+}
+
+// Every valid double-byte character of a page, by ICU's strict decoding.
+std::vector<std::string> doubleByteCharacters(const char* page) {
+    const reference::Converter strict = reference::openStrict(page);
+    std::vector<std::string> chars;
+    for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
+        for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
+            const std::string seq{static_cast<char>(lead), static_cast<char>(trail)};
+            char16_t unit;
+            if (reference::decodesToOneCharacter(strict.get(), seq, unit)) {
+                chars.push_back(seq);
+            }
+        }
+    }
+    return chars;
+}
+
+TEST_P(Differential, LongRecordLikeTexts) {
+    // Texts of many kilobytes in which lines of ASCII and runs of double-byte characters of
+    // every length meet at every offset, so that the conversion's long strides are taken and
+    // left everywhere. Most characters are common ones that the other page has too; some are
+    // any valid character (those without a form of their own there included), some bytes are
+    // invalid or cut in two.
+    const Direction& d = GetParam();
+    const std::vector<std::string> all = doubleByteCharacters(d.from);
+    std::vector<std::string> common;
+    for (const std::string& c : all) {
+        const std::string there = reference::roundTrip(d.from, d.to, c);
+        if (there.size() == 2 && reference::roundTrip(d.to, d.from, there) == c) {
+            common.push_back(c);
+        }
+    }
+    ASSERT_GT(common.size(), 5000u);
+    std::mt19937 rng(20261215);
+    std::uniform_int_distribution<std::size_t> pickCommon(0, common.size() - 1);
+    std::uniform_int_distribution<std::size_t> pickAny(0, all.size() - 1);
+    std::uniform_int_distribution<int> runLength(0, 90);
+    std::uniform_int_distribution<int> asciiLength(0, 40);
+    std::uniform_int_distribution<int> percent(0, 99);
+    std::uniform_int_distribution<int> asciiByte(0x20, 0x7E);
+    std::uniform_int_distribution<int> highByte(0x80, 0xFF);
+    std::uniform_int_distribution<std::size_t> at(0, 1 << 20);
+    std::unordered_map<char16_t, bool> held; // by ICU, for the report's count
+    for (int round = 0; round < 120; ++round) {
+        const int rareCharacters = round % 3 == 0 ? 0 : round % 3 == 1 ? 1 : 10; // percent
+        const int brokenBytes = round % 4 == 0 ? 0 : 1;                            // percent
+        std::string s;
+        const std::size_t size = 1000 + 400 * static_cast<std::size_t>(round);
+        while (s.size() < size) {
+            for (int k = asciiLength(rng); k > 0; --k) {
+                s += static_cast<char>(asciiByte(rng));
+            }
+            s += percent(rng) < 50 ? "\r\n" : "=";
+            for (int k = runLength(rng); k > 0; --k) {
+                if (percent(rng) < brokenBytes) {
+                    s += static_cast<char>(highByte(rng)); // a stray byte: the rest shifts
+                } else {
+                    s += percent(rng) < rareCharacters ? all[pickAny(rng)] : common[pickCommon(rng)];
+                }
+            }
+        }
+        if (round % 5 == 1) {
+            s += common[pickCommon(rng)].front(); // a lead byte at the very end
+        }
+        if (round % 6 == 2) {
+            // A zero byte ends the text: anywhere, or around 16 KiB and its 64-byte blocks.
+            const std::size_t around[] = {16384 - 1, 16384, 16384 + 63, 16384 + 64, 16384 + 65};
+            const std::size_t zeroAt = round % 12 == 2 ? at(rng) % s.size() : around[round % 5];
+            if (zeroAt < s.size()) {
+                s[zeroAt] = '\0';
+            }
+        }
+        expectSame(s);
+
+        // The same bytes with a report, which counts each character that does not come
+        // through as itself: by ICU, one whose form in the target page decodes to another.
+        velmo::encoding::Substitutes found;
+        ASSERT_EQ(d.convertWithReport(s, found), d.convert(s));
+        std::size_t expected = 0;
+        for (const char16_t unit : reference::decode(d.from, s)) {
+            auto [known, added] = held.try_emplace(unit, false);
+            if (added) {
+                const std::u16string one(1, unit);
+                known->second = reference::decode(d.to, reference::encode(d.to, one)) == one;
+            }
+            expected += known->second ? 0 : 1;
+        }
+        ASSERT_EQ(found.count, expected) << "round " << round;
     }
 }
 
