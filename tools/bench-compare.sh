@@ -266,6 +266,13 @@ echo
 echo "[b/n]: repetitions behind each median, base/new. Times: median of $process_runs runs per"
 echo "repetition for whole processes; dd reads bytes $scan_start to $((directory_at + 368)) of the"
 echo "pack (the scanned range and the directory), locate's own reads."
+cores=$(nproc)
+for load in "${load_before%% *}" "${load_after%% *}"; do
+    if awk -v load="$load" -v cores="$cores" 'BEGIN { exit !(load > cores) }'; then
+        notes+=("a load average above the $cores cores: other work shared the machine, the figures are noisy")
+        break
+    fi
+done
 for note in ${notes[@]+"${notes[@]}"}; do
     echo "note: $note"
 done
