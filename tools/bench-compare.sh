@@ -1,0 +1,278 @@
+#!/usr/bin/env bash
+# The headline figures of a git revision beside those of the working tree, measured in turn
+# (base, new, base, new, ...) on this machine:
+#
+#   bash tools/bench-compare.sh BASE [--reps N] [--quick]
+#
+# BASE is built from a scratch git worktree in a temporary folder (removed at exit), the working
+# tree into build-compare/new (so that build/ is left alone); both RelWithDebInfo with the
+# benchmarks and without the tests. A figure that one side has no program or benchmark for shows
+# n/a. The measuring and the table are in tools/bench-compare.py.
+set -euo pipefail
+
+usage() {
+    cat <<'EOF'
+usage: tools/bench-compare.sh BASE [--reps N] [--quick]
+
+Builds git revision BASE (any commit-ish) and the working tree, runs the headline benchmarks of
+both in turn, N times each (default 3), and prints each figure's median for BASE and for the
+working tree, new/base, and "<< worse" where the working tree is more than 5 % worse.
+
+  --reps N   repetitions of each side (default 3)
+  --quick    fewer runs and shorter benchmarks, for trying the script out
+  --help     this text
+Environment: JOBS (parallel build jobs, default 2).
+EOF
+}
+
+die() {
+    echo "bench-compare: $*" >&2
+    exit 2
+}
+say() { echo "bench-compare: $*" >&2; }
+
+command_line="tools/bench-compare.sh$(printf ' %q' "$@")"
+base=""
+reps=3
+quick=false
+while [ $# -gt 0 ]; do
+    case "$1" in
+    -h | --help)
+        usage
+        exit 0
+        ;;
+    --reps)
+        [ $# -ge 2 ] || die "--reps needs a number"
+        reps=$2
+        shift 2
+        ;;
+    --reps=*)
+        reps=${1#--reps=}
+        shift
+        ;;
+    --quick)
+        quick=true
+        shift
+        ;;
+    -*) die "unknown option $1 (see --help)" ;;
+    *)
+        [ -z "$base" ] || die "one BASE only (see --help)"
+        base=$1
+        shift
+        ;;
+    esac
+done
+[ -n "$base" ] || {
+    usage >&2
+    exit 2
+}
+[[ "$reps" =~ ^[1-9][0-9]*$ ]] || die "--reps takes a whole number from 1"
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+helper=(python3 "$root/tools/bench-compare.py")
+jobs=${JOBS:-2}
+
+base_rev=$(git rev-parse --verify --quiet "$base^{commit}") || die "$base is no commit here"
+base_described=$(git log -1 --format='%h (%cs) %s' "$base_rev")
+new_described="working tree at $(git log -1 --format='%h (%cs) %s' HEAD)"
+if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
+    new_described+=", with uncommitted changes"
+fi
+load_before=$(cat /proc/loadavg)
+
+if $quick; then
+    process_runs=5        # runs of each whole-process command per repetition
+    encoding_min_time=0.1 # seconds, per conversion benchmark
+    modding_args=(--benchmark_repetitions=1 --benchmark_min_time=0.1)
+else
+    process_runs=30
+    encoding_min_time=1
+    modding_args=(--benchmark_repetitions=3 --benchmark_min_time=1
+        --benchmark_report_aggregates_only=true)
+fi
+
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/velmo-bench-compare.XXXXXX")
+cleanup() {
+    if [ -d "$tmp/src" ]; then
+        git -C "$root" worktree remove --force "$tmp/src" >/dev/null 2>&1 || true
+    fi
+    rm -rf "$tmp"
+    git -C "$root" worktree prune >/dev/null 2>&1 || true
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+results=$tmp/results.tsv
+: >"$results"
+notes=()
+
+# Configures and builds the programs the figures need, those of them that SOURCE has; a program
+# that fails to build is missing from the table (n/a), not the end of the run.
+build_tree() { # LABEL SOURCE BUILD
+    local label=$1 source=$2 build=$3 log=$tmp/$1-build.log wanted=() available
+    say "building $label in $build (log: $log)"
+    if ! cmake -S "$source" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DVELMO_BUILD_BENCHMARKS=ON -DVELMO_BUILD_TESTS=OFF \
+        ${ccache:+-DCMAKE_CXX_COMPILER_LAUNCHER="$ccache"} >"$log" 2>&1; then
+        tail -n 20 "$log" >&2
+        notes+=("$label: CMake failed, no figures")
+        return 0
+    fi
+    available=$(ninja -C "$build" -t targets all | cut -d: -f1)
+    for target in velmo-pack velmo-make-fixture velmo_bench_encoding velmo_bench_conversion \
+        velmo_bench_modding velmo_startup_editor velmo_startup_minimal; do
+        if grep -qx -- "$target" <<<"$available"; then
+            wanted+=("$target")
+        fi
+    done
+    if [ ${#wanted[@]} -eq 0 ]; then
+        notes+=("$label: none of the programs measured here")
+        return 0
+    fi
+    if ! cmake --build "$build" -j "$jobs" --target "${wanted[@]}" -- -k 0 >>"$log" 2>&1; then
+        grep -m 5 -E 'error|FAILED' "$log" >&2 || true
+        notes+=("$label: some programs did not build, see the n/a figures")
+    fi
+}
+
+ccache=$(command -v ccache || true)
+new_build=$root/build-compare/new
+base_build=$tmp/build
+build_tree new "$root" "$new_build"
+
+say "checking out $base_described"
+git worktree add --detach --quiet "$tmp/src" "$base_rev"
+# The base's source and build folders change name on every run: ccache sees paths relative to
+# the temporary folder, so that a second run against the same base is compiled from the cache
+# (its debug information may then name an earlier run's folder, which the figures do not mind).
+CCACHE_BASEDIR=$tmp CCACHE_NOHASHDIR=true build_tree base "$tmp/src" "$base_build"
+
+program() { # SIDE PATH-IN-BUILD: prints the program's path, or nothing when that side has none
+    local dir=$new_build
+    [ "$1" = base ] && dir=$base_build
+    if [ -x "$dir/$2" ]; then echo "$dir/$2"; fi
+}
+
+# Inputs, the same bytes for both sides, written by the working tree's fixture builder (or the
+# base's, when only the base has one).
+fixture=$(program new tools/fixture/velmo-make-fixture)
+[ -n "$fixture" ] || fixture=$(program base tools/fixture/velmo-make-fixture)
+[ -n "$fixture" ] || die "no velmo-make-fixture built: no pack to measure with"
+mkdir -p "$tmp/run" "$tmp/xdg"
+chmod 700 "$tmp/xdg"
+directory_at=120000000
+"$fixture" "$tmp/locate.pak" --directory-at "$directory_at" >/dev/null
+"$fixture" "$tmp/startup.pak" --settings "$tmp/startup.ini" >/dev/null
+cp "$tmp/startup.ini" "$tmp/startup-base.ini"
+cp "$tmp/startup.ini" "$tmp/startup-new.ini"
+
+# The peer of `locate`: dd reading, in 256 KiB blocks as the scanner does, the bytes locate
+# reads: from the scan start to the directory name, and the directory's six (size, offset)
+# pairs after it (they end 368 bytes after the name's start).
+scan_start=$(sed -n 's/.*kDirectoryScanStart = \([0-9]*\);.*/\1/p' "$root/src/pack/Layout.h")
+[ -n "$scan_start" ] || die "no kDirectoryScanStart in src/pack/Layout.h"
+dd_count=$((directory_at + 368 - scan_start))
+dd_command=$(printf '%q ' dd if="$tmp/locate.pak" of=/dev/null bs=256K \
+    iflag=skip_bytes,count_bytes skip="$scan_start" count="$dd_count" status=none)
+
+# Every benchmark program writes its scratch files in this run's own folder, and the windows go
+# to the offscreen platform.
+export TMPDIR=$tmp/run QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$tmp/xdg
+
+gbench_run() { # SIDE KIND PROGRAM ARGS...
+    local side=$1 kind=$2 bin
+    bin=$(program "$side" "$3")
+    [ -n "$bin" ] || return 0
+    shift 3
+    if "$bin" "$@" --benchmark_format=json >"$tmp/report.json" 2>>"$tmp/$side-run.log"; then
+        "${helper[@]}" gbench "$results" "$side" "$kind" "$tmp/report.json"
+    else
+        say "$side: $kind benchmark failed (see $tmp/$side-run.log while this runs)"
+    fi
+}
+
+measure_encoding() {
+    gbench_run "$1" encoding bench/velmo_bench_encoding \
+        '--benchmark_filter=^BM_Strs_(BIG5ToGBT|GBTToBIG5)$' \
+        --benchmark_min_time="$encoding_min_time"
+}
+
+measure_locate() {
+    local bin
+    bin=$(program "$1" src/cli/velmo-pack)
+    [ -n "$bin" ] || return 0
+    local locate="velmo-pack locate, 120 MB pack (ms)" dd="dd of the bytes locate reads (ms)"
+    "${helper[@]}" time "$results" "$1" "$process_runs" \
+        --ratio "velmo-pack locate / dd (x)" "$locate" "$dd" \
+        "$locate" "$(printf '%q ' "$bin" locate "$tmp/locate.pak")" \
+        "$dd" "$dd_command"
+}
+
+measure_version() {
+    local bin
+    bin=$(program "$1" src/cli/velmo-pack)
+    [ -n "$bin" ] || return 0
+    "${helper[@]}" time "$results" "$1" "$process_runs" \
+        "velmo-pack --version (ms)" "$(printf '%q ' "$bin" --version)"
+}
+
+measure_startup() {
+    local editor minimal commands=()
+    local editor_figure="editor start-up to first frame (ms)"
+    local minimal_figure="minimal window with text start-up (ms)"
+    editor=$(program "$1" bench/startup/velmo_startup_editor)
+    minimal=$(program "$1" bench/startup/velmo_startup_minimal)
+    if [ -n "$editor" ]; then
+        commands+=("$editor_figure" "$(printf '%q ' "$editor" "$tmp/startup-$1.ini")")
+    fi
+    if [ -n "$minimal" ]; then
+        commands+=("$minimal_figure" "$(printf '%q ' "$minimal" text)")
+    fi
+    [ ${#commands[@]} -gt 0 ] || return 0
+    "${helper[@]}" time "$results" "$1" "$process_runs" \
+        --ratio "editor / minimal window with text (x)" "$editor_figure" "$minimal_figure" \
+        "${commands[@]}"
+}
+
+measure_conversion() {
+    gbench_run "$1" conversion bench/velmo_bench_conversion \
+        '--benchmark_filter=^BM_ConversionWindow_OpenConvertSave'
+}
+
+measure_modding() {
+    gbench_run "$1" modding bench/velmo_bench_modding "${modding_args[@]}"
+}
+
+for rep in $(seq "$reps"); do
+    for figure in encoding locate version startup conversion modding; do
+        for side in base new; do
+            say "repetition $rep/$reps: $figure, $side"
+            "measure_$figure" "$side"
+        done
+    done
+done
+
+load_after=$(cat /proc/loadavg)
+echo "base:         $base_described"
+echo "              $base_rev"
+echo "new:          $new_described"
+echo "command:      $command_line"
+echo "load average: before $load_before; after $load_after"
+echo "repetitions:  $reps each side, alternating base and new$($quick && echo ', quick')"
+echo
+"${helper[@]}" table "$results"
+echo
+echo "[b/n]: repetitions behind each median, base/new. Times: median of $process_runs runs per"
+echo "repetition for whole processes; dd reads bytes $scan_start to $((directory_at + 368)) of the"
+echo "pack (the scanned range and the directory), locate's own reads."
+cores=$(nproc)
+for load in "${load_before%% *}" "${load_after%% *}"; do
+    if awk -v load="$load" -v cores="$cores" 'BEGIN { exit !(load > cores) }'; then
+        notes+=("a load average above the $cores cores: other work shared the machine, the figures are noisy")
+        break
+    fi
+done
+for note in ${notes[@]+"${notes[@]}"}; do
+    echo "note: $note"
+done
