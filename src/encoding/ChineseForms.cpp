@@ -1,6 +1,7 @@
 #include "ChineseForms.h"
 
 #include "CodePage.h"
+#include "EncodingMessages.h"
 
 #include <memory>
 #include <opencc/SimpleConverter.hpp>
@@ -15,8 +16,8 @@ std::unique_ptr<const opencc::SimpleConverter> load(const char* configName) {
     try {
         return std::make_unique<const opencc::SimpleConverter>(configName);
     } catch (const std::exception& e) {
-        throw EncodingError(std::string("cannot load the OpenCC configuration ") + configName +
-                            ": " + e.what());
+        throw EncodingError(
+            messages::text(messages::kNoOpenCCConfiguration, {configName, e.what()}));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "CodePage.h"
 
+#include "EncodingMessages.h"
 #include "IcuConverter.h"
 #include "PageTables.h"
 
@@ -205,9 +206,10 @@ std::string describeUnheld(const std::vector<UnheldCharacter>& unheld) {
             character += static_cast<char16_t>(u.character);
         }
         if (!list.empty()) {
-            list += "、";
+            list += messages::text(messages::kEnumerationComma);
         }
-        list += "“" + toUtf8(character) + "”（第 " + std::to_string(u.position + 1) + " 个字符）";
+        list += messages::text(messages::kUnheldCharacter,
+                               {toUtf8(character), std::to_string(u.position + 1)});
     }
     return list;
 }

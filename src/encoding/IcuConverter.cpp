@@ -1,5 +1,7 @@
 #include "IcuConverter.h"
 
+#include "EncodingMessages.h"
+
 #include <array>
 #include <memory>
 #include <unicode/ucnv.h>
@@ -21,8 +23,8 @@ Converter openConverter(CodePage page) {
     UErrorCode status = U_ZERO_ERROR;
     Converter c(ucnv_open(codePageName(page), &status));
     if (U_FAILURE(status)) {
-        throw EncodingError(std::string("cannot open the ICU converter ") + codePageName(page) +
-                            ": " + u_errorName(status));
+        throw EncodingError(
+            messages::text(messages::kNoIcuConverter, {codePageName(page), u_errorName(status)}));
     }
     ucnv_setFallback(c.get(), true);
     ucnv_setSubstChars(c.get(), "?", 1, &status);
@@ -33,7 +35,7 @@ namespace {
 
 void throwOnFailure(UErrorCode status, const char* what) {
     if (U_FAILURE(status)) {
-        throw EncodingError(std::string(what) + " failed: " + u_errorName(status));
+        throw EncodingError(messages::text(messages::kIcuFailed, {what, u_errorName(status)}));
     }
 }
 
