@@ -67,8 +67,6 @@ public:
 
     [[nodiscard]] const std::vector<Recovery>& recoveries() const { return recoveries_; }
     [[nodiscard]] const std::filesystem::path& path() const { return path_; }
-    // The pack's own name, every link resolved.
-    [[nodiscard]] const std::filesystem::path& canonicalPath() const { return canonical_; }
     [[nodiscard]] const PackOptions& options() const { return options_; }
     [[nodiscard]] std::uint64_t device() const { return device_; }
     [[nodiscard]] std::uint64_t inode() const { return inode_; }

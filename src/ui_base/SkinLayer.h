@@ -16,7 +16,6 @@ public:
     explicit SkinLayer(QObject* parent = nullptr);
 
     [[nodiscard]] bool active() const { return !styleSheet_.isEmpty(); }
-    [[nodiscard]] const QString& styleSheet() const { return styleSheet_; }
     // Gives `window` the skin, when there is one.
     void skin(QWidget* window) const;
 
