@@ -1,12 +1,14 @@
 // The catalogue of messages: every text in both languages, facts in place, and the language
 // taken from the locale as the window takes it.
 #include "Fitting.h"
+#include "ModdingMessages.h"
 #include "PackMessages.h"
 #include "RecordMessages.h"
 #include "TextForms.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -66,13 +68,37 @@ TEST_F(Catalogue, RefusalsSpeakTheChosenLanguage) {
     }
 }
 
+// Every text of the catalogue, header by header and part by part.
+const std::vector<std::vector<Message>> kTexts{
+    // RecordMessages.h
+    {kAFile,        kCannotOpen,  kCannotRead, kCannotWrite,     kNotARegularFile,
+     kNoSha256,     kNotUtf8,     kNulInFile,  kWrongLength,     kWrongLengthWithNumbers,
+     kBytesTooMany, kBytesTooFew, kSpaces,     kQuotedFiller,    kNoSuchLine,
+     kBadFiller,    kFitUnheld,   kFitHeader,  kNotEnoughFiller, kNoKeyLine,
+     kTwoKeyLines},
+    // ModdingMessages.h
+    {kTableLine, kCsvUnclosedQuote, kCsvAfterQuotedCell, kCsvQuoteInCell, kTableEmpty,
+     kTableFirstColumns, kTableColumnUnnamed, kTableColumnTwice, kTableRowCells, kTableRow,
+     kTableRowNumber, kNoKeyForCell, kCellLineBreak, kCellNotUtf8, kChangedColumns,
+     kColumnSeparator},
+    {kManifestLine, kPatchLine, kLoneCrOrNul, kLineNotUtf8, kManifestEmpty, kNotAManifest,
+     kManifestFields, kManifestNotARecord, kManifestSha256, kManifestNoFileName, kTheExportFile,
+     kCannotRemoveManifest, kCannotMakeFolder, kNoDirectory},
+    {kNotAPatch, kPatchBlockExpected, kPatchEndsInBlock, kPatchLineExpected, kPatchRecordLine,
+     kPatchOldSha256, kPatchNoEnd, kPatchEndAfterZeros, kPatchZeroCount, kPatchTooManyZeros,
+     kPatchEndAfterNoBreak, kPatchNoBreakFirst, kPatchTextLine, kPatchNulInText, kPacksDiffer,
+     kTheOriginalPack, kNoWritesWhileComparing, kPatchCannotCarry},
+    {kNoRecordNumber, kUnstableRecordBytes, kFittingRefused, kNamedMoreThanOnce, kNoFileForRecord,
+     kSeveralFiles, kFileAsExported, kChangedSinceExport, kNotExpectedSha256, kAlreadyPatched,
+     kNotWhatPatchExpects},
+};
+
 TEST_F(Catalogue, EveryTextHasBothLanguagesAndTheSamePlaceholders) {
-    for (const Message& m :
-         {kAFile,        kCannotOpen,  kCannotRead, kCannotWrite,     kNotARegularFile,
-          kNoSha256,     kNotUtf8,     kNulInFile,  kWrongLength,     kWrongLengthWithNumbers,
-          kBytesTooMany, kBytesTooFew, kSpaces,     kQuotedFiller,    kNoSuchLine,
-          kBadFiller,    kFitUnheld,   kFitHeader,  kNotEnoughFiller, kNoKeyLine,
-          kTwoKeyLines}) {
+    std::vector<Message> texts;
+    for (const std::vector<Message>& part : kTexts) {
+        texts.insert(texts.end(), part.begin(), part.end());
+    }
+    for (const Message& m : texts) {
         SCOPED_TRACE(std::string(m.chinese));
         EXPECT_FALSE(m.english.empty());
         EXPECT_FALSE(holdsChinese(std::string(m.english)) && m.english != "“%1”");
