@@ -1,5 +1,6 @@
 // The catalogue of messages: every text in both languages, facts in place, and the language
 // taken from the locale as the window takes it.
+#include "CliMessages.h"
 #include "Fitting.h"
 #include "ModdingMessages.h"
 #include "PackMessages.h"
@@ -91,6 +92,23 @@ const std::vector<std::vector<Message>> kTexts{
     {kNoRecordNumber, kUnstableRecordBytes, kFittingRefused, kNamedMoreThanOnce, kNoFileForRecord,
      kSeveralFiles, kFileAsExported, kChangedSinceExport, kNotExpectedSha256, kAlreadyPatched,
      kNotWhatPatchExpects},
+    // CliMessages.h
+    {kCliDescription, kCliFooter, kHelpFlag, kVersionFlag, kWaitOption, kWaitRange, kHeaderFlag,
+     kHelpUsage, kHelpOptionsBadge, kHelpCommandBadge, kHelpPositionals, kHelpOptions,
+     kHelpCommands, kHelpRequired, kHelpText},
+    {kPackArgument, kInnerFileArgument, kRecordArgument, kThenFile, kJsonFlag, kFitOption,
+     kFitValue, kDryRunFlag, kReportHelp},
+    {kLocateCommand,     kListCommand,        kExportCommand,        kExportOutput,
+     kImportCommand,     kExpectOption,       kExpectValue,          kExportAllCommand,
+     kNewFolderArgument, kImportAllCommand,   kExportFolderArgument, kTableCommand,
+     kTableOutput,       kImportTableCommand, kTableArgument,        kDiffCommand,
+     kOriginalArgument,  kModifiedArgument,   kPatchOutput,          kApplyCommand,
+     kPatchArgument,     kCheckFlag,          kSkipMismatchedFlag},
+    {kRunHelp, kPeriodNumber, kExpectedInnerFile, kExpectedInnerFileNot, kInnerFileOnly,
+     kExportArguments, kImportArguments, kImportTableArguments, kNoRecordNumbered, kSeveralNamed,
+     kNoneNamedButLike, kNoneNamed, kNamesSeparator, kAndMore},
+    {kStandardInput, kCannotReadInput, kInputTooLarge, kCannotWriteStdout, kWarning, kSavedBut,
+     kNoDirectoryInPack, kBatchNotWritten, kFolderNotEmpty, kRecordsDiffer},
 };
 
 TEST_F(Catalogue, EveryTextHasBothLanguagesAndTheSamePlaceholders) {
