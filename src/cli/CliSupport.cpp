@@ -1,5 +1,6 @@
 #include "CliSupport.h"
 
+#include "CliMessages.h"
 #include "CodePage.h"
 #include "Files.h"
 #include "Layout.h"
@@ -30,13 +31,13 @@ Target parseTarget(const std::vector<std::string>& args) {
         if (k && *k >= 1 && *k <= pack::kPeriodCount) {
             return {"period" + args[1], 2};
         }
-        throw UsageError("period: K must be a number from 1 to 5, not " + args[1]);
+        throw UsageError(messages::text(messages::kPeriodNumber, {args[1]}));
     }
     if (!args.empty() && args[0] != "item" && modding::isInnerFileId(args[0])) {
         return {args[0], 1};
     }
-    throw UsageError("expected item, period K or periodK" +
-                     (args.empty() ? std::string() : ", not " + args[0]));
+    throw UsageError(args.empty() ? messages::text(messages::kExpectedInnerFile)
+                                  : messages::text(messages::kExpectedInnerFileNot, {args[0]}));
 }
 
 ChosenRecord chooseRecord(pack::Storage& pack, const std::string& fileId,
@@ -48,8 +49,8 @@ ChosenRecord chooseRecord(pack::Storage& pack, const std::string& fileId,
     };
     if (const std::optional<int> n = modding::parseRecordNumber(numberOrName)) {
         if (static_cast<std::size_t>(*n) >= index.count()) {
-            throw Failure(fileId + " 中没有第 " + numberOrName + " 条记录（共 " +
-                          std::to_string(index.count()) + " 条，从 0 起）");
+            throw Failure(messages::text(messages::kNoRecordNumbered,
+                                         {fileId, numberOrName, std::to_string(index.count())}));
         }
         return chosen(static_cast<std::size_t>(*n));
     }
@@ -70,28 +71,27 @@ ChosenRecord chooseRecord(pack::Storage& pack, const std::string& fileId,
         std::string text;
         const std::size_t shown = std::min<std::size_t>(numbers.size(), 10);
         for (std::size_t k = 0; k < shown; ++k) {
-            text += (k > 0 ? "、" : "") + std::to_string(numbers[k]) + " " +
-                    encoding::toUtf8(index.names[numbers[k]]);
+            text += (k > 0 ? messages::text(messages::kNamesSeparator) : std::string()) +
+                    std::to_string(numbers[k]) + " " + encoding::toUtf8(index.names[numbers[k]]);
         }
         if (numbers.size() > shown) {
-            text += " 等 " + std::to_string(numbers.size()) + " 条";
+            text += messages::text(messages::kAndMore, {std::to_string(numbers.size())});
         }
         return text;
     };
     if (exact.size() > 1) {
-        throw Failure(fileId + " 中有 " + std::to_string(exact.size()) + " 条记录名为“" +
-                      numberOrName + "”：" + listed(exact) + "；请用编号指定");
+        throw Failure(messages::text(messages::kSeveralNamed, {fileId, std::to_string(exact.size()),
+                                                               numberOrName, listed(exact)}));
     }
     if (!close.empty()) {
-        throw Failure(fileId + " 中没有名为“" + numberOrName + "”的记录；名字相近的有：" +
-                      listed(close));
+        throw Failure(
+            messages::text(messages::kNoneNamedButLike, {fileId, numberOrName, listed(close)}));
     }
-    throw Failure(fileId + " 中没有名为“" + numberOrName +
-                  "”的记录（velmo-pack list 列出全部名字）");
+    throw Failure(messages::text(messages::kNoneNamed, {fileId, numberOrName}));
 }
 
 std::string inputName(const std::string& name) {
-    return name == "-" ? std::string("标准输入") : pack::displayPath(name);
+    return name == "-" ? messages::text(messages::kStandardInput) : pack::displayPath(name);
 }
 
 std::string readInput(const std::string& name, std::int64_t limit) {
@@ -100,7 +100,7 @@ std::string readInput(const std::string& name, std::int64_t limit) {
     if (name != "-") {
         file.open(name, std::ios::binary);
         if (!file) {
-            throw Failure("无法读取文件 " + inputName(name));
+            throw Failure(messages::text(messages::kCannotReadInput, {inputName(name)}));
         }
         in = &file;
     }
@@ -115,11 +115,11 @@ std::string readInput(const std::string& name, std::int64_t limit) {
         bytes.append(piece.data(), static_cast<std::size_t>(in->gcount()));
     }
     if (in->bad()) {
-        throw Failure("无法读取文件 " + inputName(name));
+        throw Failure(messages::text(messages::kCannotReadInput, {inputName(name)}));
     }
     if (static_cast<std::int64_t>(bytes.size()) > limit) {
-        throw Failure(inputName(name) + " 太大：超过了 " + std::to_string(limit) +
-                      " 字节，没有读入");
+        throw Failure(
+            messages::text(messages::kInputTooLarge, {inputName(name), std::to_string(limit)}));
     }
     return bytes;
 }
@@ -129,7 +129,7 @@ void writeOutput(const std::string& name, std::string_view bytes) {
         std::cout.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         std::cout.flush();
         if (!std::cout) {
-            throw Failure("无法写入标准输出");
+            throw Failure(messages::text(messages::kCannotWriteStdout));
         }
         return;
     }
@@ -141,19 +141,13 @@ void writeOutput(const std::string& name, std::string_view bytes) {
 }
 
 void addFitOption(CLI::App& command, std::string& fit) {
-    command
-        .add_option("--fit", fit,
-                    "fit each text to its record's length by padding or trimming the filler at "
-                    "the end of the line KEY=... (CHAR: the filler; else the value's own "
-                    "trailing filler, or a space)")
+    command.add_option("--fit", fit, messages::text(messages::kFitOption))
         ->type_name("KEY[:CHAR]")
         ->check(CLI::Validator(
             [](std::string& value) -> std::string {
                 return modding::parseFitRequest(value)
                            ? std::string()
-                           : "--fit takes KEY or KEY:CHAR (CHAR one visible ASCII character or a "
-                             "space), not " +
-                                 value;
+                           : messages::text(messages::kFitValue, {value});
             },
             ""));
 }
@@ -167,7 +161,7 @@ void printRow(const std::vector<std::string>& fields) {
 
 void printWarnings(const std::vector<std::string>& warnings) {
     for (const std::string& warning : warnings) {
-        std::cerr << "velmo-pack: 警告：" << warning << '\n';
+        std::cerr << "velmo-pack: " << messages::text(messages::kWarning, {warning}) << '\n';
     }
 }
 
@@ -178,7 +172,7 @@ void closeAfterSave(pack::OpenPack& pack, bool written, std::vector<std::string>
         if (!written) {
             throw;
         }
-        warnings.push_back(std::string("记录已保存，但") + e.what());
+        warnings.push_back(messages::text(messages::kSavedBut, {e.what()}));
     }
 }
 

@@ -1,5 +1,6 @@
 // export-all, import-all, table, import-table, diff, apply: many records at once. Every write is
 // one transaction, planned and saved under the same lock.
+#include "CliMessages.h"
 #include "CliSupport.h"
 #include "CodePage.h"
 #include "ExportFolder.h"
@@ -65,7 +66,7 @@ int carryOut(const Context& context, pack::OpenPack& pack, const modding::Plan& 
         for (std::size_t k = 0; k < edits.size(); ++k) {
             if (planned[k] == "saved") {
                 planned[k] = "not-saved";
-                plannedWhy[k] = "有记录被拒绝，整批没有写入";
+                plannedWhy[k] = messages::text(messages::kBatchNotWritten);
             }
         }
     }
@@ -128,8 +129,7 @@ int exportAllCommand(const Context& context, const ExportAllArgs& args) {
     const std::filesystem::path folder(args.folder);
     std::error_code error;
     if (std::filesystem::exists(folder, error) && !std::filesystem::is_empty(folder, error)) {
-        throw Failure("文件夹 " + pack::displayPath(folder) +
-                      " 不是空的：请导出到一个新的或空的文件夹");
+        throw Failure(messages::text(messages::kFolderNotEmpty, {pack::displayPath(folder)}));
     }
     pack::OpenPack pack = openPack(context, args.pack, pack::Access::Read);
     const modding::ExportSummary summary = modding::exportAll(pack, folder);
@@ -160,7 +160,7 @@ struct TableArgs {
 int tableCommand(const Context& context, const TableArgs& args) {
     const Target target = parseTarget(args.target);
     if (target.used != args.target.size()) {
-        throw UsageError("table takes item or period K, and nothing after it");
+        throw UsageError(messages::text(messages::kInnerFileOnly, {"table"}));
     }
     pack::OpenPack pack = openPack(context, args.pack, pack::Access::Read);
     const auto file = modding::innerFileNamed(modding::innerFiles(pack), target.file);
@@ -187,7 +187,7 @@ struct ImportTableArgs {
 int importTableCommand(const Context& context, const ImportTableArgs& args) {
     const Target target = parseTarget(args.target);
     if (args.target.size() != target.used + 1) {
-        throw UsageError("import-table takes item FILE or period K FILE");
+        throw UsageError(messages::text(messages::kImportTableArguments));
     }
     const std::string& tableFile = args.target[target.used];
     pack::OpenPack pack = openPack(context, args.pack, pack::Access::ReadWrite);
@@ -210,7 +210,8 @@ int diffCommand(const Context& context, const DiffArgs& args) {
     pack::OpenPack modified = openPack(context, args.modified, pack::Access::Read);
     const std::vector<modding::PatchRecord> records = modding::diffPacks(original, modified);
     writeOutput(args.output, modding::writePatch(records));
-    std::cerr << "velmo-pack: " << records.size() << " records differ\n";
+    std::cerr << "velmo-pack: "
+              << messages::text(messages::kRecordsDiffer, {std::to_string(records.size())}) << '\n';
     return kExitDone;
 }
 
@@ -233,75 +234,56 @@ int applyCommand(const Context& context, const ApplyArgs& args) {
                                           : WriteMode::Save);
 }
 
-constexpr const char* kReportHelp =
-    "Prints one line per record (outcome, file, number, name, why; outcomes: saved, would-save, "
-    "unchanged, refused, skipped, not-saved) and a summary line. All or nothing: when any record "
-    "is refused nothing is written and the exit code is 1.";
-
 } // namespace
 
 void addModdingCommands(CLI::App& app, Context& context) {
+    using messages::text;
     {
         const auto [c, args] = addCommand<ExportAllArgs>(
-            app, context, exportAllCommand, "export-all",
-            "Write every record of the item file and the five period files as a "
-            "UTF-8 file under DIR (item/007 NAME.txt, period3/012 NAME.txt), and "
-            "manifest.txt with the SHA-256 of each record's bytes");
-        c->add_option("PACK", args->pack, "the pack")->required();
-        c->add_option("DIR", args->folder, "a new or empty folder")->required();
+            app, context, exportAllCommand, "export-all", text(messages::kExportAllCommand));
+        c->add_option("PACK", args->pack, text(messages::kPackArgument))->required();
+        c->add_option("DIR", args->folder, text(messages::kNewFolderArgument))->required();
     }
     {
         const auto [c, args] = addCommand<ImportAllArgs>(
-            app, context, importAllCommand, "import-all",
-            "Save every changed file of an export folder into the pack, in one "
-            "transaction; a record changed in the pack since the export is refused");
-        c->footer(kReportHelp);
-        c->add_option("PACK", args->pack, "the pack")->required();
-        c->add_option("DIR", args->folder, "the folder export-all wrote")->required();
+            app, context, importAllCommand, "import-all", text(messages::kImportAllCommand));
+        c->footer(text(messages::kReportHelp));
+        c->add_option("PACK", args->pack, text(messages::kPackArgument))->required();
+        c->add_option("DIR", args->folder, text(messages::kExportFolderArgument))->required();
         addFitOption(*c, args->fit);
-        c->add_flag("-n,--dry-run", args->dryRun, "report what would be saved; write nothing");
+        c->add_flag("-n,--dry-run", args->dryRun, text(messages::kDryRunFlag));
     }
     {
-        const auto [c, args] = addCommand<TableArgs>(
-            app, context, tableCommand, "table",
-            "Write an inner file as a CSV table: one row per record, one column per key "
-            "(UTF-8 with a BOM; import columns as text in a spreadsheet)");
-        c->add_option("PACK", args->pack, "the pack")->required();
-        c->add_option("FILE", args->target, "item, or period K (K from 1 to 5)")->required();
-        c->add_option("-o,--output", args->output, "write the table to this file (- stdout)");
+        const auto [c, args] = addCommand<TableArgs>(app, context, tableCommand, "table",
+                                                     text(messages::kTableCommand));
+        c->add_option("PACK", args->pack, text(messages::kPackArgument))->required();
+        c->add_option("FILE", args->target, text(messages::kInnerFileArgument))->required();
+        c->add_option("-o,--output", args->output, text(messages::kTableOutput));
     }
     {
         const auto [c, args] = addCommand<ImportTableArgs>(
-            app, context, importTableCommand, "import-table",
-            "Save the changed cells of a CSV table (as table wrote it; - stdin) "
-            "into their records, in one transaction");
-        c->footer(kReportHelp);
-        c->add_option("PACK", args->pack, "the pack")->required();
-        c->add_option("FILE", args->target, "item TABLE, or period K TABLE")->required();
+            app, context, importTableCommand, "import-table", text(messages::kImportTableCommand));
+        c->footer(text(messages::kReportHelp));
+        c->add_option("PACK", args->pack, text(messages::kPackArgument))->required();
+        c->add_option("FILE", args->target, text(messages::kTableArgument))->required();
         addFitOption(*c, args->fit);
-        c->add_flag("-n,--dry-run", args->dryRun, "report what would be saved; write nothing");
+        c->add_flag("-n,--dry-run", args->dryRun, text(messages::kDryRunFlag));
     }
     {
-        const auto [c, args] = addCommand<DiffArgs>(
-            app, context, diffCommand, "diff",
-            "Write a patch (.vpatch, UTF-8 text) of the records that differ between two "
-            "packs of the same game version");
-        c->add_option("ORIGINAL", args->original, "the pack as it was")->required();
-        c->add_option("MODIFIED", args->modified, "the changed pack")->required();
-        c->add_option("-o,--output", args->output, "write the patch to this file (- stdout)");
+        const auto [c, args] =
+            addCommand<DiffArgs>(app, context, diffCommand, "diff", text(messages::kDiffCommand));
+        c->add_option("ORIGINAL", args->original, text(messages::kOriginalArgument))->required();
+        c->add_option("MODIFIED", args->modified, text(messages::kModifiedArgument))->required();
+        c->add_option("-o,--output", args->output, text(messages::kPatchOutput));
     }
     {
-        const auto [c, args] = addCommand<ApplyArgs>(
-            app, context, applyCommand, "apply",
-            "Apply a patch (- stdin) in one transaction; a record whose bytes are not "
-            "those the patch was made against is refused by name");
-        c->footer(kReportHelp);
-        c->add_option("PACK", args->pack, "the pack")->required();
-        c->add_option("PATCH", args->patch, "the patch")->required();
-        c->add_flag("--check", args->check, "report what would happen; write nothing");
-        c->add_flag("--skip-mismatched", args->skipMismatched,
-                    "save the records that can be saved and skip the refused ones (exit 1 "
-                    "still tells that some were skipped)");
+        const auto [c, args] = addCommand<ApplyArgs>(app, context, applyCommand, "apply",
+                                                     text(messages::kApplyCommand));
+        c->footer(text(messages::kReportHelp));
+        c->add_option("PACK", args->pack, text(messages::kPackArgument))->required();
+        c->add_option("PATCH", args->patch, text(messages::kPatchArgument))->required();
+        c->add_flag("--check", args->check, text(messages::kCheckFlag));
+        c->add_flag("--skip-mismatched", args->skipMismatched, text(messages::kSkipMismatchedFlag));
     }
 }
 

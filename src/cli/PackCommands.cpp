@@ -1,4 +1,5 @@
 // locate, list, export, import: one pack, one inner file or one record at a time.
+#include "CliMessages.h"
 #include "CliSupport.h"
 #include "CodePage.h"
 #include "ExportFolder.h"
@@ -34,8 +35,9 @@ int locateCommand(const Context& context, const LocateArgs& args) {
     pack::OpenPack pack = openPack(context, args.pack, pack::Access::Read);
     const std::optional<pack::PackLayout> layout = pack::locateDirectory(pack);
     if (!layout) {
-        throw Failure("在数据包 " + pack::displayPath(args.pack) + " 中没有找到目录（" +
-                      std::string(pack::kDirectoryMarker) + "）");
+        throw Failure(
+            messages::text(messages::kNoDirectoryInPack,
+                           {pack::displayPath(args.pack), std::string(pack::kDirectoryMarker)}));
     }
     const std::vector<modding::InnerFile> files = modding::innerFiles(*layout);
     if (args.json) {
@@ -64,7 +66,7 @@ struct ListArgs {
 int listCommand(const Context& context, const ListArgs& args) {
     const Target target = parseTarget(args.target);
     if (target.used != args.target.size()) {
-        throw UsageError("list takes item or period K, and nothing after it");
+        throw UsageError(messages::text(messages::kInnerFileOnly, {"list"}));
     }
     pack::OpenPack pack = openPack(context, args.pack, pack::Access::Read);
     const auto file = modding::innerFileNamed(modding::innerFiles(pack), target.file);
@@ -101,7 +103,7 @@ struct ExportArgs {
 int exportCommand(const Context& context, const ExportArgs& args) {
     const Target target = parseTarget(args.record);
     if (args.record.size() != target.used + 1) {
-        throw UsageError("export takes item N or period K N (N a number or a name)");
+        throw UsageError(messages::text(messages::kExportArguments));
     }
     pack::OpenPack pack = openPack(context, args.pack, pack::Access::Read);
     const ChosenRecord chosen = chooseRecord(pack, target.file, args.record[target.used]);
@@ -122,7 +124,7 @@ struct ImportArgs {
 int importCommand(const Context& context, const ImportArgs& args) {
     const Target target = parseTarget(args.record);
     if (args.record.size() != target.used + 2) {
-        throw UsageError("import takes item N FILE or period K N FILE (N a number or a name)");
+        throw UsageError(messages::text(messages::kImportArguments));
     }
     const std::string& fileName = args.record[target.used + 1];
     pack::OpenPack pack = openPack(context, args.pack, pack::Access::ReadWrite);
@@ -153,56 +155,46 @@ int importCommand(const Context& context, const ImportArgs& args) {
     return kExitDone;
 }
 
-// The positional "item N" / "period K N" arguments, described once.
-constexpr const char* kRecordHelp =
-    "item N, or period K N (K from 1 to 5): N is the record's number from 0 or its name in the "
-    "record list";
-
 } // namespace
 
 void addPackCommands(CLI::App& app, Context& context) {
+    using messages::text;
     {
-        const auto [c, args] = addCommand<LocateArgs>(
-            app, context, locateCommand, "locate",
-            "Print where the item file and the five period files lie: file, offset, size");
-        c->add_option("PACK", args->pack, "the pack")->required();
-        c->add_flag("--json", args->json, "print a JSON array instead of tab-separated lines");
+        const auto [c, args] = addCommand<LocateArgs>(app, context, locateCommand, "locate",
+                                                      text(messages::kLocateCommand));
+        c->add_option("PACK", args->pack, text(messages::kPackArgument))->required();
+        c->add_flag("--json", args->json, text(messages::kJsonFlag));
     }
     {
-        const auto [c, args] = addCommand<ListArgs>(
-            app, context, listCommand, "list",
-            "Print the records of an inner file: number, offset, length, name");
-        c->add_option("PACK", args->pack, "the pack")->required();
-        c->add_option("FILE", args->target, "item, or period K (K from 1 to 5)")->required();
-        c->add_flag("--json", args->json, "print a JSON array instead of tab-separated lines");
+        const auto [c, args] =
+            addCommand<ListArgs>(app, context, listCommand, "list", text(messages::kListCommand));
+        c->add_option("PACK", args->pack, text(messages::kPackArgument))->required();
+        c->add_option("FILE", args->target, text(messages::kInnerFileArgument))->required();
+        c->add_flag("--json", args->json, text(messages::kJsonFlag));
     }
     {
-        const auto [c, args] = addCommand<ExportArgs>(
-            app, context, exportCommand, "export",
-            "Print one record's text as the editor shows it (UTF-8, CR LF line breaks); "
-            "the SHA-256 of its bytes goes to stderr as \"sha256 HEX\"");
-        c->add_option("PACK", args->pack, "the pack")->required();
-        c->add_option("RECORD", args->record, kRecordHelp)->required();
-        c->add_option("-o,--output", args->output, "write the text to this file (- stdout)");
+        const auto [c, args] = addCommand<ExportArgs>(app, context, exportCommand, "export",
+                                                      text(messages::kExportCommand));
+        c->add_option("PACK", args->pack, text(messages::kPackArgument))->required();
+        c->add_option("RECORD", args->record, text(messages::kRecordArgument))->required();
+        c->add_option("-o,--output", args->output, text(messages::kExportOutput));
     }
     {
-        const auto [c, args] = addCommand<ImportArgs>(
-            app, context, importCommand, "import",
-            "Save a UTF-8 text file (LF or CR LF, optional BOM; - stdin) over one "
-            "record, in place, as BIG5 of exactly the record's length");
-        c->add_option("PACK", args->pack, "the pack")->required();
-        c->add_option("RECORD", args->record, std::string(kRecordHelp) + ", then FILE")->required();
+        const auto [c, args] = addCommand<ImportArgs>(app, context, importCommand, "import",
+                                                      text(messages::kImportCommand));
+        c->add_option("PACK", args->pack, text(messages::kPackArgument))->required();
+        c->add_option("RECORD", args->record,
+                      text(messages::kThenFile, {text(messages::kRecordArgument)}))
+            ->required();
         addFitOption(*c, args->fit);
-        c->add_option("--expect", args->expect,
-                      "refuse unless the record's bytes now have this SHA-256 (as export printed)")
+        c->add_option("--expect", args->expect, text(messages::kExpectOption))
             ->type_name("SHA256")
             ->check(CLI::Validator(
                 [](std::string& value) {
                     std::transform(value.begin(), value.end(), value.begin(),
                                    [](unsigned char c) { return std::tolower(c); });
-                    return modding::isSha256Hex(value)
-                               ? std::string()
-                               : "--expect takes 64 lower-case hexadecimal digits";
+                    return modding::isSha256Hex(value) ? std::string()
+                                                       : text(messages::kExpectValue);
                 },
                 ""));
     }

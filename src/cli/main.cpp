@@ -1,6 +1,7 @@
 // velmo-pack: the pack operations of the editor and the modding workflow, for modders and their
 // scripts.
 #include "Catalogue.h"
+#include "CliMessages.h"
 #include "CliSupport.h"
 #include "ModdingError.h"
 #include "PackError.h"
@@ -12,42 +13,88 @@
 namespace {
 
 using namespace velmo::cli;
+namespace messages = velmo::messages;
+using messages::text;
 
-constexpr const char* kFooter =
-    "Records are addressed as item N or period K N (K from 1 to 5; N the record's number from 0\n"
-    "or its name in the record list). Texts and names are UTF-8; - stands for stdin or stdout.\n"
-    "Run velmo-pack COMMAND --help for a command's options.\n"
-    "\n"
-    "Exit codes:\n"
-    "  0  done (a save whose last step failed after it was committed says so on stderr and\n"
-    "     still exits 0: the records are saved)\n"
-    "  1  refused or failed, with the reason; nothing was written (apply --skip-mismatched:\n"
-    "     the records not listed as skipped are saved)\n"
-    "  2  wrong arguments\n"
-    "  3  the pack is held by another editor or program, after waiting --wait seconds\n"
-    "  4  a save failed and even putting the old bytes back failed: the pack is restored to\n"
-    "     its old records the next time it is opened\n";
+// How many columns a terminal gives `text` (UTF-8): two for a character from U+3000 on (Chinese
+// characters and full-width punctuation), one for any other.
+std::size_t columnsOf(std::string_view text) {
+    std::size_t columns = 0;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte & 0xC0) != 0x80) {
+            columns += byte >= 0xE3 ? 2 : 1;
+        }
+    }
+    return columns;
+}
 
+// CLI11's help, with the descriptions of options in one column whatever the words before them:
+// CLI11 counts bytes, and a Chinese word takes fewer columns than it has bytes.
+class HelpFormatter : public CLI::Formatter {
+public:
+    std::string make_option(const CLI::Option* option, bool positional) const override {
+        const std::string name =
+            "  " + make_option_name(option, positional) + make_option_opts(option);
+        const std::string description = make_option_desc(option);
+        const std::size_t width = get_column_width();
+        const std::size_t columns = columnsOf(name);
+        std::string out = name;
+        if (!description.empty()) {
+            out += columns >= width ? "\n" + std::string(width, ' ')
+                                    : std::string(width - columns, ' ');
+            for (const char c : description) {
+                out += c;
+                if (c == '\n') {
+                    out += std::string(width, ' ');
+                }
+            }
+        }
+        return out + "\n";
+    }
+};
+
+// The words CLI11 puts around the help's own texts, in the language of the rest; before any
+// option or command is added, so that they all take the option group and the command group.
+void speakTheUsersLanguage(CLI::App& app) {
+    const auto formatter = std::make_shared<HelpFormatter>();
+    app.formatter(formatter);
+    formatter->label("Usage", text(messages::kHelpUsage));
+    formatter->label("OPTIONS", text(messages::kHelpOptionsBadge));
+    formatter->label("SUBCOMMAND", text(messages::kHelpCommandBadge));
+    formatter->label("Positionals", text(messages::kHelpPositionals));
+    formatter->label("REQUIRED", text(messages::kHelpRequired));
+    formatter->label("TEXT", text(messages::kHelpText));
+    app.option_defaults()->group(text(messages::kHelpOptions));
+    app.group(text(messages::kHelpCommands)); // what the commands inherit as their group
+    app.set_help_flag("-h,--help", text(messages::kHelpFlag));
+}
+
+// Every text of the help comes from the catalogue as the app is built, in the language main() set.
 int parseAndRun(int argc, char** argv) {
-    CLI::App app("velmo-pack: reads and changes the records of a Qelvar2 data pack in place",
-                 "velmo-pack");
-    app.set_version_flag("--version", std::string("velmo-pack ") + VELMO_VERSION);
-    app.footer(kFooter);
+    CLI::App app(text(messages::kCliDescription), "velmo-pack");
+    speakTheUsersLanguage(app);
+    app.set_version_flag("--version", std::string("velmo-pack ") + VELMO_VERSION,
+                         text(messages::kVersionFlag));
+    app.footer(text(messages::kCliFooter));
     app.require_subcommand(1, 1);
     app.fallthrough();
 
     Context context;
-    app.add_option("--wait", context.waitSeconds,
-                   "how long to wait for another program to release the pack (0 refuses at once)")
+    constexpr int kLongestWait = 24 * 3600;
+    app.add_option("--wait", context.waitSeconds, text(messages::kWaitOption))
         ->type_name("SECONDS")
         ->default_val(10)
-        ->check(CLI::Range(0, 24 * 3600));
-    app.add_flag("-H,--header", context.header, "print a header line before tab-separated output");
+        ->check(CLI::Range(0, kLongestWait)
+                    .description(text(messages::kWaitRange, {"0", std::to_string(kLongestWait)})));
+    app.add_flag("-H,--header", context.header, text(messages::kHeaderFlag));
 
     addPackCommands(app, context);
     addModdingCommands(app, context);
     for (CLI::App* command : app.get_subcommands({})) {
         command->fallthrough();
+        // Its help flag was made before it took the program's option group.
+        command->get_help_ptr()->group(text(messages::kHelpOptions));
     }
 
     try {
@@ -59,7 +106,7 @@ int parseAndRun(int argc, char** argv) {
     } catch (const CLI::CallForVersion& e) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
-        std::cerr << "velmo-pack: " << e.what() << "\nRun velmo-pack --help for the commands.\n";
+        std::cerr << "velmo-pack: " << e.what() << '\n' << text(messages::kRunHelp) << '\n';
         return kExitUsage;
     }
     context.packOptions.lockWait = std::chrono::seconds(context.waitSeconds);
@@ -72,11 +119,11 @@ int parseAndRun(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
-    velmo::messages::setLanguage(velmo::messages::languageFromEnvironment());
+    messages::setLanguage(messages::languageFromEnvironment());
     try {
         return parseAndRun(argc, argv);
     } catch (const UsageError& e) {
-        std::cerr << "velmo-pack: " << e.what() << "\nRun velmo-pack --help for the commands.\n";
+        std::cerr << "velmo-pack: " << e.what() << '\n' << text(messages::kRunHelp) << '\n';
         return kExitUsage;
     } catch (const velmo::pack::PackLockedError& e) {
         std::cerr << "velmo-pack: " << e.what() << '\n';

@@ -1,6 +1,7 @@
 #include "Csv.h"
 
 #include "ModdingError.h"
+#include "ModdingMessages.h"
 
 namespace velmo::modding {
 
@@ -41,8 +42,9 @@ std::vector<CsvRow> readCsv(std::string_view in) {
     std::string cell;
     std::size_t line = 1;
     std::size_t i = 0;
-    const auto fail = [&](const std::string& what) {
-        return ModdingError("表格第 " + std::to_string(line) + " 行：" + what);
+    const auto fail = [&](const messages::Message& what) {
+        return ModdingError(
+            messages::text(messages::kTableLine, {std::to_string(line), messages::text(what)}));
     };
     while (i < in.size()) {
         // One cell, starting at i.
@@ -52,7 +54,7 @@ std::vector<CsvRow> readCsv(std::string_view in) {
             for (;;) {
                 if (i >= in.size()) {
                     line = openedOn;
-                    throw fail("引号括起的单元格没有结束的引号");
+                    throw fail(messages::kCsvUnclosedQuote);
                 }
                 const char ch = in[i++];
                 if (ch == '"') {
@@ -67,12 +69,12 @@ std::vector<CsvRow> readCsv(std::string_view in) {
                 cell += ch;
             }
             if (i < in.size() && in[i] != ',' && in[i] != '\r' && in[i] != '\n') {
-                throw fail("引号括起的单元格后面应是逗号或换行");
+                throw fail(messages::kCsvAfterQuotedCell);
             }
         } else {
             while (i < in.size() && in[i] != ',' && in[i] != '\r' && in[i] != '\n') {
                 if (in[i] == '"') {
-                    throw fail("没有用引号括起的单元格中有引号");
+                    throw fail(messages::kCsvQuoteInCell);
                 }
                 cell += in[i++];
             }

@@ -3,6 +3,7 @@
 #include "CodePage.h"
 #include "File.h"
 #include "ModdingError.h"
+#include "ModdingMessages.h"
 #include "NumberedLines.h"
 #include "PackError.h"
 #include "PackRecords.h"
@@ -73,7 +74,7 @@ void writeRecordFile(const std::filesystem::path& path, std::string_view bytes) 
     try {
         pack::File file = pack::File::open(pack::SystemCalls::real(), path,
                                            O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK,
-                                           0666, "导出文件");
+                                           0666, messages::text(messages::kTheExportFile));
         file.writeAll(0, bytes);
         file.close();
     } catch (const pack::PackError& e) {
@@ -259,14 +260,11 @@ std::string writeManifest(const std::vector<ManifestEntry>& entries) {
 
 std::vector<ManifestEntry> readManifest(std::string_view text) {
     if (text.empty()) {
-        throw ModdingError("清单是空的");
+        throw ModdingError(messages::text(messages::kManifestEmpty));
     }
-    NumberedLines lines(text, "清单");
-    const auto fail = [&](const std::string& what) {
-        return lines.error(what);
-    };
+    NumberedLines lines(text, messages::kManifestLine);
     if (lines.next() != kManifestHeader) {
-        throw fail("不是导出清单（第一行应为“" + std::string(kManifestHeader) + "”）");
+        throw lines.error(messages::text(messages::kNotAManifest, {std::string(kManifestHeader)}));
     }
     std::vector<ManifestEntry> entries;
     while (!lines.atEnd()) {
@@ -276,18 +274,18 @@ std::vector<ManifestEntry> readManifest(std::string_view text) {
         }
         const std::vector<std::string_view> parts = splitTabs(line);
         if (parts.size() != 4) {
-            throw fail("应有以制表符分开的四项：文件、编号、SHA-256、文件名");
+            throw lines.error(messages::kManifestFields);
         }
         const std::optional<int> number = parseRecordNumber(parts[1]);
         if (!isInnerFileId(parts[0]) || !number) {
-            throw fail("“" + std::string(parts[0]) + " " + std::string(parts[1]) +
-                       "”不是一条记录（item 或 period1 至 period5，编号从 0 起）");
+            throw lines.error(messages::text(messages::kManifestNotARecord,
+                                             {std::string(parts[0]), std::string(parts[1])}));
         }
         if (!isSha256Hex(parts[2])) {
-            throw fail("SHA-256 应为 64 个小写十六进制数字");
+            throw lines.error(messages::kManifestSha256);
         }
         if (parts[3].empty()) {
-            throw fail("没有文件名");
+            throw lines.error(messages::kManifestNoFileName);
         }
         entries.push_back(
             {{std::string(parts[0]), *number}, std::string(parts[2]), std::string(parts[3])});
@@ -304,8 +302,9 @@ ExportSummary exportAll(pack::Storage& pack, const std::filesystem::path& folder
     std::error_code removeError;
     std::filesystem::remove(manifestPath, removeError);
     if (removeError) {
-        throw ModdingError("无法删除旧的清单 " + pack::displayPath(manifestPath) + "：" +
-                           removeError.message());
+        throw ModdingError(
+            messages::text(messages::kCannotRemoveManifest,
+                           {pack::displayPath(manifestPath), removeError.message()}));
     }
     std::string lastFolder;
     RecordFileWriter writer;
@@ -316,8 +315,9 @@ ExportSummary exportAll(pack::Storage& pack, const std::filesystem::path& folder
                 std::error_code error;
                 std::filesystem::create_directories(folder / record.file, error);
                 if (error) {
-                    throw ModdingError("无法建立文件夹 " + pack::displayPath(folder / record.file) +
-                                       "：" + error.message());
+                    throw ModdingError(
+                        messages::text(messages::kCannotMakeFolder,
+                                       {pack::displayPath(folder / record.file), error.message()}));
                 }
                 lastFolder = record.file;
             }

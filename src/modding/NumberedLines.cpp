@@ -1,11 +1,12 @@
 #include "NumberedLines.h"
 
 #include "CodePage.h"
+#include "ModdingMessages.h"
 
 namespace velmo::modding {
 
-NumberedLines::NumberedLines(std::string_view text, std::string fileWord)
-    : text_(text), fileWord_(std::move(fileWord)) {}
+NumberedLines::NumberedLines(std::string_view text, const messages::Message& lineMessage)
+    : text_(text), lineMessage_(lineMessage) {}
 
 std::string_view NumberedLines::next() {
     const std::size_t end = std::min(text_.find('\n'), text_.size());
@@ -16,16 +17,20 @@ std::string_view NumberedLines::next() {
         line.remove_suffix(1);
     }
     if (line.find_first_of(std::string_view("\r\0", 2)) != std::string_view::npos) {
-        throw error("行中有单独的回车或空字符");
+        throw error(messages::kLoneCrOrNul);
     }
     if (encoding::toUtf8(encoding::fromUtf8(line)) != line) {
-        throw error("不是有效的UTF-8");
+        throw error(messages::kLineNotUtf8);
     }
     return line;
 }
 
 ModdingError NumberedLines::error(const std::string& what) const {
-    return ModdingError(fileWord_ + "第 " + std::to_string(number_) + " 行：" + what);
+    return ModdingError(messages::text(lineMessage_, {std::to_string(number_), what}));
+}
+
+ModdingError NumberedLines::error(const messages::Message& what) const {
+    return error(messages::text(what));
 }
 
 } // namespace velmo::modding

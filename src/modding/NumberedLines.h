@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Catalogue.h"
 #include "ModdingError.h"
 
 #include <string>
@@ -12,18 +13,20 @@ namespace velmo::modding {
 // anything that is not UTF-8 is refused: nothing the writers write holds one.
 class NumberedLines {
 public:
-    // `fileWord` names the file in messages: "清单", "补丁".
-    NumberedLines(std::string_view text, std::string fileWord);
+    // `lineMessage` tells which line of which file a message is about: "%1" the line's number,
+    // "%2" what is wrong with it (messages::kManifestLine, messages::kPatchLine).
+    NumberedLines(std::string_view text, const messages::Message& lineMessage);
 
     [[nodiscard]] bool atEnd() const { return text_.empty(); }
     // The next line without its line end; a ModdingError for a line refused as above.
     [[nodiscard]] std::string_view next();
-    // "<file>第 N 行：<what>" for the line last read.
+    // The line message for the line last read and `what`.
     [[nodiscard]] ModdingError error(const std::string& what) const;
+    [[nodiscard]] ModdingError error(const messages::Message& what) const;
 
 private:
     std::string_view text_;
-    std::string fileWord_;
+    messages::Message lineMessage_;
     std::size_t number_ = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include "CodePage.h"
 #include "ModdingError.h"
+#include "ModdingMessages.h"
 #include "Record.h"
 
 #include <algorithm>
@@ -31,7 +32,7 @@ std::u16string shownText(std::string_view recordBytes) {
 std::vector<InnerFile> innerFiles(pack::Storage& pack) {
     const std::optional<pack::PackLayout> layout = pack::locateDirectory(pack);
     if (!layout) {
-        throw ModdingError("数据包中找不到目录（Velmo.ini），无法找到物品文件和时期文件");
+        throw ModdingError(messages::text(messages::kNoDirectory));
     }
     return innerFiles(*layout);
 }

@@ -3,6 +3,7 @@
 #include "CodePage.h"
 #include "ExportFolder.h"
 #include "ModdingError.h"
+#include "ModdingMessages.h"
 #include "NumberedLines.h"
 #include "PackRecords.h"
 
@@ -30,14 +31,14 @@ constexpr std::string_view kEnd = "end";
 
 std::string_view field(NumberedLines& lines, std::string_view key) {
     if (lines.atEnd()) {
-        throw lines.error("补丁在记录块中间结束了");
+        throw lines.error(messages::kPatchEndsInBlock);
     }
     std::string_view line = lines.next();
     if (line == key.substr(0, key.size() - 1)) {
         return {}; // an empty value whose trailing space an editor took away
     }
     if (!line.starts_with(key)) {
-        throw lines.error("这里应是“" + std::string(key) + "…”一行");
+        throw lines.error(messages::text(messages::kPatchLineExpected, {std::string(key)}));
     }
     line.remove_prefix(key.size());
     return line;
@@ -51,45 +52,45 @@ PatchRecord block(NumberedLines& lines, std::string_view recordLine) {
     record.file = std::string(recordLine.substr(0, space));
     const std::optional<int> number = parseRecordNumber(numberText);
     if (!isInnerFileId(record.file) || !number) {
-        throw lines.error("“record”后应是 item 或 period1 至 period5，再是从 0 起的记录编号");
+        throw lines.error(messages::kPatchRecordLine);
     }
     record.number = *number;
     record.name = encoding::fromUtf8(field(lines, kName));
     record.oldSha256 = std::string(field(lines, kOldSha));
     if (!isSha256Hex(record.oldSha256)) {
-        throw lines.error("old-sha256 应为 64 个小写十六进制数字");
+        throw lines.error(messages::kPatchOldSha256);
     }
     std::string text;
     bool noBreak = false;
     std::optional<int> zeros;
     for (;;) {
         if (lines.atEnd()) {
-            throw lines.error("记录块没有以“end”结束");
+            throw lines.error(messages::kPatchNoEnd);
         }
         const std::string_view line = lines.next();
         if (line == kEnd) {
             break;
         }
         if (zeros) {
-            throw lines.error("“\\ zero bytes”之后应是“end”");
+            throw lines.error(messages::kPatchEndAfterZeros);
         }
         if (line.starts_with(kZeroBytes)) {
             zeros = parseRecordNumber(line.substr(kZeroBytes.size()));
             if (!zeros || *zeros == 0) {
-                throw lines.error("“\\ zero bytes”后应是零字节的个数");
+                throw lines.error(messages::kPatchZeroCount);
             }
             // Padding is what closes an inner file's last record: a few bytes, never more than
             // the record itself; a count beyond any record is refused before anything is
             // allocated for it.
             if (*zeros > kLargestPadding) {
-                throw lines.error("“\\ zero bytes”的个数太大（最多 " +
-                                  std::to_string(kLargestPadding) + "）");
+                throw lines.error(messages::text(messages::kPatchTooManyZeros,
+                                                 {std::to_string(kLargestPadding)}));
             }
         } else if (noBreak) {
-            throw lines.error("“\\ no line break”之后应是“end”");
+            throw lines.error(messages::kPatchEndAfterNoBreak);
         } else if (line == kNoBreak) {
             if (text.empty()) {
-                throw lines.error("“\\ no line break”之前没有文本行");
+                throw lines.error(messages::kPatchNoBreakFirst);
             }
             text.resize(text.size() - 2);
             noBreak = true;
@@ -98,7 +99,7 @@ PatchRecord block(NumberedLines& lines, std::string_view recordLine) {
             text += line.substr(std::min(line.size(), kTextLine.size()));
             text += "\r\n";
         } else {
-            throw lines.error("记录文本的每一行都应以“| ”开头");
+            throw lines.error(messages::kPatchTextLine);
         }
     }
     text.append(static_cast<std::size_t>(zeros.value_or(0)), '\0');
@@ -241,7 +242,7 @@ public:
         return count;
     }
     void write(std::int64_t, std::span<const char>) override {
-        throw ModdingError("比较数据包时不应写入");
+        throw ModdingError(messages::text(messages::kNoWritesWhileComparing));
     }
     void flush() override {}
 
@@ -253,7 +254,9 @@ public:
     }
 
 protected:
-    [[nodiscard]] std::string name() const override { return "数据包"; }
+    [[nodiscard]] std::string name() const override {
+        return messages::text(messages::kTheOriginalPack);
+    }
 
 private:
     // Marks the block [at, at + length) of the read at `offset` as differing and keeps both
@@ -334,8 +337,8 @@ std::string writePatch(const std::vector<PatchRecord>& records) {
         // Zero bytes can only end a record (the zero padding of an inner file's last record).
         const std::size_t firstZero = std::min(r.newText.find(u'\0'), r.newText.size());
         if (r.newText.find_first_not_of(u'\0', firstZero) != std::u16string::npos) {
-            throw ModdingError("记录 " + r.file + " " + std::to_string(r.number) +
-                               " 的文本中间有空字符，补丁无法记下它");
+            throw ModdingError(
+                messages::text(messages::kPatchNulInText, {r.file, std::to_string(r.number)}));
         }
         const std::string text =
             encoding::toUtf8(std::u16string_view(r.newText).substr(0, firstZero));
@@ -362,9 +365,9 @@ std::vector<PatchRecord> parsePatch(std::string_view text) {
     if (text.starts_with("\xEF\xBB\xBF")) {
         text.remove_prefix(3);
     }
-    NumberedLines lines(text, "补丁");
+    NumberedLines lines(text, messages::kPatchLine);
     if (lines.atEnd() || lines.next() != kPatchHeader) {
-        throw lines.error("不是补丁文件（第一行应为“" + std::string(kPatchHeader) + "”）");
+        throw lines.error(messages::text(messages::kNotAPatch, {std::string(kPatchHeader)}));
     }
     std::vector<PatchRecord> records;
     while (!lines.atEnd()) {
@@ -373,7 +376,7 @@ std::vector<PatchRecord> parsePatch(std::string_view text) {
             continue;
         }
         if (!line.starts_with(kRecord)) {
-            throw lines.error("这里应是“record …”，一个记录块的开头");
+            throw lines.error(messages::kPatchBlockExpected);
         }
         records.push_back(block(lines, line.substr(kRecord.size())));
     }
@@ -385,8 +388,7 @@ std::vector<PatchRecord> diffPacks(pack::Storage& original, pack::Storage& modif
     const std::vector<InnerFile> modifiedFiles = innerFiles(modified);
     for (std::size_t f = 0; f < files.size(); ++f) {
         if (!(files[f].range == modifiedFiles[f].range)) {
-            throw ModdingError("两个数据包中 " + files[f].id +
-                               " 的位置或大小不同，无法逐条比较记录");
+            throw ModdingError(messages::text(messages::kPacksDiffer, {files[f].id}));
         }
     }
     // One pass over both packs: the original's record index is built through a storage that
@@ -429,10 +431,9 @@ std::vector<PatchRecord> diffPacks(pack::Storage& original, pack::Storage& modif
                 newText = encoding::decodeExactly(encoding::CodePage::Big5, text);
             }
             if (!newText) {
-                throw ModdingError("记录 " + file.id + " " + std::to_string(n) + "（" +
-                                   encoding::toUtf8(name) +
-                                   "）的新内容中间有空字节，或有单独的回车或换行，或不是有效的"
-                                   "BIG5，补丁无法准确记下它");
+                throw ModdingError(
+                    messages::text(messages::kPatchCannotCarry,
+                                   {file.id, std::to_string(n), encoding::toUtf8(name)}));
             }
             newText->append(newRecord.size() - firstZero, u'\0');
             records.push_back(

@@ -41,7 +41,7 @@ struct PatchRecord {
 
 // A ModdingError when a record's text holds U+0000 anywhere but at its end.
 [[nodiscard]] std::string writePatch(const std::vector<PatchRecord>& records);
-// A ModdingError "补丁第 N 行：…" for anything that is not part of a patch.
+// A ModdingError naming the line of the patch for anything that is not part of a patch.
 [[nodiscard]] std::vector<PatchRecord> parsePatch(std::string_view text);
 
 // The records whose bytes differ between the two packs, in pack order, addressed by the original's

@@ -5,6 +5,7 @@
 #include "Files.h"
 #include "Fitting.h"
 #include "ModdingError.h"
+#include "ModdingMessages.h"
 #include "PackRecords.h"
 #include "Record.h"
 #include "Save.h"
@@ -18,8 +19,11 @@ namespace {
 
 using Outcome = RecordReport::Outcome;
 
-std::string recordLabel(const std::string& file, int number, const std::u16string& name) {
-    return "记录 " + file + " " + std::to_string(number) + "（" + encoding::toUtf8(name) + "）";
+// `message` about a record, its first facts the record's inner file, number and name, then
+// `more`.
+std::string aboutRecord(const messages::Message& message, const std::string& file, int number,
+                        const std::u16string& name, const std::string& more = {}) {
+    return messages::text(message, {file, std::to_string(number), encoding::toUtf8(name), more});
 }
 
 // A record of the pack as a plan looks at it: where it is and its bytes now.
@@ -40,9 +44,10 @@ public:
                                         const std::u16string& nameForReport) {
         const auto entry = lookup_.find(file, number);
         if (!entry) {
-            report(file, number, nameForReport, Outcome::Refused,
-                   "数据包的 " + file + " 中没有第 " + std::to_string(number) + " 条记录（共 " +
-                       std::to_string(lookup_.count(file)) + " 条，从 0 起）");
+            report(
+                file, number, nameForReport, Outcome::Refused,
+                messages::text(messages::kNoRecordNumber, {file, std::to_string(number),
+                                                           std::to_string(lookup_.count(file))}));
             return std::nullopt;
         }
         return CurrentRecord{
@@ -69,15 +74,15 @@ public:
         if (const auto unstable =
                 encoding::firstUnstableByte(encoding::CodePage::Big5, pack::shownBytes(r.bytes))) {
             report(r, Outcome::Refused,
-                   "这条记录在第 " + std::to_string(*unstable + 1) +
-                       " 个字节处含有不是有效BIG5的字节，保存会改变它们");
+                   messages::text(messages::kUnstableRecordBytes, {std::to_string(*unstable + 1)}));
             return;
         }
         if (fit && records::big5Length(newText) != r.place.length) {
             records::Fitting fitting =
                 records::fitKey(newText, fit->key, r.place.length, fit->filler);
             if (!fitting.fitted()) {
-                report(r, Outcome::Refused, "补齐长度：" + fitting.refusal);
+                report(r, Outcome::Refused,
+                       messages::text(messages::kFittingRefused, {fitting.refusal}));
                 return;
             }
             newText = std::move(fitting.text);
@@ -108,7 +113,7 @@ public:
         for (RecordReport& r : plan_.reports) {
             if (named[{r.file, r.number}] > 1) {
                 r.outcome = Outcome::Refused;
-                r.message = recordLabel(r.file, r.number, r.name) + "出现了不止一次";
+                r.message = aboutRecord(messages::kNamedMoreThanOnce, r.file, r.number, r.name);
             }
         }
         std::erase_if(plan_.edits, [&](const PlannedEdit& e) {
@@ -199,12 +204,13 @@ Plan planFromExport(pack::Storage& pack, const std::filesystem::path& folder,
         const auto found = files.find({entry.address.file, entry.address.number});
         if (found == files.end()) {
             plan.report(*r, Outcome::Unchanged,
-                        "没有这条记录的文件（" + entry.fileName + "），记录不变");
+                        messages::text(messages::kNoFileForRecord, {entry.fileName}));
             continue;
         }
         if (found->second.size() > 1) {
-            plan.report(*r, Outcome::Refused,
-                        "有多个文件都是这条记录：" + found->second[0] + "、" + found->second[1]);
+            plan.report(
+                *r, Outcome::Refused,
+                messages::text(messages::kSeveralFiles, {found->second[0], found->second[1]}));
             continue;
         }
         const std::string& fileName = found->second.front();
@@ -222,11 +228,11 @@ Plan planFromExport(pack::Storage& pack, const std::filesystem::path& folder,
             // A file as it was exported asks for nothing, whatever happened to the record since.
             if (sha256Hex(encoding::encode(encoding::CodePage::Big5, imported.text).bytes) ==
                 entry.sha256) {
-                plan.report(*r, Outcome::Unchanged, "文件未改；数据包中的记录在导出之后改变过");
+                plan.report(*r, Outcome::Unchanged, messages::text(messages::kFileAsExported));
             } else {
-                plan.report(*r, Outcome::Refused,
-                            recordLabel(r->file, r->number, r->name) +
-                                "在导出之后已经改变，数据包中的内容与清单不符");
+                plan.report(
+                    *r, Outcome::Refused,
+                    aboutRecord(messages::kChangedSinceExport, r->file, r->number, r->name));
             }
             continue;
         }
@@ -243,7 +249,7 @@ Plan planFromTable(pack::Storage& pack, const std::string& file, const RecordTab
         const std::u16string listedName = encoding::fromUtf8(table.rows[row].at(1));
         if (!number) {
             plan.report(file, -1, listedName, Outcome::Refused,
-                        "表格第 " + std::to_string(row + 2) + " 行的 number 不是记录编号");
+                        messages::text(messages::kTableRowNumber, {std::to_string(row + 2)}));
             continue;
         }
         const auto r = plan.record(file, *number, listedName);
@@ -252,18 +258,21 @@ Plan planFromTable(pack::Storage& pack, const std::string& file, const RecordTab
         }
         RowApplication applied = applyRow(table, row, shownText(r->bytes));
         if (!applied.error.empty()) {
-            plan.report(*r, Outcome::Refused,
-                        "表格第 " + std::to_string(row + 2) + " 行：" + applied.error);
+            plan.report(
+                *r, Outcome::Refused,
+                messages::text(messages::kTableRow, {std::to_string(row + 2), applied.error}));
             continue;
         }
         if (!applied.changed) {
             plan.report(*r, Outcome::Unchanged);
             continue;
         }
-        std::string what = "改动：";
+        std::string columns;
         for (std::size_t c = 0; c < applied.changedColumns.size(); ++c) {
-            what += (c > 0 ? "、" : "") + applied.changedColumns[c];
+            columns += (c > 0 ? messages::text(messages::kColumnSeparator) : std::string()) +
+                       applied.changedColumns[c];
         }
+        std::string what = messages::text(messages::kChangedColumns, {columns});
         plan.propose(*r, std::move(applied.text), fit, std::move(what));
     }
     return plan.take();
@@ -276,8 +285,8 @@ Plan planFromText(pack::Storage& pack, const std::string& file, int number, std:
     if (const auto r = plan.record(file, number, {})) {
         if (expectedSha256 && sha256Hex(r->bytes) != *expectedSha256) {
             plan.report(*r, Outcome::Refused,
-                        recordLabel(r->file, r->number, r->name) +
-                            "已经改变：它的字节的 SHA-256 不是预期的 " + *expectedSha256);
+                        aboutRecord(messages::kNotExpectedSha256, r->file, r->number, r->name,
+                                    *expectedSha256));
         } else {
             plan.propose(*r, std::move(text), fit);
         }
@@ -303,11 +312,11 @@ Plan planFromPatch(pack::Storage& pack, const std::vector<PatchRecord>& patch) {
         }
         if (sha256Hex(r->bytes) != p.oldSha256) {
             if (encoding::encode(encoding::CodePage::Big5, p.newText).bytes == r->bytes) {
-                plan.report(*r, Outcome::Unchanged, "已经是补丁中的内容");
+                plan.report(*r, Outcome::Unchanged, messages::text(messages::kAlreadyPatched));
             } else {
-                plan.report(*r, Outcome::Refused,
-                            recordLabel(r->file, r->number, r->name) +
-                                "的内容与补丁所依据的原内容不同");
+                plan.report(
+                    *r, Outcome::Refused,
+                    aboutRecord(messages::kNotWhatPatchExpects, r->file, r->number, r->name));
             }
             continue;
         }

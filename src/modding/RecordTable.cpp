@@ -3,6 +3,7 @@
 #include "CodePage.h"
 #include "Csv.h"
 #include "ModdingError.h"
+#include "ModdingMessages.h"
 #include "PackRecords.h"
 
 #include <algorithm>
@@ -80,27 +81,28 @@ RecordTable tableFromCsv(std::string_view csv) {
         rows.pop_back();
     }
     if (rows.empty()) {
-        throw ModdingError("表格是空的");
+        throw ModdingError(messages::text(messages::kTableEmpty));
     }
     RecordTable table{std::move(rows.front()), {}};
     if (table.columns.size() < 2 || table.columns[0] != kNumberColumn ||
         table.columns[1] != kNameColumn) {
-        throw ModdingError("表格的前两列应为“number”和“name”");
+        throw ModdingError(messages::text(messages::kTableFirstColumns));
     }
     for (std::size_t c = 0; c < table.columns.size(); ++c) {
         if (table.columns[c].empty()) {
-            throw ModdingError("表格第 " + std::to_string(c + 1) + " 列没有列名");
+            throw ModdingError(
+                messages::text(messages::kTableColumnUnnamed, {std::to_string(c + 1)}));
         }
         if (std::find(table.columns.begin(), table.columns.begin() + static_cast<long>(c),
                       table.columns[c]) != table.columns.begin() + static_cast<long>(c)) {
-            throw ModdingError("表格中有两列都叫“" + table.columns[c] + "”");
+            throw ModdingError(messages::text(messages::kTableColumnTwice, {table.columns[c]}));
         }
     }
     for (std::size_t r = 1; r < rows.size(); ++r) {
         if (rows[r].size() != table.columns.size()) {
-            throw ModdingError("表格第 " + std::to_string(r + 1) + " 行有 " +
-                               std::to_string(rows[r].size()) + " 个单元格，应有 " +
-                               std::to_string(table.columns.size()) + " 个");
+            throw ModdingError(messages::text(
+                messages::kTableRowCells, {std::to_string(r + 1), std::to_string(rows[r].size()),
+                                           std::to_string(table.columns.size())}));
         }
         table.rows.push_back(std::move(rows[r]));
     }
@@ -124,16 +126,17 @@ RowApplication applyRow(const RecordTable& table, std::size_t row, std::u16strin
         if (held == values.end()) {
             if (!cells[c].empty()) {
                 return {std::u16string(text), false,
-                        "记录中没有“" + table.columns[c] + "”这一项，不能填入“" + cells[c] + "”"};
+                        messages::text(messages::kNoKeyForCell, {table.columns[c], cells[c]})};
             }
             continue;
         }
         if (cells[c].find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
             return {std::u16string(text), false,
-                    "“" + table.columns[c] + "”一栏中有换行或空字符，一项的值只能是一行文字"};
+                    messages::text(messages::kCellLineBreak, {table.columns[c]})};
         }
         if (encoding::toUtf8(encoding::fromUtf8(cells[c])) != cells[c]) {
-            return {std::u16string(text), false, "“" + table.columns[c] + "”一栏不是有效的UTF-8"};
+            return {std::u16string(text), false,
+                    messages::text(messages::kCellNotUtf8, {table.columns[c]})};
         }
         std::u16string value = encoding::fromUtf8(cells[c]);
         if (text.substr(held->begin, held->end - held->begin) != value) {

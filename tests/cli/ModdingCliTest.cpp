@@ -41,6 +41,57 @@ std::vector<std::string> linesWith(const std::string& report, const std::string&
     return lines;
 }
 
+// True when `text` (UTF-8) holds a Chinese character or full-width punctuation.
+bool holdsChinese(const std::string& text) {
+    for (std::size_t i = 0; i + 2 < text.size(); ++i) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        if (lead < 0xE0 || lead >= 0xF0) {
+            continue;
+        }
+        const char32_t c = static_cast<char32_t>((lead & 0x0F) << 12 | (text[i + 1] & 0x3F) << 6 |
+                                                 (text[i + 2] & 0x3F));
+        if ((c >= 0x3000 && c <= 0x9FFF) || (c >= 0xFF00 && c <= 0xFFEF)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// `output` without the record names of its report lines (the fourth field), wherever a line
+// holds its name: they are data, in no language of the program's.
+std::string withoutNames(const std::string& output) {
+    std::string kept;
+    std::istringstream in(output);
+    for (std::string line; std::getline(in, line);) {
+        std::vector<std::string> fields;
+        std::istringstream cells(line);
+        for (std::string field; std::getline(cells, field, '\t');) {
+            fields.push_back(field);
+        }
+        const std::string name = fields.size() > 3 ? fields[3] : std::string();
+        for (std::size_t at = 0; !name.empty() && (at = line.find(name)) != std::string::npos;) {
+            line.erase(at, name.size());
+        }
+        kept += line + "\n";
+    }
+    return kept;
+}
+
+// What a script reads of a report: every report line without its last field (the reason), and
+// the summary line.
+std::vector<std::string> forScripts(const std::string& report) {
+    std::vector<std::string> lines;
+    std::istringstream in(report);
+    for (std::string line; std::getline(in, line);) {
+        if (line.find('\t') != std::string::npos) {
+            lines.push_back(line.substr(0, line.rfind('\t')));
+        } else if (line.rfind("total ", 0) == 0) {
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
 class ModdingCli : public testing::Test {
 protected:
     void SetUp() override {
@@ -364,12 +415,94 @@ TEST_F(ModdingCli, NamesJsonStdinAndHelp) {
         EXPECT_EQ(r.err, "");
         EXPECT_FALSE(r.out.empty());
     }
-    EXPECT_NE(runCli("--help").out.find("Exit codes"), std::string::npos);
+    EXPECT_NE(runCli("--help", {}, "en").out.find("Exit codes"), std::string::npos);
     EXPECT_NE(runCli("--version").out.find(VELMO_VERSION), std::string::npos);
     for (const char* arguments : {"", "apply", "import x item 2 f --fit =",
                                   "import x item 2 f --expect 12", "--wait -1 locate x"}) {
         SCOPED_TRACE(arguments);
         EXPECT_EQ(runCli(arguments).exitCode, 2);
+    }
+}
+
+TEST_F(ModdingCli, SpeaksChineseByDefaultAndEnglishWhenAsked) {
+    // A patch of two records, applied to a copy in which one of them was changed meanwhile.
+    const fs::path modified = dir / "modified.pak";
+    std::string modifiedBytes =
+        withRecord(original, "item", 2, velmo::fixture::itemRecord(3, u"丈八蛇鉾", 0));
+    modifiedBytes =
+        withRecord(modifiedBytes, "period3", 0, velmo::fixture::periodRecord(1, u"劉邦", 0));
+    writeFile(modified, modifiedBytes);
+    ASSERT_EQ(runCli("diff " + quoted(pack()) + " " + quoted(modified) + " -o " +
+                     quoted(dir / "mod.vpatch"))
+                  .exitCode,
+              0);
+    const fs::path copy = dir / "copy.pak";
+    const std::string target =
+        withRecord(original, "period3", 0, velmo::fixture::periodRecord(1, u"劉璋", 0));
+    writeFile(copy, target);
+
+    struct Case {
+        const char* what;
+        std::string arguments;
+        int exitCode;
+        std::vector<std::string> chinese; // what the user reads by default
+        std::vector<std::string> english; // what the user reads under LANGUAGE=en
+        std::vector<std::string> forScripts = {};
+    };
+    const Case cases[] = {
+        {"the commands",
+         "--help",
+         0,
+         {"velmo-pack：就地读取和修改 Qelvar2 数据包中的记录\n用法: velmo-pack [选项] 命令\n",
+          "  apply                       在一个事务中应用补丁（- 为标准输入）",
+          "\n退出码：\n  0  完成（", "  2  参数错误\n"},
+         {"velmo-pack: reads and changes the records of a Qelvar2 data pack in place\n"
+          "Usage: velmo-pack [OPTIONS] SUBCOMMAND\n",
+          "  apply                       Apply a patch (- stdin) in one transaction",
+          "\nExit codes:\n  0  done (", "  2  wrong arguments\n"}},
+        {"a command's options",
+         "apply --help",
+         0,
+         {"用法: velmo-pack apply [选项] PACK PATCH\n", "  PATCH 文本 必需             补丁\n",
+          "  --check                     只报告会发生什么，什么也不写入\n"},
+         {"Usage: velmo-pack apply [OPTIONS] PACK PATCH\n",
+          "  PATCH TEXT REQUIRED         the patch\n",
+          "  --check                     report what would happen; write nothing\n"}},
+        {"a usage error",
+         "list " + quoted(pack()) + " period 6",
+         2,
+         {"velmo-pack: period：K 应为 1 至 5 的数字，而不是 6\n"
+          "运行 velmo-pack --help 查看所有命令。\n"},
+         {"velmo-pack: period: K must be a number from 1 to 5, not 6\n"
+          "Run velmo-pack --help for the commands.\n"}},
+        {"a refused patch",
+         "apply " + quoted(copy) + " " + quoted(dir / "mod.vpatch"),
+         1,
+         {"\t有记录被拒绝，整批没有写入\n",
+          "\t记录 period3 0（劉璋）的内容与补丁所依据的原内容不同\n"},
+         {"\tAnother record was refused, so none was written\n",
+          "\tRecord period3 0 (劉璋) differs from the text the patch was made against\n"},
+         {"not-saved\titem\t2\t丈八蛇矛", "refused\tperiod3\t0\t劉璋",
+          "total 2: refused 1 not-saved 1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CliRun chinese = runCli(c.arguments);
+        const CliRun english = runCli(c.arguments, {}, "en");
+        for (const CliRun* run : {&chinese, &english}) {
+            const bool inEnglish = run == &english;
+            SCOPED_TRACE(inEnglish ? "English" : "Chinese");
+            EXPECT_EQ(run->exitCode, c.exitCode);
+            for (const std::string& says : inEnglish ? c.english : c.chinese) {
+                EXPECT_NE(run->all().find(says), std::string::npos) << says << "\n" << run->all();
+            }
+            for (const std::string& other : inEnglish ? c.chinese : c.english) {
+                EXPECT_EQ(run->all().find(other), std::string::npos) << other;
+            }
+            EXPECT_EQ(forScripts(run->out), c.forScripts) << run->out;
+        }
+        EXPECT_FALSE(holdsChinese(withoutNames(english.all()))) << english.all();
+        EXPECT_EQ(readWholeFile(copy) == target, true);
     }
 }
 

@@ -1,5 +1,6 @@
 // The modding workflow's files on their own: export file names, the manifest, CSV tables and
 // patches, each read back exactly as written and refused with the line when malformed.
+#include "Catalogue.h"
 #include "Csv.h"
 #include "ExportFolder.h"
 #include "ModdingError.h"
@@ -300,6 +301,48 @@ TEST(Patch, MalformedPatchesNameTheLine) {
     for (const auto& [patch, where] : bad) {
         const std::string error = errorOf([&] { (void)parsePatch(patch); });
         EXPECT_NE(error.find(where), std::string::npos) << patch << " → " << error;
+    }
+}
+
+// Each message in the language the process speaks, its facts in place.
+TEST(ModdingTexts, SpeakTheChosenLanguage) {
+    using velmo::messages::Language;
+    struct Row {
+        const char* what;
+        std::string (*make)();
+        const char* chinese;
+        const char* english;
+    };
+    const Row rows[] = {
+        {"not a patch", [] { return errorOf([] { (void)parsePatch("velmo-patch 2\n"); }); },
+         "补丁第 1 行：不是补丁文件（第一行应为“velmo-patch 1”）",
+         "Line 1 of the patch: this is no patch file (the first line must be “velmo-patch 1”)"},
+        {"an unclosed quote",
+         [] { return errorOf([] { (void)readCsv("a,b\n\"open\nstill open"); }); },
+         "表格第 2 行：引号括起的单元格没有结束的引号",
+         "Line 2 of the table: a quoted cell has no closing quote"},
+        {"a short manifest line",
+         [] { return errorOf([] { (void)readManifest("velmo-export-manifest 1\nitem\t1\n"); }); },
+         "清单第 2 行：应有以制表符分开的四项：文件、编号、SHA-256、文件名",
+         "Line 2 of the manifest: four fields separated by tabs were expected: file, number, "
+         "SHA-256, file name"},
+        {"a short row",
+         [] { return errorOf([] { (void)tableFromCsv("number,name,A\r\n1,x\r\n"); }); },
+         "表格第 2 行有 2 个单元格，应有 3 个", "Row 2 of the table has 2 cells instead of 3"},
+        {"a cell without its key",
+         [] {
+             const RecordTable table{{"number", "name", "PRICE"}, {{"0", "刀", "9"}}};
+             return applyRow(table, 0, u"[ITEM]\r\nNAME=刀").error;
+         },
+         "记录中没有“PRICE”这一项，不能填入“9”", "The record has no key “PRICE” for the value “9”"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        velmo::messages::setLanguage(Language::Chinese);
+        EXPECT_EQ(row.make(), row.chinese);
+        velmo::messages::setLanguage(Language::English);
+        EXPECT_EQ(row.make(), row.english);
+        velmo::messages::setLanguage(Language::Chinese);
     }
 }
 

@@ -139,7 +139,7 @@ TEST_F(Cli, FifosRelativeNamesAndLocks) {
     EXPECT_EQ(waited.exitCode, 3);
     EXPECT_NE(waited.out.find("等待"), std::string::npos) << waited.out;
 
-    const CliRun help = run("--help");
+    const CliRun help = testsupport::runCli("--help", {}, "en");
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_NE(help.out.find("Exit codes"), std::string::npos);
 }

@@ -1,12 +1,15 @@
 // The catalogue of messages: every text in both languages, facts in place, and the language
 // taken from the locale as the window takes it.
+#include "CliMessages.h"
 #include "Fitting.h"
+#include "ModdingMessages.h"
 #include "PackMessages.h"
 #include "RecordMessages.h"
 #include "TextForms.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -66,13 +69,54 @@ TEST_F(Catalogue, RefusalsSpeakTheChosenLanguage) {
     }
 }
 
+// Every text of the catalogue, header by header and part by part.
+const std::vector<std::vector<Message>> kTexts{
+    // RecordMessages.h
+    {kAFile,        kCannotOpen,  kCannotRead, kCannotWrite,     kNotARegularFile,
+     kNoSha256,     kNotUtf8,     kNulInFile,  kWrongLength,     kWrongLengthWithNumbers,
+     kBytesTooMany, kBytesTooFew, kSpaces,     kQuotedFiller,    kNoSuchLine,
+     kBadFiller,    kFitUnheld,   kFitHeader,  kNotEnoughFiller, kNoKeyLine,
+     kTwoKeyLines},
+    // ModdingMessages.h
+    {kTableLine, kCsvUnclosedQuote, kCsvAfterQuotedCell, kCsvQuoteInCell, kTableEmpty,
+     kTableFirstColumns, kTableColumnUnnamed, kTableColumnTwice, kTableRowCells, kTableRow,
+     kTableRowNumber, kNoKeyForCell, kCellLineBreak, kCellNotUtf8, kChangedColumns,
+     kColumnSeparator},
+    {kManifestLine, kPatchLine, kLoneCrOrNul, kLineNotUtf8, kManifestEmpty, kNotAManifest,
+     kManifestFields, kManifestNotARecord, kManifestSha256, kManifestNoFileName, kTheExportFile,
+     kCannotRemoveManifest, kCannotMakeFolder, kNoDirectory},
+    {kNotAPatch, kPatchBlockExpected, kPatchEndsInBlock, kPatchLineExpected, kPatchRecordLine,
+     kPatchOldSha256, kPatchNoEnd, kPatchEndAfterZeros, kPatchZeroCount, kPatchTooManyZeros,
+     kPatchEndAfterNoBreak, kPatchNoBreakFirst, kPatchTextLine, kPatchNulInText, kPacksDiffer,
+     kTheOriginalPack, kNoWritesWhileComparing, kPatchCannotCarry},
+    {kNoRecordNumber, kUnstableRecordBytes, kFittingRefused, kNamedMoreThanOnce, kNoFileForRecord,
+     kSeveralFiles, kFileAsExported, kChangedSinceExport, kNotExpectedSha256, kAlreadyPatched,
+     kNotWhatPatchExpects},
+    // CliMessages.h
+    {kCliDescription, kCliFooter, kHelpFlag, kVersionFlag, kWaitOption, kWaitRange, kHeaderFlag,
+     kHelpUsage, kHelpOptionsBadge, kHelpCommandBadge, kHelpPositionals, kHelpOptions,
+     kHelpCommands, kHelpRequired, kHelpText},
+    {kPackArgument, kInnerFileArgument, kRecordArgument, kThenFile, kJsonFlag, kFitOption,
+     kFitValue, kDryRunFlag, kReportHelp},
+    {kLocateCommand,     kListCommand,        kExportCommand,        kExportOutput,
+     kImportCommand,     kExpectOption,       kExpectValue,          kExportAllCommand,
+     kNewFolderArgument, kImportAllCommand,   kExportFolderArgument, kTableCommand,
+     kTableOutput,       kImportTableCommand, kTableArgument,        kDiffCommand,
+     kOriginalArgument,  kModifiedArgument,   kPatchOutput,          kApplyCommand,
+     kPatchArgument,     kCheckFlag,          kSkipMismatchedFlag},
+    {kRunHelp, kPeriodNumber, kExpectedInnerFile, kExpectedInnerFileNot, kInnerFileOnly,
+     kExportArguments, kImportArguments, kImportTableArguments, kNoRecordNumbered, kSeveralNamed,
+     kNoneNamedButLike, kNoneNamed, kNamesSeparator, kAndMore},
+    {kStandardInput, kCannotReadInput, kInputTooLarge, kCannotWriteStdout, kWarning, kSavedBut,
+     kNoDirectoryInPack, kBatchNotWritten, kFolderNotEmpty, kRecordsDiffer},
+};
+
 TEST_F(Catalogue, EveryTextHasBothLanguagesAndTheSamePlaceholders) {
-    for (const Message& m :
-         {kAFile,        kCannotOpen,  kCannotRead, kCannotWrite,     kNotARegularFile,
-          kNoSha256,     kNotUtf8,     kNulInFile,  kWrongLength,     kWrongLengthWithNumbers,
-          kBytesTooMany, kBytesTooFew, kSpaces,     kQuotedFiller,    kNoSuchLine,
-          kBadFiller,    kFitUnheld,   kFitHeader,  kNotEnoughFiller, kNoKeyLine,
-          kTwoKeyLines}) {
+    std::vector<Message> texts;
+    for (const std::vector<Message>& part : kTexts) {
+        texts.insert(texts.end(), part.begin(), part.end());
+    }
+    for (const Message& m : texts) {
         SCOPED_TRACE(std::string(m.chinese));
         EXPECT_FALSE(m.english.empty());
         EXPECT_FALSE(holdsChinese(std::string(m.english)) && m.english != "“%1”");
