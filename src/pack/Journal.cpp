@@ -81,10 +81,12 @@ JournalReading readHeader(std::string_view in, std::size_t& headerEnd) {
         JournalBlock b;
         b.offset = static_cast<std::int64_t>(at64(in, at));
         b.length = static_cast<std::int64_t>(at64(in, at + 8));
+        // Compared by subtraction: no sum of a damaged journal's fields may overflow.
         if (b.offset < 0 || b.length <= 0 || b.offset > j.packSize - b.length ||
-            (total += b.length) > j.packSize) {
+            b.length > j.packSize - total) {
             return r;
         }
+        total += b.length;
         j.blocks.push_back(std::move(b));
     }
     if (j.blocks.size() != blocks) {
@@ -244,7 +246,7 @@ JournalReading scan(const JournalReader& read, std::int64_t size, bool keep) {
     for (const JournalBlock& b : r.journal.blocks) {
         body += b.length;
     }
-    if (size != r.bodyOffset + body + 8) {
+    if (size - r.bodyOffset < 8 || body != size - r.bodyOffset - 8) {
         return r;
     }
     std::uint64_t crc = crc64(std::string_view(header).substr(0, headerEnd));
