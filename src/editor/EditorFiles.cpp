@@ -16,10 +16,6 @@ std::filesystem::path pathOf(const QString& path) {
     return std::filesystem::path(QFile::encodeName(path).toStdString());
 }
 
-QByteArray bytesOf(const std::string& bytes) {
-    return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
-
 std::string_view viewOf(const QByteArray& bytes) {
     return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
 }
@@ -36,7 +32,13 @@ OpenedText textOfBig5File(const QByteArray& bytes) {
 }
 
 QByteArray readWholeFile(const QString& path) {
-    return bytesOf(records::readWholeFile(pathOf(path)));
+    // Read straight into the QByteArray, whose resize leaves new bytes as they are.
+    QByteArray bytes;
+    records::readWholeFile(pathOf(path), [&bytes](std::size_t size) {
+        bytes.resize(static_cast<qsizetype>(size));
+        return bytes.data();
+    });
+    return bytes;
 }
 
 void writeWholeFile(const QString& path, const QByteArray& bytes, const QString& what) {

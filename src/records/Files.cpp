@@ -80,7 +80,8 @@ void syncFolderOf(const std::filesystem::path& path) {
 
 } // namespace
 
-std::string readWholeFile(const std::filesystem::path& path, const std::string& what) {
+void readWholeFile(const std::filesystem::path& path, const ResizeBuffer& resize,
+                   const std::string& what) {
     Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (fd.get() < 0) {
         failWithErrno(messages::kCannotOpen, what, path, errno);
@@ -89,25 +90,51 @@ std::string readWholeFile(const std::filesystem::path& path, const std::string& 
     if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
         fail(messages::kCannotOpen, what, path, messages::text(messages::kNotARegularFile));
     }
-    std::string bytes(static_cast<std::size_t>(status.st_size), '\0');
+    const auto readInto = [&](char* into, std::size_t count) {
+        for (;;) {
+            const ssize_t n = ::read(fd.get(), into, count);
+            if (n >= 0) {
+                return static_cast<std::size_t>(n);
+            }
+            if (errno != EINTR) {
+                failWithErrno(messages::kCannotRead, what, path, errno);
+            }
+        }
+    };
+    std::size_t size = static_cast<std::size_t>(status.st_size);
+    char* bytes = resize(size);
     std::size_t done = 0;
-    for (;;) {
-        if (done == bytes.size()) {
-            bytes.resize(bytes.size() + 64 * 1024); // a file that grew since its size was read
+    while (done < size) {
+        const std::size_t n = readInto(bytes + done, size - done);
+        if (n == 0) {
+            break; // the file shrank since its size was read
         }
-        const ssize_t n = ::read(fd.get(), bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            failWithErrno(messages::kCannotRead, what, path, errno);
-        }
+        done += n;
+    }
+    // A file that grew since its size was read: the rest is appended piece by piece.
+    char more[64 * 1024];
+    while (done == size) {
+        const std::size_t n = readInto(more, sizeof more);
         if (n == 0) {
             break;
         }
-        done += static_cast<std::size_t>(n);
+        size += n;
+        bytes = resize(size);
+        std::memcpy(bytes + done, more, n);
+        done += n;
     }
-    bytes.resize(done);
+    resize(done);
+}
+
+std::string readWholeFile(const std::filesystem::path& path, const std::string& what) {
+    std::string bytes;
+    readWholeFile(
+        path,
+        [&bytes](std::size_t size) {
+            bytes.resize(size);
+            return bytes.data();
+        },
+        what);
     return bytes;
 }
 

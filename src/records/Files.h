@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -18,6 +19,13 @@ public:
 // a plain "file".
 [[nodiscard]] std::string readWholeFile(const std::filesystem::path& path,
                                         const std::string& what = {});
+
+// The same into a buffer of the caller's: `resize(n)` makes the buffer n bytes long, keeping its
+// first bytes, and gives where its bytes start. The file is read straight into it at its size
+// (no second copy: a 100 MB file costs one pass over fresh memory).
+using ResizeBuffer = std::function<char*(std::size_t size)>;
+void readWholeFile(const std::filesystem::path& path, const ResizeBuffer& resize,
+                   const std::string& what = {});
 
 // A new version of a file, written beside it under a temporary name; commit() puts it in place
 // (the old version stays whole until then), and a version never committed is removed. A link
