@@ -197,14 +197,14 @@ std::vector<RecordFile> recordFiles(const BenchPacks& p) {
     };
     add("item", p.fixture.itemStarts, p.fixture.itemNames, p.fixture.layout.item);
     for (int k = 0; k < 5; ++k) {
-        add(modding::kInnerFileIds[k + 1], p.fixture.periodStarts[k], p.fixture.periodNames[k],
+        add(records::kInnerFileIds[k + 1], p.fixture.periodStarts[k], p.fixture.periodNames[k],
             p.fixture.layout.periods[k]);
     }
     return files;
 }
 
 void makeInnerFileFolders() {
-    for (std::string_view id : modding::kInnerFileIds) {
+    for (std::string_view id : records::kInnerFileIds) {
         fs::create_directories(exportFolder() / id);
     }
 }
@@ -367,8 +367,8 @@ void BM_Peer_ImportOneRecord(benchmark::State& state) {
         text.replace(text.find(from), from.size(), toggle ? u"劉備" : u"劉邦");
         toggle = !toggle;
         pack::OpenPack pack = pack::OpenPack::open(path, pack::Access::ReadWrite);
-        const modding::Plan plan = modding::planFromText(pack, "period3", 7, text, std::nullopt);
-        const pack::TransactionResult result = pack::saveRecords(pack, modding::recordEdits(plan));
+        const records::Plan plan = records::planFromText(pack, {"period3", 7}, text, std::nullopt);
+        const records::TransactionReport result = records::commit(pack, plan);
         if (plan.edits.size() != 1 || !result.written) {
             throw std::runtime_error("the single import wrote nothing");
         }
@@ -391,10 +391,10 @@ void BM_ApplyPatch100(benchmark::State& state) {
     bool toggle = false;
     for (auto _ : state) {
         pack::OpenPack pack = pack::OpenPack::open(path, pack::Access::ReadWrite);
-        const modding::Plan plan =
+        const records::Plan plan =
             modding::planFromPatch(pack, modding::parsePatch(toggle ? backward : forward));
         toggle = !toggle;
-        const pack::TransactionResult result = pack::saveRecords(pack, modding::recordEdits(plan));
+        const records::TransactionReport result = records::commit(pack, plan);
         if (plan.edits.size() != 100 || !result.written) {
             throw std::runtime_error("the patch should write 100 records");
         }

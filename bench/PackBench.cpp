@@ -165,7 +165,8 @@ void saveAlternately(benchmark::State& state, const PackOptions& options) {
     static std::size_t k = 0;
     for (auto _ : state) {
         OpenPack pack = OpenPack::open(p.path, Access::ReadWrite, options);
-        if (!saveRecord(pack, place, texts[++k % 2]).changed) {
+        const RecordEdit edit{place, texts[++k % 2], std::nullopt};
+        if (!saveRecords(pack, std::span(&edit, 1)).written) {
             throw std::runtime_error("nothing saved");
         }
         pack.close();

@@ -27,13 +27,13 @@ Target parseTarget(const std::vector<std::string>& args) {
         return {"item", 1};
     }
     if (args.size() >= 2 && args[0] == "period") {
-        const std::optional<int> k = modding::parseRecordNumber(args[1]);
+        const std::optional<int> k = records::parseRecordNumber(args[1]);
         if (k && *k >= 1 && *k <= pack::kPeriodCount) {
             return {"period" + args[1], 2};
         }
         throw UsageError(messages::text(messages::kPeriodNumber, {args[1]}));
     }
-    if (!args.empty() && args[0] != "item" && modding::isInnerFileId(args[0])) {
+    if (!args.empty() && args[0] != "item" && records::isInnerFileId(args[0])) {
         return {args[0], 1};
     }
     throw UsageError(args.empty() ? messages::text(messages::kExpectedInnerFile)
@@ -42,12 +42,12 @@ Target parseTarget(const std::vector<std::string>& args) {
 
 ChosenRecord chooseRecord(pack::Storage& pack, const std::string& fileId,
                           const std::string& numberOrName) {
-    const auto file = modding::innerFileNamed(modding::innerFiles(pack), fileId);
-    const pack::RecordIndex index = modding::indexOf(pack, *file);
+    const auto file = records::innerFileNamed(records::innerFiles(pack), fileId);
+    const pack::RecordIndex index = records::indexOf(pack, *file);
     const auto chosen = [&](std::size_t n) {
         return ChosenRecord{*file, static_cast<int>(n), index.names[n], index.place(n)};
     };
-    if (const std::optional<int> n = modding::parseRecordNumber(numberOrName)) {
+    if (const std::optional<int> n = records::parseRecordNumber(numberOrName)) {
         if (static_cast<std::size_t>(*n) >= index.count()) {
             throw Failure(messages::text(messages::kNoRecordNumbered,
                                          {fileId, numberOrName, std::to_string(index.count())}));
@@ -145,7 +145,7 @@ void addFitOption(CLI::App& command, std::string& fit) {
         ->type_name("KEY[:CHAR]")
         ->check(CLI::Validator(
             [](std::string& value) -> std::string {
-                return modding::parseFitRequest(value)
+                return records::parseFitRequest(value)
                            ? std::string()
                            : messages::text(messages::kFitValue, {value});
             },

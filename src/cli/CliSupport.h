@@ -59,7 +59,7 @@ struct Target {
 
 // A record chosen by its number or by its name in the record list.
 struct ChosenRecord {
-    modding::InnerFile file;
+    records::InnerFile file;
     int number = 0;
     std::u16string name;
     pack::RecordPlace place;
@@ -110,8 +110,8 @@ void addPackCommands(CLI::App& app, Context& context);
 void addModdingCommands(CLI::App& app, Context& context);
 
 // The fitting a command's `--fit KEY[:CHAR]` asks for; nothing when the option is absent.
-[[nodiscard]] inline std::optional<modding::FitRequest> fitOf(const std::string& fit) {
-    return fit.empty() ? std::nullopt : modding::parseFitRequest(fit);
+[[nodiscard]] inline std::optional<records::FitRequest> fitOf(const std::string& fit) {
+    return fit.empty() ? std::nullopt : records::parseFitRequest(fit);
 }
 
 } // namespace velmo::cli

@@ -8,7 +8,7 @@
 #include "Patch.h"
 #include "Plans.h"
 #include "RecordTable.h"
-#include "Save.h"
+#include "Transaction.h"
 
 #include <filesystem>
 #include <iostream>
@@ -18,7 +18,7 @@
 namespace velmo::cli {
 namespace {
 
-using Outcome = modding::RecordReport::Outcome;
+using records::Outcome;
 
 // A table or patch may hold this many times the bytes of the inner files it stands for.
 constexpr std::int64_t kInputSizeFactor = 16;
@@ -29,92 +29,68 @@ enum class WriteMode {
     SkipRefused, // save what can be saved, leave the refused records
 };
 
+// The word a report line starts with.
+const char* outcomeWord(Outcome outcome) {
+    switch (outcome) {
+    case Outcome::Unchanged:
+        return "unchanged";
+    case Outcome::Planned:
+    case Outcome::WouldSave:
+        return "would-save";
+    case Outcome::Refused:
+        return "refused";
+    case Outcome::Saved:
+        return "saved";
+    case Outcome::NotSaved:
+        return "not-saved";
+    case Outcome::Skipped:
+        return "skipped";
+    }
+    return "";
+}
+
 // Writes the plan as one transaction (or checks it) and reports every record on stdout, one
 // line each ("saved", "unchanged", "refused" …, file, number, name, why), then a summary line.
 // Exit 1 when any record was refused.
-int carryOut(const Context& context, pack::OpenPack& pack, const modding::Plan& plan,
+int carryOut(const Context& context, pack::OpenPack& pack, const records::Plan& plan,
              WriteMode mode) {
-    const std::vector<pack::RecordEdit> edits = modding::recordEdits(plan);
-    const bool refused = plan.anyRefused();
-    // What happened to each planned edit, in the order of the plan's edits.
-    std::vector<std::string> planned(edits.size(), "saved");
-    std::vector<std::string> plannedWhy(edits.size());
-    bool written = false;
-    bool savedNothing = refused && mode == WriteMode::Save;
-    std::vector<std::string> warnings;
+    records::TransactionReport report;
     if (mode == WriteMode::DryRun) {
-        const std::vector<pack::EditOutcome> outcomes = pack::checkRecords(pack, edits);
-        for (std::size_t k = 0; k < edits.size(); ++k) {
-            planned[k] = outcomes[k].refusal ? "refused" : "would-save";
-            plannedWhy[k] = outcomes[k].refusal ? outcomes[k].refusal->message : std::string();
-        }
-    } else if (!savedNothing && !edits.empty()) {
-        pack::TransactionResult result = pack::saveRecords(pack, edits);
-        written = result.written;
-        warnings = std::move(result.warnings);
-        if (!result.saved()) {
-            savedNothing = true;
-            for (std::size_t k = 0; k < edits.size(); ++k) {
-                if (result.records[k].refusal) {
-                    planned[k] = "refused";
-                    plannedWhy[k] = result.records[k].refusal->message;
-                }
-            }
-        }
-    }
-    if (savedNothing) {
-        for (std::size_t k = 0; k < edits.size(); ++k) {
-            if (planned[k] == "saved") {
-                planned[k] = "not-saved";
-                plannedWhy[k] = messages::text(messages::kBatchNotWritten);
-            }
-        }
-    }
-    if (mode != WriteMode::DryRun) {
-        closeAfterSave(pack, written, warnings);
+        report = records::check(pack, plan);
+    } else {
+        report = records::commit(pack, plan,
+                                 mode == WriteMode::SkipRefused ? records::WriteMode::SkipRefused
+                                                                : records::WriteMode::AllOrNothing);
+        closeAfterSave(pack, report.written, report.warnings);
     }
 
     if (context.header) {
         printRow({"outcome", "file", "number", "name", "message"});
     }
-    std::map<std::string, int> counts;
-    std::size_t edit = 0;
-    for (const modding::RecordReport& r : plan.reports) {
-        std::string outcome = "unchanged";
-        std::string why = r.message;
-        if (r.outcome == Outcome::Planned) {
-            outcome = planned[edit];
-            if (!plannedWhy[edit].empty()) {
-                why = plannedWhy[edit];
-            }
-            ++edit;
-        } else if (r.outcome == Outcome::Refused) {
-            outcome = mode == WriteMode::SkipRefused ? "skipped" : "refused";
-        }
-        ++counts[outcome];
-        printRow({outcome, r.file, r.number < 0 ? std::string("-") : std::to_string(r.number),
-                  encoding::toUtf8(r.name), why});
+    for (const records::RecordReport& r : report.records) {
+        printRow({outcomeWord(r.outcome), r.id.file,
+                  r.id.number < 0 ? std::string("-") : std::to_string(r.id.number),
+                  encoding::toUtf8(r.name), r.message});
     }
-    std::string summary = "total " + std::to_string(plan.reports.size()) + ":";
-    for (const char* outcome :
-         {"saved", "would-save", "unchanged", "refused", "skipped", "not-saved"}) {
-        if (counts.contains(outcome)) {
-            summary += std::string(" ") + outcome + " " + std::to_string(counts[outcome]);
+    std::string summary = "total " + std::to_string(report.records.size()) + ":";
+    for (const Outcome outcome : {Outcome::Saved, Outcome::WouldSave, Outcome::Unchanged,
+                                  Outcome::Refused, Outcome::Skipped, Outcome::NotSaved}) {
+        if (const std::size_t n = report.count(outcome); n > 0) {
+            summary += std::string(" ") + outcomeWord(outcome) + " " + std::to_string(n);
         }
     }
     std::cout << summary << '\n';
-    printWarnings(warnings);
-    const bool anyRefused = counts.contains("refused") || counts.contains("skipped");
-    return anyRefused ? kExitRefused : kExitDone;
+    printWarnings(report.warnings);
+    return report.anyRefused() ? kExitRefused : kExitDone;
 }
 
 WriteMode modeOf(bool dryRun) {
     return dryRun ? WriteMode::DryRun : WriteMode::Save;
 }
 
-std::int64_t innerFilesSize(const std::vector<modding::InnerFile>& files) {
+std::int64_t innerFilesSize(const std::vector<records::InnerFile>& files) {
     std::int64_t total = 0;
-    for (const modding::InnerFile& f : files) {
+    for (const records::InnerFile& f : files) {
         total += f.range.size;
     }
     return total;
@@ -147,7 +123,7 @@ struct ImportAllArgs {
 
 int importAllCommand(const Context& context, const ImportAllArgs& args) {
     pack::OpenPack pack = openPack(context, args.pack, pack::Access::ReadWrite);
-    const modding::Plan plan = modding::planFromExport(pack, args.folder, fitOf(args.fit));
+    const records::Plan plan = modding::planFromExport(pack, args.folder, fitOf(args.fit));
     return carryOut(context, pack, plan, modeOf(args.dryRun));
 }
 
@@ -163,14 +139,14 @@ int tableCommand(const Context& context, const TableArgs& args) {
         throw UsageError(messages::text(messages::kInnerFileOnly, {"table"}));
     }
     pack::OpenPack pack = openPack(context, args.pack, pack::Access::Read);
-    const auto file = modding::innerFileNamed(modding::innerFiles(pack), target.file);
-    const pack::RecordIndex index = modding::indexOf(pack, *file);
-    modding::SequentialReader reader(pack, file->range.end());
+    const auto file = records::innerFileNamed(records::innerFiles(pack), target.file);
+    const pack::RecordIndex index = records::indexOf(pack, *file);
+    records::SequentialReader reader(pack, file->range.end());
     std::vector<modding::TableRecord> records;
     for (std::size_t n = 0; n < index.count(); ++n) {
         const pack::RecordPlace place = index.place(n);
         records.push_back({static_cast<int>(n), index.names[n],
-                           modding::shownText(
+                           records::shownText(
                                reader.read(place.offset, static_cast<std::size_t>(place.length)))});
     }
     writeOutput(args.output, modding::tableCsv(modding::tableOf(records)));
@@ -191,11 +167,11 @@ int importTableCommand(const Context& context, const ImportTableArgs& args) {
     }
     const std::string& tableFile = args.target[target.used];
     pack::OpenPack pack = openPack(context, args.pack, pack::Access::ReadWrite);
-    const auto file = modding::innerFileNamed(modding::innerFiles(pack), target.file);
+    const auto file = records::innerFileNamed(records::innerFiles(pack), target.file);
     const std::string csv =
         readInput(tableFile, kInputSizeFactor * std::max<std::int64_t>(file->range.size, 4096));
     const modding::RecordTable table = modding::tableFromCsv(csv);
-    const modding::Plan plan = modding::planFromTable(pack, target.file, table, fitOf(args.fit));
+    const records::Plan plan = modding::planFromTable(pack, target.file, table, fitOf(args.fit));
     return carryOut(context, pack, plan, modeOf(args.dryRun));
 }
 
@@ -226,8 +202,8 @@ int applyCommand(const Context& context, const ApplyArgs& args) {
     pack::OpenPack pack = openPack(context, args.pack, pack::Access::ReadWrite);
     const std::string text = readInput(
         args.patch,
-        kInputSizeFactor * std::max<std::int64_t>(innerFilesSize(modding::innerFiles(pack)), 4096));
-    const modding::Plan plan = modding::planFromPatch(pack, modding::parsePatch(text));
+        kInputSizeFactor * std::max<std::int64_t>(innerFilesSize(records::innerFiles(pack)), 4096));
+    const records::Plan plan = modding::planFromPatch(pack, modding::parsePatch(text));
     return carryOut(context, pack, plan,
                     args.check            ? WriteMode::DryRun
                     : args.skipMismatched ? WriteMode::SkipRefused

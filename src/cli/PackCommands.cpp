@@ -39,10 +39,10 @@ int locateCommand(const Context& context, const LocateArgs& args) {
             messages::text(messages::kNoDirectoryInPack,
                            {pack::displayPath(args.pack), std::string(pack::kDirectoryMarker)}));
     }
-    const std::vector<modding::InnerFile> files = modding::innerFiles(*layout);
+    const std::vector<records::InnerFile> files = records::innerFiles(*layout);
     if (args.json) {
         nlohmann::json array = nlohmann::json::array();
-        for (const modding::InnerFile& f : files) {
+        for (const records::InnerFile& f : files) {
             array.push_back({{"file", f.id}, {"offset", f.range.offset}, {"size", f.range.size}});
         }
         printJson(array);
@@ -51,7 +51,7 @@ int locateCommand(const Context& context, const LocateArgs& args) {
     if (context.header) {
         printRow({"file", "offset", "size"});
     }
-    for (const modding::InnerFile& f : files) {
+    for (const records::InnerFile& f : files) {
         printRow({f.id, std::to_string(f.range.offset), std::to_string(f.range.size)});
     }
     return kExitDone;
@@ -69,8 +69,8 @@ int listCommand(const Context& context, const ListArgs& args) {
         throw UsageError(messages::text(messages::kInnerFileOnly, {"list"}));
     }
     pack::OpenPack pack = openPack(context, args.pack, pack::Access::Read);
-    const auto file = modding::innerFileNamed(modding::innerFiles(pack), target.file);
-    const pack::RecordIndex index = modding::indexOf(pack, *file);
+    const auto file = records::innerFileNamed(records::innerFiles(pack), target.file);
+    const pack::RecordIndex index = records::indexOf(pack, *file);
     if (args.json) {
         nlohmann::json array = nlohmann::json::array();
         for (std::size_t n = 0; n < index.count(); ++n) {
@@ -135,19 +135,13 @@ int importCommand(const Context& context, const ImportArgs& args) {
     if (!imported.taken()) {
         throw Failure(imported.refusal);
     }
-    const modding::Plan plan = modding::planFromText(
-        pack, chosen.file.id, chosen.number, std::move(imported.text), fitOf(args.fit),
+    const records::Plan plan = records::planFromText(
+        pack, {chosen.file.id, chosen.number}, std::move(imported.text), fitOf(args.fit),
         args.expect.empty() ? std::nullopt : std::optional<std::string>(args.expect));
-    for (const modding::RecordReport& r : plan.reports) {
-        if (r.outcome == modding::RecordReport::Outcome::Refused) {
+    records::TransactionReport result = records::commit(pack, plan);
+    for (const records::RecordReport& r : result.records) {
+        if (r.outcome == records::Outcome::Refused) {
             throw Failure(r.message);
-        }
-    }
-    const std::vector<pack::RecordEdit> edits = modding::recordEdits(plan);
-    pack::TransactionResult result = pack::saveRecords(pack, edits);
-    for (const pack::EditOutcome& outcome : result.records) {
-        if (outcome.refusal) {
-            throw Failure(outcome.refusal->message);
         }
     }
     closeAfterSave(pack, result.written, result.warnings);

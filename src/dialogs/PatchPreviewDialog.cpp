@@ -11,7 +11,7 @@
 
 namespace velmo::dialogs {
 
-using Outcome = modding::RecordReport::Outcome;
+using Outcome = records::Outcome;
 
 QString PatchPreviewDialog::outcomeText(Outcome outcome) {
     switch (outcome) {
@@ -21,11 +21,16 @@ QString PatchPreviewDialog::outcomeText(Outcome outcome) {
         return tr("未改变");
     case Outcome::Refused:
         return tr("不匹配");
+    case Outcome::Saved:
+    case Outcome::WouldSave:
+    case Outcome::NotSaved:
+    case Outcome::Skipped:
+        break; // a preview shows a plan, never a transaction's outcome
     }
     return {};
 }
 
-PatchPreviewDialog::PatchPreviewDialog(const QString& patchPath, const modding::Plan& plan,
+PatchPreviewDialog::PatchPreviewDialog(const QString& patchPath, const records::Plan& plan,
                                        QWidget* parent)
     : QDialog(parent) {
     setObjectName(QStringLiteral("PatchPreviewDialog"));
@@ -64,8 +69,8 @@ PatchPreviewDialog::PatchPreviewDialog(const QString& patchPath, const modding::
     records_->setTabKeyNavigation(false);
     records_->horizontalHeader()->setStretchLastSection(true);
     for (int row = 0; row < records_->rowCount(); ++row) {
-        const modding::RecordReport& r = plan.reports[static_cast<std::size_t>(row)];
-        const QStringList cells{QString::fromStdString(r.file) + u' ' + QString::number(r.number),
+        const records::RecordReport& r = plan.reports[static_cast<std::size_t>(row)];
+        const QStringList cells{QString::fromStdString(records::toString(r.id)),
                                 QString::fromStdU16String(r.name), outcomeText(r.outcome),
                                 QString::fromStdString(r.message)};
         for (int column = 0; column < cells.size(); ++column) {

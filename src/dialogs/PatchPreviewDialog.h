@@ -18,11 +18,11 @@ namespace velmo::dialogs {
 class PatchPreviewDialog : public QDialog {
     Q_OBJECT
 public:
-    PatchPreviewDialog(const QString& patchPath, const modding::Plan& plan,
+    PatchPreviewDialog(const QString& patchPath, const records::Plan& plan,
                        QWidget* parent = nullptr);
 
     // The words the list uses for a record's outcome.
-    [[nodiscard]] static QString outcomeText(modding::RecordReport::Outcome outcome);
+    [[nodiscard]] static QString outcomeText(records::Outcome outcome);
 
 private:
     QLabel* summary_ = nullptr;

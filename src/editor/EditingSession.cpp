@@ -27,20 +27,24 @@ QString fromUtf8(const std::string& text) {
 // 1. The pack is locked for the whole of `pack`'s life, so nothing else writes between the
 //    comparison and the write.
 // 2. The record is written only while the pack is the same file and holds at the record's place
-//    exactly the bytes the editor loaded (the transaction compares them under that lock);
-//    otherwise nothing is written and the refusal says the record changed since it was loaded.
+//    exactly the bytes the editor loaded (the records transaction compares them under that
+//    lock); otherwise nothing is written and the refusal says the record changed since it was
+//    loaded.
 // 3. The write itself is the journalled in-place save: the pack holds the old record or the new
 //    one, whenever the process stops. Past its commit point a failure is a warning, not an error.
-pack::TransactionResult writeRecordOverLoaded(pack::OpenPack& pack, const HeldRecord& held,
-                                              std::u16string_view text) {
+records::TransactionReport writeRecordOverLoaded(pack::OpenPack& pack, const HeldRecord& held,
+                                                 std::u16string_view text) {
+    records::Plan plan;
+    plan.reports.push_back({{}, {}, records::Outcome::Planned, {}, std::nullopt});
     if (pack.inode() != held.packInode) {
-        pack::TransactionResult changed;
-        pack::SaveRefusal refusal{pack::SaveRefusal::Reason::ChangedSinceLoaded, {}, {}, 0, 0};
-        changed.records.push_back({std::move(refusal), false});
+        records::TransactionReport changed;
+        changed.records = plan.reports;
+        changed.records.front().outcome = records::Outcome::Refused;
+        changed.records.front().saveRefusal = pack::SaveRefusal::Reason::ChangedSinceLoaded;
         return changed;
     }
-    const pack::RecordEdit edit{held.place, std::u16string(text), held.bytes};
-    return pack::saveRecords(pack, std::span(&edit, 1));
+    plan.edits.push_back({{}, {}, held.place, std::u16string(text), held.bytes});
+    return records::commit(pack, plan);
 }
 
 } // namespace
@@ -196,11 +200,7 @@ SavePlan EditingSession::planSave(const QString& editorText) const {
         if (const auto refusal =
                 pack::checkText(storedText(editorText).toStdU16String(), r->place.length)) {
             plan.kind = SavePlan::Kind::Refuse;
-            // A wrong length names both lengths, so the user knows how far off the text is.
-            plan.refusal =
-                fromUtf8(refusal->reason == pack::SaveRefusal::Reason::WrongLength
-                             ? records::wrongLengthMessage(refusal->actualLength, refusal->expectedLength)
-                             : refusal->message);
+            plan.refusal = fromUtf8(records::refusalText(*refusal));
             return plan;
         }
         plan.kind = SavePlan::Kind::WriteRecord;
@@ -256,10 +256,11 @@ SaveOutcome EditingSession::save(const QString& editorText) {
 SaveOutcome EditingSession::saveRecord(const QString& editorText) {
     HeldRecord held = *record();
     pack::OpenPack pack = open(held.packPath, pack::Access::ReadWrite);
-    pack::TransactionResult result =
+    const records::TransactionReport result =
         writeRecordOverLoaded(pack, held, storedText(editorText).toStdU16String());
-    if (const auto& refusal = result.records.front().refusal) {
-        if (refusal->reason == pack::SaveRefusal::Reason::ChangedSinceLoaded) {
+    if (const records::RecordReport& r = result.records.front();
+        r.outcome != records::Outcome::Saved) {
+        if (r.saveRefusal == pack::SaveRefusal::Reason::ChangedSinceLoaded) {
             return {SaveOutcome::Kind::ChangedSinceLoaded,
                     QCoreApplication::translate(
                         "velmo::editor::EditingSession",
@@ -269,7 +270,7 @@ SaveOutcome EditingSession::saveRecord(const QString& editorText) {
                     false,
                     {}};
         }
-        return {SaveOutcome::Kind::Refused, fromUtf8(refusal->message), false, {}};
+        return {SaveOutcome::Kind::Refused, fromUtf8(r.message), false, {}};
     }
     // The record is saved for good from here on: what still fails is told, not thrown.
     QStringList warnings;
@@ -319,43 +320,47 @@ SaveOutcome EditingSession::saveIniFile(const QString& editorText) {
     return {SaveOutcome::Kind::Saved, {}, false, {}};
 }
 
-bool EditingSession::holdsAnyOf(const std::vector<RecordWrite>& writes) const {
+bool EditingSession::holdsAnyOf(const records::Plan& plan) const {
     const HeldRecord* r = record();
     if (r == nullptr || r->packPath != packPath_) {
         return false;
     }
-    return std::any_of(writes.begin(), writes.end(), [r](const RecordWrite& w) {
-        return w.place.offset < r->place.offset + r->place.length &&
-               r->place.offset < w.place.offset + w.place.length;
+    return std::any_of(plan.edits.begin(), plan.edits.end(), [r](const records::PlannedEdit& e) {
+        return e.place.offset < r->place.offset + r->place.length &&
+               r->place.offset < e.place.offset + e.place.length;
     });
 }
 
 // Several records over what they were planned against, and only that:
-// 1. The pack is locked for writing from the first comparison to the commit, so nothing else
-//    writes in between.
-// 2. Every record's bytes are read under that lock and compared with the hash the command was
-//    planned against; one mismatch and nothing is written.
-// 3. The bytes compared are the expected bytes of the one journalled transaction, which compares
-//    them again as it writes: the pack holds every record old or every record new.
+// 1. The pack is locked for writing from the comparison to the commit, so nothing else writes
+//    in between.
+// 2. The records transaction compares every record's bytes under that lock with the bytes the
+//    plan was made from; one mismatch or refusal and nothing is written.
+// 3. The pack holds every record old or every record new, whenever the process stops.
 // 4. Past the commit point, reading the indexes and the held record again can only warn.
-WritesOutcome EditingSession::applyRecordWrites(const std::vector<RecordWrite>& writes) {
+WritesOutcome EditingSession::applyPlan(const records::Plan& plan) {
     WritesOutcome outcome;
     if (!hasPack()) {
         outcome.message = QCoreApplication::translate("velmo::editor::EditingSession",
                                                       "当前没有打开数据包，没有写入任何记录。");
         return outcome;
     }
-    const bool heldAmongWrites = holdsAnyOf(writes);
+    const bool heldAmongWrites = holdsAnyOf(plan);
     pack::OpenPack pack = open(packPath_, pack::Access::ReadWrite);
-    std::vector<pack::RecordEdit> edits;
+    const records::TransactionReport result = records::commit(pack, plan);
+    const auto label = [](const records::RecordReport& r) {
+        return QString::fromStdString(records::toString(r.id)) + u' ' +
+               QString::fromStdU16String(r.name);
+    };
     QStringList mismatched;
-    for (const RecordWrite& w : writes) {
-        std::string bytes = pack.read(w.place.offset, static_cast<std::size_t>(w.place.length));
-        if (records::sha256Hex(bytes) != w.expectedSha256) {
-            mismatched.append(w.label);
-            continue;
+    QStringList refused;
+    for (const records::RecordReport& r : result.records) {
+        if (r.saveRefusal == pack::SaveRefusal::Reason::ChangedSinceLoaded) {
+            mismatched.append(label(r));
+        } else if (r.outcome == records::Outcome::Refused) {
+            refused.append(QCoreApplication::translate("velmo::editor::EditingSession", "%1：%2")
+                               .arg(label(r), fromUtf8(r.message)));
         }
-        edits.push_back({w.place, w.text, std::move(bytes)});
     }
     if (!mismatched.isEmpty()) {
         outcome.message =
@@ -367,20 +372,7 @@ WritesOutcome EditingSession::applyRecordWrites(const std::vector<RecordWrite>& 
                          QCoreApplication::translate("velmo::editor::EditingSession", "、")));
         return outcome;
     }
-    const pack::TransactionResult result = pack::saveRecords(pack, edits);
-    if (!result.saved()) {
-        QStringList refused;
-        for (std::size_t n = 0; n < result.records.size(); ++n) {
-            if (const auto& refusal = result.records[n].refusal) {
-                refused.append(
-                    QCoreApplication::translate("velmo::editor::EditingSession", "%1：%2")
-                        .arg(writes[n].label,
-                             fromUtf8(refusal->reason == pack::SaveRefusal::Reason::WrongLength
-                                          ? records::wrongLengthMessage(refusal->actualLength,
-                                                               refusal->expectedLength)
-                                          : refusal->message)));
-            }
-        }
+    if (!refused.isEmpty()) {
         outcome.message =
             QCoreApplication::translate("velmo::editor::EditingSession", "没有写入任何记录：%1")
                 .arg(refused.join(
@@ -388,8 +380,7 @@ WritesOutcome EditingSession::applyRecordWrites(const std::vector<RecordWrite>& 
         return outcome;
     }
     outcome.kind = WritesOutcome::Kind::Written;
-    outcome.changed = static_cast<int>(std::count_if(result.records.begin(), result.records.end(),
-                                                     [](const auto& r) { return r.changed; }));
+    outcome.changed = static_cast<int>(result.count(records::Outcome::Saved));
     for (const std::string& warning : result.warnings) {
         outcome.warnings.append(fromUtf8(warning));
     }

@@ -4,6 +4,7 @@
 #include "Layout.h"
 #include "OpenPack.h"
 #include "RecordIndex.h"
+#include "Transaction.h"
 
 #include <QByteArray>
 #include <QString>
@@ -68,15 +69,6 @@ struct SaveOutcome {
     QString message;
     bool renamedEntry = false; // the record's list entry took the edited name
     QStringList warnings;      // saved, but something after the save's commit point failed
-};
-
-// One record of a multi-record command (a patch): its new text over `place`, written only while the
-// pack still holds there bytes whose SHA-256 is `expectedSha256`.
-struct RecordWrite {
-    pack::RecordPlace place;
-    std::u16string text;        // CR LF lines, as a record holds them
-    std::string expectedSha256; // lower-case hex of the bytes the command was planned against
-    QString label;              // names the record for the user ("item 7 青龍偃月刀")
 };
 
 struct WritesOutcome {
@@ -152,13 +144,14 @@ public:
     // Writes the editor text where the plan says, only over the bytes that were loaded.
     [[nodiscard]] SaveOutcome save(const QString& editorText);
 
-    // Whether one of the writes lies over the record the editor holds.
-    [[nodiscard]] bool holdsAnyOf(const std::vector<RecordWrite>& writes) const;
-    // Writes every record in ONE transaction of the pack, all or nothing: under the pack's lock
-    // each record's bytes are compared with the expected hash first, and any mismatch or
-    // refusal writes nothing. Afterwards the indexes are read again (names may have changed)
-    // and a held record among the writes is loaded again, so the editor never holds stale bytes.
-    [[nodiscard]] WritesOutcome applyRecordWrites(const std::vector<RecordWrite>& writes);
+    // Whether one of the plan's edits lies over the record the editor holds.
+    [[nodiscard]] bool holdsAnyOf(const records::Plan& plan) const;
+    // Writes the plan's edits through the records transaction, all or nothing: each record only
+    // while the pack holds the bytes it was planned against (compared under the pack's lock), and
+    // a mismatch or refusal anywhere writes nothing. Afterwards the indexes are read again (names
+    // may have changed) and a held record among the edits is loaded again, so the editor never
+    // holds stale bytes.
+    [[nodiscard]] WritesOutcome applyPlan(const records::Plan& plan);
     // Lets `read` look at a pack (this session's when `path` is empty) under a read lock, with
     // the session's lock wait and recovery.
     void readPack(const QString& path, const std::function<void(pack::Storage&)>& read);

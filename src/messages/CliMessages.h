@@ -198,8 +198,6 @@ inline constexpr Message kWarning{"警告：%1", "warning: %1"};
 inline constexpr Message kSavedBut{"记录已保存，但%1", "The records are saved, but: %1"};
 inline constexpr Message kNoDirectoryInPack{"在数据包 %1 中没有找到目录（%2）",
                                             "No directory (%2) was found in the pack %1"};
-inline constexpr Message kBatchNotWritten{"有记录被拒绝，整批没有写入",
-                                          "Another record was refused, so none was written"};
 inline constexpr Message kFolderNotEmpty{
     "文件夹 %1 不是空的：请导出到一个新的或空的文件夹",
     "The folder %1 is not empty: export into a new or empty folder"};

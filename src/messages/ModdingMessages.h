@@ -66,10 +66,6 @@ inline constexpr Message kCannotMakeFolder{"无法建立文件夹 %1：%2",
                                            "Cannot create the folder %1: %2"};
 
 // The pack's records
-inline constexpr Message kNoDirectory{
-    "数据包中找不到目录（Velmo.ini），无法找到物品文件和时期文件",
-    "The pack has no directory (Velmo.ini), so the item file and the period files cannot be "
-    "found"};
 
 // Patches
 inline constexpr Message kNotAPatch{"不是补丁文件（第一行应为“%1”）",
@@ -118,15 +114,6 @@ inline constexpr Message kPatchCannotCarry{
     "or line feed, or bytes that are not valid BIG5, so a patch cannot carry them exactly"};
 
 // Plans: why a record is refused or left as it is
-inline constexpr Message kNoRecordNumber{"数据包的 %1 中没有第 %2 条记录（共 %3 条，从 0 起）",
-                                         "The pack's %1 has no record %2 (it has %3, numbered from "
-                                         "0)"};
-inline constexpr Message kUnstableRecordBytes{
-    "这条记录在第 %1 个字节处含有不是有效BIG5的字节，保存会改变它们",
-    "This record holds bytes that are not valid BIG5 at byte %1, which saving would change"};
-inline constexpr Message kFittingRefused{"补齐长度：%1", "Length fitting: %1"};
-inline constexpr Message kNamedMoreThanOnce{"记录 %1 %2（%3）出现了不止一次",
-                                            "Record %1 %2 (%3) is named more than once"};
 inline constexpr Message kNoFileForRecord{"没有这条记录的文件（%1），记录不变",
                                           "There is no file for this record (%1); the record stays "
                                           "as it is"};
@@ -139,9 +126,6 @@ inline constexpr Message kChangedSinceExport{
     "记录 %1 %2（%3）在导出之后已经改变，数据包中的内容与清单不符",
     "Record %1 %2 (%3) has changed since the export: its bytes in the pack do not match the "
     "manifest"};
-inline constexpr Message kNotExpectedSha256{
-    "记录 %1 %2（%3）已经改变：它的字节的 SHA-256 不是预期的 %4",
-    "Record %1 %2 (%3) has changed: the SHA-256 of its bytes is not the expected %4"};
 inline constexpr Message kAlreadyPatched{"已经是补丁中的内容", "It already holds the patch's text"};
 inline constexpr Message kNotWhatPatchExpects{
     "记录 %1 %2（%3）的内容与补丁所依据的原内容不同",

@@ -2,7 +2,8 @@
 
 #include "Catalogue.h"
 
-// The texts of the records layer: files, imported text, length fitting.
+// The texts of the records layer: files, imported text, length fitting, record lookups and the
+// transaction that writes records.
 namespace velmo::messages {
 
 // Files
@@ -49,5 +50,25 @@ inline constexpr Message kNoKeyLine{"记录中没有“%1=”这一行，不能�
 inline constexpr Message kTwoKeyLines{
     "记录中有多行“%1=”（第 %2 行和第 %3 行），不知道补齐哪一行",
     "The record has more than one line “%1=” (lines %2 and %3); which one to fit is unclear"};
+
+// Looking records up, planning writes and the transaction's report
+inline constexpr Message kNoDirectory{
+    "数据包中找不到目录（Velmo.ini），无法找到物品文件和时期文件",
+    "The pack has no directory (Velmo.ini), so the item file and the period files cannot be "
+    "found"};
+inline constexpr Message kNoRecordNumber{"数据包的 %1 中没有第 %2 条记录（共 %3 条，从 0 起）",
+                                         "The pack's %1 has no record %2 (it has %3, numbered from "
+                                         "0)"};
+inline constexpr Message kUnstableRecordBytes{
+    "这条记录在第 %1 个字节处含有不是有效BIG5的字节，保存会改变它们",
+    "This record holds bytes that are not valid BIG5 at byte %1, which saving would change"};
+inline constexpr Message kFittingRefused{"补齐长度：%1", "Length fitting: %1"};
+inline constexpr Message kNamedMoreThanOnce{"记录 %1 %2（%3）出现了不止一次",
+                                            "Record %1 %2 (%3) is named more than once"};
+inline constexpr Message kNotExpectedSha256{
+    "记录 %1 %2（%3）已经改变：它的字节的 SHA-256 不是预期的 %4",
+    "Record %1 %2 (%3) has changed: the SHA-256 of its bytes is not the expected %4"};
+inline constexpr Message kBatchNotWritten{"有记录被拒绝，整批没有写入",
+                                          "Another record was refused, so none was written"};
 
 } // namespace velmo::messages

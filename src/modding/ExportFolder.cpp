@@ -230,7 +230,7 @@ std::optional<RecordAddress> parseExportFileName(std::string_view path) {
     std::string_view folder = path.substr(0, slash);
     folder.remove_prefix(std::min(folder.size(), folder.find_last_of("/\\") + 1));
     std::string_view base = path.substr(slash + 1);
-    if (!isInnerFileId(folder) || !base.ends_with(".txt")) {
+    if (!records::isInnerFileId(folder) || !base.ends_with(".txt")) {
         return std::nullopt;
     }
     base.remove_suffix(4);
@@ -238,7 +238,7 @@ std::optional<RecordAddress> parseExportFileName(std::string_view path) {
     if (digits < base.size() && base[digits] != ' ') {
         return std::nullopt;
     }
-    const std::optional<int> number = parseRecordNumber(base.substr(0, digits));
+    const std::optional<int> number = records::parseRecordNumber(base.substr(0, digits));
     if (!number) {
         return std::nullopt;
     }
@@ -276,8 +276,8 @@ std::vector<ManifestEntry> readManifest(std::string_view text) {
         if (parts.size() != 4) {
             throw lines.error(messages::kManifestFields);
         }
-        const std::optional<int> number = parseRecordNumber(parts[1]);
-        if (!isInnerFileId(parts[0]) || !number) {
+        const std::optional<int> number = records::parseRecordNumber(parts[1]);
+        if (!records::isInnerFileId(parts[0]) || !number) {
             throw lines.error(messages::text(messages::kManifestNotARecord,
                                              {std::string(parts[0]), std::string(parts[1])}));
         }
@@ -309,7 +309,7 @@ ExportSummary exportAll(pack::Storage& pack, const std::filesystem::path& folder
     std::string lastFolder;
     RecordFileWriter writer;
     try {
-        forEachRecord(pack, [&](const PackRecord& record) {
+        records::forEachRecord(pack, [&](const records::PackRecord& record) {
             const RecordAddress address{record.file, record.number};
             if (record.file != lastFolder) {
                 std::error_code error;
@@ -323,7 +323,7 @@ ExportSummary exportAll(pack::Storage& pack, const std::filesystem::path& folder
             }
             const std::string fileName = exportFileName(address, record.name);
             writer.add(folder / std::filesystem::path(fileName),
-                       encoding::toUtf8(shownText(record.bytes)));
+                       encoding::toUtf8(records::shownText(record.bytes)));
             manifest.push_back({address, sha256Hex(record.bytes), fileName});
             ++summary.records;
             summary.bytes += record.place.length;

@@ -50,8 +50,8 @@ PatchRecord block(NumberedLines& lines, std::string_view recordLine) {
     const std::string_view numberText =
         space == std::string_view::npos ? std::string_view{} : recordLine.substr(space + 1);
     record.file = std::string(recordLine.substr(0, space));
-    const std::optional<int> number = parseRecordNumber(numberText);
-    if (!isInnerFileId(record.file) || !number) {
+    const std::optional<int> number = records::parseRecordNumber(numberText);
+    if (!records::isInnerFileId(record.file) || !number) {
         throw lines.error(messages::kPatchRecordLine);
     }
     record.number = *number;
@@ -75,7 +75,7 @@ PatchRecord block(NumberedLines& lines, std::string_view recordLine) {
             throw lines.error(messages::kPatchEndAfterZeros);
         }
         if (line.starts_with(kZeroBytes)) {
-            zeros = parseRecordNumber(line.substr(kZeroBytes.size()));
+            zeros = records::parseRecordNumber(line.substr(kZeroBytes.size()));
             if (!zeros || *zeros == 0) {
                 throw lines.error(messages::kPatchZeroCount);
             }
@@ -384,8 +384,8 @@ std::vector<PatchRecord> parsePatch(std::string_view text) {
 }
 
 std::vector<PatchRecord> diffPacks(pack::Storage& original, pack::Storage& modified) {
-    const std::vector<InnerFile> files = innerFiles(original);
-    const std::vector<InnerFile> modifiedFiles = innerFiles(modified);
+    const std::vector<records::InnerFile> files = records::innerFiles(original);
+    const std::vector<records::InnerFile> modifiedFiles = records::innerFiles(modified);
     for (std::size_t f = 0; f < files.size(); ++f) {
         if (!(files[f].range == modifiedFiles[f].range)) {
             throw ModdingError(messages::text(messages::kPacksDiffer, {files[f].id}));
@@ -399,8 +399,9 @@ std::vector<PatchRecord> diffPacks(pack::Storage& original, pack::Storage& modif
     // pack and the bytes around the differences, whatever the pack's size.
     ComparingStorage comparing(original, modified);
     std::vector<PatchRecord> records;
-    for (const InnerFile& file : files) {
-        const pack::RecordIndex index = indexOf(comparing, file, pack::RecordNames::Skipped);
+    for (const records::InnerFile& file : files) {
+        const pack::RecordIndex index =
+            records::indexOf(comparing, file, pack::RecordNames::Skipped);
         const auto [compared, differences] = comparing.take();
         for (const std::size_t n : recordsToCompare(index, compared, differences)) {
             const pack::RecordPlace place = index.place(n);
@@ -421,7 +422,7 @@ std::vector<PatchRecord> diffPacks(pack::Storage& original, pack::Storage& modif
             // A record's name lies within its bytes: the scan passes the name before it looks for
             // the next record.
             pack::MemoryStorage oldView(std::string(oldRecord), place.offset);
-            const std::u16string name = recordNameAt(oldView, file, place.offset);
+            const std::u16string name = records::recordNameAt(oldView, file, place.offset);
             // Text, then perhaps the zero bytes that pad an inner file's last record.
             const std::size_t firstZero = std::min(newRecord.find('\0'), newRecord.size());
             const std::string_view text = newRecord.substr(0, firstZero);

@@ -110,7 +110,7 @@ RecordTable tableFromCsv(std::string_view csv) {
 }
 
 std::optional<int> rowNumber(const RecordTable& table, std::size_t row) {
-    return parseRecordNumber(table.rows.at(row).at(0));
+    return records::parseRecordNumber(table.rows.at(row).at(0));
 }
 
 RowApplication applyRow(const RecordTable& table, std::size_t row, std::u16string_view text) {

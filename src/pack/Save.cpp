@@ -40,8 +40,8 @@ namespace {
 
 using encoding::CodePage;
 
-SaveRefusal refusal(SaveRefusal::Reason reason, std::string message) {
-    SaveRefusal r{reason, std::move(message), {}, 0, 0};
+SaveRefusal refusal(SaveRefusal::Reason reason, const RecordPlace& place = {}) {
+    SaveRefusal r{reason, {}, 0, 0, 0, place};
     return r;
 }
 
@@ -51,8 +51,9 @@ SaveRefusal refusal(SaveRefusal::Reason reason, std::string message) {
 std::optional<SaveRefusal> nulRefusal(std::u16string_view text) {
     const std::size_t at = text.find(u'\0');
     if (at != std::u16string_view::npos && text.find_first_not_of(u'\0', at) != text.npos) {
-        return refusal(SaveRefusal::Reason::NulCharacter,
-                       messages::text(messages::kNulInText, {std::to_string(at + 1)}));
+        SaveRefusal r = refusal(SaveRefusal::Reason::NulCharacter);
+        r.position = static_cast<std::int64_t>(at) + 1;
+        return r;
     }
     return std::nullopt;
 }
@@ -60,15 +61,12 @@ std::optional<SaveRefusal> nulRefusal(std::u16string_view text) {
 // The refusal for text whose BIG5 form is `big5`, or nothing.
 std::optional<SaveRefusal> refusalFor(const encoding::Encoded& big5, std::int64_t recordLength) {
     if (!big5.complete()) {
-        SaveRefusal r = refusal(
-            SaveRefusal::Reason::UnheldCharacters,
-            messages::text(messages::kUnheldInBig5, {encoding::describeUnheld(big5.unheld)}));
+        SaveRefusal r = refusal(SaveRefusal::Reason::UnheldCharacters);
         r.unheld = big5.unheld;
         return r;
     }
     if (static_cast<std::int64_t>(big5.bytes.size()) != recordLength) {
-        SaveRefusal r =
-            refusal(SaveRefusal::Reason::WrongLength, messages::text(messages::kWrongLength));
+        SaveRefusal r = refusal(SaveRefusal::Reason::WrongLength);
         r.expectedLength = recordLength;
         r.actualLength = static_cast<std::int64_t>(big5.bytes.size());
         return r;
@@ -85,25 +83,18 @@ struct PlannedEdit {
 PlannedEdit plan(Storage& pack, const RecordEdit& edit) {
     const RecordPlace& place = edit.place;
     if (place.offset < 0 || place.length < 0 || place.offset > pack.size() - place.length) {
-        return {{refusal(SaveRefusal::Reason::OutsidePack,
-                         messages::text(messages::kOutsidePack, {describePlace(place)})),
-                 false},
-                {}};
+        return {{refusal(SaveRefusal::Reason::OutsidePack, place), false}, {}};
     }
     const std::string oldBytes = pack.read(place.offset, static_cast<std::size_t>(place.length));
     if (edit.expectedBytes && *edit.expectedBytes != oldBytes) {
-        return {{refusal(SaveRefusal::Reason::ChangedSinceLoaded,
-                         messages::text(messages::kChangedSinceLoaded, {describePlace(place)})),
-                 false},
-                {}};
+        return {{refusal(SaveRefusal::Reason::ChangedSinceLoaded, place), false}, {}};
     }
     // Bytes that are not valid BIG5 show as stand-ins; writing those back would change bytes
     // the user never touched.
     if (const auto unstable = encoding::firstUnstableByte(CodePage::Big5, shownBytes(oldBytes))) {
-        return {{refusal(SaveRefusal::Reason::UnstableBytes,
-                         messages::text(messages::kUnstableBytes, {std::to_string(*unstable + 1)})),
-                 false},
-                {}};
+        SaveRefusal r = refusal(SaveRefusal::Reason::UnstableBytes, place);
+        r.position = static_cast<std::int64_t>(*unstable) + 1;
+        return {{std::move(r), false}, {}};
     }
     if (auto refused = nulRefusal(edit.text)) {
         return {{std::move(refused), false}, {}};
@@ -127,9 +118,7 @@ std::vector<PlannedEdit> planAll(Storage& pack, std::span<const RecordEdit> edit
             const RecordPlace& y = edits[b].place;
             if (x.offset < y.offset + y.length && y.offset < x.offset + x.length) {
                 for (const std::size_t n : {a, b}) {
-                    planned[n].outcome = {refusal(SaveRefusal::Reason::Overlapping,
-                                                  messages::text(messages::kOverlapping,
-                                                                 {describePlace(edits[n].place)})),
+                    planned[n].outcome = {refusal(SaveRefusal::Reason::Overlapping, edits[n].place),
                                           false};
                 }
             }
@@ -444,13 +433,6 @@ TransactionResult saveRecords(OpenPack& pack, std::span<const RecordEdit> edits,
     }
     step(hooks, SaveStep::Committed);
     return result;
-}
-
-SaveResult saveRecord(OpenPack& pack, const RecordPlace& place, std::u16string_view text,
-                      const SaveHooks& hooks) {
-    const RecordEdit edit{place, std::u16string(text), std::nullopt};
-    TransactionResult t = saveRecords(pack, std::span<const RecordEdit>(&edit, 1), hooks);
-    return {std::move(t.records[0].refusal), t.written, std::move(t.warnings)};
 }
 
 } // namespace velmo::pack

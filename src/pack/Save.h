@@ -13,31 +13,26 @@
 
 namespace velmo::pack {
 
-// Why a save wrote nothing.
+// Why a save wrote nothing: the kind and its facts. The records layer makes the sentence for the
+// user (records::refusalText).
 struct SaveRefusal {
     enum class Reason {
-        UnheldCharacters,   // the text has characters BIG5 cannot hold
-        WrongLength,        // its BIG5 form is not exactly as long as the record
-        UnstableBytes,      // the record holds bytes that would not survive decoding and encoding
-        OutsidePack,        // the record does not lie inside the pack
-        NulCharacter,       // the text holds U+0000, which would end the record early
-        ChangedSinceLoaded, // the pack no longer holds the bytes the record had when it was read
-        Overlapping,        // the record overlaps another record of the same save
+        UnheldCharacters,   // the text has characters BIG5 cannot hold (`unheld`)
+        WrongLength,        // its BIG5 form is not exactly as long as the record (the lengths)
+        UnstableBytes,      // the record holds bytes that would not survive decoding and encoding,
+                            // the first at byte `position` (from 1)
+        OutsidePack,        // the record (`place`) does not lie inside the pack
+        NulCharacter,       // the text holds U+0000 at character `position` (from 1), which would
+                            // end the record early
+        ChangedSinceLoaded, // the pack no longer holds at `place` the bytes read there before
+        Overlapping,        // the record (`place`) overlaps another record of the same save
     };
     Reason reason;
-    std::string message; // for the user
     std::vector<encoding::UnheldCharacter> unheld;
-    std::int64_t expectedLength = 0;
-    std::int64_t actualLength = 0;
-};
-
-struct SaveResult {
-    std::optional<SaveRefusal> refusal;
-    bool changed = false; // false also when the record already held these bytes
-    // The record is saved, but a step after the save was committed failed (for the user).
-    std::vector<std::string> warnings;
-
-    [[nodiscard]] bool saved() const { return !refusal; }
+    std::int64_t expectedLength = 0; // the record's length
+    std::int64_t actualLength = 0;   // the length of the text's BIG5 form
+    std::int64_t position = 0;
+    RecordPlace place;
 };
 
 struct RecordEdit {
@@ -72,7 +67,6 @@ struct SaveHooks {
     std::function<void(SaveStep)> onStep;
 };
 
-
 // Checks the text against the record without touching the pack: a refusal, or nothing.
 // Text holding U+0000 is refused.
 [[nodiscard]] std::optional<SaveRefusal> checkText(std::u16string_view text,
@@ -89,9 +83,5 @@ struct SaveHooks {
 // failed, the message says the pack is restored at its next open).
 [[nodiscard]] TransactionResult saveRecords(OpenPack& pack, std::span<const RecordEdit> edits,
                                             const SaveHooks& hooks = {});
-
-// One record: saveRecords with one edit.
-[[nodiscard]] SaveResult saveRecord(OpenPack& pack, const RecordPlace& place,
-                                    std::u16string_view text, const SaveHooks& hooks = {});
 
 } // namespace velmo::pack

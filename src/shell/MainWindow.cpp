@@ -851,7 +851,7 @@ void MainWindow::applyPatch() {
         if (path.isEmpty()) {
             return;
         }
-        modding::Plan plan;
+        records::Plan plan;
         try {
             const QByteArray text = editor::readWholeFile(path);
             const std::vector<modding::PatchRecord> patch =
@@ -873,18 +873,12 @@ void MainWindow::applyPatch() {
                 return;
             }
         }
-        std::vector<editor::RecordWrite> writes;
-        for (const modding::PlannedEdit& e : plan.edits) {
-            writes.push_back({e.place, e.newText, e.expectedSha256,
-                              QString::fromStdString(e.file) + u' ' + QString::number(e.number) +
-                                  u' ' + QString::fromStdU16String(e.name)});
-        }
         // The record in the editor is written by the patch: what the editor holds is settled
         // first, and loaded again afterwards.
-        if (session_.holdsAnyOf(writes) && settleUnsavedChanges() == Unsaved::Cancelled) {
+        if (session_.holdsAnyOf(plan) && settleUnsavedChanges() == Unsaved::Cancelled) {
             return;
         }
-        const editor::WritesOutcome outcome = session_.applyRecordWrites(writes);
+        const editor::WritesOutcome outcome = session_.applyPlan(plan);
         if (outcome.kind != editor::WritesOutcome::Kind::Written) {
             showError(outcome.message);
             return;

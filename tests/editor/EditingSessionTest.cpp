@@ -10,7 +10,6 @@
 #include "Record.h"
 #include "Settings.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <functional>
 #include <gtest/gtest.h>
@@ -76,24 +75,33 @@ struct World {
     }
 };
 
-// A write of item n of `w.one` with its name replaced by `name` (as long in BIG5), planned against
-// the bytes with `sha256` (the record's own when empty).
-velmo::editor::RecordWrite renamingWrite(World& w, std::size_t n, const QString& name,
-                                         std::string sha256 = {}) {
+// An edit of item n of `w.one` with its name replaced by `name` (as long in BIG5), planned
+// against `bytes` (the record's own when empty).
+velmo::records::PlannedEdit renamingEdit(World& w, std::size_t n, const QString& name,
+                                         std::string bytes = {}) {
     const pack::RecordPlace place = w.itemPlace(w.one, n);
-    const std::string bytes = w.oneBefore.substr(static_cast<std::size_t>(place.offset),
-                                                 static_cast<std::size_t>(place.length));
-    if (sha256.empty()) {
-        sha256 =
-            QCryptographicHash::hash(QByteArray::fromStdString(bytes), QCryptographicHash::Sha256)
-                .toHex()
-                .toStdString();
+    if (bytes.empty()) {
+        bytes = w.oneBefore.substr(static_cast<std::size_t>(place.offset),
+                                   static_cast<std::size_t>(place.length));
     }
     const QString oldName = QString::fromStdU16String(w.one.itemNames[n]);
     const QString text = velmo::editor::editorText(QString::fromStdU16String(
         pack::loadRecord(*std::make_unique<pack::MemoryStorage>(w.oneBefore), place).text));
-    return {place, velmo::editor::storedText(replaced(text, oldName, name)).toStdU16String(),
-            sha256, QStringLiteral("item %1 ").arg(n) + oldName};
+    return {{"item", static_cast<int>(n)},
+            w.one.itemNames[n],
+            place,
+            velmo::editor::storedText(replaced(text, oldName, name)).toStdU16String(),
+            std::move(bytes)};
+}
+
+// A plan of these edits and nothing else.
+velmo::records::Plan planOf(std::vector<velmo::records::PlannedEdit> edits) {
+    velmo::records::Plan plan;
+    for (const auto& e : edits) {
+        plan.reports.push_back({e.id, e.name, velmo::records::Outcome::Planned, {}, std::nullopt});
+    }
+    plan.edits = std::move(edits);
+    return plan;
 }
 
 // The text record `place` of one.pak holds on disk now, as the editor shows it.
@@ -344,13 +352,12 @@ const Case kCases[] = {
          ASSERT_TRUE(w.session.openPack(w.pak("one.pak")));
          w.session.loadItem(3);
          const QString held = w.session.textAsLoaded();
-         const std::vector<velmo::editor::RecordWrite> writes{
-             renamingWrite(w, 1, QStringLiteral("甲乙丙丁")),
-             renamingWrite(w, 3, QStringLiteral("丙丁戊"))};
+         const velmo::records::Plan writes = planOf({renamingEdit(w, 1, QStringLiteral("甲乙丙丁")),
+                                                     renamingEdit(w, 3, QStringLiteral("丙丁戊"))});
          ASSERT_EQ(w.one.itemNames[1].size(), 4u);
          ASSERT_EQ(w.one.itemNames[3].size(), 3u);
          EXPECT_TRUE(w.session.holdsAnyOf(writes));
-         const auto outcome = w.session.applyRecordWrites(writes);
+         const auto outcome = w.session.applyPlan(writes);
          ASSERT_EQ(outcome.kind, velmo::editor::WritesOutcome::Kind::Written)
              << outcome.message.toStdString();
          EXPECT_EQ(outcome.changed, 2);
@@ -387,10 +394,10 @@ const Case kCases[] = {
          ASSERT_TRUE(w.session.openPack(w.pak("one.pak")));
          w.session.loadItem(1);
          const QString held = w.session.textAsLoaded();
-         const std::string otherBytes(64, '0');
-         const auto outcome = w.session.applyRecordWrites(
-             {renamingWrite(w, 1, QStringLiteral("甲乙丙丁")),
-              renamingWrite(w, 2, QStringLiteral("戊己庚辛"), otherBytes)});
+         const std::string otherBytes(static_cast<std::size_t>(w.itemPlace(w.one, 2).length), '0');
+         const auto outcome = w.session.applyPlan(
+             planOf({renamingEdit(w, 1, QStringLiteral("甲乙丙丁")),
+                     renamingEdit(w, 2, QStringLiteral("戊己庚辛"), otherBytes)}));
          EXPECT_EQ(outcome.kind, velmo::editor::WritesOutcome::Kind::Refused);
          EXPECT_TRUE(outcome.message.contains(QStringLiteral("item 2 ") +
                                               QString::fromStdU16String(w.one.itemNames[2])))
@@ -400,18 +407,18 @@ const Case kCases[] = {
          EXPECT_EQ(w.session.textAsLoaded(), held);
          EXPECT_EQ(w.session.itemIndex().names, w.one.itemNames);
          // A text of the wrong length is refused by the transaction, also writing nothing.
-         auto longer = renamingWrite(w, 1, QStringLiteral("甲乙丙丁"));
-         longer.text += u"x";
+         auto longer = renamingEdit(w, 1, QStringLiteral("甲乙丙丁"));
+         longer.newText += u"x";
          const auto refused =
-             w.session.applyRecordWrites({renamingWrite(w, 2, QStringLiteral("戊己庚辛")), longer});
+             w.session.applyPlan(planOf({renamingEdit(w, 2, QStringLiteral("戊己庚辛")), longer}));
          EXPECT_EQ(refused.kind, velmo::editor::WritesOutcome::Kind::Refused);
          EXPECT_TRUE(refused.message.contains(QStringLiteral("数据长度不正确")));
          EXPECT_TRUE(w.disk("one.pak") == w.oneBefore);
          // A pack another program holds is not written either, and the session is unchanged.
          {
              pack::OpenPack other = pack::OpenPack::open(w.dir / "one.pak", pack::Access::Read);
-             EXPECT_THROW((void)w.session.applyRecordWrites(
-                              {renamingWrite(w, 2, QStringLiteral("戊己庚辛"))}),
+             EXPECT_THROW((void)w.session.applyPlan(
+                              planOf({renamingEdit(w, 2, QStringLiteral("戊己庚辛"))})),
                           pack::PackLockedError);
          }
          EXPECT_TRUE(w.disk("one.pak") == w.oneBefore);

@@ -1,6 +1,6 @@
 # Fails when a source file includes a project header of a layer its own layer may not include
 # (the table "The layers" in docs/ARCHITECTURE.md), or of a library its target does not link
-# directly.
+# directly, or when anything but the records transaction writes records.
 file(READ ${ARCHITECTURE} doc)
 string(REGEX MATCHALL "\n\\| `[a-z_]+` \\| `[a-z_-]+` \\|[^\n]*" rows "${doc}")
 set(folders)
@@ -44,6 +44,17 @@ foreach(folder IN LISTS folders)
       endif()
     endforeach()
   endforeach()
+  # Records are written by the records transaction only (docs/ARCHITECTURE.md, "The route of a
+  # record write"): outside the pack layer, only records/Transaction.cpp calls saveRecords.
+  if(NOT folder STREQUAL "pack")
+    foreach(f IN LISTS files)
+      get_filename_component(name ${f} NAME)
+      file(STRINGS ${f} writes REGEX "saveRecords\\(")
+      if(writes AND NOT "${folder}/${name}" STREQUAL "records/Transaction.cpp")
+        list(APPEND failures "${folder}/${name} calls pack::saveRecords; records are written through records::commit only")
+      endif()
+    endforeach()
+  endif()
   # Qt stays out of the layers the table says have none.
   if(folder MATCHES "^(encoding|pack|records|modding|cli)$" AND cmake_text MATCHES "Qt6::")
     list(APPEND failures "${folder}/CMakeLists.txt links Qt")

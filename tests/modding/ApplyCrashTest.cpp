@@ -42,7 +42,7 @@ TEST(ApplyCrash, KilledAtEachStepOfAMultiRecordApplyEveryRecordIsOldOrEveryRecor
         { std::ofstream(packPath, std::ios::binary) << edit.original; }
         const int status = testsupport::inChild([&] {
             pack::OpenPack pack = pack::OpenPack::open(packPath, pack::Access::ReadWrite, options);
-            const modding::Plan plan = modding::planFromPatch(pack, patch);
+            const records::Plan plan = modding::planFromPatch(pack, patch);
             if (plan.edits.size() != 3) {
                 throw std::logic_error("the patch should plan three edits");
             }
@@ -52,7 +52,7 @@ TEST(ApplyCrash, KilledAtEachStepOfAMultiRecordApplyEveryRecordIsOldOrEveryRecor
                     ::raise(SIGKILL);
                 }
             };
-            (void)pack::saveRecords(pack, modding::recordEdits(plan), hooks);
+            (void)records::commit(pack, plan, records::WriteMode::AllOrNothing, hooks);
         });
         ASSERT_TRUE(testsupport::killed(status)) << status;
         (void)pack::OpenPack::open(packPath, pack::Access::Read, options); // recovers

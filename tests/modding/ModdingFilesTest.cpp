@@ -13,6 +13,7 @@
 namespace {
 
 using namespace velmo::modding;
+using namespace velmo::records;
 
 // The message of the ModdingError that `f` throws, or "" when it throws none.
 template <class F> std::string errorOf(F&& f) {

@@ -22,10 +22,10 @@
 namespace {
 
 using namespace velmo::modding;
+using namespace velmo::records;
 using velmo::encoding::CodePage;
 using velmo::pack::Access;
 using velmo::pack::OpenPack;
-using Outcome = RecordReport::Outcome;
 
 std::string big5(const std::u16string& text) {
     return velmo::encoding::encode(CodePage::Big5, text).bytes;
@@ -82,7 +82,7 @@ protected:
             OpenPack original = open(packPath());
             OpenPack changed = open(modified);
             diff = diffPacks(original, changed);
-            files = velmo::modding::innerFiles(original);
+            files = velmo::records::innerFiles(original);
             for (const InnerFile& file : files) {
                 indexes.push_back(indexOf(original, file));
             }
@@ -123,23 +123,20 @@ protected:
         return all;
     }
 
-    // Writes a plan's edits as the import commands will: each only over the bytes it expects.
+    // Writes a plan's edits as the import commands do: one transaction, each record only over
+    // the bytes it was planned from.
     void write(const std::filesystem::path& path, const Plan& plan) const {
         OpenPack pack = open(path, Access::ReadWrite);
-        for (const PlannedEdit& e : plan.edits) {
-            ASSERT_EQ(
-                sha256Hex(pack.read(e.place.offset, static_cast<std::size_t>(e.place.length))),
-                e.expectedSha256);
-            const auto result = velmo::pack::saveRecord(pack, e.place, e.newText);
-            ASSERT_TRUE(result.saved()) << result.refusal->message;
-        }
+        const TransactionReport report = commit(pack, plan);
+        ASSERT_FALSE(report.anyRefused());
+        ASSERT_EQ(report.count(Outcome::Saved), plan.edits.size());
         pack.close();
     }
 
     static std::vector<RecordAddress> planned(const Plan& plan) {
         std::vector<RecordAddress> edits;
         for (const PlannedEdit& e : plan.edits) {
-            edits.push_back({e.file, e.number});
+            edits.push_back({e.id.file, e.id.number});
         }
         return edits;
     }
@@ -218,7 +215,7 @@ TEST_F(ModdingPack, EditedExportFilesBecomeExactlyThoseEdits) {
     ASSERT_TRUE(strict.anyRefused());
     const auto refused = std::find_if(strict.reports.begin(), strict.reports.end(),
                                       [](const auto& r) { return r.outcome == Outcome::Refused; });
-    EXPECT_EQ(refused->file, "period5");
+    EXPECT_EQ(refused->id.file, "period5");
     const std::size_t length = placeOf("period5", 6).second;
     EXPECT_EQ(refused->message, "数据长度不正确：记录 " + std::to_string(length) + " 字节，文本 " +
                                     std::to_string(length + 2) + " 字节（多 2 字节）");
@@ -276,8 +273,8 @@ TEST_F(ModdingPack, ExportFilesOverRecordsChangedSinceAreRefused) {
     EXPECT_TRUE(plan.edits.empty());
     std::vector<std::pair<int, Outcome>> outcomes;
     for (const RecordReport& r : plan.reports) {
-        if (r.file == "item" && r.number >= 1 && r.number <= 4) {
-            outcomes.emplace_back(r.number, r.outcome);
+        if (r.id.file == "item" && r.id.number >= 1 && r.id.number <= 4) {
+            outcomes.emplace_back(r.id.number, r.outcome);
         }
     }
     EXPECT_EQ(outcomes, (std::vector<std::pair<int, Outcome>>{{1, Outcome::Refused},
@@ -418,7 +415,7 @@ TEST_F(ModdingPack, TableOfAnInnerFileAndBack) {
     std::u16string expected = old;
     expected.replace(expected.find(u"LOYALTY=100"), 11, u"LOYALTY=099");
     EXPECT_EQ(plan.edits[0].newText, expected);
-    EXPECT_EQ(plan.edits[0].expectedSha256, sha256Hex(recordBytes(packPath(), "period1", 2)));
+    EXPECT_EQ(plan.edits[0].oldBytes, recordBytes(packPath(), "period1", 2));
     EXPECT_EQ(plan.reports[2].message, "改动：LOYALTY");
     EXPECT_EQ(plan.reports[5].message, "改动：CITY");
 

@@ -4,6 +4,7 @@
 #include "PackError.h"
 #include "PackTestSupport.h"
 #include "Record.h"
+#include "RecordEdit.h"
 #include "RecordIndex.h"
 #include "Save.h"
 
@@ -17,6 +18,9 @@
 #include <unistd.h>
 
 namespace {
+
+using testsupport::saveRecord;
+using testsupport::SaveResult;
 
 using namespace velmo::pack;
 
@@ -66,7 +70,7 @@ TEST_F(BadInput, ARecordWithInvalidBig5BytesIsNotSaved) {
     pack.close();
     ASSERT_FALSE(result.saved());
     EXPECT_EQ(result.refusal->reason, SaveRefusal::Reason::UnstableBytes);
-    EXPECT_NE(result.refusal->message.find("不是有效BIG5"), std::string::npos);
+    EXPECT_NE(result.message().find("不是有效BIG5"), std::string::npos);
     EXPECT_EQ(testsupport::readWholeFile(packPath()), before);
 }
 

@@ -6,6 +6,7 @@
 #include "PackTestSupport.h"
 #include "RecordEdit.h"
 #include "Save.h"
+#include "Transaction.h"
 
 #include <gtest/gtest.h>
 
@@ -38,9 +39,9 @@ protected:
             if (what == "open error") {
                 (void)OpenPack::open(dir / "missing.pak", Access::Read, options);
             } else if (what == "unencodable character") {
-                return checkText(u"NAME=\U0001F600", 9)->message;
+                return velmo::records::refusalText(*checkText(u"NAME=\U0001F600", 9));
             } else if (what == "wrong length") {
-                return checkText(u"NAME=A", 9)->message;
+                return velmo::records::refusalText(*checkText(u"NAME=A", 9));
             } else if (what == "lock held") {
                 OpenPack holder = OpenPack::open(packPath(), Access::ReadWrite, options);
                 (void)OpenPack::open(packPath(), Access::ReadWrite, options);

@@ -4,11 +4,31 @@
 #include "PackTestSupport.h"
 #include "Record.h"
 #include "Save.h"
+#include "Transaction.h"
 
 #include <string>
 #include <vector>
 
 namespace testsupport {
+
+// One record saved alone: the transaction's outcome for it.
+struct SaveResult {
+    std::optional<velmo::pack::SaveRefusal> refusal;
+    bool changed = false;
+    std::vector<std::string> warnings;
+    [[nodiscard]] bool saved() const { return !refusal; }
+    // The refusal as the user reads it.
+    [[nodiscard]] std::string message() const {
+        return refusal ? velmo::records::refusalText(*refusal) : std::string();
+    }
+};
+
+inline SaveResult saveRecord(velmo::pack::OpenPack& pack, const velmo::pack::RecordPlace& place,
+                             std::u16string_view text, const velmo::pack::SaveHooks& hooks = {}) {
+    const velmo::pack::RecordEdit edit{place, std::u16string(text), std::nullopt};
+    velmo::pack::TransactionResult t = velmo::pack::saveRecords(pack, std::span(&edit, 1), hooks);
+    return {std::move(t.records[0].refusal), t.written, std::move(t.warnings)};
+}
 
 // A pack with records to change, the pack's bytes before and after, and the edits that make
 // the change. One edit: item 3's name from 丈八蛇矛 to 丈八蛇鉾. Three edits: that, item 1's

@@ -4,11 +4,15 @@
 #include "PackError.h"
 #include "PackTestSupport.h"
 #include "Record.h"
+#include "RecordEdit.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
 namespace {
+
+using testsupport::saveRecord;
+using testsupport::SaveResult;
 
 using namespace velmo::pack;
 using velmo::fixture::itemRecord;
@@ -82,7 +86,7 @@ TEST_F(Save, LoadAndSaveUnchangedLeavesEveryByte) {
 TEST_F(Save, AnEqualLengthEditChangesExactlyThatRecord) {
     const std::u16string text = replaced(loadText(item(0)), u"青龍偃月刀", u"青龍偃月劍");
     const SaveResult result = save(item(0), text);
-    ASSERT_TRUE(result.saved()) << result.refusal->message;
+    ASSERT_TRUE(result.saved()) << result.message();
     EXPECT_TRUE(result.changed);
     const std::string now = testsupport::readWholeFile(packPath());
     EXPECT_EQ(now, originalWith(item(0).offset, itemRecord(1, u"青龍偃月劍", 0)));
@@ -126,8 +130,7 @@ TEST_F(Save, RefusalsWriteNothing) {
         const SaveResult result = save(item(3), replaced(loadText(item(3)), row.from, row.to));
         ASSERT_FALSE(result.saved());
         EXPECT_EQ(result.refusal->reason, row.reason);
-        EXPECT_NE(result.refusal->message.find(row.inMessage), std::string::npos)
-            << result.refusal->message;
+        EXPECT_NE(result.message().find(row.inMessage), std::string::npos) << result.message();
         EXPECT_EQ(testsupport::readWholeFile(packPath()), original);
     }
     EXPECT_TRUE(noJournalLeft());
@@ -140,8 +143,7 @@ TEST_F(Save, ARecordWithBytesThatWouldChangeIsNotSaved) {
     const SaveResult result = save(item(5), loadText(item(5)));
     ASSERT_FALSE(result.saved());
     EXPECT_EQ(result.refusal->reason, SaveRefusal::Reason::UnstableBytes);
-    EXPECT_NE(result.refusal->message.find("第 26 个字节"), std::string::npos)
-        << result.refusal->message;
+    EXPECT_NE(result.message().find("第 26 个字节"), std::string::npos) << result.message();
     EXPECT_EQ(testsupport::readWholeFile(packPath()), original);
 }
 

@@ -234,7 +234,7 @@ private slots:
         dialogs::InputMethodDialog ime(settings, noInputMethods);
         dialogs::CodeConversionDialog conversion(settings, prompts);
         dialogs::AboutDialog about(FixedSystem(), prompts, nullptr);
-        dialogs::PatchPreviewDialog preview(QStringLiteral("/tmp/mod.vpatch"), modding::Plan{});
+        dialogs::PatchPreviewDialog preview(QStringLiteral("/tmp/mod.vpatch"), records::Plan{});
         for (const QWidget* w : std::initializer_list<const QWidget*>{form.get(), &ime, &conversion,
                                                                       &about, &preview}) {
             const QStringList left = chineseTexts(*w);

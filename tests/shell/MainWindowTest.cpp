@@ -6,6 +6,7 @@
 #include "OpenPack.h"
 #include "PackTestSupport.h"
 #include "Record.h"
+#include "RecordEdit.h"
 #include "Save.h"
 #include "ScriptedPrompts.h"
 #include "VelmoApplication.h"
@@ -275,7 +276,7 @@ private slots:
                     ::raise(SIGKILL);
                 }
             };
-            (void)velmo::pack::saveRecord(pack, place, text, hooks);
+            (void)testsupport::saveRecord(pack, place, text, hooks);
             ::_exit(0);
         }
         int status = 0;

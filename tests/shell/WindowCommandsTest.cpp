@@ -407,12 +407,13 @@ private slots:
     }
 
     void thePreviewListsEveryRecordAndOffersOnlyAWholePatch() {
-        using Outcome = velmo::modding::RecordReport::Outcome;
+        using Outcome = velmo::records::Outcome;
         const auto report = [](int number, Outcome outcome, const char* message) {
-            return velmo::modding::RecordReport{"period2", number, u"呂布", outcome, message};
+            return velmo::records::RecordReport{
+                {"period2", number}, u"呂布", outcome, message, std::nullopt};
         };
         struct PreviewCase {
-            std::vector<velmo::modding::RecordReport> reports;
+            std::vector<velmo::records::RecordReport> reports;
             bool applyOffered;
         };
         const QList<PreviewCase> cases{
@@ -422,7 +423,7 @@ private slots:
             {{report(5, Outcome::Unchanged, "")}, false},
         };
         for (const PreviewCase& c : cases) {
-            velmo::modding::Plan plan;
+            velmo::records::Plan plan;
             plan.reports = c.reports;
             if (c.applyOffered) {
                 plan.edits.resize(1);
@@ -434,7 +435,7 @@ private slots:
             for (int r = 0; r < table->rowCount(); ++r) {
                 const auto& expected = c.reports[static_cast<std::size_t>(r)];
                 QCOMPARE(table->item(r, 0)->text(),
-                         QStringLiteral("period2 %1").arg(expected.number));
+                         QStringLiteral("period 2 %1").arg(expected.id.number));
                 QCOMPARE(table->item(r, 1)->text(), QStringLiteral("呂布"));
                 QCOMPARE(table->item(r, 2)->text(),
                          expected.outcome == Outcome::Planned     ? QStringLiteral("将应用")
@@ -453,11 +454,11 @@ private slots:
     // The keyboard alone: arrows move through the records, Tab goes on to the buttons and back,
     // Enter on "全部应用" applies, Esc cancels.
     void thePreviewIsUsedWithTheKeyboardAlone() {
-        using Outcome = velmo::modding::RecordReport::Outcome;
-        velmo::modding::Plan plan;
-        plan.reports = {{"item", 2, u"丈八蛇矛", Outcome::Planned, ""},
-                        {"item", 5, u"七星寶刀", Outcome::Planned, ""},
-                        {"period1", 0, u"張角", Outcome::Planned, ""}};
+        using Outcome = velmo::records::Outcome;
+        velmo::records::Plan plan;
+        plan.reports = {{{"item", 2}, u"丈八蛇矛", Outcome::Planned, "", std::nullopt},
+                        {{"item", 5}, u"七星寶刀", Outcome::Planned, "", std::nullopt},
+                        {{"period1", 0}, u"張角", Outcome::Planned, "", std::nullopt}};
         plan.edits.resize(3);
         const auto shown = [](QDialog& preview) {
             preview.show();

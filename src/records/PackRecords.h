@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-namespace velmo::modding {
+namespace velmo::records {
 
-// One of the six inner files the modding commands work on: "item", "period1" … "period5".
+// One of the six inner files whose records Velmo edits: "item", "period1" … "period5".
 struct InnerFile {
     std::string id;
     pack::FileRange range;
@@ -24,13 +24,24 @@ struct InnerFile {
 inline constexpr std::array<std::string_view, 1 + pack::kPeriodCount> kInnerFileIds{
     "item", "period1", "period2", "period3", "period4", "period5"};
 [[nodiscard]] bool isInnerFileId(std::string_view id);
-// A record number as the modding files write it: decimal digits only, from 0.
+// A record's identity: its inner file and its number there (from 0). Read and written one way
+// wherever a person sees it: "item 7", "period 3 12".
+struct RecordId {
+    std::string file; // "item", "period1" … "period5"
+    int number = 0;
+    auto operator<=>(const RecordId&) const = default;
+};
+[[nodiscard]] std::string toString(const RecordId& id);
+// "item N" or "period K N" (words separated by one space); nothing for anything else.
+[[nodiscard]] std::optional<RecordId> parseRecordId(std::string_view text);
+
+// A record number as export folders, tables and patches write it: decimal digits only, from 0.
 [[nodiscard]] std::optional<int> parseRecordNumber(std::string_view digits);
 // A record's text as the editor shows it: its bytes up to the first zero byte, decoded from BIG5,
 // every line break CR LF.
 [[nodiscard]] std::u16string shownText(std::string_view recordBytes);
 
-// The six inner files of the pack, the item file first; a ModdingError when the pack has no
+// The six inner files of the pack, the item file first; a PackError when the pack has no
 // directory.
 [[nodiscard]] std::vector<InnerFile> innerFiles(pack::Storage& pack);
 // The same from a directory already located.
@@ -102,4 +113,4 @@ private:
     mutable std::vector<IndexedFile> files_;
 };
 
-} // namespace velmo::modding
+} // namespace velmo::records

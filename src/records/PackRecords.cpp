@@ -1,14 +1,14 @@
 #include "PackRecords.h"
 
 #include "CodePage.h"
-#include "ModdingError.h"
-#include "ModdingMessages.h"
+#include "PackError.h"
 #include "Record.h"
+#include "RecordMessages.h"
 
 #include <algorithm>
 #include <charconv>
 
-namespace velmo::modding {
+namespace velmo::records {
 
 bool isInnerFileId(std::string_view id) {
     return std::find(kInnerFileIds.begin(), kInnerFileIds.end(), id) != kInnerFileIds.end();
@@ -24,6 +24,42 @@ std::optional<int> parseRecordNumber(std::string_view digits) {
     return n;
 }
 
+std::string toString(const RecordId& id) {
+    if (id.file.starts_with("period")) {
+        return "period " + id.file.substr(6) + ' ' + std::to_string(id.number);
+    }
+    return id.file + ' ' + std::to_string(id.number);
+}
+
+std::optional<RecordId> parseRecordId(std::string_view text) {
+    std::vector<std::string_view> words;
+    for (std::size_t start = 0;;) {
+        const std::size_t space = text.find(' ', start);
+        words.push_back(text.substr(start, space - start));
+        if (space == std::string_view::npos) {
+            break;
+        }
+        start = space + 1;
+    }
+    std::string file;
+    if (words.size() == 2 && words[0] == "item") {
+        file = "item";
+    } else if (words.size() == 3 && words[0] == "period") {
+        const std::optional<int> k = parseRecordNumber(words[1]);
+        if (!k || *k < 1 || *k > pack::kPeriodCount) {
+            return std::nullopt;
+        }
+        file = "period" + std::to_string(*k);
+    } else {
+        return std::nullopt;
+    }
+    const std::optional<int> number = parseRecordNumber(words.back());
+    if (!number) {
+        return std::nullopt;
+    }
+    return RecordId{std::move(file), *number};
+}
+
 std::u16string shownText(std::string_view recordBytes) {
     // Straight from BIG5 to Unicode, as the editor loads a record.
     return encoding::decode(encoding::CodePage::Big5, pack::shownBytes(recordBytes));
@@ -32,7 +68,7 @@ std::u16string shownText(std::string_view recordBytes) {
 std::vector<InnerFile> innerFiles(pack::Storage& pack) {
     const std::optional<pack::PackLayout> layout = pack::locateDirectory(pack);
     if (!layout) {
-        throw ModdingError(messages::text(messages::kNoDirectory));
+        throw pack::PackError(messages::text(messages::kNoDirectory));
     }
     return innerFiles(*layout);
 }
@@ -134,4 +170,4 @@ std::size_t RecordLookup::count(std::string_view file) const {
     return f ? f->index->count() : 0;
 }
 
-} // namespace velmo::modding
+} // namespace velmo::records

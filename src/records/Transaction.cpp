@@ -1,0 +1,241 @@
+#include "Transaction.h"
+
+#include "CodePage.h"
+#include "Files.h"
+#include "Fitting.h"
+#include "PackMessages.h"
+#include "Record.h"
+#include "RecordMessages.h"
+
+#include <algorithm>
+#include <map>
+
+namespace velmo::records {
+
+bool Plan::anyRefused() const {
+    return std::any_of(reports.begin(), reports.end(),
+                       [](const RecordReport& r) { return r.outcome == Outcome::Refused; });
+}
+
+std::optional<FitRequest> parseFitRequest(std::string_view text) {
+    std::optional<char> filler;
+    if (text.size() >= 2 && text[text.size() - 2] == ':') {
+        filler = text.back();
+        text.remove_suffix(2);
+        if (*filler < 0x20 || *filler > 0x7E) {
+            return std::nullopt;
+        }
+    }
+    if (text.empty() || text.find_first_of(":=\r\n") != std::string_view::npos) {
+        return std::nullopt;
+    }
+    return FitRequest{encoding::fromUtf8(text), filler};
+}
+
+PlanBuilder::PlanBuilder(pack::Storage& pack) : pack_(pack), lookup_(pack) {}
+
+std::optional<CurrentRecord> PlanBuilder::record(const RecordId& id,
+                                                 const std::u16string& nameForReport) {
+    const auto entry = lookup_.find(id.file, id.number);
+    if (!entry) {
+        report(id, nameForReport, Outcome::Refused,
+               messages::text(messages::kNoRecordNumber, {id.file, std::to_string(id.number),
+                                                          std::to_string(lookup_.count(id.file))}));
+        return std::nullopt;
+    }
+    return CurrentRecord{
+        id, entry->name, entry->place,
+        pack_.read(entry->place.offset, static_cast<std::size_t>(entry->place.length))};
+}
+
+void PlanBuilder::report(const RecordId& id, const std::u16string& name, Outcome outcome,
+                         std::string message) {
+    plan_.reports.push_back({id, name, outcome, std::move(message), std::nullopt});
+}
+
+void PlanBuilder::report(const CurrentRecord& r, Outcome outcome, std::string message) {
+    report(r.id, r.name, outcome, std::move(message));
+}
+
+void PlanBuilder::propose(const CurrentRecord& r, std::u16string newText,
+                          const std::optional<FitRequest>& fit, std::string what) {
+    if (newText == shownText(r.bytes)) {
+        report(r, Outcome::Unchanged);
+        return;
+    }
+    if (const auto unstable =
+            encoding::firstUnstableByte(encoding::CodePage::Big5, pack::shownBytes(r.bytes))) {
+        report(r, Outcome::Refused,
+               messages::text(messages::kUnstableRecordBytes, {std::to_string(*unstable + 1)}));
+        return;
+    }
+    if (fit && big5Length(newText) != r.place.length) {
+        Fitting fitting = fitKey(newText, fit->key, r.place.length, fit->filler);
+        if (!fitting.fitted()) {
+            report(r, Outcome::Refused,
+                   messages::text(messages::kFittingRefused, {fitting.refusal}));
+            return;
+        }
+        newText = std::move(fitting.text);
+    }
+    if (const auto refusal = pack::checkText(newText, r.place.length)) {
+        report(r, Outcome::Refused, refusalText(*refusal));
+        return;
+    }
+    if (encoding::encode(encoding::CodePage::Big5, newText).bytes == r.bytes) {
+        report(r, Outcome::Unchanged);
+        return;
+    }
+    report(r, Outcome::Planned, std::move(what));
+    plan_.edits.push_back({r.id, r.name, r.place, std::move(newText), r.bytes});
+}
+
+Plan PlanBuilder::take() {
+    std::map<RecordId, int> named;
+    for (const RecordReport& r : plan_.reports) {
+        ++named[r.id];
+    }
+    for (RecordReport& r : plan_.reports) {
+        if (named[r.id] > 1) {
+            r.outcome = Outcome::Refused;
+            r.message = aboutRecord(messages::kNamedMoreThanOnce, r.id, r.name);
+        }
+    }
+    std::erase_if(plan_.edits, [&](const PlannedEdit& e) { return named[e.id] > 1; });
+    return std::move(plan_);
+}
+
+Plan planFromText(pack::Storage& pack, const RecordId& id, std::u16string text,
+                  const std::optional<FitRequest>& fit,
+                  const std::optional<std::string>& expectedSha256) {
+    PlanBuilder plan(pack);
+    if (const auto r = plan.record(id, {})) {
+        if (expectedSha256 && sha256Hex(r->bytes) != *expectedSha256) {
+            plan.report(*r, Outcome::Refused,
+                        aboutRecord(messages::kNotExpectedSha256, r->id, r->name, *expectedSha256));
+        } else {
+            plan.propose(*r, std::move(text), fit);
+        }
+    }
+    return plan.take();
+}
+
+std::size_t TransactionReport::count(Outcome outcome) const {
+    return static_cast<std::size_t>(
+        std::count_if(records.begin(), records.end(),
+                      [outcome](const RecordReport& r) { return r.outcome == outcome; }));
+}
+
+bool TransactionReport::anyRefused() const {
+    return count(Outcome::Refused) > 0 || count(Outcome::Skipped) > 0;
+}
+
+namespace {
+
+std::vector<pack::RecordEdit> recordEdits(const Plan& plan) {
+    std::vector<pack::RecordEdit> edits;
+    edits.reserve(plan.edits.size());
+    for (const PlannedEdit& e : plan.edits) {
+        edits.push_back({e.place, e.newText, e.oldBytes});
+    }
+    return edits;
+}
+
+// What became of one planned edit.
+struct EditFate {
+    Outcome outcome = Outcome::Saved;
+    std::optional<pack::SaveRefusal> refusal;
+};
+
+EditFate fateOf(const pack::EditOutcome& o, Outcome passed) {
+    return o.refusal ? EditFate{Outcome::Refused, o.refusal} : EditFate{passed, std::nullopt};
+}
+
+// The plan's reports with the Planned ones told, in order, by `fates` (one per edit).
+std::vector<RecordReport> reportsWith(const Plan& plan, const std::vector<EditFate>& fates,
+                                      Outcome refusedInPlan) {
+    std::vector<RecordReport> reports = plan.reports;
+    std::size_t edit = 0;
+    for (RecordReport& r : reports) {
+        if (r.outcome == Outcome::Planned) {
+            const EditFate& fate = fates[edit];
+            r.outcome = fate.outcome;
+            if (fate.refusal) {
+                r.message = refusalText(*fate.refusal);
+                r.saveRefusal = fate.refusal->reason;
+            } else if (fate.outcome == Outcome::NotSaved) {
+                r.message = messages::text(messages::kBatchNotWritten);
+            }
+            ++edit;
+        } else if (r.outcome == Outcome::Refused) {
+            r.outcome = refusedInPlan;
+        }
+    }
+    return reports;
+}
+
+} // namespace
+
+TransactionReport check(pack::Storage& pack, const Plan& plan) {
+    std::vector<EditFate> fates;
+    for (const pack::EditOutcome& o : pack::checkRecords(pack, recordEdits(plan))) {
+        fates.push_back(fateOf(o, Outcome::WouldSave));
+    }
+    return {reportsWith(plan, fates, Outcome::Refused), false, {}};
+}
+
+TransactionReport commit(pack::OpenPack& pack, const Plan& plan, WriteMode mode,
+                         const pack::SaveHooks& hooks) {
+    TransactionReport report;
+    std::vector<EditFate> fates(plan.edits.size());
+    bool savedNothing = mode == WriteMode::AllOrNothing && plan.anyRefused();
+    if (!savedNothing && !plan.edits.empty()) {
+        pack::TransactionResult result = pack::saveRecords(pack, recordEdits(plan), hooks);
+        report.written = result.written;
+        report.warnings = std::move(result.warnings);
+        for (std::size_t k = 0; k < result.records.size(); ++k) {
+            fates[k] = fateOf(result.records[k], Outcome::Saved);
+        }
+        savedNothing = !result.saved();
+    }
+    if (savedNothing) {
+        for (EditFate& fate : fates) {
+            if (fate.outcome == Outcome::Saved) {
+                fate.outcome = Outcome::NotSaved;
+            }
+        }
+    }
+    report.records = reportsWith(
+        plan, fates, mode == WriteMode::SkipRefused ? Outcome::Skipped : Outcome::Refused);
+    return report;
+}
+
+std::string aboutRecord(const messages::Message& message, const RecordId& id,
+                        const std::u16string& name, const std::string& more) {
+    return messages::text(message,
+                          {id.file, std::to_string(id.number), encoding::toUtf8(name), more});
+}
+
+std::string refusalText(const pack::SaveRefusal& refusal) {
+    using Reason = pack::SaveRefusal::Reason;
+    switch (refusal.reason) {
+    case Reason::UnheldCharacters:
+        return messages::text(messages::kUnheldInBig5, {encoding::describeUnheld(refusal.unheld)});
+    case Reason::WrongLength:
+        // Both lengths, so the user knows how far off the text is.
+        return wrongLengthMessage(refusal.actualLength, refusal.expectedLength);
+    case Reason::UnstableBytes:
+        return messages::text(messages::kUnstableBytes, {std::to_string(refusal.position)});
+    case Reason::OutsidePack:
+        return messages::text(messages::kOutsidePack, {pack::describePlace(refusal.place)});
+    case Reason::NulCharacter:
+        return messages::text(messages::kNulInText, {std::to_string(refusal.position)});
+    case Reason::ChangedSinceLoaded:
+        return messages::text(messages::kChangedSinceLoaded, {pack::describePlace(refusal.place)});
+    case Reason::Overlapping:
+        return messages::text(messages::kOverlapping, {pack::describePlace(refusal.place)});
+    }
+    return {};
+}
+
+} // namespace velmo::records
