@@ -136,6 +136,7 @@ public:
     }
     int fsync(int) override { return 0; }
     int fstat(int fd, struct stat* st) override { return real().fstat(fd, st); }
+    int fchmod(int fd, mode_t mode) override { return real().fchmod(fd, mode); }
     int lstat(const char* path, struct stat* st) override { return real().lstat(path, st); }
     int flock(int fd, int op) override { return real().flock(fd, op); }
     int fcntlLock(int fd, int command, struct flock* lock) override {

@@ -38,6 +38,7 @@ public:
         return retried([&] { return ::fsync(fd); });
     }
     int fstat(int fd, struct stat* status) override { return ::fstat(fd, status); }
+    int fchmod(int fd, mode_t mode) override { return ::fchmod(fd, mode); }
     int lstat(const char* path, struct stat* status) override { return ::lstat(path, status); }
     int flock(int fd, int operation) override {
         return retried([&] { return ::flock(fd, operation); });

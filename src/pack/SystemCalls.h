@@ -7,9 +7,9 @@
 
 namespace velmo::pack {
 
-// The system calls the pack code makes, behind one seam so that tests can make any of them fail.
-// Each has the POSIX contract: -1 and errno on failure. The real ones retry a call that a signal
-// interrupted (EINTR), so no caller needs to.
+// The system calls the pack and the records' files make, behind one seam so that tests can make any
+// of them fail. Each has the POSIX contract: -1 and errno on failure. The real ones retry a call
+// that a signal interrupted (EINTR), so no caller needs to.
 class SystemCalls {
 public:
     virtual ~SystemCalls() = default;
@@ -19,6 +19,7 @@ public:
     virtual ssize_t pwrite(int fd, const void* buffer, std::size_t count, off_t offset) = 0;
     virtual int fsync(int fd) = 0;
     virtual int fstat(int fd, struct stat* status) = 0;
+    virtual int fchmod(int fd, mode_t mode) = 0;
     virtual int lstat(const char* path, struct stat* status) = 0;
     virtual int flock(int fd, int operation) = 0;
     // fcntl with a record lock command (F_OFD_SETLK, F_OFD_GETLK, F_GETLK).

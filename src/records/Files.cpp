@@ -19,23 +19,24 @@ namespace {
 // Closes a descriptor when it goes.
 class Descriptor {
 public:
-    explicit Descriptor(int fd) : fd_(fd) {}
+    Descriptor(pack::SystemCalls& calls, int fd) : calls_(calls), fd_(fd) {}
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
     ~Descriptor() {
         if (fd_ >= 0) {
-            ::close(fd_);
+            calls_.close(fd_);
         }
     }
     [[nodiscard]] int get() const { return fd_; }
     // Closes now; the error a deferred write reports shows here.
     [[nodiscard]] int close() {
-        const int result = ::close(fd_);
+        const int result = calls_.close(fd_);
         fd_ = -1;
         return result;
     }
 
 private:
+    pack::SystemCalls& calls_;
     int fd_;
 };
 
@@ -53,53 +54,52 @@ std::string kindOf(const std::string& what) {
     fail(message, what, path, std::strerror(error));
 }
 
-void writeAll(int fd, std::string_view bytes, const std::string& what,
+void writeAll(pack::SystemCalls& calls, int fd, std::string_view bytes, const std::string& what,
               const std::filesystem::path& path) {
+    off_t at = 0;
     while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
+        const ssize_t n = calls.pwrite(fd, bytes.data(), bytes.size(), at);
         if (n <= 0) {
             failWithErrno(messages::kCannotWrite, what, path, n < 0 ? errno : EIO);
         }
         bytes.remove_prefix(static_cast<std::size_t>(n));
+        at += n;
     }
 }
 
 // Flushes the folder that holds `path`, so that a rename in it is durable.
-void syncFolderOf(const std::filesystem::path& path) {
+void syncFolderOf(pack::SystemCalls& calls, const std::filesystem::path& path) {
     const std::filesystem::path folder =
         path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        (void)::fsync(fd);
-        ::close(fd);
+    const Descriptor fd(calls, calls.open(folder.c_str(), O_RDONLY | O_DIRECTORY, 0));
+    if (fd.get() >= 0) {
+        (void)calls.fsync(fd.get());
     }
 }
 
 } // namespace
 
 void readWholeFile(const std::filesystem::path& path, const ResizeBuffer& resize,
-                   const std::string& what) {
-    Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+                   const std::string& what, pack::SystemCalls& calls) {
+    const Descriptor fd(calls, calls.open(path.c_str(), O_RDONLY | O_NONBLOCK, 0));
     if (fd.get() < 0) {
         failWithErrno(messages::kCannotOpen, what, path, errno);
     }
     struct stat status {};
-    if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+    if (calls.fstat(fd.get(), &status) != 0) {
+        failWithErrno(messages::kCannotOpen, what, path, errno);
+    }
+    if (!S_ISREG(status.st_mode)) {
         fail(messages::kCannotOpen, what, path, messages::text(messages::kNotARegularFile));
     }
+    off_t at = 0;
     const auto readInto = [&](char* into, std::size_t count) {
-        for (;;) {
-            const ssize_t n = ::read(fd.get(), into, count);
-            if (n >= 0) {
-                return static_cast<std::size_t>(n);
-            }
-            if (errno != EINTR) {
-                failWithErrno(messages::kCannotRead, what, path, errno);
-            }
+        const ssize_t n = calls.pread(fd.get(), into, count, at);
+        if (n < 0) {
+            failWithErrno(messages::kCannotRead, what, path, errno);
         }
+        at += n;
+        return static_cast<std::size_t>(n);
     };
     std::size_t size = static_cast<std::size_t>(status.st_size);
     char* bytes = resize(size);
@@ -126,7 +126,8 @@ void readWholeFile(const std::filesystem::path& path, const ResizeBuffer& resize
     resize(done);
 }
 
-std::string readWholeFile(const std::filesystem::path& path, const std::string& what) {
+std::string readWholeFile(const std::filesystem::path& path, const std::string& what,
+                          pack::SystemCalls& calls) {
     std::string bytes;
     readWholeFile(
         path,
@@ -134,13 +135,13 @@ std::string readWholeFile(const std::filesystem::path& path, const std::string& 
             bytes.resize(size);
             return bytes.data();
         },
-        what);
+        what, calls);
     return bytes;
 }
 
 StagedFile::StagedFile(const std::filesystem::path& path, std::string_view bytes,
-                       const std::string& what)
-    : what_(what) {
+                       const std::string& what, pack::SystemCalls& calls)
+    : calls_(calls), what_(what) {
     std::error_code error;
     // A link is followed, so that the file it names is replaced and the link stays.
     target_ =
@@ -148,8 +149,9 @@ StagedFile::StagedFile(const std::filesystem::path& path, std::string_view bytes
     if (error || target_.empty()) {
         target_ = path;
     }
+    // target_ is no link (any was followed above), so lstat sees the file itself.
     struct stat existing {};
-    const bool exists = ::stat(target_.c_str(), &existing) == 0;
+    const bool exists = calls_.lstat(target_.c_str(), &existing) == 0;
     std::random_device random;
     int fd = -1;
     for (int attempt = 0; fd < 0 && attempt < 16; ++attempt) {
@@ -157,7 +159,7 @@ StagedFile::StagedFile(const std::filesystem::path& path, std::string_view bytes
         std::snprintf(suffix, sizeof suffix, ".%08x.new", static_cast<unsigned>(random()));
         staged_ = target_;
         staged_ += suffix;
-        fd = ::open(staged_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        fd = calls_.open(staged_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
         if (fd < 0 && errno != EEXIST) {
             const int why = errno;
             staged_.clear();
@@ -168,40 +170,47 @@ StagedFile::StagedFile(const std::filesystem::path& path, std::string_view bytes
         staged_.clear();
         failWithErrno(messages::kCannotWrite, what_, target_, EEXIST);
     }
-    Descriptor file(fd);
-    if (exists) {
-        (void)::fchmod(file.get(), existing.st_mode & 07777);
-    }
-    writeAll(file.get(), bytes, what_, target_);
-    if (::fsync(file.get()) != 0 || file.close() != 0) {
-        failWithErrno(messages::kCannotWrite, what_, target_, errno);
+    // A constructor that throws runs no destructor: a version that could not be written whole is
+    // removed here.
+    try {
+        Descriptor file(calls_, fd);
+        if (exists) {
+            (void)calls_.fchmod(file.get(), existing.st_mode & 07777);
+        }
+        writeAll(calls_, file.get(), bytes, what_, target_);
+        if (calls_.fsync(file.get()) != 0 || file.close() != 0) {
+            failWithErrno(messages::kCannotWrite, what_, target_, errno);
+        }
+    } catch (...) {
+        calls_.unlink(staged_.c_str());
+        throw;
     }
 }
 
 StagedFile::~StagedFile() {
     if (!committed_ && !staged_.empty()) {
-        ::unlink(staged_.c_str());
+        calls_.unlink(staged_.c_str());
     }
 }
 
 void StagedFile::commit() {
-    if (::rename(staged_.c_str(), target_.c_str()) != 0) {
+    if (calls_.rename(staged_.c_str(), target_.c_str()) != 0) {
         failWithErrno(messages::kCannotWrite, what_, target_, errno);
     }
     committed_ = true;
-    syncFolderOf(target_);
+    syncFolderOf(calls_, target_);
 }
 
 void writeWholeFile(const std::filesystem::path& path, std::string_view bytes,
-                    const std::string& what) {
-    StagedFile(path, bytes, what).commit();
+                    const std::string& what, pack::SystemCalls& calls) {
+    StagedFile(path, bytes, what, calls).commit();
 }
 
 bool replaceFileIfUnchanged(const std::filesystem::path& path, std::string_view expected,
-                            std::string_view bytes) {
-    StagedFile staged(path, bytes);
+                            std::string_view bytes, pack::SystemCalls& calls) {
+    StagedFile staged(path, bytes, {}, calls);
     try {
-        if (readWholeFile(path) != expected) {
+        if (readWholeFile(path, {}, calls) != expected) {
             return false;
         }
     } catch (const FileError&) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SystemCalls.h"
+
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
@@ -7,6 +9,8 @@
 #include <string_view>
 
 namespace velmo::records {
+
+// Every system call below goes through `calls`, the seam tests use to make any of them fail.
 
 // A file that cannot be read or written; the message names the file and the reason.
 class FileError : public std::runtime_error {
@@ -18,14 +22,16 @@ public:
 // or a device never hangs the caller. `what` names the kind of file in the message; empty, it is
 // a plain "file".
 [[nodiscard]] std::string readWholeFile(const std::filesystem::path& path,
-                                        const std::string& what = {});
+                                        const std::string& what = {},
+                                        pack::SystemCalls& calls = pack::SystemCalls::real());
 
 // The same into a buffer of the caller's: `resize(n)` makes the buffer n bytes long, keeping its
 // first bytes, and gives where its bytes start. The file is read straight into it at its size
 // (no second copy: a 100 MB file costs one pass over fresh memory).
 using ResizeBuffer = std::function<char*(std::size_t size)>;
 void readWholeFile(const std::filesystem::path& path, const ResizeBuffer& resize,
-                   const std::string& what = {});
+                   const std::string& what = {},
+                   pack::SystemCalls& calls = pack::SystemCalls::real());
 
 // A new version of a file, written beside it under a temporary name; commit() puts it in place
 // (the old version stays whole until then), and a version never committed is removed. A link
@@ -33,7 +39,7 @@ void readWholeFile(const std::filesystem::path& path, const ResizeBuffer& resize
 class StagedFile {
 public:
     StagedFile(const std::filesystem::path& path, std::string_view bytes,
-               const std::string& what = {});
+               const std::string& what = {}, pack::SystemCalls& calls = pack::SystemCalls::real());
     StagedFile(const StagedFile&) = delete;
     StagedFile& operator=(const StagedFile&) = delete;
     ~StagedFile();
@@ -42,6 +48,7 @@ public:
     void commit();
 
 private:
+    pack::SystemCalls& calls_;
     std::filesystem::path target_;
     std::filesystem::path staged_;
     std::string what_;
@@ -50,13 +57,15 @@ private:
 
 // Replaces the file whole, or leaves it as it was: a FileError names the file and the reason.
 void writeWholeFile(const std::filesystem::path& path, std::string_view bytes,
-                    const std::string& what = {});
+                    const std::string& what = {},
+                    pack::SystemCalls& calls = pack::SystemCalls::real());
 
 // Replaces the file whole only while it still holds `expected`; false (and nothing written) when
 // it holds anything else. The comparison is made after the new bytes are staged, right before
 // they replace the file.
 [[nodiscard]] bool replaceFileIfUnchanged(const std::filesystem::path& path,
-                                          std::string_view expected, std::string_view bytes);
+                                          std::string_view expected, std::string_view bytes,
+                                          pack::SystemCalls& calls = pack::SystemCalls::real());
 
 // The SHA-256 of `bytes` as 64 lower-case hex digits: how modding files and patches name a
 // record's bytes.

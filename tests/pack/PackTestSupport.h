@@ -111,6 +111,9 @@ public:
     int fstat(int fd, struct stat* st) override {
         return fail("fstat", nullptr) ? -1 : real().fstat(fd, st);
     }
+    int fchmod(int fd, mode_t mode) override {
+        return fail("fchmod", nullptr) ? -1 : real().fchmod(fd, mode);
+    }
     int lstat(const char* path, struct stat* st) override {
         return fail("lstat", path) ? -1 : real().lstat(path, st);
     }

@@ -84,6 +84,9 @@ public:
     int fstat(int fd, struct stat* st) override {
         return dead_ ? failDead() : real().fstat(fd, st);
     }
+    int fchmod(int fd, mode_t mode) override {
+        return dead_ ? failDead() : real().fchmod(fd, mode);
+    }
     int lstat(const char* path, struct stat* st) override {
         return dead_ ? failDead() : real().lstat(path, st);
     }
