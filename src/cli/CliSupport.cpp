@@ -95,26 +95,36 @@ std::string inputName(const std::string& name) {
 }
 
 std::string readInput(const std::string& name, std::int64_t limit) {
-    std::ifstream file;
-    std::istream* in = &std::cin;
     if (name != "-") {
-        file.open(name, std::ios::binary);
-        if (!file) {
-            throw Failure(messages::text(messages::kCannotReadInput, {inputName(name)}));
+        // Opened without blocking and only when it is a regular file: a FIFO or a device never
+        // keeps the command waiting. A file larger than the limit is refused before its bytes
+        // are read.
+        std::string bytes;
+        try {
+            records::readWholeFile(name, [&](std::size_t size) {
+                if (static_cast<std::int64_t>(size) > limit) {
+                    throw Failure(messages::text(messages::kInputTooLarge,
+                                                 {inputName(name), std::to_string(limit)}));
+                }
+                bytes.resize(size);
+                return bytes.data();
+            });
+        } catch (const records::FileError& e) {
+            throw Failure(e.what());
         }
-        in = &file;
+        return bytes;
     }
-    // Read in pieces, so that memory follows what the input holds rather than the limit.
+    // Standard input, read in pieces so that memory follows what it holds rather than the limit.
     std::string bytes;
     std::array<char, 1 << 16> piece{};
-    while (static_cast<std::int64_t>(bytes.size()) <= limit && *in) {
+    while (static_cast<std::int64_t>(bytes.size()) <= limit && std::cin) {
         const auto want = static_cast<std::streamsize>(
             std::min<std::int64_t>(static_cast<std::int64_t>(piece.size()),
                                    limit + 1 - static_cast<std::int64_t>(bytes.size())));
-        in->read(piece.data(), want);
-        bytes.append(piece.data(), static_cast<std::size_t>(in->gcount()));
+        std::cin.read(piece.data(), want);
+        bytes.append(piece.data(), static_cast<std::size_t>(std::cin.gcount()));
     }
-    if (in->bad()) {
+    if (std::cin.bad()) {
         throw Failure(messages::text(messages::kCannotReadInput, {inputName(name)}));
     }
     if (static_cast<std::int64_t>(bytes.size()) > limit) {

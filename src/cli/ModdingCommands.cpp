@@ -84,6 +84,12 @@ int carryOut(const Context& context, pack::OpenPack& pack, const records::Plan& 
     return report.anyRefused() ? kExitRefused : kExitDone;
 }
 
+// A dry run only reads: the pack is opened with a shared lock, so a pack the user may only read
+// can be checked, and other readers are not kept waiting.
+pack::Access accessOf(bool dryRun) {
+    return dryRun ? pack::Access::Read : pack::Access::ReadWrite;
+}
+
 WriteMode modeOf(bool dryRun) {
     return dryRun ? WriteMode::DryRun : WriteMode::Save;
 }
@@ -122,7 +128,7 @@ struct ImportAllArgs {
 };
 
 int importAllCommand(const Context& context, const ImportAllArgs& args) {
-    pack::OpenPack pack = openPack(context, args.pack, pack::Access::ReadWrite);
+    pack::OpenPack pack = openPack(context, args.pack, accessOf(args.dryRun));
     const records::Plan plan = modding::planFromExport(pack, args.folder, fitOf(args.fit));
     return carryOut(context, pack, plan, modeOf(args.dryRun));
 }
@@ -166,11 +172,16 @@ int importTableCommand(const Context& context, const ImportTableArgs& args) {
         throw UsageError(messages::text(messages::kImportTableArguments));
     }
     const std::string& tableFile = args.target[target.used];
-    pack::OpenPack pack = openPack(context, args.pack, pack::Access::ReadWrite);
-    const auto file = records::innerFileNamed(records::innerFiles(pack), target.file);
+    // The table is read before the pack is locked for writing: a slow input never holds it.
+    std::int64_t innerFileSize = 0;
+    {
+        pack::OpenPack look = openPack(context, args.pack, pack::Access::Read);
+        innerFileSize = records::innerFileNamed(records::innerFiles(look), target.file)->range.size;
+    }
     const std::string csv =
-        readInput(tableFile, kInputSizeFactor * std::max<std::int64_t>(file->range.size, 4096));
+        readInput(tableFile, kInputSizeFactor * std::max<std::int64_t>(innerFileSize, 4096));
     const modding::RecordTable table = modding::tableFromCsv(csv);
+    pack::OpenPack pack = openPack(context, args.pack, accessOf(args.dryRun));
     const records::Plan plan = modding::planFromTable(pack, target.file, table, fitOf(args.fit));
     return carryOut(context, pack, plan, modeOf(args.dryRun));
 }
@@ -199,11 +210,17 @@ struct ApplyArgs {
 };
 
 int applyCommand(const Context& context, const ApplyArgs& args) {
-    pack::OpenPack pack = openPack(context, args.pack, pack::Access::ReadWrite);
-    const std::string text = readInput(
-        args.patch,
-        kInputSizeFactor * std::max<std::int64_t>(innerFilesSize(records::innerFiles(pack)), 4096));
-    const records::Plan plan = modding::planFromPatch(pack, modding::parsePatch(text));
+    // The patch is read before the pack is locked for writing: a slow input never holds it.
+    std::int64_t innerSize = 0;
+    {
+        pack::OpenPack look = openPack(context, args.pack, pack::Access::Read);
+        innerSize = innerFilesSize(records::innerFiles(look));
+    }
+    const std::string text =
+        readInput(args.patch, kInputSizeFactor * std::max<std::int64_t>(innerSize, 4096));
+    const std::vector<modding::PatchRecord> patch = modding::parsePatch(text);
+    pack::OpenPack pack = openPack(context, args.pack, accessOf(args.check));
+    const records::Plan plan = modding::planFromPatch(pack, patch);
     return carryOut(context, pack, plan,
                     args.check            ? WriteMode::DryRun
                     : args.skipMismatched ? WriteMode::SkipRefused

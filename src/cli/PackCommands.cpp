@@ -127,10 +127,16 @@ int importCommand(const Context& context, const ImportArgs& args) {
         throw UsageError(messages::text(messages::kImportArguments));
     }
     const std::string& fileName = args.record[target.used + 1];
+    // The file is read before the pack is locked for writing: a slow input never holds it.
+    std::int64_t recordLength = 0;
+    {
+        pack::OpenPack look = openPack(context, args.pack, pack::Access::Read);
+        recordLength = chooseRecord(look, target.file, args.record[target.used]).place.length;
+    }
+    const std::string bytes =
+        readInput(fileName, kImportSizeFactor * std::max<std::int64_t>(recordLength, 1));
     pack::OpenPack pack = openPack(context, args.pack, pack::Access::ReadWrite);
     const ChosenRecord chosen = chooseRecord(pack, target.file, args.record[target.used]);
-    const std::string bytes =
-        readInput(fileName, kImportSizeFactor * std::max<std::int64_t>(chosen.place.length, 1));
     records::ImportedText imported = records::importedRecordText(bytes, inputName(fileName));
     if (!imported.taken()) {
         throw Failure(imported.refusal);

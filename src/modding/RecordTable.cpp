@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <map>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace velmo::modding {
 namespace {
@@ -88,13 +90,15 @@ RecordTable tableFromCsv(std::string_view csv) {
         table.columns[1] != kNameColumn) {
         throw ModdingError(messages::text(messages::kTableFirstColumns));
     }
+    // A set, not a search among the columns before: a header of a million columns is checked in
+    // linear time.
+    std::unordered_set<std::string_view> seen;
     for (std::size_t c = 0; c < table.columns.size(); ++c) {
         if (table.columns[c].empty()) {
             throw ModdingError(
                 messages::text(messages::kTableColumnUnnamed, {std::to_string(c + 1)}));
         }
-        if (std::find(table.columns.begin(), table.columns.begin() + static_cast<long>(c),
-                      table.columns[c]) != table.columns.begin() + static_cast<long>(c)) {
+        if (!seen.insert(table.columns[c]).second) {
             throw ModdingError(messages::text(messages::kTableColumnTwice, {table.columns[c]}));
         }
     }
@@ -119,11 +123,16 @@ RowApplication applyRow(const RecordTable& table, std::size_t row, std::u16strin
     // Replacements from the last line up, so that earlier positions stay valid.
     std::vector<std::pair<const KeyedValue*, std::u16string>> replacements;
     std::vector<std::string> changedColumns;
+    // Which of the record's keys each column names (the first line of a repeated key): one pass
+    // over the keys, not one search of them per column.
+    std::unordered_map<std::string_view, const KeyedValue*> keys;
+    for (const KeyedValue& v : values) {
+        keys.emplace(v.column, &v);
+    }
     for (std::size_t c = 2; c < table.columns.size(); ++c) {
-        const auto held = std::find_if(values.begin(), values.end(), [&](const KeyedValue& v) {
-            return v.column == table.columns[c];
-        });
-        if (held == values.end()) {
+        const auto found = keys.find(table.columns[c]);
+        const KeyedValue* held = found == keys.end() ? nullptr : found->second;
+        if (held == nullptr) {
             if (!cells[c].empty()) {
                 return {std::u16string(text), false,
                         messages::text(messages::kNoKeyForCell, {table.columns[c], cells[c]})};

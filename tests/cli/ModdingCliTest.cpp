@@ -4,8 +4,12 @@
 #include "PackTestSupport.h"
 
 #include <algorithm>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -504,6 +508,80 @@ TEST_F(ModdingCli, SpeaksChineseByDefaultAndEnglishWhenAsked) {
         EXPECT_FALSE(holdsChinese(withoutNames(english.all()))) << english.all();
         EXPECT_EQ(readWholeFile(copy) == target, true);
     }
+}
+
+} // namespace
+
+namespace {
+
+// Inputs a bulk command must not wait on: refused at once (exit 1, a reason naming the input),
+// the pack unchanged. (They are read before the pack is locked for writing, too.)
+TEST_F(ModdingCli, BulkInputsThatAreNoRegularFilesAreRefusedAtOnce) {
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    fs::create_directory(dir / "folder");
+    const struct {
+        std::string command;
+        const char* input;
+    } rows[] = {
+        {"apply " + quoted(pack()) + " " + quoted(dir / "fifo"), "fifo"},
+        {"apply " + quoted(pack()) + " /dev/zero", "/dev/zero"},
+        {"apply " + quoted(pack()) + " " + quoted(dir / "folder"), "folder"},
+        {"import-table " + quoted(pack()) + " item " + quoted(dir / "fifo"), "fifo"},
+        {"import-table " + quoted(pack()) + " period 2 /dev/zero", "/dev/zero"},
+        {"import " + quoted(pack()) + " item 2 " + quoted(dir / "fifo"), "fifo"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.command);
+        const CliRun r = runCli("--wait 0 " + row.command);
+        EXPECT_EQ(r.exitCode, 1) << r.all();
+        EXPECT_NE(r.err.find("不是一个普通文件"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(row.input), std::string::npos) << r.err;
+        EXPECT_EQ(readWholeFile(pack()), original);
+    }
+}
+
+// Checking what a bulk command would do only reads: it works on a pack the user may only read
+// (a read-only mount for root, whom file modes do not stop).
+TEST_F(ModdingCli, DryRunsWorkOnAPackThatMayOnlyBeRead) {
+    const fs::path folder = dir / "readonly";
+    fs::create_directory(folder);
+    fs::copy_file(pack(), folder / "game.pak");
+    ASSERT_EQ(runCli("export-all " + quoted(pack()) + " " + quoted(dir / "mod")).exitCode, 0);
+    ASSERT_EQ(runCli("table " + quoted(pack()) + " item -o " + quoted(dir / "item.csv")).exitCode,
+              0);
+    writeFile(dir / "empty.vpatch", "velmo-patch 1\n");
+    struct ReadOnly {
+        fs::path folder;
+        bool mounted = false;
+        ~ReadOnly() {
+            if (mounted) {
+                ::umount(folder.c_str());
+            }
+            fs::permissions(folder / "game.pak", fs::perms::owner_read | fs::perms::owner_write);
+        }
+    } readOnly{folder};
+    fs::permissions(folder / "game.pak", fs::perms::owner_read);
+    if (::geteuid() == 0) {
+        if (::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+            GTEST_SKIP() << "no bind mount here: " << std::strerror(errno);
+        }
+        readOnly.mounted = true;
+        ASSERT_EQ(
+            ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0)
+            << std::strerror(errno);
+    }
+    const std::string packPath = quoted(folder / "game.pak");
+    // The pack cannot be written: a real import is refused.
+    EXPECT_EQ(runCli("import-all " + packPath + " " + quoted(dir / "mod")).exitCode, 1);
+    for (const std::string& command :
+         {"import-all " + packPath + " " + quoted(dir / "mod") + " --dry-run",
+          "import-table " + packPath + " item " + quoted(dir / "item.csv") + " --dry-run",
+          "apply " + packPath + " " + quoted(dir / "empty.vpatch") + " --check"}) {
+        SCOPED_TRACE(command);
+        const CliRun r = runCli(command);
+        EXPECT_EQ(r.exitCode, 0) << r.all();
+    }
+    EXPECT_EQ(readWholeFile(folder / "game.pak"), original);
 }
 
 } // namespace

@@ -89,9 +89,12 @@ TEST_F(Cli, BadImportFilesAreRefusedAndNothingIsWritten) {
         std::string file;
         const char* says;
     };
+    // A FIFO no one writes to, or a device, is refused at once instead of read or waited on.
+    ASSERT_EQ(::mkfifo((dir / "fifo.txt").c_str(), 0600), 0);
     const Row rows[] = {
         {(dir / "nul.txt").string(), "U+0000"},
-        {"/dev/zero", "太大"}, // read only as far as the limit
+        {"/dev/zero", "不是一个普通文件"},
+        {(dir / "fifo.txt").string(), "不是一个普通文件"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.file);
