@@ -117,6 +117,17 @@ inline constexpr Message kPatchCannotCarry{
 inline constexpr Message kNoFileForRecord{"没有这条记录的文件（%1），记录不变",
                                           "There is no file for this record (%1); the record stays "
                                           "as it is"};
+inline constexpr Message kRecordHoldsFile{"记录已经是这个文件的内容",
+                                          "The record already holds this file's text"};
+inline constexpr Message kNotInManifest{
+    "文件 %1 不在清单中：它代表哪条记录的哪个版本无从得知，没有导入",
+    "The file %1 is not in the manifest: which version of which record it stands for is unknown, "
+    "so it was not imported"};
+inline constexpr Message kLinkInExport{"%1 是一个链接：只导入导出文件夹中的普通文件",
+                                       "%1 is a link: only regular files inside the export folder "
+                                       "are imported"};
+inline constexpr Message kCannotListFolder{"无法列出导出文件夹中的 %1：%2",
+                                           "Cannot list %1 in the export folder: %2"};
 inline constexpr Message kSeveralFiles{"有多个文件都是这条记录：%1、%2",
                                        "Several files stand for this record: %1, %2"};
 inline constexpr Message kFileAsExported{

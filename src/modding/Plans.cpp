@@ -6,6 +6,7 @@
 #include "Fitting.h"
 #include "ModdingError.h"
 #include "ModdingMessages.h"
+#include "PackError.h"
 #include "Record.h"
 #include "TextForms.h"
 
@@ -30,25 +31,70 @@ std::optional<std::string> readFile(const std::filesystem::path& path, std::stri
 }
 
 // The record files of an export folder by the record they stand for, as "item/007 name.txt": the
-// number counts, so a file the user renamed is still found.
-std::map<std::pair<std::string, int>, std::vector<std::string>>
-exportFiles(const std::filesystem::path& folder) {
-    std::map<std::pair<std::string, int>, std::vector<std::string>> files;
+// number counts, so a file the user renamed is still found. Only what lies inside the folder
+// counts: a subfolder that is a link, or that cannot be listed, refuses the whole import (a
+// ModdingError); a record file that is a link is kept aside in `links`, to be refused.
+struct ExportFiles {
+    std::map<RecordId, std::vector<std::string>> files;
+    std::map<RecordId, std::string> links;
+};
+
+ExportFiles exportFiles(const std::filesystem::path& folder) {
+    ExportFiles found;
     for (const std::string_view id : records::kInnerFileIds) {
+        const std::filesystem::path sub = folder / std::string(id);
         std::error_code error;
-        for (const auto& entry :
-             std::filesystem::directory_iterator(folder / std::string(id), error)) {
+        const std::filesystem::file_status status = std::filesystem::symlink_status(sub, error);
+        if (status.type() == std::filesystem::file_type::not_found) {
+            continue; // no files for that inner file: its records stay as they are
+        }
+        if (status.type() != std::filesystem::file_type::directory) {
+            throw ModdingError(messages::text(
+                messages::kCannotListFolder,
+                {std::string(id),
+                 error ? error.message()
+                       : messages::text(messages::kLinkInExport, {pack::displayPath(sub)})}));
+        }
+        std::filesystem::directory_iterator entries(sub, error);
+        for (; !error && entries != std::filesystem::directory_iterator();
+             entries.increment(error)) {
+            const std::filesystem::directory_entry& entry = *entries;
             const std::string name = std::string(id) + "/" + entry.path().filename().string();
-            if (const auto address = parseExportFileName(name);
-                address && entry.is_regular_file()) {
-                files[{address->file, address->number}].push_back(name);
+            const auto address = parseExportFileName(name);
+            if (!address) {
+                continue;
+            }
+            const RecordId record{address->file, address->number};
+            std::error_code typeError;
+            if (entry.is_symlink(typeError)) {
+                found.links.emplace(record, name);
+            } else if (entry.is_regular_file(typeError)) {
+                found.files[record].push_back(name);
             }
         }
+        if (error) {
+            throw ModdingError(
+                messages::text(messages::kCannotListFolder, {std::string(id), error.message()}));
+        }
     }
-    for (auto& [address, names] : files) {
+    for (auto& [address, names] : found.files) {
         std::sort(names.begin(), names.end());
     }
-    return files;
+    return found;
+}
+
+// Whether the record already holds `text`, as an import with `fit` would write it.
+bool holdsText(const records::CurrentRecord& r, std::u16string text,
+               const std::optional<FitRequest>& fit) {
+    if (fit && records::big5Length(text) != r.place.length) {
+        records::Fitting fitting = records::fitKey(text, fit->key, r.place.length, fit->filler);
+        if (!fitting.fitted()) {
+            return false;
+        }
+        text = std::move(fitting.text);
+    }
+    const encoding::Encoded big5 = encoding::encode(encoding::CodePage::Big5, text);
+    return big5.complete() && big5.bytes == r.bytes;
 }
 
 } // namespace
@@ -61,15 +107,27 @@ Plan planFromExport(pack::Storage& pack, const std::filesystem::path& folder,
         throw ModdingError(why);
     }
     const std::vector<ManifestEntry> manifest = readManifest(*manifestText);
-    const auto files = exportFiles(folder);
+    ExportFiles files = exportFiles(folder);
     PlanBuilder plan(pack);
     for (const ManifestEntry& entry : manifest) {
-        const auto r = plan.record(RecordId{entry.address.file, entry.address.number}, {});
-        if (!r) {
+        const RecordId id{entry.address.file, entry.address.number};
+        const auto link = files.links.find(id);
+        const auto found = files.files.find(id);
+        const auto r = plan.record(id, {});
+        if (link != files.links.end()) {
+            const std::string name = link->second;
+            files.links.erase(link);
+            files.files.erase(id);
+            if (r) {
+                plan.report(*r, Outcome::Refused, messages::text(messages::kLinkInExport, {name}));
+            }
             continue;
         }
-        const auto found = files.find({entry.address.file, entry.address.number});
-        if (found == files.end()) {
+        if (!r) {
+            files.files.erase(id);
+            continue;
+        }
+        if (found == files.files.end()) {
             plan.report(*r, Outcome::Unchanged,
                         messages::text(messages::kNoFileForRecord, {entry.fileName}));
             continue;
@@ -78,9 +136,11 @@ Plan planFromExport(pack::Storage& pack, const std::filesystem::path& folder,
             plan.report(
                 *r, Outcome::Refused,
                 messages::text(messages::kSeveralFiles, {found->second[0], found->second[1]}));
+            files.files.erase(found);
             continue;
         }
-        const std::string& fileName = found->second.front();
+        const std::string fileName = found->second.front();
+        files.files.erase(found);
         const auto bytes = readFile(folder / std::filesystem::path(fileName), why);
         if (!bytes) {
             plan.report(*r, Outcome::Refused, why);
@@ -92,10 +152,13 @@ Plan planFromExport(pack::Storage& pack, const std::filesystem::path& folder,
             continue;
         }
         if (sha256Hex(r->bytes) != entry.sha256) {
-            // A file as it was exported asks for nothing, whatever happened to the record since.
+            // A file as it was exported asks for nothing, whatever happened to the record since;
+            // nor does a file whose text the record already holds (an import done before).
             if (sha256Hex(encoding::encode(encoding::CodePage::Big5, imported.text).bytes) ==
                 entry.sha256) {
                 plan.report(*r, Outcome::Unchanged, messages::text(messages::kFileAsExported));
+            } else if (holdsText(*r, imported.text, fit)) {
+                plan.report(*r, Outcome::Unchanged, messages::text(messages::kRecordHoldsFile));
             } else {
                 plan.report(*r, Outcome::Refused,
                             records::aboutRecord(messages::kChangedSinceExport, r->id, r->name));
@@ -103,6 +166,17 @@ Plan planFromExport(pack::Storage& pack, const std::filesystem::path& folder,
             continue;
         }
         plan.propose(*r, std::move(imported.text), fit);
+    }
+    // A record file the manifest does not name: which record, and which version of it, the file
+    // was made from is unknown, so it is not imported; but it is not passed over in silence.
+    std::map<RecordId, std::string> strays = std::move(files.links);
+    for (const auto& [id, names] : files.files) {
+        strays.emplace(id, names.front());
+    }
+    for (const auto& [id, name] : strays) {
+        if (const auto r = plan.record(id, {})) {
+            plan.report(*r, Outcome::Refused, messages::text(messages::kNotInManifest, {name}));
+        }
     }
     return plan.take();
 }

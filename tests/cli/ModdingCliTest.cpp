@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <sys/mount.h>
@@ -202,12 +203,27 @@ TEST_F(ModdingCli, ImportAllSavesExactlyTheEditedFiles) {
     EXPECT_EQ(savedLines[0].rfind("saved\titem\t0\t青龍偃月刀", 0), 0u) << savedLines[0];
     EXPECT_EQ(readWholeFile(pack()) == expected, true);
 
-    // The same folder again: the pack now holds other bytes than the manifest says, and the
-    // files are not as exported either: every edited record is refused, nothing is written.
+    // The same folder again (a retry after an uncertain end): the pack holds other bytes than
+    // the manifest says, but already the files' texts, so every record is unchanged.
+    const CliRun again =
+        runCli("import-all " + quoted(pack()) + " " + quoted(mod) + " --fit REMARK");
+    EXPECT_EQ(again.exitCode, 0) << again.all();
+    const auto unchanged = linesWith(again.out, "unchanged");
+    EXPECT_EQ(std::count_if(unchanged.begin(), unchanged.end(),
+                            [](const std::string& line) {
+                                return line.find("记录已经是这个文件的内容") != std::string::npos;
+                            }),
+              3)
+        << again.out;
+    EXPECT_EQ(readWholeFile(pack()) == expected, true);
+
+    // Edited again after a record changed since the export: that record is refused.
+    writeFile(item2, replaced(readWholeFile(item2), "蛇鉾", "蛇槍"));
     const CliRun stale =
         runCli("import-all " + quoted(pack()) + " " + quoted(mod) + " --fit REMARK");
     EXPECT_EQ(stale.exitCode, 1);
-    EXPECT_EQ(linesWith(stale.out, "refused").size(), 3u) << stale.out;
+    ASSERT_EQ(linesWith(stale.out, "refused").size(), 1u) << stale.out;
+    EXPECT_NE(linesWith(stale.out, "refused")[0].find("在导出之后已经改变"), std::string::npos);
     EXPECT_EQ(readWholeFile(pack()) == expected, true);
 }
 
@@ -536,6 +552,64 @@ TEST_F(ModdingCli, BulkInputsThatAreNoRegularFilesAreRefusedAtOnce) {
         EXPECT_EQ(r.exitCode, 1) << r.all();
         EXPECT_NE(r.err.find("不是一个普通文件"), std::string::npos) << r.err;
         EXPECT_NE(r.err.find(row.input), std::string::npos) << r.err;
+        EXPECT_EQ(readWholeFile(pack()), original);
+    }
+}
+
+// Nothing in an export folder is passed over in silence, and nothing outside it is read: each
+// case refuses (exit 1) and writes nothing, even though another record's file is edited.
+TEST_F(ModdingCli, ImportAllSkipsNothingAndReadsOnlyInsideTheFolder) {
+    ASSERT_EQ(runCli("export-all " + quoted(pack()) + " " + quoted(dir / "clean")).exitCode, 0);
+    writeFile(dir / "outside.txt", "ITEM=secret\r\n");
+    const struct {
+        const char* name;
+        std::function<void(const fs::path& mod)> spoil;
+        const char* says; // in the report or on stderr
+    } cases[] = {
+        {"a record file the manifest does not name",
+         [](const fs::path& mod) {
+             const fs::path manifest = mod / "manifest.txt";
+             std::string text = readWholeFile(manifest);
+             const std::size_t line = text.find("period3\t0\t");
+             text.erase(line, text.find('\n', line) + 1 - line);
+             writeFile(manifest, text);
+             writeFile(mod / "period3" / "000 劉備.txt",
+                       replaced(readWholeFile(mod / "period3" / "000 劉備.txt"), "劉備", "劉邦"));
+         },
+         "不在清单中"},
+        {"a record file that is a link out of the folder",
+         [this](const fs::path& mod) {
+             fs::remove(mod / "item" / "005 七星寶刀.txt");
+             fs::create_symlink(dir / "outside.txt", mod / "item" / "005 七星寶刀.txt");
+         },
+         "是一个链接"},
+        {"a subfolder that is a link",
+         [this](const fs::path& mod) {
+             fs::rename(mod / "period2", dir / "period2-elsewhere");
+             fs::create_directory_symlink(dir / "period2-elsewhere", mod / "period2");
+         },
+         "period2"},
+        {"a subfolder that is no folder",
+         [](const fs::path& mod) {
+             fs::remove_all(mod / "period4");
+             writeFile(mod / "period4", "");
+         },
+         "period4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path mod = dir / "mod";
+        fs::remove_all(mod);
+        fs::remove_all(dir / "period2-elsewhere");
+        fs::copy(dir / "clean", mod, fs::copy_options::recursive);
+        const fs::path item2 = mod / "item" / "002 丈八蛇矛.txt";
+        writeFile(item2, replaced(readWholeFile(item2), "蛇矛", "蛇鉾"));
+        c.spoil(mod);
+        const CliRun r = runCli("import-all " + quoted(pack()) + " " + quoted(mod));
+        EXPECT_EQ(r.exitCode, 1) << r.all();
+        EXPECT_NE(r.all().find(c.says), std::string::npos) << r.all();
+        EXPECT_EQ(r.all().find("secret"), std::string::npos) << r.all();
+        EXPECT_EQ(linesWith(r.out, "saved").size(), 0u) << r.out;
         EXPECT_EQ(readWholeFile(pack()), original);
     }
 }

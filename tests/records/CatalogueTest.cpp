@@ -91,7 +91,7 @@ const std::vector<std::vector<Message>> kTexts{
      kTheOriginalPack, kNoWritesWhileComparing, kPatchCannotCarry},
     {kNoRecordNumber, kUnstableRecordBytes, kFittingRefused, kNamedMoreThanOnce, kNoFileForRecord,
      kSeveralFiles, kFileAsExported, kChangedSinceExport, kNotExpectedSha256, kAlreadyPatched,
-     kNotWhatPatchExpects},
+     kNotWhatPatchExpects, kRecordHoldsFile, kNotInManifest, kLinkInExport, kCannotListFolder},
     // CliMessages.h
     {kCliDescription, kCliFooter, kHelpFlag, kVersionFlag, kWaitOption, kWaitRange, kHeaderFlag,
      kHelpUsage, kHelpOptionsBadge, kHelpCommandBadge, kHelpPositionals, kHelpOptions,
