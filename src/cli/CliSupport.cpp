@@ -9,15 +9,48 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <fstream>
 #include <iostream>
 
 namespace velmo::cli {
 
+std::string escaped(std::string_view text, bool keepLineBreaks) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        char escape[8];
+        if (c == '\n' && keepLineBreaks) {
+            out += '\n';
+        } else if (c == '\t' || c == '\n' || c == '\r') {
+            out += c == '\t' ? "\\t" : c == '\n' ? "\\n" : "\\r";
+        } else if (c < 0x20 || c == 0x7F) {
+            std::snprintf(escape, sizeof escape, "\\x%02x", c);
+            out += escape;
+        } else if (c == 0xC2 && i + 1 < text.size() &&
+                   static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+            // U+0080 to U+009F: the C1 controls, which some terminals obey as well.
+            std::snprintf(escape, sizeof escape, "\\u%04x",
+                          static_cast<unsigned char>(text[i + 1]));
+            out += escape;
+            ++i;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+void tell(std::string_view message) {
+    std::cerr << "velmo-pack: " << escaped(message, true) << '\n';
+}
+
 pack::OpenPack openPack(const Context& context, const std::string& path, pack::Access access) {
     pack::OpenPack pack = pack::OpenPack::open(path, access, context.packOptions);
     for (const pack::Recovery& r : pack.recoveries()) {
-        std::cerr << "velmo-pack: " << r.message << '\n';
+        tell(r.message);
     }
     return pack;
 }
@@ -164,14 +197,14 @@ void addFitOption(CLI::App& command, std::string& fit) {
 
 void printRow(const std::vector<std::string>& fields) {
     for (std::size_t k = 0; k < fields.size(); ++k) {
-        std::cout << (k > 0 ? "\t" : "") << fields[k];
+        std::cout << (k > 0 ? "\t" : "") << escaped(fields[k]);
     }
     std::cout << '\n';
 }
 
 void printWarnings(const std::vector<std::string>& warnings) {
     for (const std::string& warning : warnings) {
-        std::cerr << "velmo-pack: " << messages::text(messages::kWarning, {warning}) << '\n';
+        tell(messages::text(messages::kWarning, {warning}));
     }
 }
 

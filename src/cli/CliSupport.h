@@ -43,7 +43,16 @@ struct Context {
     int waitSeconds = 10;
     bool header = false; // -H: a header line before tab-separated output
     std::function<int()> command;
+    // Set once a command has committed records: a report lost after that is only a warning.
+    mutable bool committed = false;
 };
+
+// `text` with every control character shown as an escape (\t, \n, \r, \x1b, \u009b), so that
+// no name or reason can drive the terminal or add a field to tab-separated output. Line breaks
+// are kept when `keepLineBreaks`.
+[[nodiscard]] std::string escaped(std::string_view text, bool keepLineBreaks = false);
+// Tells the user on stderr: "velmo-pack: " and the message, escaped, keeping its line breaks.
+void tell(std::string_view message);
 
 // The pack opened for one command; what its opening recovered is told on stderr.
 [[nodiscard]] pack::OpenPack openPack(const Context& context, const std::string& path,

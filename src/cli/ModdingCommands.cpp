@@ -62,6 +62,7 @@ int carryOut(const Context& context, pack::OpenPack& pack, const records::Plan& 
                                  mode == WriteMode::SkipRefused ? records::WriteMode::SkipRefused
                                                                 : records::WriteMode::AllOrNothing);
         closeAfterSave(pack, report.written, report.warnings);
+        context.committed = context.committed || report.written;
     }
 
     if (context.header) {
@@ -116,7 +117,7 @@ int exportAllCommand(const Context& context, const ExportAllArgs& args) {
     pack::OpenPack pack = openPack(context, args.pack, pack::Access::Read);
     const modding::ExportSummary summary = modding::exportAll(pack, folder);
     std::cout << "exported " << summary.records << " records (" << summary.bytes << " bytes) to "
-              << pack::displayPath(folder) << '\n';
+              << escaped(pack::displayPath(folder)) << '\n';
     return kExitDone;
 }
 
@@ -197,8 +198,7 @@ int diffCommand(const Context& context, const DiffArgs& args) {
     pack::OpenPack modified = openPack(context, args.modified, pack::Access::Read);
     const std::vector<modding::PatchRecord> records = modding::diffPacks(original, modified);
     writeOutput(args.output, modding::writePatch(records));
-    std::cerr << "velmo-pack: "
-              << messages::text(messages::kRecordsDiffer, {std::to_string(records.size())}) << '\n';
+    tell(messages::text(messages::kRecordsDiffer, {std::to_string(records.size())}));
     return kExitDone;
 }
 

@@ -151,6 +151,7 @@ int importCommand(const Context& context, const ImportArgs& args) {
         }
     }
     closeAfterSave(pack, result.written, result.warnings);
+    context.committed = context.committed || result.written;
     printWarnings(result.warnings);
     return kExitDone;
 }

@@ -8,6 +8,7 @@
 
 #include <CLI/CLI.hpp>
 #include <chrono>
+#include <csignal>
 #include <iostream>
 
 namespace {
@@ -106,34 +107,51 @@ int parseAndRun(int argc, char** argv) {
     } catch (const CLI::CallForVersion& e) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
-        std::cerr << "velmo-pack: " << e.what() << '\n' << text(messages::kRunHelp) << '\n';
+        tell(e.what());
+        std::cerr << text(messages::kRunHelp) << '\n';
         return kExitUsage;
     }
     context.packOptions.lockWait = std::chrono::seconds(context.waitSeconds);
     context.packOptions.onWaiting = [](const std::string& what) {
-        std::cerr << "velmo-pack: " << what << '\n';
+        tell(what);
     };
-    return context.command();
+    const int exitCode = context.command();
+    // A report that could not be written (a closed pipe, a full disk) is told: after records
+    // were committed as a warning, since they are saved; otherwise as the command's failure.
+    std::cout.flush();
+    if (!std::cout) {
+        if (context.committed) {
+            tell(text(messages::kReportLost));
+            return exitCode;
+        }
+        tell(text(messages::kCannotWriteStdout));
+        return kExitRefused;
+    }
+    return exitCode;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     messages::setLanguage(messages::languageFromEnvironment());
+    // A reader that goes away (`velmo-pack ... | head`) makes writes fail instead of ending the
+    // process half way through, so that what was done can still be told.
+    std::signal(SIGPIPE, SIG_IGN);
     try {
         return parseAndRun(argc, argv);
     } catch (const UsageError& e) {
-        std::cerr << "velmo-pack: " << e.what() << '\n' << text(messages::kRunHelp) << '\n';
+        tell(e.what());
+        std::cerr << text(messages::kRunHelp) << '\n';
         return kExitUsage;
     } catch (const velmo::pack::PackLockedError& e) {
-        std::cerr << "velmo-pack: " << e.what() << '\n';
+        tell(e.what());
         return kExitLocked;
     } catch (const velmo::pack::PackRestorePendingError& e) {
-        std::cerr << "velmo-pack: " << e.what() << '\n';
+        tell(e.what());
         return kExitRestorePending;
     } catch (const std::exception& e) {
         // Failure, PackError, ModdingError: the message is complete for the user.
-        std::cerr << "velmo-pack: " << e.what() << '\n';
+        tell(e.what());
     }
     return kExitRefused;
 }

@@ -194,6 +194,10 @@ inline constexpr Message kInputTooLarge{"%1 太大：超过了 %2 字节，没�
                                         "%1 is too large: it holds more than %2 bytes and was "
                                         "not read"};
 inline constexpr Message kCannotWriteStdout{"无法写入标准输出", "Cannot write to standard output"};
+inline constexpr Message kReportLost{
+    "警告：记录已经保存，但是报告无法写到标准输出，已经丢失",
+    "warning: the records are saved, but the report could not be written to standard output and "
+    "is lost"};
 inline constexpr Message kWarning{"警告：%1", "warning: %1"};
 inline constexpr Message kSavedBut{"记录已保存，但%1", "The records are saved, but: %1"};
 inline constexpr Message kNoDirectoryInPack{"在数据包 %1 中没有找到目录（%2）",

@@ -614,6 +614,62 @@ TEST_F(ModdingCli, ImportAllSkipsNothingAndReadsOnlyInsideTheFolder) {
     }
 }
 
+// Control characters in names and reasons never reach the terminal raw, and never add a field.
+TEST_F(ModdingCli, ControlCharactersAreShownEscaped) {
+    // Item 2's name, as long in BIG5 as before: an escape sequence, a tab and a bell.
+    const std::string text = runCli("export " + quoted(pack()) + " item 2").out;
+    writeFile(dir / "named.txt", replaced(text, "丈八蛇矛",
+                                          "\x1b[2J\t\x07"
+                                          "AB"));
+    const CliRun named =
+        runCli("import " + quoted(pack()) + " item 2 " + quoted(dir / "named.txt"));
+    ASSERT_EQ(named.exitCode, 0) << named.all();
+    const CliRun list = runCli("list " + quoted(pack()) + " item");
+    ASSERT_EQ(list.exitCode, 0) << list.all();
+    EXPECT_NE(list.out.find("\t\\x1b[2J\\t\\x07AB\n"), std::string::npos) << list.out;
+    for (const std::string& run :
+         {list.out, runCli("export " + quoted(pack()) + " item '\x1b'").err}) {
+        EXPECT_EQ(run.find('\x1b'), std::string::npos) << run;
+        EXPECT_EQ(run.find('\x07'), std::string::npos) << run;
+    }
+    std::istringstream lines(list.out);
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 3) << line;
+    }
+}
+
+// A report that cannot be written after the records were committed is a warning (exit 0: the
+// records are saved); a report lost before anything was written is a failure.
+TEST_F(ModdingCli, ALostReportIsToldAndSavedRecordsStaySaved) {
+    ASSERT_EQ(runCli("export-all " + quoted(pack()) + " " + quoted(dir / "mod")).exitCode, 0);
+    const fs::path item2 = dir / "mod" / "item" / "002 丈八蛇矛.txt";
+    writeFile(item2, replaced(readWholeFile(item2), "蛇矛", "蛇鉾"));
+    const CliRun full =
+        runCli("import-all " + quoted(pack()) + " " + quoted(dir / "mod") + " >/dev/full");
+    EXPECT_EQ(full.exitCode, 0) << full.all();
+    EXPECT_NE(full.err.find("记录已经保存，但是报告无法写到标准输出"), std::string::npos)
+        << full.err;
+    const std::string saved = readWholeFile(pack());
+    EXPECT_TRUE(saved != original);
+
+    // A reader that goes away at once: no death by SIGPIPE, the same warning.
+    ASSERT_EQ(runCli("export-all " + quoted(pack()) + " " + quoted(dir / "mod2")).exitCode, 0);
+    const fs::path again = dir / "mod2" / "item" / "002 丈八蛇鉾.txt";
+    writeFile(again, replaced(readWholeFile(again), "蛇鉾", "蛇槍"));
+    const std::string status = (dir / "status").string();
+    const std::string command = "(" + std::string(VELMO_PACK_CLI) + " import-all " +
+                                quoted(pack()) + " " + quoted(dir / "mod2") + " 2>" +
+                                quoted(dir / "err") + "; echo $? >" + status + ") | true";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(readWholeFile(status), "0\n") << readWholeFile(dir / "err");
+    EXPECT_TRUE(readWholeFile(pack()) != saved);
+
+    // Nothing committed: the lost output is the command's failure.
+    const CliRun list = runCli("list " + quoted(pack()) + " item >/dev/full");
+    EXPECT_EQ(list.exitCode, 1);
+    EXPECT_NE(list.err.find("无法写入标准输出"), std::string::npos) << list.err;
+}
+
 // Checking what a bulk command would do only reads: it works on a pack the user may only read
 // (a read-only mount for root, whom file modes do not stop).
 TEST_F(ModdingCli, DryRunsWorkOnAPackThatMayOnlyBeRead) {

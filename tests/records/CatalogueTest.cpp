@@ -107,7 +107,7 @@ const std::vector<std::vector<Message>> kTexts{
     {kRunHelp, kPeriodNumber, kExpectedInnerFile, kExpectedInnerFileNot, kInnerFileOnly,
      kExportArguments, kImportArguments, kImportTableArguments, kNoRecordNumbered, kSeveralNamed,
      kNoneNamedButLike, kNoneNamed, kNamesSeparator, kAndMore},
-    {kStandardInput, kCannotReadInput, kInputTooLarge, kCannotWriteStdout, kWarning, kSavedBut,
+    {kStandardInput, kCannotReadInput, kInputTooLarge, kCannotWriteStdout, kReportLost, kWarning, kSavedBut,
      kNoDirectoryInPack, kBatchNotWritten, kFolderNotEmpty, kRecordsDiffer},
 };
 
