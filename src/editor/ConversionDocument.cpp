@@ -22,6 +22,7 @@ namespace {
 
 using encoding::CodePage;
 using encoding::Substitutes;
+using encoding::TextConversion;
 
 // Pieces end after a line break: no character and no phrase spans two of them. The
 // simplified/traditional mapping is slow, so its pieces are small to keep progress moving.
@@ -77,14 +78,14 @@ CodePage pageOf(TextEncoding e) {
     return e == TextEncoding::Big5 ? CodePage::Big5 : CodePage::Gbk;
 }
 
-TextEncoding resultEncoding(Conversion c, TextEncoding from) {
+TextEncoding resultEncoding(TextConversion c, TextEncoding from) {
     switch (c) {
-    case Conversion::GbtToBig5:
+    case TextConversion::GbkToBig5:
         return TextEncoding::Big5;
-    case Conversion::Big5ToGbt:
+    case TextConversion::Big5ToGbk:
         return TextEncoding::Gbk;
-    case Conversion::GbtToGbs:
-    case Conversion::GbsToGbt:
+    case TextConversion::TraditionalToSimplified:
+    case TextConversion::SimplifiedToTraditional:
         return from;
     }
     return from;
@@ -96,7 +97,7 @@ struct Piece {
 };
 
 // One piece through one conversion; runs on a worker thread.
-Piece convertPiece(Conversion c, TextEncoding from, const QByteArray& in) {
+Piece convertPiece(TextConversion c, TextEncoding from, const QByteArray& in) {
     const std::string_view bytes(in.constData(), static_cast<std::size_t>(in.size()));
     Piece out;
     if (from == TextEncoding::Utf8) {
@@ -107,7 +108,7 @@ Piece convertPiece(Conversion c, TextEncoding from, const QByteArray& in) {
                 out.substitutes.add(U'\uFFFD');
             }
         }
-        if (c == Conversion::GbtToBig5) {
+        if (c == TextConversion::GbkToBig5) {
             encoding::Encoded big5 = encoding::encode(CodePage::Big5, text);
             for (const auto& unheld : big5.unheld) {
                 out.substitutes.add(unheld.character);
@@ -116,24 +117,12 @@ Piece convertPiece(Conversion c, TextEncoding from, const QByteArray& in) {
             return out;
         }
         const std::string clean = encoding::toUtf8(text);
-        out.bytes = c == Conversion::GbtToGbs ? encoding::detail::toSimplifiedUtf8(clean)
-                                              : encoding::detail::toTraditionalUtf8(clean);
+        out.bytes = c == TextConversion::TraditionalToSimplified
+                        ? encoding::detail::toSimplifiedUtf8(clean)
+                        : encoding::detail::toTraditionalUtf8(clean);
         return out;
     }
-    switch (c) {
-    case Conversion::GbtToBig5:
-        out.bytes = Strs::GBTToBIG5WithReport(bytes, out.substitutes);
-        break;
-    case Conversion::Big5ToGbt:
-        out.bytes = Strs::BIG5ToGBTWithReport(bytes, out.substitutes);
-        break;
-    case Conversion::GbtToGbs:
-        out.bytes = Strs::GBTToGBSWithReport(bytes, out.substitutes);
-        break;
-    case Conversion::GbsToGbt:
-        out.bytes = Strs::GBSToGBTWithReport(bytes, out.substitutes);
-        break;
-    }
+    out.bytes = encoding::convert(c, bytes, out.substitutes);
     return out;
 }
 
@@ -232,14 +221,14 @@ Detection ConversionDocument::detect(const QByteArray& bytes) {
     return {TextEncoding::Gbk, encodingName(TextEncoding::Gbk), 0};
 }
 
-bool ConversionDocument::applies(Conversion conversion, TextEncoding encoding) {
+bool ConversionDocument::applies(TextConversion conversion, TextEncoding encoding) {
     switch (conversion) {
-    case Conversion::GbtToBig5:
+    case TextConversion::GbkToBig5:
         return encoding != TextEncoding::Big5;
-    case Conversion::Big5ToGbt:
+    case TextConversion::Big5ToGbk:
         return encoding == TextEncoding::Big5;
-    case Conversion::GbtToGbs:
-    case Conversion::GbsToGbt:
+    case TextConversion::TraditionalToSimplified:
+    case TextConversion::SimplifiedToTraditional:
         return encoding != TextEncoding::Big5;
     }
     return false;
@@ -287,9 +276,9 @@ QByteArray ConversionDocument::utf8Bytes() const {
     return QByteArray::fromStdString(encoding::toUtf8(text));
 }
 
-bool ConversionDocument::convert(Conversion conversion, const Progress& progress,
+bool ConversionDocument::convert(TextConversion conversion, const Progress& progress,
                                  Substitutes* substitutes) {
-    if (conversion == Conversion::Big5ToGbt || conversion == Conversion::GbtToBig5) {
+    if (conversion == TextConversion::Big5ToGbk || conversion == TextConversion::GbkToBig5) {
         bool stopped = false;
         if (convertExactly(conversion, progress, stopped)) {
             if (substitutes != nullptr) {
@@ -304,12 +293,12 @@ bool ConversionDocument::convert(Conversion conversion, const Progress& progress
     return convertThroughUndoFile(conversion, progress, substitutes);
 }
 
-bool ConversionDocument::convertExactly(Conversion conversion, const Progress& progress,
+bool ConversionDocument::convertExactly(TextConversion conversion, const Progress& progress,
                                         bool& stopped) {
     // Measured on 100 MB of BIG5: converting in place needs no second copy of the text and no
     // undo file, which is what keeps open-convert-save within the time and memory of iconv.
     const CodePage from = pageOf(encoding_);
-    const CodePage to = conversion == Conversion::Big5ToGbt ? CodePage::Gbk : CodePage::Big5;
+    const CodePage to = conversion == TextConversion::Big5ToGbk ? CodePage::Gbk : CodePage::Big5;
     char* data = bytes_.data();
     const qint64 total = bytes_.size();
     struct Range {
@@ -361,7 +350,7 @@ bool ConversionDocument::convertExactly(Conversion conversion, const Progress& p
     return true;
 }
 
-bool ConversionDocument::convertThroughUndoFile(Conversion conversion, const Progress& progress,
+bool ConversionDocument::convertThroughUndoFile(TextConversion conversion, const Progress& progress,
                                                 Substitutes* substitutes) {
     // The text goes to the undo file first and leaves memory; the conversion reads it back in
     // pieces, so the old and the new text are never both held.
@@ -380,10 +369,10 @@ bool ConversionDocument::convertThroughUndoFile(Conversion conversion, const Pro
     previous->seek(0);
 
     const TextEncoding from = encoding_;
-    const qint64 pieceSize =
-        conversion == Conversion::GbtToGbs || conversion == Conversion::GbsToGbt
-            ? kFormConversionPiece
-            : kPageConversionPiece;
+    const qint64 pieceSize = conversion == TextConversion::TraditionalToSimplified ||
+                                     conversion == TextConversion::SimplifiedToTraditional
+                                 ? kFormConversionPiece
+                                 : kPageConversionPiece;
     QThreadPool& pool = workers();
     // A few pieces a thread: a thread that gets less of the processor leaves its share to the
     // others, and little is held beside the result.
