@@ -24,6 +24,10 @@ using encoding::CodePage;
 using encoding::Substitutes;
 using encoding::TextConversion;
 
+std::string_view view(const QByteArray& bytes) {
+    return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
+}
+
 // Pieces end after a line break: no character and no phrase spans two of them. The
 // simplified/traditional mapping is slow, so its pieces are small to keep progress moving.
 constexpr qint64 kPageConversionPiece = 2 << 20;
@@ -98,7 +102,7 @@ struct Piece {
 
 // One piece through one conversion; runs on a worker thread.
 Piece convertPiece(TextConversion c, TextEncoding from, const QByteArray& in) {
-    const std::string_view bytes(in.constData(), static_cast<std::size_t>(in.size()));
+    const std::string_view bytes = view(in);
     Piece out;
     if (from == TextEncoding::Utf8) {
         // Malformed UTF-8 becomes U+FFFD first, counted as a substitute.
@@ -140,11 +144,10 @@ public:
         if (file_.atEnd()) {
             return bytes;
         }
-        const qsizetype lineBreak = bytes.lastIndexOf('\n');
-        if (lineBreak >= 0) {
-            carry_ = bytes.mid(lineBreak + 1);
-            bytes.truncate(lineBreak + 1);
-        }
+        const auto kept =
+            static_cast<qsizetype>(encoding::throughLastLineBreak(view(bytes)).size());
+        carry_ = bytes.mid(kept);
+        bytes.truncate(kept);
         return bytes;
     }
 
@@ -195,7 +198,7 @@ ConversionDocument::ConversionDocument(ConversionDocument&&) noexcept = default;
 ConversionDocument& ConversionDocument::operator=(ConversionDocument&&) noexcept = default;
 
 QByteArray ConversionDocument::textOfFile(const QByteArray& fileBytes) {
-    const std::string_view bytes(fileBytes.constData(), static_cast<std::size_t>(fileBytes.size()));
+    const std::string_view bytes = view(fileBytes);
     // Most files already end their lines with CR LF: they are taken as they are, not copied.
     if (encoding::isTextAsShown(bytes)) {
         return fileBytes;
@@ -205,8 +208,7 @@ QByteArray ConversionDocument::textOfFile(const QByteArray& fileBytes) {
 
 Detection ConversionDocument::detect(const QByteArray& bytes) {
     using encoding::TextCharset;
-    const encoding::Detection d = encoding::detectCharset(
-        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    const encoding::Detection d = encoding::detectCharset(view(bytes));
     switch (d.charset) {
     case TextCharset::Ascii:
         // Plain ASCII reads the same in every encoding here; GBK is the program's own.
@@ -242,14 +244,12 @@ void ConversionDocument::setText(QByteArray bytes, TextEncoding encoding) {
 }
 
 QString ConversionDocument::shownText(qsizetype limit) const {
-    qsizetype size = bytes_.size();
-    if (size > limit) {
-        const qsizetype lineBreak = bytes_.lastIndexOf('\n', limit - 1);
-        size = lineBreak >= 0 ? lineBreak + 1 : limit;
+    std::string_view shown = view(bytes_);
+    if (bytes_.size() > limit) {
+        shown = encoding::throughLastLineBreak(shown.substr(0, static_cast<std::size_t>(limit)));
     }
-    const std::string_view shown(bytes_.constData(), static_cast<std::size_t>(size));
     QString text = encoding_ == TextEncoding::Utf8
-                       ? QString::fromUtf8(shown.data(), size)
+                       ? QString::fromUtf8(shown.data(), static_cast<qsizetype>(shown.size()))
                        : QString::fromStdU16String(encoding::decode(pageOf(encoding_), shown));
     return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
@@ -270,9 +270,7 @@ QByteArray ConversionDocument::utf8Bytes() const {
     if (encoding_ == TextEncoding::Utf8) {
         return bytes_;
     }
-    const std::u16string text = encoding::decode(
-        pageOf(encoding_),
-        std::string_view(bytes_.constData(), static_cast<std::size_t>(bytes_.size())));
+    const std::u16string text = encoding::decode(pageOf(encoding_), view(bytes_));
     return QByteArray::fromStdString(encoding::toUtf8(text));
 }
 
