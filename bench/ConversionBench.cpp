@@ -31,9 +31,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-using velmo::editor::Conversion;
 using velmo::editor::ConversionDocument;
 using velmo::editor::TextEncoding;
+using velmo::encoding::TextConversion;
 using Clock = std::chrono::steady_clock;
 
 // Record-like lines of common characters (all of them in both pages).
@@ -95,7 +95,7 @@ Steps openConvertSave() {
     lap(s.detect);
     benchmark::DoNotOptimize(doc.shownText(velmo::dialogs::CodeConversionDialog::kShownWhole));
     lap(s.display);
-    if (detection.encoding != TextEncoding::Big5 || !doc.convert(Conversion::Big5ToGbt)) {
+    if (detection.encoding != TextEncoding::Big5 || !doc.convert(TextConversion::Big5ToGbk)) {
         throw std::runtime_error("not converted");
     }
     lap(s.convert);
@@ -187,7 +187,7 @@ void BM_ToSimplified(benchmark::State& state) {
         const std::string big5 = recordLines(4u << 20);
         ConversionDocument doc;
         doc.setText(QByteArray::fromStdString(big5), TextEncoding::Big5);
-        doc.convert(Conversion::Big5ToGbt);
+        doc.convert(TextConversion::Big5ToGbk);
         return doc.bytes();
     }();
     ConversionDocument::setConversionThreads(static_cast<int>(state.range(0)));
@@ -195,12 +195,12 @@ void BM_ToSimplified(benchmark::State& state) {
         // Each worker thread loads its OpenCC dictionaries once, on its first piece.
         ConversionDocument warm;
         warm.setText(text, TextEncoding::Gbk);
-        warm.convert(Conversion::GbtToGbs);
+        warm.convert(TextConversion::TraditionalToSimplified);
     }
     for (auto _ : state) {
         ConversionDocument doc;
         doc.setText(text, TextEncoding::Gbk);
-        if (!doc.convert(Conversion::GbtToGbs)) {
+        if (!doc.convert(TextConversion::TraditionalToSimplified)) {
             throw std::runtime_error("stopped");
         }
     }

@@ -1,9 +1,10 @@
-// The four conversions side by side with a plain ICU conversion (ucnv_convert) and glibc's
-// iconv(3) on the same 16 MB of record-like BIG5 text and its GBK form.
+// The four conversions, each with its count of substitutes as the code conversion window runs
+// them, side by side with a plain ICU conversion (ucnv_convert) and glibc's iconv(3) on the same
+// 16 MB of record-like BIG5 text and its GBK form.
 //
 //   build/bench/velmo_bench_encoding --benchmark_min_time=2
 
-#include "Strs.h"
+#include "TextConversion.h"
 
 #include <benchmark/benchmark.h>
 #include <functional>
@@ -87,6 +88,13 @@ void run(benchmark::State& state, const std::string& input,
                             static_cast<int64_t>(input.size()));
 }
 
+using velmo::encoding::TextConversion;
+
+std::string converted(TextConversion conversion, const std::string& in) {
+    velmo::encoding::Substitutes substitutes;
+    return velmo::encoding::convert(conversion, in, substitutes);
+}
+
 std::string iconvConvert(const char* to, const char* from, const std::string& in) {
     iconv_t cd = iconv_open(to, from);
     if (cd == reinterpret_cast<iconv_t>(-1)) {
@@ -106,8 +114,9 @@ std::string iconvConvert(const char* to, const char* from, const std::string& in
     return out;
 }
 
-void BM_Strs_BIG5ToGBT(benchmark::State& s) {
-    run(s, big5Text(), [](const std::string& in) { return Strs::BIG5ToGBT(in); });
+void BM_Convert_Big5ToGbk(benchmark::State& s) {
+    run(s, big5Text(),
+        [](const std::string& in) { return converted(TextConversion::Big5ToGbk, in); });
 }
 void BM_IcuConvert_Big5ToGbk(benchmark::State& s) {
     run(s, big5Text(), [](const std::string& in) {
@@ -117,8 +126,9 @@ void BM_IcuConvert_Big5ToGbk(benchmark::State& s) {
 void BM_Iconv_Big5ToGbk(benchmark::State& s) {
     run(s, big5Text(), [](const std::string& in) { return iconvConvert("GBK", "BIG5", in); });
 }
-void BM_Strs_GBTToBIG5(benchmark::State& s) {
-    run(s, gbkText(), [](const std::string& in) { return Strs::GBTToBIG5(in); });
+void BM_Convert_GbkToBig5(benchmark::State& s) {
+    run(s, gbkText(),
+        [](const std::string& in) { return converted(TextConversion::GbkToBig5, in); });
 }
 void BM_IcuConvert_GbkToBig5(benchmark::State& s) {
     run(s, gbkText(), [](const std::string& in) {
@@ -128,22 +138,27 @@ void BM_IcuConvert_GbkToBig5(benchmark::State& s) {
 void BM_Iconv_GbkToBig5(benchmark::State& s) {
     run(s, gbkText(), [](const std::string& in) { return iconvConvert("BIG5", "GBK", in); });
 }
-void BM_Strs_GBTToGBS(benchmark::State& s) {
-    run(s, gbkText(), [](const std::string& in) { return Strs::GBTToGBS(in); });
+void BM_Convert_TraditionalToSimplified(benchmark::State& s) {
+    run(s, gbkText(), [](const std::string& in) {
+        return converted(TextConversion::TraditionalToSimplified, in);
+    });
 }
-void BM_Strs_GBSToGBT(benchmark::State& s) {
-    static const std::string simplified = Strs::GBTToGBS(gbkText());
-    run(s, simplified, [](const std::string& in) { return Strs::GBSToGBT(in); });
+void BM_Convert_SimplifiedToTraditional(benchmark::State& s) {
+    static const std::string simplified =
+        converted(TextConversion::TraditionalToSimplified, gbkText());
+    run(s, simplified, [](const std::string& in) {
+        return converted(TextConversion::SimplifiedToTraditional, in);
+    });
 }
 
-BENCHMARK(BM_Strs_BIG5ToGBT)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Convert_Big5ToGbk)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IcuConvert_Big5ToGbk)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Iconv_Big5ToGbk)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Strs_GBTToBIG5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Convert_GbkToBig5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IcuConvert_GbkToBig5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Iconv_GbkToBig5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Strs_GBTToGBS)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Strs_GBSToGBT)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Convert_TraditionalToSimplified)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Convert_SimplifiedToTraditional)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,6 +1,6 @@
 // The four conversions and the Unicode-level helpers on any bytes.
 #include "CodePage.h"
-#include "Strs.h"
+#include "TextConversion.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -10,9 +10,12 @@ using namespace velmo::encoding;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    const std::string results[] = {Strs::BIG5ToGBT(bytes), Strs::GBTToBIG5(bytes),
-                                   Strs::GBTToGBS(bytes.substr(0, 256)),
-                                   Strs::GBSToGBT(bytes.substr(0, 256))};
+    Substitutes substitutes;
+    const std::string results[] = {
+        convert(TextConversion::Big5ToGbk, bytes, substitutes),
+        convert(TextConversion::GbkToBig5, bytes, substitutes),
+        convert(TextConversion::TraditionalToSimplified, bytes.substr(0, 256), substitutes),
+        convert(TextConversion::SimplifiedToTraditional, bytes.substr(0, 256), substitutes)};
     for (const std::string& r : results) {
         if (r.find('\0') != std::string::npos) {
             std::abort(); // results are cut at their first zero byte

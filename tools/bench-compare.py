@@ -109,9 +109,12 @@ def gbench(args):
     values = benchmark_values(report)
     median = statistics.median
     if kind == "encoding":
-        for name, figure in (("BM_Strs_BIG5ToGBT", "BIG5->GBK conversion (MB/s)"),
-                             ("BM_Strs_GBTToBIG5", "GBK->BIG5 conversion (MB/s)")):
-            if name in values:
+        # (revisions before the conversions were named by what they convert: BM_Strs_*)
+        for names, figure in ((("BM_Convert_Big5ToGbk", "BM_Strs_BIG5ToGBT"),
+                               "BIG5->GBK conversion (MB/s)"),
+                              (("BM_Convert_GbkToBig5", "BM_Strs_GBTToBIG5"),
+                               "GBK->BIG5 conversion (MB/s)")):
+            for name in (n for n in names if n in values):
                 record(results, figure, side,
                        median(e["bytes_per_second"] for e in values[name]) / 1e6, "MB/s",
                        "higher")

@@ -194,7 +194,7 @@ gbench_run() { # SIDE KIND PROGRAM ARGS...
 
 measure_encoding() {
     gbench_run "$1" encoding bench/velmo_bench_encoding \
-        '--benchmark_filter=^BM_Strs_(BIG5ToGBT|GBTToBIG5)$' \
+        '--benchmark_filter=^BM_(Convert_(Big5ToGbk|GbkToBig5)|Strs_(BIG5ToGBT|GBTToBIG5))$' \
         --benchmark_min_time="$encoding_min_time"
 }
 

@@ -24,9 +24,9 @@
 namespace velmo::dialogs {
 namespace {
 
-using editor::Conversion;
 using editor::ConversionDocument;
 using editor::TextEncoding;
+using encoding::TextConversion;
 
 QString captionError() {
     return CodeConversionDialog::tr("错误");
@@ -85,16 +85,17 @@ void CodeConversionDialog::createControls() {
 
     openButton_ = button(this, "Button5", tr("打开文件"), 48);
     saveButton_ = button(this, "Button6", tr("保存文件"), 112);
-    toBig5Button_ = button(this, "Button1", QStringLiteral("GBT2BIG5"), 176);
-    toGbkButton_ = button(this, "Button2", QStringLiteral("BIG52GBT"), 240);
-    toSimplifiedButton_ = button(this, "Button3", QStringLiteral("GBT2GBS"), 304);
-    toTraditionalButton_ = button(this, "Button4", QStringLiteral("GBS2GBT"), 368);
+    gbkToBig5Button_ = button(this, "Button1", QStringLiteral("GBT2BIG5"), 176);
+    big5ToGbkButton_ = button(this, "Button2", QStringLiteral("BIG52GBT"), 240);
+    traditionalToSimplifiedButton_ = button(this, "Button3", QStringLiteral("GBT2GBS"), 304);
+    simplifiedToTraditionalButton_ = button(this, "Button4", QStringLiteral("GBS2GBT"), 368);
     undoButton_ = button(this, "ButtonUndo", tr("撤销"), 424);
     undoButton_->setShortcut(QKeySequence::Undo);
     // The pane starts right of the widest button.
     int buttonsRight = 0;
-    for (const QPushButton* b : {toBig5Button_, toGbkButton_, toSimplifiedButton_,
-                                 toTraditionalButton_, openButton_, saveButton_, undoButton_}) {
+    for (const QPushButton* b :
+         {gbkToBig5Button_, big5ToGbkButton_, traditionalToSimplifiedButton_,
+          simplifiedToTraditionalButton_, openButton_, saveButton_, undoButton_}) {
         buttonsRight = std::max(buttonsRight, b->geometry().right());
     }
     const int paneLeft = std::max(112, buttonsRight + 8);
@@ -126,12 +127,12 @@ void CodeConversionDialog::connectControls() {
     connect(encodingList_, &QComboBox::activated, this, &CodeConversionDialog::chooseEncoding);
     connect(openButton_, &QPushButton::clicked, this, &CodeConversionDialog::openFile);
     connect(saveButton_, &QPushButton::clicked, this, &CodeConversionDialog::saveFile);
-    connect(toBig5Button_, &QPushButton::clicked, this, &CodeConversionDialog::convertToBig5);
-    connect(toGbkButton_, &QPushButton::clicked, this, &CodeConversionDialog::convertToGbk);
-    connect(toSimplifiedButton_, &QPushButton::clicked, this,
-            &CodeConversionDialog::convertToSimplified);
-    connect(toTraditionalButton_, &QPushButton::clicked, this,
-            &CodeConversionDialog::convertToTraditional);
+    connect(gbkToBig5Button_, &QPushButton::clicked, this, &CodeConversionDialog::convertGbkToBig5);
+    connect(big5ToGbkButton_, &QPushButton::clicked, this, &CodeConversionDialog::convertBig5ToGbk);
+    connect(traditionalToSimplifiedButton_, &QPushButton::clicked, this,
+            &CodeConversionDialog::convertTraditionalToSimplified);
+    connect(simplifiedToTraditionalButton_, &QPushButton::clicked, this,
+            &CodeConversionDialog::convertSimplifiedToTraditional);
 }
 
 void CodeConversionDialog::showEvent(QShowEvent* event) {
@@ -165,11 +166,11 @@ void CodeConversionDialog::showDocument() {
 }
 
 void CodeConversionDialog::updateCommands() {
-    const std::pair<Conversion, QPushButton*> conversionButtons[] = {
-        {Conversion::GbtToBig5, toBig5Button_},
-        {Conversion::Big5ToGbt, toGbkButton_},
-        {Conversion::GbtToGbs, toSimplifiedButton_},
-        {Conversion::GbsToGbt, toTraditionalButton_}};
+    const std::pair<TextConversion, QPushButton*> conversionButtons[] = {
+        {TextConversion::GbkToBig5, gbkToBig5Button_},
+        {TextConversion::Big5ToGbk, big5ToGbkButton_},
+        {TextConversion::TraditionalToSimplified, traditionalToSimplifiedButton_},
+        {TextConversion::SimplifiedToTraditional, simplifiedToTraditionalButton_}};
     for (const auto& [conversion, button] : conversionButtons) {
         button->setEnabled(!busy_ && ConversionDocument::applies(conversion, document_.encoding()));
     }
@@ -305,7 +306,7 @@ bool CodeConversionDialog::askAboutSubstitutes(const encoding::Substitutes& subs
     return prompts_.question(this, tr("提示"), text, {Answer::Yes, Answer::No}) == Answer::Yes;
 }
 
-void CodeConversionDialog::convert(Conversion conversion) {
+void CodeConversionDialog::convert(TextConversion conversion) {
     if (!ConversionDocument::applies(conversion, document_.encoding()) || !takeEdits()) {
         return;
     }

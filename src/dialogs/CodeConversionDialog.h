@@ -33,10 +33,14 @@ public slots:
     void applySettingsFont();
     void openFile();
     void saveFile();
-    void convertToBig5() { convert(editor::Conversion::GbtToBig5); }
-    void convertToGbk() { convert(editor::Conversion::Big5ToGbt); }
-    void convertToSimplified() { convert(editor::Conversion::GbtToGbs); }
-    void convertToTraditional() { convert(editor::Conversion::GbsToGbt); }
+    void convertGbkToBig5() { convert(encoding::TextConversion::GbkToBig5); }
+    void convertBig5ToGbk() { convert(encoding::TextConversion::Big5ToGbk); }
+    void convertTraditionalToSimplified() {
+        convert(encoding::TextConversion::TraditionalToSimplified);
+    }
+    void convertSimplifiedToTraditional() {
+        convert(encoding::TextConversion::SimplifiedToTraditional);
+    }
     void undoConversion();
     void saveAsUtf8();
     void chooseEncoding(int index);
@@ -48,7 +52,7 @@ protected:
 private:
     void createControls();
     void connectControls();
-    void convert(editor::Conversion conversion);
+    void convert(encoding::TextConversion conversion);
     // Takes what the user typed into the pane into the document; false when it cannot.
     bool takeEdits();
     void showDocument();
@@ -64,11 +68,11 @@ private:
     QPlainTextEdit* textPane_ = nullptr;
     QPushButton* openButton_ = nullptr;
     QPushButton* saveButton_ = nullptr;
-    QPushButton* toBig5Button_ = nullptr;        // GBT2BIG5
-    QPushButton* toGbkButton_ = nullptr;         // BIG52GBT
-    QPushButton* toSimplifiedButton_ = nullptr;  // GBT2GBS
-    QPushButton* toTraditionalButton_ = nullptr; // GBS2GBT
-    QPushButton* undoButton_ = nullptr;          // the text before the last conversion
+    QPushButton* gbkToBig5Button_ = nullptr;               // GBT2BIG5
+    QPushButton* big5ToGbkButton_ = nullptr;               // BIG52GBT
+    QPushButton* traditionalToSimplifiedButton_ = nullptr; // GBT2GBS
+    QPushButton* simplifiedToTraditionalButton_ = nullptr; // GBS2GBT
+    QPushButton* undoButton_ = nullptr;                    // the text before the last conversion
     QPushButton* saveUtf8Button_ = nullptr;
     QComboBox* encodingList_ = nullptr; // the encoding the pane's bytes are read in
     QLabel* encodingLabel_ = nullptr;   // that encoding, and what was detected on opening

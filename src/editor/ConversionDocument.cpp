@@ -22,6 +22,11 @@ namespace {
 
 using encoding::CodePage;
 using encoding::Substitutes;
+using encoding::TextConversion;
+
+std::string_view view(const QByteArray& bytes) {
+    return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
+}
 
 // Pieces end after a line break: no character and no phrase spans two of them. The
 // simplified/traditional mapping is slow, so its pieces are small to keep progress moving.
@@ -77,14 +82,14 @@ CodePage pageOf(TextEncoding e) {
     return e == TextEncoding::Big5 ? CodePage::Big5 : CodePage::Gbk;
 }
 
-TextEncoding resultEncoding(Conversion c, TextEncoding from) {
+TextEncoding resultEncoding(TextConversion c, TextEncoding from) {
     switch (c) {
-    case Conversion::GbtToBig5:
+    case TextConversion::GbkToBig5:
         return TextEncoding::Big5;
-    case Conversion::Big5ToGbt:
+    case TextConversion::Big5ToGbk:
         return TextEncoding::Gbk;
-    case Conversion::GbtToGbs:
-    case Conversion::GbsToGbt:
+    case TextConversion::TraditionalToSimplified:
+    case TextConversion::SimplifiedToTraditional:
         return from;
     }
     return from;
@@ -96,8 +101,8 @@ struct Piece {
 };
 
 // One piece through one conversion; runs on a worker thread.
-Piece convertPiece(Conversion c, TextEncoding from, const QByteArray& in) {
-    const std::string_view bytes(in.constData(), static_cast<std::size_t>(in.size()));
+Piece convertPiece(TextConversion c, TextEncoding from, const QByteArray& in) {
+    const std::string_view bytes = view(in);
     Piece out;
     if (from == TextEncoding::Utf8) {
         // Malformed UTF-8 becomes U+FFFD first, counted as a substitute.
@@ -107,7 +112,7 @@ Piece convertPiece(Conversion c, TextEncoding from, const QByteArray& in) {
                 out.substitutes.add(U'\uFFFD');
             }
         }
-        if (c == Conversion::GbtToBig5) {
+        if (c == TextConversion::GbkToBig5) {
             encoding::Encoded big5 = encoding::encode(CodePage::Big5, text);
             for (const auto& unheld : big5.unheld) {
                 out.substitutes.add(unheld.character);
@@ -116,24 +121,12 @@ Piece convertPiece(Conversion c, TextEncoding from, const QByteArray& in) {
             return out;
         }
         const std::string clean = encoding::toUtf8(text);
-        out.bytes = c == Conversion::GbtToGbs ? encoding::detail::toSimplifiedUtf8(clean)
-                                              : encoding::detail::toTraditionalUtf8(clean);
+        out.bytes = c == TextConversion::TraditionalToSimplified
+                        ? encoding::detail::toSimplifiedUtf8(clean)
+                        : encoding::detail::toTraditionalUtf8(clean);
         return out;
     }
-    switch (c) {
-    case Conversion::GbtToBig5:
-        out.bytes = Strs::GBTToBIG5WithReport(bytes, out.substitutes);
-        break;
-    case Conversion::Big5ToGbt:
-        out.bytes = Strs::BIG5ToGBTWithReport(bytes, out.substitutes);
-        break;
-    case Conversion::GbtToGbs:
-        out.bytes = Strs::GBTToGBSWithReport(bytes, out.substitutes);
-        break;
-    case Conversion::GbsToGbt:
-        out.bytes = Strs::GBSToGBTWithReport(bytes, out.substitutes);
-        break;
-    }
+    out.bytes = encoding::convert(c, bytes, out.substitutes);
     return out;
 }
 
@@ -151,11 +144,10 @@ public:
         if (file_.atEnd()) {
             return bytes;
         }
-        const qsizetype lineBreak = bytes.lastIndexOf('\n');
-        if (lineBreak >= 0) {
-            carry_ = bytes.mid(lineBreak + 1);
-            bytes.truncate(lineBreak + 1);
-        }
+        const auto kept =
+            static_cast<qsizetype>(encoding::throughLastLineBreak(view(bytes)).size());
+        carry_ = bytes.mid(kept);
+        bytes.truncate(kept);
         return bytes;
     }
 
@@ -206,7 +198,7 @@ ConversionDocument::ConversionDocument(ConversionDocument&&) noexcept = default;
 ConversionDocument& ConversionDocument::operator=(ConversionDocument&&) noexcept = default;
 
 QByteArray ConversionDocument::textOfFile(const QByteArray& fileBytes) {
-    const std::string_view bytes(fileBytes.constData(), static_cast<std::size_t>(fileBytes.size()));
+    const std::string_view bytes = view(fileBytes);
     // Most files already end their lines with CR LF: they are taken as they are, not copied.
     if (encoding::isTextAsShown(bytes)) {
         return fileBytes;
@@ -216,8 +208,7 @@ QByteArray ConversionDocument::textOfFile(const QByteArray& fileBytes) {
 
 Detection ConversionDocument::detect(const QByteArray& bytes) {
     using encoding::TextCharset;
-    const encoding::Detection d = encoding::detectCharset(
-        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    const encoding::Detection d = encoding::detectCharset(view(bytes));
     switch (d.charset) {
     case TextCharset::Ascii:
         // Plain ASCII reads the same in every encoding here; GBK is the program's own.
@@ -232,14 +223,14 @@ Detection ConversionDocument::detect(const QByteArray& bytes) {
     return {TextEncoding::Gbk, encodingName(TextEncoding::Gbk), 0};
 }
 
-bool ConversionDocument::applies(Conversion conversion, TextEncoding encoding) {
+bool ConversionDocument::applies(TextConversion conversion, TextEncoding encoding) {
     switch (conversion) {
-    case Conversion::GbtToBig5:
+    case TextConversion::GbkToBig5:
         return encoding != TextEncoding::Big5;
-    case Conversion::Big5ToGbt:
+    case TextConversion::Big5ToGbk:
         return encoding == TextEncoding::Big5;
-    case Conversion::GbtToGbs:
-    case Conversion::GbsToGbt:
+    case TextConversion::TraditionalToSimplified:
+    case TextConversion::SimplifiedToTraditional:
         return encoding != TextEncoding::Big5;
     }
     return false;
@@ -253,14 +244,12 @@ void ConversionDocument::setText(QByteArray bytes, TextEncoding encoding) {
 }
 
 QString ConversionDocument::shownText(qsizetype limit) const {
-    qsizetype size = bytes_.size();
-    if (size > limit) {
-        const qsizetype lineBreak = bytes_.lastIndexOf('\n', limit - 1);
-        size = lineBreak >= 0 ? lineBreak + 1 : limit;
+    std::string_view shown = view(bytes_);
+    if (bytes_.size() > limit) {
+        shown = encoding::throughLastLineBreak(shown.substr(0, static_cast<std::size_t>(limit)));
     }
-    const std::string_view shown(bytes_.constData(), static_cast<std::size_t>(size));
     QString text = encoding_ == TextEncoding::Utf8
-                       ? QString::fromUtf8(shown.data(), size)
+                       ? QString::fromUtf8(shown.data(), static_cast<qsizetype>(shown.size()))
                        : QString::fromStdU16String(encoding::decode(pageOf(encoding_), shown));
     return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
@@ -281,15 +270,13 @@ QByteArray ConversionDocument::utf8Bytes() const {
     if (encoding_ == TextEncoding::Utf8) {
         return bytes_;
     }
-    const std::u16string text = encoding::decode(
-        pageOf(encoding_),
-        std::string_view(bytes_.constData(), static_cast<std::size_t>(bytes_.size())));
+    const std::u16string text = encoding::decode(pageOf(encoding_), view(bytes_));
     return QByteArray::fromStdString(encoding::toUtf8(text));
 }
 
-bool ConversionDocument::convert(Conversion conversion, const Progress& progress,
+bool ConversionDocument::convert(TextConversion conversion, const Progress& progress,
                                  Substitutes* substitutes) {
-    if (conversion == Conversion::Big5ToGbt || conversion == Conversion::GbtToBig5) {
+    if (conversion == TextConversion::Big5ToGbk || conversion == TextConversion::GbkToBig5) {
         bool stopped = false;
         if (convertExactly(conversion, progress, stopped)) {
             if (substitutes != nullptr) {
@@ -304,12 +291,12 @@ bool ConversionDocument::convert(Conversion conversion, const Progress& progress
     return convertThroughUndoFile(conversion, progress, substitutes);
 }
 
-bool ConversionDocument::convertExactly(Conversion conversion, const Progress& progress,
+bool ConversionDocument::convertExactly(TextConversion conversion, const Progress& progress,
                                         bool& stopped) {
     // Measured on 100 MB of BIG5: converting in place needs no second copy of the text and no
     // undo file, which is what keeps open-convert-save within the time and memory of iconv.
     const CodePage from = pageOf(encoding_);
-    const CodePage to = conversion == Conversion::Big5ToGbt ? CodePage::Gbk : CodePage::Big5;
+    const CodePage to = conversion == TextConversion::Big5ToGbk ? CodePage::Gbk : CodePage::Big5;
     char* data = bytes_.data();
     const qint64 total = bytes_.size();
     struct Range {
@@ -361,7 +348,7 @@ bool ConversionDocument::convertExactly(Conversion conversion, const Progress& p
     return true;
 }
 
-bool ConversionDocument::convertThroughUndoFile(Conversion conversion, const Progress& progress,
+bool ConversionDocument::convertThroughUndoFile(TextConversion conversion, const Progress& progress,
                                                 Substitutes* substitutes) {
     // The text goes to the undo file first and leaves memory; the conversion reads it back in
     // pieces, so the old and the new text are never both held.
@@ -380,10 +367,10 @@ bool ConversionDocument::convertThroughUndoFile(Conversion conversion, const Pro
     previous->seek(0);
 
     const TextEncoding from = encoding_;
-    const qint64 pieceSize =
-        conversion == Conversion::GbtToGbs || conversion == Conversion::GbsToGbt
-            ? kFormConversionPiece
-            : kPageConversionPiece;
+    const qint64 pieceSize = conversion == TextConversion::TraditionalToSimplified ||
+                                     conversion == TextConversion::SimplifiedToTraditional
+                                 ? kFormConversionPiece
+                                 : kPageConversionPiece;
     QThreadPool& pool = workers();
     // A few pieces a thread: a thread that gets less of the processor leaves its share to the
     // others, and little is held beside the result.

@@ -2,7 +2,7 @@
 
 #include "CodePage.h"
 #include "Detection.h"
-#include "Strs.h"
+#include "TextConversion.h"
 
 #include <QByteArray>
 #include <QString>
@@ -12,9 +12,6 @@
 class QTemporaryFile;
 
 namespace velmo::editor {
-
-// The four conversions of the code conversion window.
-enum class Conversion { GbtToBig5, Big5ToGbt, GbtToGbs, GbsToGbt };
 
 // What the bytes of the conversion window's text are in.
 enum class TextEncoding { Big5, Gbk, Utf8 };
@@ -43,9 +40,9 @@ public:
     // A file as the pane takes it: up to the first zero byte, every line break CR LF.
     [[nodiscard]] static QByteArray textOfFile(const QByteArray& fileBytes);
     [[nodiscard]] static Detection detect(const QByteArray& bytes);
-    // Whether the conversion reads text in `encoding`: BIG52GBT reads BIG5; GBT2BIG5 reads GBK
-    // or UTF-8; the simplified/traditional pair reads GBK or UTF-8 (and keeps it).
-    [[nodiscard]] static bool applies(Conversion conversion, TextEncoding encoding);
+    // Whether the conversion reads text in `encoding`: BIG5 to GBK reads BIG5; GBK to BIG5 reads
+    // GBK or UTF-8; the simplified/traditional pair reads GBK or UTF-8 (and keeps it).
+    [[nodiscard]] static bool applies(encoding::TextConversion conversion, TextEncoding encoding);
 
     // A new text; the former one cannot be brought back.
     void setText(QByteArray bytes, TextEncoding encoding);
@@ -66,7 +63,7 @@ public:
     // former text for undo(). Returns false, with the text unchanged, when `progress` asks to
     // stop. `substitutes` learns what came out as a substitute or a stand-in. The conversion
     // must apply to the encoding.
-    bool convert(Conversion conversion, const Progress& progress = {},
+    bool convert(encoding::TextConversion conversion, const Progress& progress = {},
                  encoding::Substitutes* substitutes = nullptr);
     [[nodiscard]] bool canUndo() const { return previous_ != nullptr || undoByConvertingBack_; }
     // Brings back the text and encoding from before the last conversion.
@@ -78,8 +75,9 @@ public:
 private:
     // BIG5 <-> GBK in place, when it can be undone by converting back; false (text unchanged)
     // when it cannot or when stopped (`stopped` tells which).
-    bool convertExactly(Conversion conversion, const Progress& progress, bool& stopped);
-    bool convertThroughUndoFile(Conversion conversion, const Progress& progress,
+    bool convertExactly(encoding::TextConversion conversion, const Progress& progress,
+                        bool& stopped);
+    bool convertThroughUndoFile(encoding::TextConversion conversion, const Progress& progress,
                                 encoding::Substitutes* substitutes);
 
     QByteArray bytes_;

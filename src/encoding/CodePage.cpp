@@ -195,6 +195,11 @@ bool isTextAsShown(std::string_view bytes) {
     return true;
 }
 
+std::string_view throughLastLineBreak(std::string_view bytes) {
+    const std::size_t lineBreak = bytes.rfind('\n');
+    return lineBreak == std::string_view::npos ? bytes : bytes.substr(0, lineBreak + 1);
+}
+
 std::string describeUnheld(const std::vector<UnheldCharacter>& unheld) {
     std::string list;
     for (const UnheldCharacter& u : unheld) {

@@ -63,6 +63,10 @@ struct Encoded {
 // True when textAsShown would give the bytes back unchanged.
 [[nodiscard]] bool isTextAsShown(std::string_view bytes);
 
+// The beginning of `bytes` up to and including its last line feed; all of them when they hold
+// none. Text cut there ends with a whole line, and no BIG5, GBK or UTF-8 character is cut in two.
+[[nodiscard]] std::string_view throughLastLineBreak(std::string_view bytes);
+
 // The characters for a message, in UTF-8: “国”（第 6 个字符）、…
 [[nodiscard]] std::string describeUnheld(const std::vector<UnheldCharacter>& unheld);
 

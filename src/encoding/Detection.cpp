@@ -39,10 +39,7 @@ std::size_t unlikeliness(CodePage page, std::string_view sample) {
 Detection detectCharset(std::string_view bytes) {
     std::string_view sample = bytes.substr(0, kSample);
     if (sample.size() < bytes.size()) {
-        // Cut after a line break, so that no character is cut in two.
-        if (const auto lineBreak = sample.rfind('\n'); lineBreak != std::string_view::npos) {
-            sample = sample.substr(0, lineBreak + 1);
-        }
+        sample = throughLastLineBreak(sample);
     }
     if (std::all_of(bytes.begin(), bytes.end(),
                     [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {

@@ -7,7 +7,7 @@
 #include "PackTestSupport.h"
 #include "ScriptedPrompts.h"
 #include "Settings.h"
-#include "Strs.h"
+#include "TextConversion.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -20,9 +20,9 @@
 #include <memory>
 
 using namespace velmo;
-using velmo::editor::Conversion;
 using velmo::editor::ConversionDocument;
 using velmo::editor::TextEncoding;
+using velmo::encoding::TextConversion;
 using Answer = velmo::ui::Prompts::Answer;
 
 namespace {
@@ -42,6 +42,14 @@ const QByteArray kGbkTraditional = "NAME=\xEA\x50\xD3\xF0\r\nDESC=\xB4\xCB\xCE\x
                                    "\xB9\xC5\xC3\xFB\xBD\xB3\xCB\xF9\xE8\x54\r\n";
 const QString kTraditional = QStringLiteral("NAME=關羽\nDESC=此物為上古名匠所鑄\n");
 const QString kSimplified = QStringLiteral("NAME=关羽\nDESC=此物为上古名匠所铸\n");
+
+// The whole text through one conversion, as the encoding library gives it.
+QByteArray converted(TextConversion conversion, const QByteArray& text) {
+    encoding::Substitutes substitutes;
+    return QByteArray::fromStdString(encoding::convert(
+        conversion, std::string_view(text.constData(), static_cast<std::size_t>(text.size())),
+        substitutes));
+}
 
 } // namespace
 
@@ -109,7 +117,7 @@ private slots:
             QVERIFY(!control<QPushButton>(window, "ButtonUndo")->isEnabled());
             // A disabled conversion does nothing, even when called.
             if (!row.gbt2big5) {
-                window.convertToBig5();
+                window.convertGbkToBig5();
                 QCOMPARE(window.document().bytes(), row.bytes);
             }
         }
@@ -154,8 +162,7 @@ private slots:
                          QStringLiteral("国王们国\n"));
             } else {
                 QCOMPARE(window.document().encoding(), TextEncoding::Big5);
-                QCOMPARE(window.document().bytes(),
-                         QByteArray::fromStdString(Strs::GBTToBIG5(gbk.toStdString())));
+                QCOMPARE(window.document().bytes(), converted(TextConversion::GbkToBig5, gbk));
             }
         }
         // A conversion that keeps every character asks nothing.
@@ -232,14 +239,14 @@ private slots:
         const struct {
             QByteArray text;
             TextEncoding encoding;
-            Conversion conversion;
+            TextConversion conversion;
         } rows[] = {
-            {kBig5, TextEncoding::Big5, Conversion::Big5ToGbt},
-            {withEuro, TextEncoding::Big5, Conversion::Big5ToGbt},
-            {withGuo, TextEncoding::Gbk, Conversion::GbtToBig5},
-            {kGbkTraditional, TextEncoding::Gbk, Conversion::GbtToGbs},
-            {kSimplified.toUtf8(), TextEncoding::Utf8, Conversion::GbsToGbt},
-            {kSimplified.toUtf8(), TextEncoding::Utf8, Conversion::GbtToBig5},
+            {kBig5, TextEncoding::Big5, TextConversion::Big5ToGbk},
+            {withEuro, TextEncoding::Big5, TextConversion::Big5ToGbk},
+            {withGuo, TextEncoding::Gbk, TextConversion::GbkToBig5},
+            {kGbkTraditional, TextEncoding::Gbk, TextConversion::TraditionalToSimplified},
+            {kSimplified.toUtf8(), TextEncoding::Utf8, TextConversion::SimplifiedToTraditional},
+            {kSimplified.toUtf8(), TextEncoding::Utf8, TextConversion::GbkToBig5},
         };
         for (const auto& row : rows) {
             ConversionDocument doc;
@@ -314,7 +321,7 @@ private slots:
         QCOMPARE(disabled.size(), 9);
         QCOMPARE(script.openAnswers.size(), 1); // small.txt was never asked for
         QCOMPARE(window.document().bytes(),
-                 QByteArray::fromStdString(Strs::GBTToGBS(big.toStdString())));
+                 converted(TextConversion::TraditionalToSimplified, big));
         QVERIFY(control<QPushButton>(window, "Button5")->isEnabled());
         // The save target still belongs to the text shown.
         script.saveAnswers = {QString()};
@@ -331,8 +338,9 @@ private slots:
         while (text.size() < (1 << 20)) {
             text += gbkLine;
         }
-        for (const Conversion c :
-             {Conversion::GbtToGbs, Conversion::GbsToGbt, Conversion::GbtToBig5}) {
+        for (const TextConversion c :
+             {TextConversion::TraditionalToSimplified, TextConversion::SimplifiedToTraditional,
+              TextConversion::GbkToBig5}) {
             QByteArray results[2];
             for (const int threads : {1, 4}) {
                 ConversionDocument::setConversionThreads(threads);
@@ -346,8 +354,8 @@ private slots:
         ConversionDocument::setConversionThreads(0);
         ConversionDocument doc;
         doc.setText(text, TextEncoding::Gbk);
-        QVERIFY(doc.convert(Conversion::GbtToGbs));
-        QCOMPARE(doc.bytes(), QByteArray::fromStdString(Strs::GBTToGBS(gbkLine.toStdString()))
+        QVERIFY(doc.convert(TextConversion::TraditionalToSimplified));
+        QCOMPARE(doc.bytes(), converted(TextConversion::TraditionalToSimplified, gbkLine)
                                   .repeated(text.size() / gbkLine.size()));
     }
 };

@@ -8,7 +8,7 @@
 #include "PackTestSupport.h"
 #include "ScriptedPrompts.h"
 #include "Settings.h"
-#include "Strs.h"
+#include "TextConversion.h"
 #include "WindowTestSupport.h"
 
 #include <QAction>
@@ -25,15 +25,23 @@
 
 using namespace velmo;
 using velmo::dialogs::SystemFacts;
-using velmo::editor::Conversion;
 using velmo::editor::ConversionDocument;
 using velmo::editor::TextEncoding;
 using velmo::encoding::CodePage;
+using velmo::encoding::TextConversion;
 
 namespace {
 
 QByteArray gbk(std::u16string_view text) {
     return QByteArray::fromStdString(velmo::encoding::encode(CodePage::Gbk, text).bytes);
+}
+
+// The whole text through one conversion, as the encoding library gives it.
+QByteArray converted(TextConversion conversion, const QByteArray& text) {
+    encoding::Substitutes substitutes;
+    return QByteArray::fromStdString(encoding::convert(
+        conversion, std::string_view(text.constData(), static_cast<std::size_t>(text.size())),
+        substitutes));
 }
 
 } // namespace
@@ -80,21 +88,22 @@ private slots:
         struct Row {
             QByteArray in;
             TextEncoding from;
-            Conversion conversion;
+            TextConversion conversion;
             QByteArray out;
             TextEncoding to;
         };
         const Row rows[] = {
-            {"\xD6\xD0\xCE\xC4", TextEncoding::Gbk, Conversion::GbtToBig5, "\xA4\xA4\xA4\xE5",
+            {"\xD6\xD0\xCE\xC4", TextEncoding::Gbk, TextConversion::GbkToBig5, "\xA4\xA4\xA4\xE5",
              TextEncoding::Big5},
-            {"\xA4\xA4\xA4\xE5", TextEncoding::Big5, Conversion::Big5ToGbt, "\xD6\xD0\xCE\xC4",
+            {"\xA4\xA4\xA4\xE5", TextEncoding::Big5, TextConversion::Big5ToGbk, "\xD6\xD0\xCE\xC4",
              TextEncoding::Gbk},
             // 頭髮 -> 头发 and back, in GBK.
-            {gbk(u"頭髮"), TextEncoding::Gbk, Conversion::GbtToGbs, gbk(u"头发"),
+            {gbk(u"頭髮"), TextEncoding::Gbk, TextConversion::TraditionalToSimplified, gbk(u"头发"),
              TextEncoding::Gbk},
-            {gbk(u"头发"), TextEncoding::Gbk, Conversion::GbsToGbt, gbk(u"頭髮"),
+            {gbk(u"头发"), TextEncoding::Gbk, TextConversion::SimplifiedToTraditional, gbk(u"頭髮"),
              TextEncoding::Gbk},
-            {"abc\r\n", TextEncoding::Gbk, Conversion::GbsToGbt, "abc\r\n", TextEncoding::Gbk},
+            {"abc\r\n", TextEncoding::Gbk, TextConversion::SimplifiedToTraditional, "abc\r\n",
+             TextEncoding::Gbk},
         };
         for (const Row& row : rows) {
             ConversionDocument doc;
@@ -113,12 +122,13 @@ private slots:
         ConversionDocument doc;
         doc.setText(text, TextEncoding::Big5);
         int calls = 0;
-        QVERIFY(!doc.convert(Conversion::Big5ToGbt, [&](qint64, qint64) { return ++calls < 2; }));
+        QVERIFY(
+            !doc.convert(TextConversion::Big5ToGbk, [&](qint64, qint64) { return ++calls < 2; }));
         QCOMPARE(doc.bytes(), text);
         QCOMPARE(doc.encoding(), TextEncoding::Big5);
         // Pieces cut after line breaks give what one conversion of the whole gives.
-        QVERIFY(doc.convert(Conversion::Big5ToGbt));
-        QCOMPARE(QByteArray::fromStdString(Strs::BIG5ToGBT(text.toStdString())), doc.bytes());
+        QVERIFY(doc.convert(TextConversion::Big5ToGbk));
+        QCOMPARE(converted(TextConversion::Big5ToGbk, text), doc.bytes());
     }
 
     void theEncodingOfAnOpenedTextIsRecognised() {

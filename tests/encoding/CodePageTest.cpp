@@ -114,6 +114,16 @@ TEST(CodePage, TextAsShownEndsAtZeroAndUsesCrLf) {
     }
 }
 
+TEST(CodePage, ThroughLastLineBreakKeepsWholeLines) {
+    using velmo::encoding::throughLastLineBreak;
+    EXPECT_EQ(throughLastLineBreak("a\r\nb\r\nc"), "a\r\nb\r\n");
+    EXPECT_EQ(throughLastLineBreak("a\r\nb\r\n"), "a\r\nb\r\n");
+    EXPECT_EQ(throughLastLineBreak("\nabc"), "\n");
+    // No line break: nothing to cut after, the whole is kept.
+    EXPECT_EQ(throughLastLineBreak("abc\r"), "abc\r");
+    EXPECT_EQ(throughLastLineBreak(""), "");
+}
+
 TEST(CodePage, RoundTripCheckRejectsBytesThatWouldChange) {
     using namespace std::string_literals;
     struct Row {

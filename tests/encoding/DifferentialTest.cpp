@@ -2,7 +2,7 @@
 
 #include "CodePage.h"
 #include "IcuReference.h"
-#include "Strs.h"
+#include "TextConversion.h"
 
 #include <gtest/gtest.h>
 #include <random>
@@ -12,17 +12,18 @@
 
 namespace {
 
+using velmo::encoding::TextConversion;
+
 struct Direction {
     const char* name;
-    std::string (*convert)(std::string_view);
+    TextConversion conversion;
     const char* from;
     const char* to;
-    std::string (*convertWithReport)(std::string_view, velmo::encoding::Substitutes&);
 };
 
 const Direction kDirections[] = {
-    {"Big5ToGbk", Strs::BIG5ToGBT, reference::kBig5, reference::kGbk, Strs::BIG5ToGBTWithReport},
-    {"GbkToBig5", Strs::GBTToBIG5, reference::kGbk, reference::kBig5, Strs::GBTToBIG5WithReport},
+    {"Big5ToGbk", TextConversion::Big5ToGbk, reference::kBig5, reference::kGbk},
+    {"GbkToBig5", TextConversion::GbkToBig5, reference::kGbk, reference::kBig5},
 };
 
 void PrintTo(const Direction& d, std::ostream* os) {
@@ -31,10 +32,16 @@ void PrintTo(const Direction& d, std::ostream* os) {
 
 class Differential : public testing::TestWithParam<Direction> {
 protected:
-    void expectSame(const std::string& input) {
+    // `found` learns what the conversion could not carry over.
+    void expectSame(const std::string& input, velmo::encoding::Substitutes& found) {
         const Direction& d = GetParam();
-        ASSERT_EQ(d.convert(input), reference::roundTrip(d.from, d.to, input))
+        ASSERT_EQ(velmo::encoding::convert(d.conversion, input, found),
+                  reference::roundTrip(d.from, d.to, input))
             << "input " << testing::PrintToString(input);
+    }
+    void expectSame(const std::string& input) {
+        velmo::encoding::Substitutes found;
+        expectSame(input, found);
     }
 };
 
@@ -140,7 +147,7 @@ TEST_P(Differential, LongRecordLikeTexts) {
     std::unordered_map<char16_t, bool> held; // by ICU, for the report's count
     for (int round = 0; round < 120; ++round) {
         const int rareCharacters = round % 3 == 0 ? 0 : round % 3 == 1 ? 1 : 10; // percent
-        const int brokenBytes = round % 4 == 0 ? 0 : 1;                            // percent
+        const int brokenBytes = round % 4 == 0 ? 0 : 1;                          // percent
         std::string s;
         const std::size_t size = 1000 + 400 * static_cast<std::size_t>(round);
         while (s.size() < size) {
@@ -152,7 +159,8 @@ TEST_P(Differential, LongRecordLikeTexts) {
                 if (percent(rng) < brokenBytes) {
                     s += static_cast<char>(highByte(rng)); // a stray byte: the rest shifts
                 } else {
-                    s += percent(rng) < rareCharacters ? all[pickAny(rng)] : common[pickCommon(rng)];
+                    s +=
+                        percent(rng) < rareCharacters ? all[pickAny(rng)] : common[pickCommon(rng)];
                 }
             }
         }
@@ -167,12 +175,10 @@ TEST_P(Differential, LongRecordLikeTexts) {
                 s[zeroAt] = '\0';
             }
         }
-        expectSame(s);
-
-        // The same bytes with a report, which counts each character that does not come
-        // through as itself: by ICU, one whose form in the target page decodes to another.
+        // The report counts each character that does not come through as itself: by ICU, one
+        // whose form in the target page decodes to another.
         velmo::encoding::Substitutes found;
-        ASSERT_EQ(d.convertWithReport(s, found), d.convert(s));
+        expectSame(s, found);
         std::size_t expected = 0;
         for (const char16_t unit : reference::decode(d.from, s)) {
             auto [known, added] = held.try_emplace(unit, false);

@@ -3,7 +3,7 @@
 // that undoes by converting back.
 #include "Detection.h"
 #include "IcuReference.h"
-#include "Strs.h"
+#include "TextConversion.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -11,9 +11,11 @@
 namespace {
 
 using velmo::encoding::CodePage;
+using velmo::encoding::convert;
 using velmo::encoding::detectCharset;
 using velmo::encoding::Substitutes;
 using velmo::encoding::TextCharset;
+using velmo::encoding::TextConversion;
 
 std::string gbk(std::u16string_view text) {
     return reference::encode(reference::kGbk, text);
@@ -65,25 +67,27 @@ TEST(Substitutes, AreCountedAndTheFirstNamedOnce) {
     // 国 and 们 have no BIG5 form; 王 has.
     const std::string text = gbk(u"国王们国");
     Substitutes found;
-    EXPECT_EQ(Strs::GBTToBIG5WithReport(text, found), Strs::GBTToBIG5(text));
+    EXPECT_EQ(convert(TextConversion::GbkToBig5, text, found),
+              reference::roundTrip(reference::kGbk, reference::kBig5, text));
     EXPECT_EQ(found.count, 3u);
     EXPECT_EQ(found.first, (std::vector<char32_t>{U'国', U'们'}));
 
     // Bytes that are not BIG5 count as U+FFFD; a clean text reports nothing.
     Substitutes invalid;
-    (void)Strs::BIG5ToGBTWithReport("ab\xA4", invalid);
+    (void)convert(TextConversion::Big5ToGbk, "ab\xA4", invalid);
     EXPECT_EQ(invalid.count, 1u);
     EXPECT_EQ(invalid.first, (std::vector<char32_t>{U'\uFFFD'}));
     Substitutes none;
     const std::string clean = big5(u"頭髮與皇后");
-    EXPECT_EQ(Strs::BIG5ToGBTWithReport(clean, none), Strs::BIG5ToGBT(clean));
+    EXPECT_EQ(convert(TextConversion::Big5ToGbk, clean, none),
+              reference::roundTrip(reference::kBig5, reference::kGbk, clean));
     EXPECT_EQ(none.count, 0u);
 }
 
 TEST(Substitutes, FormConversionsReportWhatGbkCannotHold) {
     Substitutes found;
     // Every form of these is in GBK.
-    EXPECT_EQ(Strs::GBSToGBTWithReport(gbk(u"头发"), found), gbk(u"頭髮"));
+    EXPECT_EQ(convert(TextConversion::SimplifiedToTraditional, gbk(u"头发"), found), gbk(u"頭髮"));
     EXPECT_EQ(found.count, 0u);
 }
 
@@ -93,7 +97,8 @@ TEST(ExactInPlace, ConvertsCleanTextAsTheConversionDoesAndBackAgain) {
     ASSERT_EQ(velmo::encoding::convertPageExactlyInPlace(CodePage::Big5, CodePage::Gbk,
                                                          bytes.data(), bytes.size()),
               bytes.size());
-    EXPECT_EQ(bytes, Strs::BIG5ToGBT(original));
+    Substitutes none;
+    EXPECT_EQ(bytes, convert(TextConversion::Big5ToGbk, original, none));
     ASSERT_EQ(velmo::encoding::convertPageExactlyInPlace(CodePage::Gbk, CodePage::Big5,
                                                          bytes.data(), bytes.size()),
               bytes.size());

@@ -1,4 +1,4 @@
-#include "Strs.h"
+#include "TextConversion.h"
 
 #include "ChineseForms.h"
 #include "CodePage.h"
@@ -100,10 +100,9 @@ void putPair(char* o, std::uint32_t e) {
 }
 
 // What a table entry must hold for a double-byte character to be written without a closer
-// look: two bytes out (one byte is the substitute or a best fit, and moves what follows) and,
-// for a report, the character's own.
-template <bool kReport>
-constexpr std::uint32_t kPlainPair = (2u << 16) | (kReport ? detail::kHeld : 0u);
+// look: two bytes out (one byte is the substitute or a best fit, and moves what follows) and the
+// character's own (anything else is counted as a substitute).
+constexpr std::uint32_t kPlainPair = (2u << 16) | detail::kHeld;
 
 constexpr std::size_t kBlock = 64;
 // The conversion makes room for its output this many input bytes at a time.
@@ -160,7 +159,6 @@ struct Position {
 // iconv converts between the two pages at anything like this speed (a fifth of it or less,
 // bench/EncodingBench.cpp), hence code of its own. Kept out of line, so that the calls into ICU
 // in the caller's loop take none of its registers.
-template <bool kReport>
 [[gnu::noinline]] Position convertBlocks(const unsigned char* p, std::size_t n, std::size_t i,
                                          char* o, const detail::DirectTable& direct) {
     // (a lead byte at the end of a block reads one byte more)
@@ -189,7 +187,7 @@ template <bool kReport>
             all &= e;
             putPair(o + k, e);
         }
-        if ((all & kPlainPair<kReport>) != kPlainPair<kReport>) {
+        if ((all & kPlainPair) != kPlainPair) {
             break;
         }
         trailFirst = leads >> (kBlock - 1);
@@ -205,12 +203,10 @@ template <bool kReport>
 // Appends what a plain ICU round trip gives for a run the direct table does not cover, keeping
 // room for `rest` more input bytes after it. Sets `zeroWritten` if that holds a zero byte.
 char* convertRunThroughIcu(std::string_view run, std::size_t rest, CodePage from, CodePage to,
-                           Output& out, char* o, Substitutes* substitutes, bool& zeroWritten) {
+                           Output& out, char* o, Substitutes& substitutes, bool& zeroWritten) {
     const std::u16string text = detail::threadConverter(from).toUnicode(run);
-    if (substitutes != nullptr) {
-        for (const auto& unheld : velmo::encoding::encode(to, text).unheld) {
-            substitutes->add(unheld.character);
-        }
+    for (const auto& unheld : velmo::encoding::encode(to, text).unheld) {
+        substitutes.add(unheld.character);
     }
     const std::string bytes = detail::threadConverter(to).fromUnicode(text);
     zeroWritten = zeroWritten || bytes.find('\0') != std::string::npos;
@@ -221,12 +217,8 @@ char* convertRunThroughIcu(std::string_view run, std::size_t rest, CodePage from
 
 // BIG5 <-> GBK: each valid character through the direct table, anything else (invalid or
 // unassigned bytes) through ICU, decoded and encoded back exactly as a plain ICU round trip does.
-// The plain conversions are compiled without any of the report's code: a check for it in the
-// loop, even one never taken, left GCC short of registers, so that the output pointer went to
-// memory and back for every character (a tenth slower than without the report).
-template <bool kReport>
 std::string convertPage(std::string_view input, CodePage from, CodePage to,
-                        [[maybe_unused]] Substitutes* substitutes) {
+                        Substitutes& substitutes) {
     const detail::DirectTable& direct = detail::directTable(from, to);
     const bool asciiUnchanged = detail::asciiPassesUnchanged(from, to);
     const auto* p = reinterpret_cast<const unsigned char*>(input.data());
@@ -258,7 +250,7 @@ std::string convertPage(std::string_view input, CodePage from, CodePage to,
         const std::size_t stretchEnd = std::min(n, i + kStretch);
         o = out.reserve(o, stretchEnd - i);
         if (asciiUnchanged) {
-            const Position at = convertBlocks<kReport>(p, stretchEnd, i, o, direct);
+            const Position at = convertBlocks(p, stretchEnd, i, o, direct);
             i = at.in;
             o = at.out;
         }
@@ -290,7 +282,7 @@ std::string convertPage(std::string_view input, CodePage from, CodePage to,
                     const std::uint32_t e1 = direct[detail::sequenceIndexAt(p + i + 2)];
                     const std::uint32_t e2 = direct[detail::sequenceIndexAt(p + i + 4)];
                     const std::uint32_t e3 = direct[detail::sequenceIndexAt(p + i + 6)];
-                    if ((e0 & e1 & e2 & e3 & kPlainPair<kReport>) != kPlainPair<kReport>) {
+                    if ((e0 & e1 & e2 & e3 & kPlainPair) != kPlainPair) {
                         break;
                     }
                     putPair(o, e0);
@@ -312,12 +304,10 @@ std::string convertPage(std::string_view input, CodePage from, CodePage to,
                 consumed = 2;
             }
             if (e != 0) [[likely]] {
-                if constexpr (kReport) {
-                    if (!(e & detail::kHeld)) [[unlikely]] {
-                        const std::size_t index =
-                            consumed == 1 ? p[i] : detail::sequenceIndex(p[i], p[i + 1]);
-                        substitutes->add(detail::unitTable(from)[index]);
-                    }
+                if (!(e & detail::kHeld)) [[unlikely]] {
+                    const std::size_t index =
+                        consumed == 1 ? p[i] : detail::sequenceIndex(p[i], p[i + 1]);
+                    substitutes.add(detail::unitTable(from)[index]);
                 }
                 putPair(o, e);
                 o += detail::packedLength(e);
@@ -325,25 +315,23 @@ std::string convertPage(std::string_view input, CodePage from, CodePage to,
                 continue;
             }
             const std::size_t end = detail::segmentEnd(in, i);
-            o = convertRunThroughIcu(in.substr(i, end - i), until - std::min(until, end), from,
-                                     to, out, o, substitutes, zeroWritten);
+            o = convertRunThroughIcu(in.substr(i, end - i), until - std::min(until, end), from, to,
+                                     out, o, substitutes, zeroWritten);
             i = end;
         }
     }
     return out.take(o, zeroWritten);
 }
 
+// Simplified <-> traditional in GBK text, through UTF-8 and OpenCC.
 template <class FormMapping>
-std::string mapForms(std::string_view gbk, FormMapping mapping,
-                     Substitutes* substitutes = nullptr) {
+std::string mapForms(std::string_view gbk, FormMapping mapping, Substitutes& substitutes) {
     const std::u16string text = velmo::encoding::decode(CodePage::Gbk, upToFirstZero(gbk));
     const std::string mapped = mapping(velmo::encoding::toUtf8(text));
     velmo::encoding::Encoded encoded =
         velmo::encoding::encode(CodePage::Gbk, velmo::encoding::fromUtf8(mapped));
-    if (substitutes != nullptr) {
-        for (const auto& unheld : encoded.unheld) {
-            substitutes->add(unheld.character);
-        }
+    for (const auto& unheld : encoded.unheld) {
+        substitutes.add(unheld.character);
     }
     return cutAtFirstZero(std::move(encoded.bytes));
 }
@@ -368,6 +356,20 @@ void Substitutes::list(char32_t character) {
     if (first.size() < kListed && std::find(first.begin(), first.end(), character) == first.end()) {
         first.push_back(character);
     }
+}
+
+std::string convert(TextConversion conversion, std::string_view bytes, Substitutes& substitutes) {
+    switch (conversion) {
+    case TextConversion::GbkToBig5:
+        return convertPage(bytes, CodePage::Gbk, CodePage::Big5, substitutes);
+    case TextConversion::Big5ToGbk:
+        return convertPage(bytes, CodePage::Big5, CodePage::Gbk, substitutes);
+    case TextConversion::TraditionalToSimplified:
+        return mapForms(bytes, detail::toSimplifiedUtf8, substitutes);
+    case TextConversion::SimplifiedToTraditional:
+        return mapForms(bytes, detail::toTraditionalUtf8, substitutes);
+    }
+    return {};
 }
 
 std::size_t convertPageExactlyInPlace(CodePage from, CodePage to, char* bytes, std::size_t size) {
@@ -404,39 +406,3 @@ std::size_t convertPageExactlyInPlace(CodePage from, CodePage to, char* bytes, s
 }
 
 } // namespace velmo::encoding
-
-namespace Strs {
-
-std::string BIG5ToGBT(std::string_view big5) {
-    return convertPage<false>(big5, CodePage::Big5, CodePage::Gbk, nullptr);
-}
-
-std::string GBTToBIG5(std::string_view gbk) {
-    return convertPage<false>(gbk, CodePage::Gbk, CodePage::Big5, nullptr);
-}
-
-std::string GBTToGBS(std::string_view gbk) {
-    return mapForms(gbk, detail::toSimplifiedUtf8);
-}
-
-std::string GBSToGBT(std::string_view gbk) {
-    return mapForms(gbk, detail::toTraditionalUtf8);
-}
-
-std::string BIG5ToGBTWithReport(std::string_view big5, Substitutes& substitutes) {
-    return convertPage<true>(big5, CodePage::Big5, CodePage::Gbk, &substitutes);
-}
-
-std::string GBTToBIG5WithReport(std::string_view gbk, Substitutes& substitutes) {
-    return convertPage<true>(gbk, CodePage::Gbk, CodePage::Big5, &substitutes);
-}
-
-std::string GBTToGBSWithReport(std::string_view gbk, Substitutes& substitutes) {
-    return mapForms(gbk, detail::toSimplifiedUtf8, &substitutes);
-}
-
-std::string GBSToGBTWithReport(std::string_view gbk, Substitutes& substitutes) {
-    return mapForms(gbk, detail::toTraditionalUtf8, &substitutes);
-}
-
-} // namespace Strs

@@ -1,14 +1,18 @@
-#include "Strs.h"
+#include "TextConversion.h"
 
 #include "IcuReference.h"
 
-#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 
 namespace {
 
-using Conversion = std::function<std::string(std::string_view)>;
+using velmo::encoding::TextConversion;
+
+std::string converted(TextConversion conversion, std::string_view bytes) {
+    velmo::encoding::Substitutes substitutes;
+    return velmo::encoding::convert(conversion, bytes, substitutes);
+}
 
 std::string gbk(std::u16string_view text) {
     return reference::encode(reference::kGbk, text);
@@ -19,7 +23,7 @@ std::string big5(std::u16string_view text) {
 
 struct Case {
     const char* name;
-    Conversion convert;
+    TextConversion conversion;
     std::string input;
     std::string expected;
 };
@@ -28,17 +32,19 @@ void PrintTo(const Case& c, std::ostream* os) {
     *os << c.name;
 }
 
-class StrsCases : public testing::TestWithParam<Case> {};
+class TextConversionCases : public testing::TestWithParam<Case> {};
 
-TEST_P(StrsCases, GivesThePlatformResult) {
+TEST_P(TextConversionCases, GivesThePlatformResult) {
     const Case& c = GetParam();
-    EXPECT_EQ(c.convert(c.input), c.expected);
+    EXPECT_EQ(converted(c.conversion, c.input), c.expected);
 }
 
 std::vector<Case> cases() {
     using namespace std::string_literals;
-    const Conversion toGbk = Strs::BIG5ToGBT, toBig5 = Strs::GBTToBIG5;
-    const Conversion toSimplified = Strs::GBTToGBS, toTraditional = Strs::GBSToGBT;
+    constexpr TextConversion toGbk = TextConversion::Big5ToGbk;
+    constexpr TextConversion toBig5 = TextConversion::GbkToBig5;
+    constexpr TextConversion toSimplified = TextConversion::TraditionalToSimplified;
+    constexpr TextConversion toTraditional = TextConversion::SimplifiedToTraditional;
     return {
         {"EmptyBig5ToGbk", toGbk, "", ""},
         {"EmptyGbkToBig5", toBig5, "", ""},
@@ -74,22 +80,23 @@ std::vector<Case> cases() {
     };
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, StrsCases, testing::ValuesIn(cases()),
+INSTANTIATE_TEST_SUITE_P(Table, TextConversionCases, testing::ValuesIn(cases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Strs, TraditionalOutputIsEncodableInBig5) {
-    const std::string traditional = Strs::GBSToGBT(gbk(u"为了国家，后面的头发与皇后"));
-    const std::string inBig5 = Strs::GBTToBIG5(traditional);
+TEST(TextConversion, TraditionalOutputIsEncodableInBig5) {
+    const std::string traditional =
+        converted(TextConversion::SimplifiedToTraditional, gbk(u"为了国家，后面的头发与皇后"));
+    const std::string inBig5 = converted(TextConversion::GbkToBig5, traditional);
     EXPECT_EQ(inBig5, big5(u"為了國家，後面的頭髮與皇后"));
     EXPECT_EQ(inBig5.find('?'), std::string::npos);
 }
 
-TEST(Strs, Big5ToGbkAndBackKeepsBytesAndLength) {
+TEST(TextConversion, Big5ToGbkAndBackKeepsBytesAndLength) {
     const std::string record =
         big5(u"[ITEM]\r\nSEQUENCE=7\r\nNAME=青龍偃月刀\r\nDESC=關羽所用，重八十二斤。\r\n");
-    const std::string inGbk = Strs::BIG5ToGBT(record);
+    const std::string inGbk = converted(TextConversion::Big5ToGbk, record);
     EXPECT_EQ(inGbk.size(), record.size());
-    EXPECT_EQ(Strs::GBTToBIG5(inGbk), record);
+    EXPECT_EQ(converted(TextConversion::GbkToBig5, inGbk), record);
 }
 
 } // namespace
