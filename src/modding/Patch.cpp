@@ -6,6 +6,7 @@
 #include "ModdingMessages.h"
 #include "NumberedLines.h"
 #include "PackRecords.h"
+#include "Ranges.h"
 
 #include <algorithm>
 #include <cstring>
@@ -115,18 +116,7 @@ public:
             ranges_.emplace_back(begin, end);
         }
     }
-    void settle() {
-        std::sort(ranges_.begin(), ranges_.end());
-        std::vector<std::pair<std::int64_t, std::int64_t>> merged;
-        for (const auto& range : ranges_) {
-            if (!merged.empty() && range.first <= merged.back().second) {
-                merged.back().second = std::max(merged.back().second, range.second);
-            } else {
-                merged.push_back(range);
-            }
-        }
-        ranges_ = std::move(merged);
-    }
+    void settle() { ranges_ = pack::mergedRanges(std::move(ranges_)); }
     // Whether one range holds all of [begin, end).
     [[nodiscard]] bool covers(std::int64_t begin, std::int64_t end) const {
         const auto after =
@@ -134,12 +124,10 @@ public:
                              std::pair(begin, std::numeric_limits<std::int64_t>::max()));
         return after != ranges_.begin() && std::prev(after)->second >= end;
     }
-    [[nodiscard]] const std::vector<std::pair<std::int64_t, std::int64_t>>& ranges() const {
-        return ranges_;
-    }
+    [[nodiscard]] const std::vector<pack::Range>& ranges() const { return ranges_; }
 
 private:
-    std::vector<std::pair<std::int64_t, std::int64_t>> ranges_;
+    std::vector<pack::Range> ranges_;
 };
 
 // Both packs' bytes around places where they differ.

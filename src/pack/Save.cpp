@@ -27,12 +27,12 @@
 #include "Journal.h"
 #include "PackError.h"
 #include "PackMessages.h"
+#include "Ranges.h"
 #include "Record.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
-#include <map>
 #include <stdexcept>
 
 namespace velmo::pack {
@@ -146,26 +146,17 @@ Plan journalFor(OpenPack& pack, std::span<const RecordEdit> edits,
     p.journal.packInode = pack.inode();
     p.journal.packSize = pack.size();
     // The 4 KiB blocks each changed record touches, joined into runs.
-    std::map<std::int64_t, std::int64_t> runs; // first block -> one past the last
+    std::vector<Range> blocks; // first block, one past the last
     for (std::size_t n = 0; n < edits.size(); ++n) {
         if (!planned[n].outcome.changed) {
             continue;
         }
         const RecordPlace& place = edits[n].place;
         p.journal.records.push_back(place);
-        runs[place.offset / kJournalBlock] =
-            std::max(runs[place.offset / kJournalBlock],
-                     (place.offset + place.length + kJournalBlock - 1) / kJournalBlock);
+        blocks.emplace_back(place.offset / kJournalBlock,
+                            (place.offset + place.length + kJournalBlock - 1) / kJournalBlock);
     }
-    std::vector<std::pair<std::int64_t, std::int64_t>> joined;
-    for (const auto& [first, end] : runs) {
-        if (!joined.empty() && first <= joined.back().second) {
-            joined.back().second = std::max(joined.back().second, end);
-        } else {
-            joined.emplace_back(first, end);
-        }
-    }
-    for (const auto& [first, end] : joined) {
+    for (const auto& [first, end] : mergedRanges(std::move(blocks))) {
         const std::int64_t offset = first * kJournalBlock;
         const std::int64_t length = std::min(end * kJournalBlock, pack.size()) - offset;
         std::string oldBytes = pack.read(offset, static_cast<std::size_t>(length));
