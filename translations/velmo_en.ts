@@ -697,6 +697,10 @@
         <source>不能导出补丁：%1</source>
         <translation>Cannot export the patch: %1</translation>
     </message>
+    <message>
+        <source>数据包 %1 的路径中有换行符，velmo.ini 无法记住它：下次启动时请重新打开这个数据包。</source>
+        <translation>The path of the pack %1 holds a line break, so velmo.ini cannot remember it: open this pack again at the next start.</translation>
+    </message>
 </context>
 <context>
     <name>velmo::ui::Prompts</name>

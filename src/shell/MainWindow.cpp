@@ -114,7 +114,12 @@ MainWindow::MainWindow(settings::Settings& settings, settings::SettingsFile sett
     skin_->skin(this);
     // The pack path and its six places reach velmo.ini in one write, before the session
     // switches to the pack; a failed write leaves both as they were.
+    // A path with a line break cannot be a value of velmo.ini (one line each): such a pack is
+    // opened, but not remembered.
     session_.setPersistPack([this](const QString& path, const pack::PackLayout& layout) {
+        if (!canRememberPack(path)) {
+            return;
+        }
         settingsFile_.writePack(path, layout);
         settings_.setPack(path, layout);
     });
@@ -591,7 +596,10 @@ void MainWindow::openPack() {
     }
 }
 
-void MainWindow::openPack(const QString& path) {
+void MainWindow::openPack(const QString& name) {
+    // Remembered as an absolute path: a name relative to where the program was started would
+    // name another file at the next start from elsewhere.
+    const QString path = name.isEmpty() ? name : QFileInfo(name).absoluteFilePath();
     run([this, path] {
         if (settleUnsavedChanges() == Unsaved::Cancelled) {
             return;
@@ -607,7 +615,16 @@ void MainWindow::openPack(const QString& path) {
         }
         showLoadedText();
         setMessage(tr("打开数据包成功"));
+        if (!canRememberPack(path)) {
+            showNotice(tr("数据包 %1 的路径中有换行符，velmo.ini 无法记住它："
+                          "下次启动时请重新打开这个数据包。")
+                           .arg(QDir::toNativeSeparators(path)));
+        }
     });
+}
+
+bool MainWindow::canRememberPack(const QString& path) {
+    return !path.contains(u'\n') && !path.contains(u'\r');
 }
 
 void MainWindow::loadEntry(editor::RecordList list, int entry) {

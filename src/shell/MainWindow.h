@@ -48,8 +48,9 @@ public:
 
 public slots:
     void openPack();
-    // Opens `path` as "打开PAK包" does once the user has chosen it (a pack on the command line).
-    void openPack(const QString& path);
+    // Opens `name` as "打开PAK包" does once the user has chosen it (a pack on the command line,
+    // relative to the current folder or absolute).
+    void openPack(const QString& name);
     void chooseItem(int entry);
     void choosePeriod(int entry);
     void choosePeriodRecord(int entry);
@@ -80,6 +81,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Whether velmo.ini can hold `path` (it holds one line per value).
+    [[nodiscard]] static bool canRememberPack(const QString& path);
     void createControls();
     void arrangeControls();
     void createMenu();

@@ -13,6 +13,7 @@
 #include "WindowTestSupport.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
@@ -167,6 +168,33 @@ private slots:
         QCOMPARE(QString::fromStdString(testsupport::readWholeFile(*dir / "velmo.ini")),
                  settingsBefore);
         QCOMPARE(ComboBox1(*form)->count(), static_cast<int>(fixture.itemNames.size()));
+    }
+
+    // velmo.ini keeps what the user meant: the absolute path of a pack named relative to the
+    // current folder, and never a path it cannot hold (a line break would start a new line).
+    void velmoIniRemembersPacksByAbsolutePathOrNotAtAll() {
+        auto form = startWithPack();
+        std::filesystem::create_directories(*dir / "sub");
+        velmo::fixture::writeFixturePack(*dir / "sub" / "p.pak");
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(qpath(*dir / "sub")));
+        form->openPack(QStringLiteral("p.pak"));
+        QVERIFY(QDir::setCurrent(before));
+        Settings reread;
+        SettingsFile(settingsPath()).readInto(reread);
+        QCOMPARE(reread.PakPath, qpath(*dir / "sub" / "p.pak"));
+
+        const std::filesystem::path odd = *dir / "two\nlines.pak";
+        velmo::fixture::writeFixturePack(odd);
+        const std::string settingsBefore = testsupport::readWholeFile(*dir / "velmo.ini");
+        prompts.messages.clear();
+        form->openPack(qpath(odd));
+        QCOMPARE(form->messagePanelText(), QStringLiteral("打开数据包成功"));
+        QCOMPARE(ComboBox1(*form)->count(), static_cast<int>(fixture.itemNames.size()));
+        QCOMPARE(prompts.messages.size(), 1);
+        QVERIFY2(prompts.messages[0].text.contains(QStringLiteral("无法记住")),
+                 qPrintable(prompts.messages[0].text));
+        QVERIFY(testsupport::readWholeFile(*dir / "velmo.ini") == settingsBefore);
     }
 
     void choosingAPeriodListsItsRecords() {
