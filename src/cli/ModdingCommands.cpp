@@ -194,6 +194,15 @@ struct DiffArgs {
 };
 
 int diffCommand(const Context& context, const DiffArgs& args) {
+    // The same file by two names (or a link): nothing differs. Opening it twice would wait for
+    // this command's own lock.
+    std::error_code error;
+    if (std::filesystem::equivalent(args.original, args.modified, error)) {
+        writeOutput(args.output, modding::writePatch({}));
+        tell(messages::text(messages::kSamePack,
+                            {pack::displayPath(args.original), pack::displayPath(args.modified)}));
+        return kExitDone;
+    }
     pack::OpenPack original = openPack(context, args.original, pack::Access::Read);
     pack::OpenPack modified = openPack(context, args.modified, pack::Access::Read);
     const std::vector<modding::PatchRecord> records = modding::diffPacks(original, modified);

@@ -205,6 +205,9 @@ inline constexpr Message kNoDirectoryInPack{"在数据包 %1 中没有找到目�
 inline constexpr Message kFolderNotEmpty{
     "文件夹 %1 不是空的：请导出到一个新的或空的文件夹",
     "The folder %1 is not empty: export into a new or empty folder"};
+inline constexpr Message kSamePack{"%1 和 %2 是同一个文件：没有不同的记录，补丁是空的",
+                                   "%1 and %2 are the same file: no record differs, the patch is "
+                                   "empty"};
 inline constexpr Message kRecordsDiffer{"有 %1 条记录不同", "Records that differ: %1"};
 
 } // namespace velmo::messages

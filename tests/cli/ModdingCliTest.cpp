@@ -670,6 +670,19 @@ TEST_F(ModdingCli, ALostReportIsToldAndSavedRecordsStaySaved) {
     EXPECT_NE(list.err.find("无法写入标准输出"), std::string::npos) << list.err;
 }
 
+// A pack compared with itself, under any name, differs in nothing (and does not wait for its own
+// lock).
+TEST_F(ModdingCli, DiffOfAPackWithItselfIsEmpty) {
+    fs::create_symlink(pack(), dir / "link.pak");
+    for (const fs::path& other : {pack(), dir / "link.pak"}) {
+        SCOPED_TRACE(other.string());
+        const CliRun r = runCli("--wait 0 diff " + quoted(pack()) + " " + quoted(other));
+        EXPECT_EQ(r.exitCode, 0) << r.all();
+        EXPECT_EQ(r.out, "velmo-patch 1\n");
+        EXPECT_NE(r.err.find("同一个文件"), std::string::npos) << r.err;
+    }
+}
+
 // Checking what a bulk command would do only reads: it works on a pack the user may only read
 // (a read-only mount for root, whom file modes do not stop).
 TEST_F(ModdingCli, DryRunsWorkOnAPackThatMayOnlyBeRead) {

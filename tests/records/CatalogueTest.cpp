@@ -108,7 +108,7 @@ const std::vector<std::vector<Message>> kTexts{
      kExportArguments, kImportArguments, kImportTableArguments, kNoRecordNumbered, kSeveralNamed,
      kNoneNamedButLike, kNoneNamed, kNamesSeparator, kAndMore},
     {kStandardInput, kCannotReadInput, kInputTooLarge, kCannotWriteStdout, kReportLost, kWarning, kSavedBut,
-     kNoDirectoryInPack, kBatchNotWritten, kFolderNotEmpty, kRecordsDiffer},
+     kNoDirectoryInPack, kBatchNotWritten, kFolderNotEmpty, kSamePack, kRecordsDiffer},
 };
 
 TEST_F(Catalogue, EveryTextHasBothLanguagesAndTheSamePlaceholders) {
