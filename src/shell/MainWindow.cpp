@@ -489,7 +489,10 @@ void MainWindow::showCurrentLength() {
     if (!session_.packRecordMode()) {
         return;
     }
-    const editor::RecordLength length = editor::recordLength(text);
+    // An empty editor holds no bytes: measuring it would build the code page tables at start-up,
+    // where a restored pack leaves the editor empty.
+    const editor::RecordLength length =
+        text.isEmpty() ? editor::RecordLength{} : editor::recordLength(text);
     const editor::HeldRecord* record = session_.record();
     currentLengthLabel_->setText(
         record != nullptr ? editor::currentLengthLabel(length.bytes, record->place.length)

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QStringList>
 #include <QWidget>
+#include <algorithm>
 
 namespace velmo::ui {
 namespace {
@@ -34,27 +35,40 @@ const QList<std::pair<QString, QStringList>>& standIns() {
     return table;
 }
 
+// Whether the font system has `family`, asked once for each family: each question has fontconfig
+// resolve the name, and the design fonts share stand-ins.
+bool hasFamily(const QString& family) {
+    static QHash<QString, bool> answers;
+    auto answer = answers.constFind(family);
+    if (answer == answers.cend()) {
+        answer = answers.insert(family, QFontDatabase::hasFamily(family));
+    }
+    return *answer;
+}
+
+// The design font itself when it is installed, or else the first of its stand-ins that is.
+QString standInFor(const QString& design) {
+    for (const auto& [name, candidates] : standIns()) {
+        if (name != design || hasFamily(design)) {
+            continue;
+        }
+        const auto standIn = std::find_if(candidates.cbegin(), candidates.cend(), hasFamily);
+        return standIn != candidates.cend() ? *standIn : design;
+    }
+    return design;
+}
+
 } // namespace
 
 QString installedFamily(const char* designFamily) {
-    static const QHash<QString, QString> families = [] {
-        QHash<QString, QString> map;
-        for (const auto& [design, candidates] : standIns()) {
-            QString chosen = design;
-            if (!QFontDatabase::hasFamily(design)) {
-                for (const QString& f : candidates) {
-                    if (QFontDatabase::hasFamily(f)) {
-                        chosen = f;
-                        break;
-                    }
-                }
-            }
-            map.insert(design, chosen);
-        }
-        return map;
-    }();
+    // Each design font is resolved when first asked for: the first window needs only some.
+    static QHash<QString, QString> chosen;
     const QString design = QString::fromUtf8(designFamily);
-    return families.value(design, design);
+    auto known = chosen.constFind(design);
+    if (known == chosen.cend()) {
+        known = chosen.insert(design, standInFor(design));
+    }
+    return *known;
 }
 
 void applyFont(QWidget* widget, const QString& family, int points) {

@@ -8,7 +8,7 @@ namespace velmo::ui {
 
 // The design fonts are those of a Chinese Windows desktop ("黑体", "宋体", "MS Serif" ...).
 // Elsewhere an installed font stands in for each, chosen once: asking the font system for a
-// family it lacks makes it sort every installed font for a fallback, each time.
+// family it lacks makes it sort every installed font for a fallback, each time. GUI thread only.
 [[nodiscard]] QString installedFamily(const char* designFamily);
 
 // The editor font of the settings: `family` (an empty one keeps the widget's) at `points` (a

@@ -1,6 +1,7 @@
 #include "VelmoApplication.h"
 
 #include "DataFiles.h"
+#include "FirstFrame.h"
 #include "Fonts.h"
 
 #include <QIcon>
@@ -31,8 +32,14 @@ VelmoApplication::VelmoApplication(int& argc, char** argv) : QApplication(argc, 
     // captions are "错误", "提示" and each window's own title, exactly.
     setApplicationVersion(QStringLiteral(VELMO_VERSION));
     setDesktopFileName(QStringLiteral("org.velmo.Velmo"));
-    setWindowIcon(QIcon(dataFile(QString::fromLatin1(kIconFileName))));
     substituteDesignFonts();
+    // The icon is drawn by the SVG icon engine, a plug-in that takes a while to load, and a
+    // window's first frame does not need it: it comes right after.
+    afterFirstFrame(this, [this] { showWindowIcon(); });
+}
+
+void VelmoApplication::showWindowIcon() {
+    setWindowIcon(QIcon(dataFile(QString::fromLatin1(kIconFileName))));
 }
 
 bool VelmoApplication::notify(QObject* receiver, QEvent* event) {

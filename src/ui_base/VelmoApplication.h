@@ -10,6 +10,7 @@ namespace velmo::ui {
 // The application object. An error that no handler caught is shown, once, as a message box
 // titled with the application's title, and the program keeps running.
 class VelmoApplication : public QApplication {
+    Q_OBJECT
 public:
     VelmoApplication(int& argc, char** argv);
 
@@ -18,6 +19,9 @@ public:
     // The application's title as written; applicationTitle() gives it in the language shown.
     static constexpr const char* kTitle =
         QT_TRANSLATE_NOOP("velmo::ui::VelmoApplication", "Qelvar2资料包修改程序");
+
+private slots:
+    void showWindowIcon();
 };
 
 // The application's title in the language of the user interface.

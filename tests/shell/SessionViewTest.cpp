@@ -1,6 +1,6 @@
 // What only the main window does with the session: the unsaved-changes question, the reload
-// question, the [*] title, lists that show the record actually loaded, exact captions and
-// accessible texts.
+// question, the [*] title, lists that show the record actually loaded, the length of what the
+// editor holds, exact captions and accessible texts, the program's icon.
 #include "FixturePack.h"
 #include "MainWindow.h"
 #include "OpenPack.h"
@@ -11,10 +11,13 @@
 
 #include <QAccessible>
 #include <QAction>
+#include <QIcon>
+#include <QImage>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+#include <fstream>
 #include <memory>
 
 using namespace velmo::settings;
@@ -46,6 +49,28 @@ private:
 private slots:
     void init() { setUp(); }
     void cleanup() { tearDown(); }
+
+    // The editor that a restored pack leaves empty holds 0 bytes; its first text is measured.
+    void theLengthFollowsTheEditorFromItsFirstCharacter() {
+        std::ofstream(*dir / "velmo.ini") << "[path]\npath=" << packPath().string()
+                                          << "\n[wuping]\ndwaddr=" << fixture.layout.item.offset
+                                          << "\ndwsize=" << fixture.layout.item.size << "\n";
+        auto form = startWindow();
+        QVERIFY(form->packRecordMode());
+        QCOMPARE(Label2(*form)->text(), QStringLiteral("当前长度：0"));
+        Memo1(*form)->setPlainText(QStringLiteral("剑")); // not in BIG5
+        QCOMPARE(form->unheldCharacterCount(), 1);
+        QVERIFY(Label2(*form)->text() != QStringLiteral("当前长度：0"));
+    }
+
+    // The window shows the program's icon once it is up.
+    void theWindowHasTheProgramIcon() {
+        auto form = startWindow();
+        const QImage icon =
+            QIcon(QStringLiteral(":/velmo/org.velmo.Velmo.svg")).pixmap(32, 32).toImage();
+        QTRY_VERIFY(!form->windowIcon().isNull());
+        QCOMPARE(form->windowIcon().pixmap(32, 32).toImage(), icon);
+    }
 
     void anEditMarksTheTitle() {
         auto form = startWithPack();
