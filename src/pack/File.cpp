@@ -125,29 +125,48 @@ bool heldByAnother(int error) {
 
 } // namespace
 
-void File::lock(bool forWriting, std::chrono::milliseconds wait,
+void File::lock(LockMode mode, std::chrono::milliseconds wait,
                 const std::function<void(const std::string&)>& onWaiting) {
-    const auto deadline = std::chrono::steady_clock::now() + wait;
-    bool told = false;
-    for (;;) {
+    const bool writing = mode == LockMode::Write;
+    waitForLock(wait, onWaiting, [&] {
         struct flock range {};
-        range.l_type = static_cast<short>(forWriting ? F_WRLCK : F_RDLCK);
+        range.l_type = static_cast<short>(writing ? F_WRLCK : F_RDLCK);
         range.l_whence = SEEK_SET;
-        bool held = false;
+        if (calls_->flock(fd_, (writing ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+            if (errno != EWOULDBLOCK) {
+                throwSystemError(messages::text(messages::kCannotLockA, {what_}), path_, errno);
+            }
+            return false;
+        }
+        if (calls_->fcntlLock(fd_, F_OFD_SETLK, &range) != 0) {
+            if (!heldByAnother(errno)) {
+                throwSystemError(messages::text(messages::kCannotLockA, {what_}), path_, errno);
+            }
+            return false;
+        }
+        return true;
+    });
+}
+
+void File::lockExclusively(std::chrono::milliseconds wait,
+                           const std::function<void(const std::string&)>& onWaiting) {
+    waitForLock(wait, onWaiting, [&] {
         if (calls_->flock(fd_, LOCK_EX | LOCK_NB) != 0) {
             if (errno != EWOULDBLOCK) {
                 throwSystemError(messages::text(messages::kCannotLockA, {what_}), path_, errno);
             }
-            held = true;
-        } else if (calls_->fcntlLock(fd_, F_OFD_SETLK, &range) != 0) {
-            if (!heldByAnother(errno)) {
-                throwSystemError(messages::text(messages::kCannotLockA, {what_}), path_, errno);
-            }
-            held = true;
+            return false;
         }
-        if (!held) {
-            return;
-        }
+        return true;
+    });
+}
+
+void File::waitForLock(std::chrono::milliseconds wait,
+                       const std::function<void(const std::string&)>& onWaiting,
+                       const std::function<bool()>& tryLock) {
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    bool told = false;
+    while (!tryLock()) {
         // Who holds it: a program's POSIX lock tells its process; flock and OFD locks do not.
         std::string holder;
         struct flock probe {};

@@ -32,13 +32,19 @@ public:
     [[nodiscard]] struct stat status();
     // Throws a PackError unless the descriptor is a regular file (not a FIFO, device or folder).
     struct stat requireRegular();
-    // Locks the file against every other opener: an exclusive flock (what other editors take)
-    // and an OFD record lock over the whole file (which programs using POSIX fcntl locks see),
-    // a write lock when `forWriting`, else a read lock. While another holds either, tries again
-    // until `wait` has passed, telling `onWaiting` once what it waits for; then a
+    // Locks the file: a flock (what other editors take) and an OFD record lock over the whole
+    // file (which programs using POSIX fcntl locks see). `Write` takes both exclusively and
+    // keeps every other opener out; `Read` takes both shared, so that readers do not exclude
+    // one another but a writer waits for them. While another holds a lock in the way, tries
+    // again until `wait` has passed, telling `onWaiting` once what it waits for; then a
     // PackLockedError naming the file and, when the system tells, the holder.
-    void lock(bool forWriting, std::chrono::milliseconds wait,
+    enum class LockMode { Read, Write };
+    void lock(LockMode mode, std::chrono::milliseconds wait,
               const std::function<void(const std::string&)>& onWaiting);
+    // Turns a Read lock's flock exclusive (the record lock stays a read lock: the descriptor may
+    // be read-only), so that no other reader or writer runs beside a rollback.
+    void lockExclusively(std::chrono::milliseconds wait,
+                         const std::function<void(const std::string&)>& onWaiting);
     // Closes now, reporting a failure (a deferred write error shows up here on some systems).
     void close();
 
@@ -47,6 +53,9 @@ public:
 
 private:
     File(SystemCalls& calls, std::filesystem::path path, int fd, std::string what);
+    void waitForLock(std::chrono::milliseconds wait,
+                     const std::function<void(const std::string&)>& onWaiting,
+                     const std::function<bool()>& tryLock);
 
     SystemCalls* calls_;
     std::filesystem::path path_;

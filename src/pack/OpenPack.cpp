@@ -156,8 +156,15 @@ OpenPack OpenPack::open(const std::filesystem::path& path, Access access,
     const int flags = (access == Access::ReadWrite ? O_RDWR : O_RDONLY) | O_NONBLOCK;
     File file = File::open(*options.calls, path, flags, 0, messages::text(messages::kThePack));
     (void)file.requireRegular();
-    file.lock(access == Access::ReadWrite, options.lockWait, options.onWaiting);
+    file.lock(access == Access::ReadWrite ? File::LockMode::Write : File::LockMode::Read,
+              options.lockWait, options.onWaiting);
     OpenPack pack(path, std::move(file), access, options);
+    // Readers share the lock; a reader that finds a journal (or what may be one) takes it whole
+    // before it rolls back, so that no other reader sees the pack halfway restored. No writer
+    // can have begun a journal meanwhile: it needs the lock whole too.
+    if (access == Access::Read && pack.mayNeedRecovery()) {
+        pack.file_.lockExclusively(options.lockWait, options.onWaiting);
+    }
     pack.recover();
     return pack;
 }
@@ -245,6 +252,19 @@ void OpenPack::close() {
         recoveryWriter_->close();
     }
     file_.close();
+}
+
+bool OpenPack::mayNeedRecovery() const {
+    for (const std::filesystem::path& journal : {journalBesidePack(), journalInStateDirectory()}) {
+        for (const std::filesystem::path& p : {journal, unfinishedJournalPath(journal)}) {
+            struct stat st {};
+            if (options_.calls->lstat(p.c_str(), &st) == 0 ||
+                (errno != ENOENT && errno != ENOTDIR)) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 void OpenPack::recover() {

@@ -86,6 +86,7 @@ protected:
 
 private:
     OpenPack(std::filesystem::path path, File file, Access access, const PackOptions& options);
+    [[nodiscard]] bool mayNeedRecovery() const;
     void recover();
     void recoverFrom(const std::filesystem::path& journalPath, bool inStateDirectory);
     void restoreBlocks(File& journalFile, const JournalReading& reading);

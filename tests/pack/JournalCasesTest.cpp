@@ -466,4 +466,30 @@ TEST_F(JournalCases, ALockHeldByAnotherProgramIsSeenAndWaitedFor) {
     }
 }
 
+// Readers share the pack: two read at once, a writer waits for them. A reader that finds a
+// journal rolls back only when no other reader is there.
+TEST_F(JournalCases, ReadersShareThePackAndRollBackAlone) {
+    const std::string before = pack();
+    {
+        OpenPack first = OpenPack::open(packPath(), Access::Read, options);
+        OpenPack second = OpenPack::open(packPath(), Access::Read, options);
+        EXPECT_THROW((void)OpenPack::open(packPath(), Access::ReadWrite, options),
+                     PackLockedError);
+    }
+    saveKilledAt(packPath(), SaveStep::PackPartlyWritten);
+    ASSERT_TRUE(fs::exists(besideJournal()));
+    ASSERT_NE(pack(), before);
+    // Another reader would see the pack halfway restored; the rollback waits for it.
+    {
+        const testsupport::LockHolder reader(packPath(), testsupport::LockHolder::Kind::SharedFlock);
+        EXPECT_THROW((void)openBy(packPath()), PackLockedError);
+    }
+    EXPECT_TRUE(fs::exists(besideJournal()));
+    const std::vector<Recovery> recoveries = openBy(packPath());
+    ASSERT_EQ(recoveries.size(), 1u);
+    EXPECT_EQ(recoveries[0].kind, Recovery::Kind::RolledBack);
+    EXPECT_EQ(pack(), before);
+    EXPECT_FALSE(fs::exists(besideJournal()));
+}
+
 } // namespace

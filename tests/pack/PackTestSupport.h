@@ -173,7 +173,7 @@ inline bool killed(int status) {
 // other editors take, or a POSIX fcntl write lock, as other programs take.
 class LockHolder {
 public:
-    enum class Kind { Flock, Posix };
+    enum class Kind { Flock, SharedFlock, Posix }; // SharedFlock: as another reader does
     LockHolder(const std::filesystem::path& file, Kind kind) {
         int ready[2];
         if (::pipe(ready) != 0) {
@@ -186,7 +186,9 @@ public:
             range.l_type = F_WRLCK;
             range.l_whence = SEEK_SET;
             const bool locked =
-                kind == Kind::Flock ? ::flock(fd, LOCK_EX) == 0 : ::fcntl(fd, F_SETLK, &range) == 0;
+                kind == Kind::Flock         ? ::flock(fd, LOCK_EX) == 0
+                : kind == Kind::SharedFlock ? ::flock(fd, LOCK_SH) == 0
+                                            : ::fcntl(fd, F_SETLK, &range) == 0;
             (void)!::write(ready[1], locked ? "y" : "n", 1);
             ::pause();
             ::_exit(0);
