@@ -149,6 +149,16 @@ public:
     }
     int mkdir(const char* path, mode_t mode) override { return real().mkdir(path, mode); }
     int getrandom(void* b, std::size_t n) override { return real().getrandom(b, n); }
+    int openAt(int folder, const char* name, int flags, mode_t mode) override {
+        return real().openAt(folder, name, flags, mode);
+    }
+    int mkdirAt(int folder, const char* name, mode_t mode) override {
+        return real().mkdirAt(folder, name, mode);
+    }
+    int renameAt(int folder, const char* from, const char* to) override {
+        return real().renameAt(folder, from, to);
+    }
+    int unlinkAt(int folder, const char* name) override { return real().unlinkAt(folder, name); }
 };
 
 void saveAlternately(benchmark::State& state, const PackOptions& options) {

@@ -29,6 +29,10 @@ inline constexpr Message kTableRow{"表格第 %1 行：%2", "Row %1 of the table
 inline constexpr Message kTableRowNumber{"表格第 %1 行的 number 不是记录编号",
                                          "The number in row %1 of the table is not a record "
                                          "number"};
+inline constexpr Message kTableColumnsNoKey{
+    "表格的列 %1 不是 %3 中这些记录的任何一项（共 %2 列如此），表格没有导入，数据包没有改动",
+    "The table's columns %1 are no key of these records of %3 (%2 columns in all): the table "
+    "was not imported and the pack was not changed"};
 inline constexpr Message kNoKeyForCell{"记录中没有“%1”这一项，不能填入“%2”",
                                        "The record has no key “%1” for the value “%2”"};
 inline constexpr Message kCellLineBreak{
@@ -64,6 +68,10 @@ inline constexpr Message kCannotRemoveManifest{"无法删除旧的清单 %1：%2
                                                "Cannot remove the old manifest %1: %2"};
 inline constexpr Message kCannotMakeFolder{"无法建立文件夹 %1：%2",
                                            "Cannot create the folder %1: %2"};
+inline constexpr Message kExportFolderNotAFolder{
+    "%1 不是导出时建立的文件夹（%2），导出停止，不会写到别处",
+    "%1 is not the folder the export made (%2): the export stops and writes nothing elsewhere"};
+inline constexpr Message kTheManifest{"清单", "manifest"};
 
 // The pack's records
 
@@ -88,9 +96,9 @@ inline constexpr Message kPatchEndAfterZeros{"“\\ zero bytes”之后应是“
 inline constexpr Message kPatchZeroCount{"“\\ zero bytes”后应是零字节的个数",
                                          "“\\ zero bytes” must be followed by the number of zero "
                                          "bytes"};
-inline constexpr Message kPatchTooManyZeros{"“\\ zero bytes”的个数太大（最多 %1）",
-                                            "the number after “\\ zero bytes” is too large (at "
-                                            "most %1)"};
+inline constexpr Message kPatchTooManyZeros{
+    "“\\ zero bytes”的个数太大（整个补丁的零字节合计最多 %1）",
+    "the number after “\\ zero bytes” is too large (at most %1 zero bytes in the whole patch)"};
 inline constexpr Message kPatchEndAfterNoBreak{"“\\ no line break”之后应是“end”",
                                                "“\\ no line break” must be followed by “end”"};
 inline constexpr Message kPatchNoBreakFirst{"“\\ no line break”之前没有文本行",

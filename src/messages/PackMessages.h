@@ -20,6 +20,9 @@ inline constexpr Message kCannotSyncA{"无法把%1写入磁盘", "Cannot flush t
 inline constexpr Message kCannotStatA{"无法读取%1的信息", "Cannot read the details of the %1"};
 inline constexpr Message kCannotLockA{"无法锁定%1", "Cannot lock the %1"};
 inline constexpr Message kCannotCloseA{"关闭%1失败", "Closing the %1 failed:"};
+inline constexpr Message kCannotCreateA{"无法建立%1", "Cannot create the %1"};
+inline constexpr Message kCannotRenameA{"无法把新的%1放到位", "Cannot put the new %1 in place"};
+inline constexpr Message kCannotRemoveA{"无法删除%1", "Cannot remove the %1"};
 inline constexpr Message kNotRegular{"%1 %2 不是普通文件（%3），不能打开",
                                      "The %1 %2 is not a regular file (%3) and cannot be opened"};
 inline constexpr Message kIsAPipe{"是一个管道", "it is a pipe"};

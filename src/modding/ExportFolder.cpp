@@ -6,11 +6,14 @@
 #include "ModdingMessages.h"
 #include "NumberedLines.h"
 #include "PackError.h"
+#include "PackMessages.h"
 #include "PackRecords.h"
 #include "SystemCalls.h"
 
 #include <array>
+#include <cerrno>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <fcntl.h>
@@ -68,19 +71,79 @@ std::vector<std::string_view> splitTabs(std::string_view line) {
 
 // A record file: written straight, as the manifest written last is what makes a folder an export.
 // Plain system calls through the pack's seam: 12,000 files are mostly the cost of making them, and
-// a QFile adds a status call and its own buffering to each. Never follows a link left under the
-// name, never waits on a pipe (O_NONBLOCK, which a regular file ignores).
-void writeRecordFile(const std::filesystem::path& path, std::string_view bytes) {
+// a QFile adds a status call and its own buffering to each. Made inside the descriptor of the
+// folder the export made, never through a path (a link planted as a subfolder during the export
+// cannot send it elsewhere); never follows a link left under its own name, never waits on a pipe
+// (O_NONBLOCK, which a regular file ignores).
+void writeRecordFile(const pack::File& folder, const std::string& name, std::string_view bytes) {
     try {
-        pack::File file = pack::File::open(pack::SystemCalls::real(), path,
-                                           O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK,
-                                           0666, messages::text(messages::kTheExportFile));
+        pack::File file = pack::File::openAt(
+            folder, name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK, 0666,
+            messages::text(messages::kTheExportFile));
         file.writeAll(0, bytes);
         file.close();
     } catch (const pack::PackError& e) {
         throw ModdingError(e.what());
     }
 }
+
+// The export folder and its subfolders, each open once and kept open: every file of the export
+// is made relative to these descriptors.
+class ExportTarget {
+public:
+    ExportTarget(pack::SystemCalls& calls, const std::filesystem::path& folder)
+        : root_(openRoot(calls, folder)) {}
+
+    [[nodiscard]] pack::File& root() { return root_; }
+
+    // The subfolder `name`, made when missing; refused when something else (a link above all)
+    // stands under its name.
+    const pack::File& subfolder(const std::string& name) {
+        try {
+            root_.makeFolder(name, messages::text(messages::kTheFolder));
+        } catch (const pack::PackError& e) {
+            throw ModdingError(e.what());
+        }
+        try {
+            subfolders_.push_back(pack::File::openAt(
+                root_, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK, 0,
+                messages::text(messages::kTheFolder)));
+        } catch (const pack::PackSystemError& e) {
+            if (e.error() == ELOOP || e.error() == ENOTDIR) {
+                throw ModdingError(messages::text(
+                    messages::kExportFolderNotAFolder,
+                    {pack::displayPath(root_.path() / name),
+                     e.error() == ELOOP ? messages::text(messages::kIsALink)
+                                        : std::string(std::strerror(e.error()))}));
+            }
+            throw ModdingError(e.what());
+        } catch (const pack::PackError& e) {
+            throw ModdingError(e.what());
+        }
+        return subfolders_.back();
+    }
+
+private:
+    static pack::File openRoot(pack::SystemCalls& calls, const std::filesystem::path& folder) {
+        // The folder the user named may itself be reached through a link: that is where they
+        // asked for the export.
+        std::error_code error;
+        std::filesystem::create_directories(folder, error);
+        if (error) {
+            throw ModdingError(messages::text(messages::kCannotMakeFolder,
+                                              {pack::displayPath(folder), error.message()}));
+        }
+        try {
+            return pack::File::open(calls, folder, O_RDONLY | O_DIRECTORY | O_NONBLOCK, 0,
+                                    messages::text(messages::kTheFolder));
+        } catch (const pack::PackError& e) {
+            throw ModdingError(e.what());
+        }
+    }
+
+    pack::File root_;
+    std::deque<pack::File> subfolders_; // a deque: the references handed out stay valid
+};
 
 // Writes record files in the order they are added, one after another on a thread of its own, so
 // that making them (most of an export's time, spent in the kernel) overlaps reading, converting
@@ -97,8 +160,9 @@ public:
     // nothing. finish() is what hands over the last batch.
     ~RecordFileWriter() { close(); }
 
-    void add(std::filesystem::path path, std::string bytes) {
-        filling_.push_back({std::move(path), std::move(bytes)});
+    // `folder` must stay open until finish() has returned.
+    void add(const pack::File& folder, std::string name, std::string bytes) {
+        filling_.push_back({&folder, std::move(name), std::move(bytes)});
         if (filling_.size() == kBatchSize) {
             submit();
         }
@@ -117,7 +181,8 @@ private:
     static constexpr std::size_t kBatchSize = 64;
     static constexpr std::size_t kBatches = 4;
     struct RecordFile {
-        std::filesystem::path path;
+        const pack::File* folder;
+        std::string name;
         std::string bytes;
     };
     using Batch = std::vector<RecordFile>;
@@ -161,7 +226,7 @@ private:
             changed_.notify_all();
             try {
                 for (const RecordFile& file : batch) {
-                    writeRecordFile(file.path, file.bytes);
+                    writeRecordFile(*file.folder, file.name, file.bytes);
                 }
             } catch (...) {
                 std::lock_guard lock(mutex_);
@@ -293,36 +358,31 @@ std::vector<ManifestEntry> readManifest(std::string_view text) {
     return entries;
 }
 
-ExportSummary exportAll(pack::Storage& pack, const std::filesystem::path& folder) {
+ExportSummary exportAll(pack::Storage& pack, const std::filesystem::path& folder,
+                        pack::SystemCalls& calls) {
     ExportSummary summary;
     std::vector<ManifestEntry> manifest;
+    ExportTarget target(calls, folder);
     // An export over an earlier one: until the new manifest stands, the folder is no export, so
     // that a half-written folder is never imported against the old manifest.
-    const std::filesystem::path manifestPath = folder / std::string(kManifestFileName);
-    std::error_code removeError;
-    std::filesystem::remove(manifestPath, removeError);
-    if (removeError) {
-        throw ModdingError(
-            messages::text(messages::kCannotRemoveManifest,
-                           {pack::displayPath(manifestPath), removeError.message()}));
+    const std::string manifestName(kManifestFileName);
+    try {
+        target.root().removeInside(manifestName, messages::text(messages::kTheManifest));
+    } catch (const pack::PackError& e) {
+        throw ModdingError(e.what());
     }
     std::string lastFolder;
-    RecordFileWriter writer;
+    const pack::File* subfolder = nullptr;
+    RecordFileWriter writer; // after `target`: it is gone before the folders close
     try {
         records::forEachRecord(pack, [&](const records::PackRecord& record) {
             const RecordAddress address{record.file, record.number};
             if (record.file != lastFolder) {
-                std::error_code error;
-                std::filesystem::create_directories(folder / record.file, error);
-                if (error) {
-                    throw ModdingError(
-                        messages::text(messages::kCannotMakeFolder,
-                                       {pack::displayPath(folder / record.file), error.message()}));
-                }
+                subfolder = &target.subfolder(record.file);
                 lastFolder = record.file;
             }
             const std::string fileName = exportFileName(address, record.name);
-            writer.add(folder / std::filesystem::path(fileName),
+            writer.add(*subfolder, fileName.substr(record.file.size() + 1),
                        encoding::toUtf8(records::shownText(record.bytes)));
             manifest.push_back({address, sha256Hex(record.bytes), fileName});
             ++summary.records;
@@ -335,11 +395,29 @@ ExportSummary exportAll(pack::Storage& pack, const std::filesystem::path& folder
         throw;
     }
     writer.finish();
-    // The manifest: whole or not at all.
+    // The manifest: whole or not at all, made under a name of its own inside the folder and
+    // renamed over whatever stands under "manifest.txt" (a link there is replaced, not followed).
+    const std::string staged = manifestName + ".new";
     try {
-        const std::string text = writeManifest(manifest);
-        records::writeWholeFile(manifestPath, text);
-    } catch (const records::FileError& e) {
+        target.root().removeInside(staged, messages::text(messages::kTheManifest));
+        pack::File file = pack::File::openAt(
+            target.root(), staged, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK, 0666,
+            messages::text(messages::kTheManifest));
+        try {
+            file.writeAll(0, writeManifest(manifest));
+            file.sync();
+            file.close();
+            target.root().renameInside(staged, manifestName, messages::text(messages::kTheManifest));
+        } catch (...) {
+            try {
+                target.root().removeInside(staged, messages::text(messages::kTheManifest));
+            } catch (const pack::PackError&) {
+                // The error that stopped the write is the one to tell.
+            }
+            throw;
+        }
+        target.root().sync(); // the new name is durable
+    } catch (const pack::PackError& e) {
         throw ModdingError(e.what());
     }
     return summary;

@@ -65,6 +65,10 @@ struct ExportSummary {
     std::size_t records = 0;
     std::int64_t bytes = 0; // record bytes read from the pack
 };
-[[nodiscard]] ExportSummary exportAll(pack::Storage& pack, const std::filesystem::path& folder);
+// Every file is made inside the descriptors of the folders the export made or opened, so a link
+// planted under a subfolder's name (before or during the export) stops it instead of leading it
+// out of `folder`; the manifest replaces whatever stood under its name, a link included.
+[[nodiscard]] ExportSummary exportAll(pack::Storage& pack, const std::filesystem::path& folder,
+                                      pack::SystemCalls& calls = pack::SystemCalls::real());
 
 } // namespace velmo::modding

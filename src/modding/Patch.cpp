@@ -26,7 +26,9 @@ constexpr std::string_view kOldSha = "old-sha256 ";
 constexpr std::string_view kTextLine = "| ";
 constexpr std::string_view kNoBreak = "\\ no line break";
 constexpr std::string_view kZeroBytes = "\\ zero bytes ";
-// The most zero bytes of padding a patch may carry after a record's text.
+// The most zero bytes of padding a patch may carry after its records' texts, all together: only
+// the last record of each inner file has padding, a few bytes of it. A bound on the whole patch,
+// not on each block, keeps what a small patch can make the reader allocate small.
 constexpr int kLargestPadding = 16 << 20;
 constexpr std::string_view kEnd = "end";
 
@@ -45,7 +47,7 @@ std::string_view field(NumberedLines& lines, std::string_view key) {
     return line;
 }
 
-PatchRecord block(NumberedLines& lines, std::string_view recordLine) {
+PatchRecord block(NumberedLines& lines, std::string_view recordLine, int& paddingLeft) {
     PatchRecord record;
     const std::size_t space = recordLine.find(' ');
     const std::string_view numberText =
@@ -83,10 +85,11 @@ PatchRecord block(NumberedLines& lines, std::string_view recordLine) {
             // Padding is what closes an inner file's last record: a few bytes, never more than
             // the record itself; a count beyond any record is refused before anything is
             // allocated for it.
-            if (*zeros > kLargestPadding) {
+            if (*zeros > paddingLeft) {
                 throw lines.error(messages::text(messages::kPatchTooManyZeros,
                                                  {std::to_string(kLargestPadding)}));
             }
+            paddingLeft -= *zeros;
         } else if (noBreak) {
             throw lines.error(messages::kPatchEndAfterNoBreak);
         } else if (line == kNoBreak) {
@@ -358,6 +361,7 @@ std::vector<PatchRecord> parsePatch(std::string_view text) {
         throw lines.error(messages::text(messages::kNotAPatch, {std::string(kPatchHeader)}));
     }
     std::vector<PatchRecord> records;
+    int paddingLeft = kLargestPadding;
     while (!lines.atEnd()) {
         const std::string_view line = lines.next();
         if (line.empty()) {
@@ -366,7 +370,7 @@ std::vector<PatchRecord> parsePatch(std::string_view text) {
         if (!line.starts_with(kRecord)) {
             throw lines.error(messages::kPatchBlockExpected);
         }
-        records.push_back(block(lines, line.substr(kRecord.size())));
+        records.push_back(block(lines, line.substr(kRecord.size()), paddingLeft));
     }
     return records;
 }

@@ -184,6 +184,30 @@ Plan planFromExport(pack::Storage& pack, const std::filesystem::path& folder,
 Plan planFromTable(pack::Storage& pack, const std::string& file, const RecordTable& table,
                    const std::optional<FitRequest>& fit) {
     PlanBuilder plan(pack);
+    // First a look at every record the rows name, so that columns none of them has as a key
+    // refuse the whole table before a row is planned (a table made for another inner file, or a
+    // header of made-up columns, is no edit of these records).
+    std::vector<std::optional<records::CurrentRecord>> rowRecords(table.rows.size());
+    std::vector<std::u16string> texts;
+    for (std::size_t row = 0; row < table.rows.size(); ++row) {
+        if (const std::optional<int> number = rowNumber(table, row)) {
+            rowRecords[row] = plan.peek(RecordId{file, *number});
+            if (rowRecords[row]) {
+                texts.push_back(records::shownText(rowRecords[row]->bytes));
+            }
+        }
+    }
+    if (const std::vector<std::string> unknown = unknownColumns(table, texts); !unknown.empty()) {
+        constexpr std::size_t kNamed = 5;
+        std::string names;
+        for (std::size_t c = 0; c < std::min(unknown.size(), kNamed); ++c) {
+            names += (c > 0 ? messages::text(messages::kColumnSeparator) : std::string()) +
+                     unknown[c];
+        }
+        throw ModdingError(messages::text(messages::kTableColumnsNoKey,
+                                          {names, std::to_string(unknown.size()), file}));
+    }
+    texts.clear();
     for (std::size_t row = 0; row < table.rows.size(); ++row) {
         const std::optional<int> number = rowNumber(table, row);
         const std::u16string listedName = encoding::fromUtf8(table.rows[row].at(1));
@@ -192,7 +216,9 @@ Plan planFromTable(pack::Storage& pack, const std::string& file, const RecordTab
                         messages::text(messages::kTableRowNumber, {std::to_string(row + 2)}));
             continue;
         }
-        const auto r = plan.record(RecordId{file, *number}, listedName);
+        // Reported refused when the look above found no such record.
+        const auto r = rowRecords[row] ? std::move(rowRecords[row])
+                                       : plan.record(RecordId{file, *number}, listedName);
         if (!r) {
             continue;
         }

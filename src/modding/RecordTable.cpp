@@ -117,6 +117,30 @@ std::optional<int> rowNumber(const RecordTable& table, std::size_t row) {
     return records::parseRecordNumber(table.rows.at(row).at(0));
 }
 
+std::vector<std::string> unknownColumns(const RecordTable& table,
+                                        const std::vector<std::u16string>& texts) {
+    std::unordered_set<std::string> keys;
+    for (const std::u16string& text : texts) {
+        for (KeyedValue& v : keyedValues(text)) {
+            keys.insert(std::move(v.column));
+        }
+    }
+    std::vector<std::string> unknown;
+    for (std::size_t c = 2; c < table.columns.size(); ++c) {
+        if (keys.contains(table.columns[c])) {
+            continue;
+        }
+        const bool filled = std::any_of(table.rows.begin(), table.rows.end(),
+                                        [&](const std::vector<std::string>& row) {
+                                            return !row[c].empty();
+                                        });
+        if (filled) {
+            unknown.push_back(table.columns[c]);
+        }
+    }
+    return unknown;
+}
+
 RowApplication applyRow(const RecordTable& table, std::size_t row, std::u16string_view text) {
     const std::vector<std::string>& cells = table.rows.at(row);
     const std::vector<KeyedValue> values = keyedValues(text);

@@ -39,6 +39,12 @@ struct TableRecord {
 // The record number of row `row`, or nothing when its number cell is not a number.
 [[nodiscard]] std::optional<int> rowNumber(const RecordTable& table, std::size_t row);
 
+// The columns after "number" and "name" that hold a value in some row but name no key of any of
+// `texts` (the texts of the records the rows name), in column order: the table cannot be meant
+// for these records. Linear in the table's cells and the texts' lines.
+[[nodiscard]] std::vector<std::string> unknownColumns(const RecordTable& table,
+                                                      const std::vector<std::u16string>& texts);
+
 // A row applied to its record's text: the new text, with only the values of changed cells replaced
 // on their lines and every other character as it was (`changed` false when no cell differs), or
 // the reason the row cannot apply: a column the record has no line for (unless its cell is empty),

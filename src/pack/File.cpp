@@ -31,6 +31,34 @@ std::optional<File> File::openIfExists(SystemCalls& calls, const std::filesystem
     return File(calls, path, fd, std::move(what));
 }
 
+File File::openAt(const File& folder, const std::string& name, int flags, mode_t mode,
+                  std::string what) {
+    const std::filesystem::path path = folder.path_ / name;
+    const int fd = folder.calls_->openAt(folder.fd_, name.c_str(), flags, mode);
+    if (fd < 0) {
+        throwSystemError(messages::text(messages::kCannotOpenA, {what}), path, errno);
+    }
+    return File(*folder.calls_, path, fd, std::move(what));
+}
+
+void File::makeFolder(const std::string& name, const std::string& what) {
+    if (calls_->mkdirAt(fd_, name.c_str(), 0777) != 0 && errno != EEXIST) {
+        throwSystemError(messages::text(messages::kCannotCreateA, {what}), path_ / name, errno);
+    }
+}
+
+void File::renameInside(const std::string& from, const std::string& to, const std::string& what) {
+    if (calls_->renameAt(fd_, from.c_str(), to.c_str()) != 0) {
+        throwSystemError(messages::text(messages::kCannotRenameA, {what}), path_ / to, errno);
+    }
+}
+
+void File::removeInside(const std::string& name, const std::string& what) {
+    if (calls_->unlinkAt(fd_, name.c_str()) != 0 && errno != ENOENT) {
+        throwSystemError(messages::text(messages::kCannotRemoveA, {what}), path_ / name, errno);
+    }
+}
+
 File::File(SystemCalls& calls, std::filesystem::path path, int fd, std::string what)
     : calls_(&calls), path_(std::move(path)), fd_(fd), what_(std::move(what)) {}
 

@@ -21,6 +21,10 @@ public:
     // Nothing when the file does not exist; a PackError for any other failure.
     static std::optional<File> openIfExists(SystemCalls& calls, const std::filesystem::path& path,
                                             int flags, std::string what);
+    // `name` inside the folder open as `folder` (see SystemCalls::openAt); the message names
+    // the folder's path and the name.
+    static File openAt(const File& folder, const std::string& name, int flags, mode_t mode,
+                       std::string what);
     File(File&& other) noexcept;
     File& operator=(File&& other) noexcept;
     File(const File&) = delete;
@@ -45,6 +49,12 @@ public:
     // be read-only), so that no other reader or writer runs beside a rollback.
     void lockExclusively(std::chrono::milliseconds wait,
                          const std::function<void(const std::string&)>& onWaiting);
+    // On a folder: makes the folder `name` inside it, unless it is there already (then
+    // nothing; whether it is a folder shows when it is opened); renames and removes a name
+    // inside it (removing one that is not there does nothing). Failures name the path.
+    void makeFolder(const std::string& name, const std::string& what);
+    void renameInside(const std::string& from, const std::string& to, const std::string& what);
+    void removeInside(const std::string& name, const std::string& what);
     // Closes now, reporting a failure (a deferred write error shows up here on some systems).
     void close();
 

@@ -65,6 +65,16 @@ public:
         return std::rename(from, to);
     }
     int mkdir(const char* path, mode_t mode) override { return ::mkdir(path, mode); }
+    int openAt(int folder, const char* name, int flags, mode_t mode) override {
+        return retried([&] { return ::openat(folder, name, flags | O_CLOEXEC, mode); });
+    }
+    int mkdirAt(int folder, const char* name, mode_t mode) override {
+        return ::mkdirat(folder, name, mode);
+    }
+    int renameAt(int folder, const char* from, const char* to) override {
+        return ::renameat(folder, from, folder, to);
+    }
+    int unlinkAt(int folder, const char* name) override { return ::unlinkat(folder, name, 0); }
     int getrandom(void* buffer, std::size_t count) override {
         return static_cast<int>(retried([&] { return ::getrandom(buffer, count, 0); }));
     }

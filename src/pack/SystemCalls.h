@@ -29,6 +29,12 @@ public:
     // rename that fails with EEXIST instead of replacing a file already at `to`.
     virtual int renameNoReplace(const char* from, const char* to) = 0;
     virtual int mkdir(const char* path, mode_t mode) = 0;
+    // The same inside the folder open as `folder`: `name` is taken from there, so that nothing
+    // done to the path leading to the folder after it was opened can send the call elsewhere.
+    virtual int openAt(int folder, const char* name, int flags, mode_t mode) = 0;
+    virtual int mkdirAt(int folder, const char* name, mode_t mode) = 0;
+    virtual int renameAt(int folder, const char* from, const char* to) = 0;
+    virtual int unlinkAt(int folder, const char* name) = 0;
     virtual int getrandom(void* buffer, std::size_t count) = 0;
 
     // The operating system itself.

@@ -36,11 +36,18 @@ PlanBuilder::PlanBuilder(pack::Storage& pack) : pack_(pack), lookup_(pack) {}
 
 std::optional<CurrentRecord> PlanBuilder::record(const RecordId& id,
                                                  const std::u16string& nameForReport) {
-    const auto entry = lookup_.find(id.file, id.number);
-    if (!entry) {
+    std::optional<CurrentRecord> found = peek(id);
+    if (!found) {
         report(id, nameForReport, Outcome::Refused,
                messages::text(messages::kNoRecordNumber, {id.file, std::to_string(id.number),
                                                           std::to_string(lookup_.count(id.file))}));
+    }
+    return found;
+}
+
+std::optional<CurrentRecord> PlanBuilder::peek(const RecordId& id) {
+    const auto entry = lookup_.find(id.file, id.number);
+    if (!entry) {
         return std::nullopt;
     }
     return CurrentRecord{

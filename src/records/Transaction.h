@@ -84,6 +84,8 @@ public:
     // The record, or nothing when the inner file has no such record (then reported refused).
     [[nodiscard]] std::optional<CurrentRecord> record(const RecordId& id,
                                                       const std::u16string& nameForReport);
+    // The same without a report: for a look at the records before the plan is made.
+    [[nodiscard]] std::optional<CurrentRecord> peek(const RecordId& id);
     void report(const RecordId& id, const std::u16string& name, Outcome outcome,
                 std::string message = {});
     void report(const CurrentRecord& r, Outcome outcome, std::string message = {});

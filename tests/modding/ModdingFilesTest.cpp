@@ -281,7 +281,7 @@ TEST(Patch, RoundTripKeepsEveryByte) {
 TEST(Patch, MalformedPatchesNameTheLine) {
     const std::string sha = sha256Hex("old");
     const std::string head = "velmo-patch 1\n\nrecord item 1\nname x\nold-sha256 " + sha + "\n";
-    const std::vector<std::pair<std::string, std::string>> bad{
+    std::vector<std::pair<std::string, std::string>> bad{
         {"velmo-patch 2\n", "补丁第 1 行"},
         {head + "| a\n", "补丁第 6 行"},
         {head + "| a\nno prefix\nend\n", "补丁第 7 行"},
@@ -299,6 +299,13 @@ TEST(Patch, MalformedPatchesNameTheLine) {
         {head + "| a\x01\r\rb\nend\n", "补丁第 6 行"},
         {head + "| \xC3\nend\n", "补丁第 6 行"},
     };
+    // Padding counts for the whole patch: 17 blocks of a million zero bytes each pass the
+    // bound at the 17th, before its zeros are made.
+    std::string padded = head + "| a\n\\ zero bytes 1000000\nend\n";
+    for (int block = 2; block <= 17; ++block) {
+        padded += "record item 1\nname x\nold-sha256 " + sha + "\n| a\n\\ zero bytes 1000000\nend\n";
+    }
+    bad.emplace_back(padded, "补丁第 103 行：“\\ zero bytes”的个数太大");
     for (const auto& [patch, where] : bad) {
         const std::string error = errorOf([&] { (void)parsePatch(patch); });
         EXPECT_NE(error.find(where), std::string::npos) << patch << " → " << error;

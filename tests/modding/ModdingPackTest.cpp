@@ -184,6 +184,51 @@ TEST_F(ModdingPack, ExportWritesEveryRecordAndImportingItUnchangedPlansNothing) 
     EXPECT_EQ(count(plan, Outcome::Unchanged), addresses().size());
 }
 
+// Links planted in the export folder, before the export or while it runs, never lead it out:
+// a subfolder's link stops it, a manifest's link is replaced by the manifest.
+TEST_F(ModdingPack, ExportWritesNothingThroughLinksPlantedInItsFolder) {
+    const std::filesystem::path elsewhere = dir / "elsewhere";
+    std::filesystem::create_directories(elsewhere);
+    std::ofstream(elsewhere / "keep.txt") << "mine";
+    {
+        const std::filesystem::path out = dir / "planted-folder";
+        std::filesystem::create_directories(out);
+        std::filesystem::create_directory_symlink(elsewhere, out / "period3");
+        OpenPack pack = open(packPath());
+        try {
+            (void)exportAll(pack, out);
+            ADD_FAILURE() << "exported through a link";
+        } catch (const ModdingError& e) {
+            EXPECT_NE(std::string(e.what()).find((out / "period3").string()), std::string::npos)
+                << e.what();
+        }
+        EXPECT_FALSE(std::filesystem::exists(out / "manifest.txt"));
+    }
+    {
+        // The link appears once the record files are written, as the manifest is begun.
+        const std::filesystem::path out = dir / "planted-manifest";
+        testsupport::InterceptedCalls calls;
+        calls.intercept = [&](const char* call, const char* path, int) {
+            if (std::string(call) == "open" && path != nullptr &&
+                std::string(path) == "manifest.txt.new") {
+                std::filesystem::create_symlink(elsewhere / "keep.txt", out / "manifest.txt");
+            }
+            return 0;
+        };
+        OpenPack pack = open(packPath());
+        EXPECT_EQ(exportAll(pack, out, calls).records, addresses().size());
+        EXPECT_FALSE(std::filesystem::is_symlink(out / "manifest.txt"));
+        EXPECT_EQ(readManifest(testsupport::readWholeFile(out / "manifest.txt")).size(),
+                  addresses().size());
+    }
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(elsewhere)) {
+        left.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(left, std::vector<std::string>{"keep.txt"});
+    EXPECT_EQ(testsupport::readWholeFile(elsewhere / "keep.txt"), "mine");
+}
+
 TEST_F(ModdingPack, EditedExportFilesBecomeExactlyThoseEdits) {
     const std::filesystem::path out = dir / "export";
     {
@@ -431,6 +476,26 @@ TEST_F(ModdingPack, TableOfAnInnerFileAndBack) {
     table.rows[6][0] = "99";
     const Plan bad = planFromTable(pack, "period1", table);
     EXPECT_EQ(count(bad, Outcome::Refused), 3U); // row 3, row 6, and 朱雋 without fitting
+    // Columns no record of these rows has as a key, with values in them: the table is not for
+    // these records, and nothing of it is planned. Empty ones (a key of rows taken out) are fine.
+    for (const std::string column : {"HORSE", "FORCE#2"}) {
+        SCOPED_TRACE(column);
+        RecordTable foreign = tableFromCsv(csv);
+        foreign.columns.push_back(column);
+        for (auto& row : foreign.rows) {
+            row.emplace_back();
+        }
+        EXPECT_TRUE(planFromTable(pack, "period1", foreign).edits.empty());
+        foreign.rows[3].back() = "1";
+        try {
+            (void)planFromTable(pack, "period1", foreign);
+            ADD_FAILURE() << "planned a table with a column of no key";
+        } catch (const ModdingError& e) {
+            EXPECT_NE(std::string(e.what()).find("表格的列 " + column + " 不是 period1"),
+                      std::string::npos)
+                << e.what();
+        }
+    }
 }
 
 TEST_F(ModdingPack, DiffThenApplyReproducesTheModifiedPack) {

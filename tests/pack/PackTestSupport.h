@@ -138,6 +138,19 @@ public:
     int getrandom(void* b, std::size_t n) override {
         return fail("getrandom", nullptr) ? -1 : real().getrandom(b, n);
     }
+    // Seen by the same names as the calls by path; `path` is the name inside the folder.
+    int openAt(int folder, const char* name, int flags, mode_t mode) override {
+        return fail("open", name, flags) ? -1 : real().openAt(folder, name, flags, mode);
+    }
+    int mkdirAt(int folder, const char* name, mode_t mode) override {
+        return fail("mkdir", name) ? -1 : real().mkdirAt(folder, name, mode);
+    }
+    int renameAt(int folder, const char* from, const char* to) override {
+        return fail("rename", from) ? -1 : real().renameAt(folder, from, to);
+    }
+    int unlinkAt(int folder, const char* name) override {
+        return fail("unlink", name) ? -1 : real().unlinkAt(folder, name);
+    }
 
 private:
     bool fail(const char* call, const char* path, int flags = 0) {

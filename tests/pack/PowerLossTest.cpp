@@ -123,6 +123,19 @@ public:
     int getrandom(void* b, std::size_t n) override {
         return dead_ ? failDead() : real().getrandom(b, n);
     }
+    // Calls inside an open folder: a save makes none (they serve export folders).
+    int openAt(int folder, const char* name, int flags, mode_t mode) override {
+        return dead_ ? failDead() : real().openAt(folder, name, flags, mode);
+    }
+    int mkdirAt(int folder, const char* name, mode_t mode) override {
+        return dead_ ? failDead() : real().mkdirAt(folder, name, mode);
+    }
+    int renameAt(int folder, const char* from, const char* to) override {
+        return dead_ ? failDead() : real().renameAt(folder, from, to);
+    }
+    int unlinkAt(int folder, const char* name) override {
+        return dead_ ? failDead() : real().unlinkAt(folder, name);
+    }
 
 private:
     struct Write {
