@@ -77,9 +77,9 @@ std::vector<std::string_view> splitTabs(std::string_view line) {
 // (O_NONBLOCK, which a regular file ignores).
 void writeRecordFile(const pack::File& folder, const std::string& name, std::string_view bytes) {
     try {
-        pack::File file = pack::File::openAt(
-            folder, name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK, 0666,
-            messages::text(messages::kTheExportFile));
+        pack::File file =
+            pack::File::openAt(folder, name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK,
+                               0666, messages::text(messages::kTheExportFile));
         file.writeAll(0, bytes);
         file.close();
     } catch (const pack::PackError& e) {
@@ -105,16 +105,16 @@ public:
             throw ModdingError(e.what());
         }
         try {
-            subfolders_.push_back(pack::File::openAt(
-                root_, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK, 0,
-                messages::text(messages::kTheFolder)));
+            subfolders_.push_back(
+                pack::File::openAt(root_, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK, 0,
+                                   messages::text(messages::kTheFolder)));
         } catch (const pack::PackSystemError& e) {
             if (e.error() == ELOOP || e.error() == ENOTDIR) {
-                throw ModdingError(messages::text(
-                    messages::kExportFolderNotAFolder,
-                    {pack::displayPath(root_.path() / name),
-                     e.error() == ELOOP ? messages::text(messages::kIsALink)
-                                        : std::string(std::strerror(e.error()))}));
+                throw ModdingError(
+                    messages::text(messages::kExportFolderNotAFolder,
+                                   {pack::displayPath(root_.path() / name),
+                                    e.error() == ELOOP ? messages::text(messages::kIsALink)
+                                                       : std::string(std::strerror(e.error()))}));
             }
             throw ModdingError(e.what());
         } catch (const pack::PackError& e) {
@@ -400,14 +400,15 @@ ExportSummary exportAll(pack::Storage& pack, const std::filesystem::path& folder
     const std::string staged = manifestName + ".new";
     try {
         target.root().removeInside(staged, messages::text(messages::kTheManifest));
-        pack::File file = pack::File::openAt(
-            target.root(), staged, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK, 0666,
-            messages::text(messages::kTheManifest));
+        pack::File file = pack::File::openAt(target.root(), staged,
+                                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK,
+                                             0666, messages::text(messages::kTheManifest));
         try {
             file.writeAll(0, writeManifest(manifest));
             file.sync();
             file.close();
-            target.root().renameInside(staged, manifestName, messages::text(messages::kTheManifest));
+            target.root().renameInside(staged, manifestName,
+                                       messages::text(messages::kTheManifest));
         } catch (...) {
             try {
                 target.root().removeInside(staged, messages::text(messages::kTheManifest));

@@ -201,8 +201,8 @@ Plan planFromTable(pack::Storage& pack, const std::string& file, const RecordTab
         constexpr std::size_t kNamed = 5;
         std::string names;
         for (std::size_t c = 0; c < std::min(unknown.size(), kNamed); ++c) {
-            names += (c > 0 ? messages::text(messages::kColumnSeparator) : std::string()) +
-                     unknown[c];
+            names +=
+                (c > 0 ? messages::text(messages::kColumnSeparator) : std::string()) + unknown[c];
         }
         throw ModdingError(messages::text(messages::kTableColumnsNoKey,
                                           {names, std::to_string(unknown.size()), file}));

@@ -130,10 +130,9 @@ std::vector<std::string> unknownColumns(const RecordTable& table,
         if (keys.contains(table.columns[c])) {
             continue;
         }
-        const bool filled = std::any_of(table.rows.begin(), table.rows.end(),
-                                        [&](const std::vector<std::string>& row) {
-                                            return !row[c].empty();
-                                        });
+        const bool filled =
+            std::any_of(table.rows.begin(), table.rows.end(),
+                        [&](const std::vector<std::string>& row) { return !row[c].empty(); });
         if (filled) {
             unknown.push_back(table.columns[c]);
         }

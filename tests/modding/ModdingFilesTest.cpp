@@ -303,7 +303,8 @@ TEST(Patch, MalformedPatchesNameTheLine) {
     // bound at the 17th, before its zeros are made.
     std::string padded = head + "| a\n\\ zero bytes 1000000\nend\n";
     for (int block = 2; block <= 17; ++block) {
-        padded += "record item 1\nname x\nold-sha256 " + sha + "\n| a\n\\ zero bytes 1000000\nend\n";
+        padded +=
+            "record item 1\nname x\nold-sha256 " + sha + "\n| a\n\\ zero bytes 1000000\nend\n";
     }
     bad.emplace_back(padded, "补丁第 103 行：“\\ zero bytes”的个数太大");
     for (const auto& [patch, where] : bad) {

@@ -473,15 +473,15 @@ TEST_F(JournalCases, ReadersShareThePackAndRollBackAlone) {
     {
         OpenPack first = OpenPack::open(packPath(), Access::Read, options);
         OpenPack second = OpenPack::open(packPath(), Access::Read, options);
-        EXPECT_THROW((void)OpenPack::open(packPath(), Access::ReadWrite, options),
-                     PackLockedError);
+        EXPECT_THROW((void)OpenPack::open(packPath(), Access::ReadWrite, options), PackLockedError);
     }
     saveKilledAt(packPath(), SaveStep::PackPartlyWritten);
     ASSERT_TRUE(fs::exists(besideJournal()));
     ASSERT_NE(pack(), before);
     // Another reader would see the pack halfway restored; the rollback waits for it.
     {
-        const testsupport::LockHolder reader(packPath(), testsupport::LockHolder::Kind::SharedFlock);
+        const testsupport::LockHolder reader(packPath(),
+                                             testsupport::LockHolder::Kind::SharedFlock);
         EXPECT_THROW((void)openBy(packPath()), PackLockedError);
     }
     EXPECT_TRUE(fs::exists(besideJournal()));

@@ -198,10 +198,9 @@ public:
             struct flock range {};
             range.l_type = F_WRLCK;
             range.l_whence = SEEK_SET;
-            const bool locked =
-                kind == Kind::Flock         ? ::flock(fd, LOCK_EX) == 0
-                : kind == Kind::SharedFlock ? ::flock(fd, LOCK_SH) == 0
-                                            : ::fcntl(fd, F_SETLK, &range) == 0;
+            const bool locked = kind == Kind::Flock         ? ::flock(fd, LOCK_EX) == 0
+                                : kind == Kind::SharedFlock ? ::flock(fd, LOCK_SH) == 0
+                                                            : ::fcntl(fd, F_SETLK, &range) == 0;
             (void)!::write(ready[1], locked ? "y" : "n", 1);
             ::pause();
             ::_exit(0);
