@@ -234,6 +234,13 @@ public:
         : calls_(*pack.options().calls), folder_(std::move(folder)) {}
 
     void write(const std::string& name, std::string_view bytes) {
+        // A link in the registry's folder is never followed: nothing is written outside it.
+        struct stat st {};
+        if (calls_.lstat((folder_ / name).c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+            throw ModdingError(
+                messages::text(messages::kCannotUpdateRegistry,
+                               {pack::displayPath(folder_ / name), std::strerror(EEXIST)}));
+        }
         records::StagedFile file(folder_ / name, bytes, messages::text(messages::kTheModRegistry),
                                  calls_);
         file.commit();

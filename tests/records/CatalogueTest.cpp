@@ -97,9 +97,9 @@ const std::vector<std::vector<Message>> kTexts{
     {kModConflicts, kConflictItem, kNoValue, kItemSeparator, kPatchLacksOldText,
      kMergedTextNotFitted, kRecordNotPatchText, kMergedKeys, kSetKeys},
     {kTheModRegistry, kModRegistryLine, kModRegistryDisagrees, kCannotUpdateRegistry,
-     kModRegistryNotUpdated, kModNameTaken, kNoSuchMod, kBadModName, kModInstalled,
-     kModUninstalled, kModNotInstalled, kModNotUninstalled, kInPatchFile, kPatchesConflict,
-     kMergeAbout, kPatchesMerged},
+     kModRegistryNotUpdated, kModNameTaken, kNoSuchMod, kBadModName, kModInstalled, kModUninstalled,
+     kModNotInstalled, kModNotUninstalled, kInPatchFile, kPatchesConflict, kMergeAbout,
+     kPatchesMerged},
     {kModsCommand, kModsInstallCommand, kModsListCommand, kModsUninstallCommand, kModsCheckCommand,
      kModsMergeCommand, kModArgument, kModsArgument, kModNameArgument, kModNameOption,
      kPreferModOption, kPreferPatchOption, kMergedOutput},
@@ -118,8 +118,8 @@ const std::vector<std::vector<Message>> kTexts{
     {kRunHelp, kPeriodNumber, kExpectedInnerFile, kExpectedInnerFileNot, kInnerFileOnly,
      kExportArguments, kImportArguments, kImportTableArguments, kNoRecordNumbered, kSeveralNamed,
      kNoneNamedButLike, kNoneNamed, kNamesSeparator, kAndMore},
-    {kStandardInput, kCannotReadInput, kInputTooLarge, kCannotWriteStdout, kReportLost, kWarning, kSavedBut,
-     kNoDirectoryInPack, kBatchNotWritten, kFolderNotEmpty, kSamePack, kRecordsDiffer},
+    {kStandardInput, kCannotReadInput, kInputTooLarge, kCannotWriteStdout, kReportLost, kWarning,
+     kSavedBut, kNoDirectoryInPack, kBatchNotWritten, kFolderNotEmpty, kSamePack, kRecordsDiffer},
 };
 
 TEST_F(Catalogue, EveryTextHasBothLanguagesAndTheSamePlaceholders) {
