@@ -1,8 +1,9 @@
 // Mods on the pack of ModdingBench (2,000 items and 5 × 2,000 generals of about 700 bytes): 10
 // patches of 200 records each, every record touched by two neighbouring patches with different
 // keys, so that most of them merge. `mods check` of the 10 patches against the pack and `mods
-// merge` of them beside reading the patch files and the touched records once; `mods install` of
-// one 200-record patch beside `apply` of the same patch.
+// merge` of them beside reading the patch files and the touched records once (and beside parsing
+// the patches alone, which every command reading them pays); `mods install` of one 200-record
+// patch beside `apply` of the same patch.
 //
 //   build/bench/velmo_bench_mods --benchmark_repetitions=3 --benchmark_min_time=1
 
@@ -128,6 +129,14 @@ void BM_Peer_ReadPatchesAndTouchedRecords(benchmark::State& state) {
     }
 }
 
+// Reading and parsing the 10 patch files alone: what every command that reads them pays.
+void BM_Peer_ParsePatches(benchmark::State& state) {
+    const BenchMods& m = benchMods();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(readPatches(m));
+    }
+}
+
 void BM_ModsCheck10x200(benchmark::State& state) {
     const BenchMods& m = benchMods();
     for (auto _ : state) {
@@ -209,6 +218,7 @@ void BM_ModsInstall200(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Peer_ReadPatchesAndTouchedRecords)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Peer_ParsePatches)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ModsCheck10x200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ModsMerge10x200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ApplyPatch200)->Unit(benchmark::kMillisecond);
