@@ -202,6 +202,53 @@ void printRow(const std::vector<std::string>& fields) {
     std::cout << '\n';
 }
 
+namespace {
+
+// The word a report line starts with.
+const char* outcomeWord(records::Outcome outcome) {
+    using records::Outcome;
+    switch (outcome) {
+    case Outcome::Unchanged:
+        return "unchanged";
+    case Outcome::Planned:
+    case Outcome::WouldSave:
+        return "would-save";
+    case Outcome::Refused:
+        return "refused";
+    case Outcome::Saved:
+        return "saved";
+    case Outcome::NotSaved:
+        return "not-saved";
+    case Outcome::Skipped:
+        return "skipped";
+    }
+    return "";
+}
+
+} // namespace
+
+int printReport(const Context& context, const records::TransactionReport& report) {
+    using records::Outcome;
+    if (context.header) {
+        printRow({"outcome", "file", "number", "name", "message"});
+    }
+    for (const records::RecordReport& r : report.records) {
+        printRow({outcomeWord(r.outcome), r.id.file,
+                  r.id.number < 0 ? std::string("-") : std::to_string(r.id.number),
+                  encoding::toUtf8(r.name), r.message});
+    }
+    std::string summary = "total " + std::to_string(report.records.size()) + ":";
+    for (const Outcome outcome : {Outcome::Saved, Outcome::WouldSave, Outcome::Unchanged,
+                                  Outcome::Refused, Outcome::Skipped, Outcome::NotSaved}) {
+        if (const std::size_t n = report.count(outcome); n > 0) {
+            summary += std::string(" ") + outcomeWord(outcome) + " " + std::to_string(n);
+        }
+    }
+    std::cout << summary << '\n';
+    printWarnings(report.warnings);
+    return report.anyRefused() ? kExitRefused : kExitDone;
+}
+
 void printWarnings(const std::vector<std::string>& warnings) {
     for (const std::string& warning : warnings) {
         tell(messages::text(messages::kWarning, {warning}));

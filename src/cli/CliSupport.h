@@ -92,6 +92,11 @@ void addFitOption(CLI::App& command, std::string& fit);
 // One line of tab-separated fields.
 void printRow(const std::vector<std::string>& fields);
 
+// Reports every record of a transaction on stdout, one line each ("saved", "unchanged",
+// "refused" …, file, number, name, why), then a summary line and the warnings; exit 1 when any
+// record was refused.
+[[nodiscard]] int printReport(const Context& context, const records::TransactionReport& report);
+
 // Warnings of a save that stands.
 void printWarnings(const std::vector<std::string>& warnings);
 
@@ -117,6 +122,7 @@ addCommand(CLI::App& app, Context& context, int (*run)(const Context&, const Arg
 
 void addPackCommands(CLI::App& app, Context& context);
 void addModdingCommands(CLI::App& app, Context& context);
+void addModsCommands(CLI::App& app, Context& context);
 
 // The fitting a command's `--fit KEY[:CHAR]` asks for; nothing when the option is absent.
 [[nodiscard]] inline std::optional<records::FitRequest> fitOf(const std::string& fit) {

@@ -29,26 +29,6 @@ enum class WriteMode {
     SkipRefused, // save what can be saved, leave the refused records
 };
 
-// The word a report line starts with.
-const char* outcomeWord(Outcome outcome) {
-    switch (outcome) {
-    case Outcome::Unchanged:
-        return "unchanged";
-    case Outcome::Planned:
-    case Outcome::WouldSave:
-        return "would-save";
-    case Outcome::Refused:
-        return "refused";
-    case Outcome::Saved:
-        return "saved";
-    case Outcome::NotSaved:
-        return "not-saved";
-    case Outcome::Skipped:
-        return "skipped";
-    }
-    return "";
-}
-
 // Writes the plan as one transaction (or checks it) and reports every record on stdout, one
 // line each ("saved", "unchanged", "refused" …, file, number, name, why), then a summary line.
 // Exit 1 when any record was refused.
@@ -65,24 +45,7 @@ int carryOut(const Context& context, pack::OpenPack& pack, const records::Plan& 
         context.committed = context.committed || report.written;
     }
 
-    if (context.header) {
-        printRow({"outcome", "file", "number", "name", "message"});
-    }
-    for (const records::RecordReport& r : report.records) {
-        printRow({outcomeWord(r.outcome), r.id.file,
-                  r.id.number < 0 ? std::string("-") : std::to_string(r.id.number),
-                  encoding::toUtf8(r.name), r.message});
-    }
-    std::string summary = "total " + std::to_string(report.records.size()) + ":";
-    for (const Outcome outcome : {Outcome::Saved, Outcome::WouldSave, Outcome::Unchanged,
-                                  Outcome::Refused, Outcome::Skipped, Outcome::NotSaved}) {
-        if (const std::size_t n = report.count(outcome); n > 0) {
-            summary += std::string(" ") + outcomeWord(outcome) + " " + std::to_string(n);
-        }
-    }
-    std::cout << summary << '\n';
-    printWarnings(report.warnings);
-    return report.anyRefused() ? kExitRefused : kExitDone;
+    return printReport(context, report);
 }
 
 // A dry run only reads: the pack is opened with a shared lock, so a pack the user may only read

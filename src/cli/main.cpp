@@ -92,6 +92,7 @@ int parseAndRun(int argc, char** argv) {
 
     addPackCommands(app, context);
     addModdingCommands(app, context);
+    addModsCommands(app, context);
     for (CLI::App* command : app.get_subcommands({})) {
         command->fallthrough();
         // Its help flag was made before it took the program's option group.

@@ -103,6 +103,9 @@ inline constexpr Message kPatchEndAfterNoBreak{"“\\ no line break”之后应�
                                                "“\\ no line break” must be followed by “end”"};
 inline constexpr Message kPatchNoBreakFirst{"“\\ no line break”之前没有文本行",
                                             "no text line comes before “\\ no line break”"};
+inline constexpr Message kPatchOldTextSha256{
+    "“- ”各行的原文本与 old-sha256 不符",
+    "the old text of the “- ” lines does not match old-sha256"};
 inline constexpr Message kPatchTextLine{"记录文本的每一行都应以“| ”开头",
                                         "every line of the record text must start with “| ”"};
 inline constexpr Message kPatchNulInText{

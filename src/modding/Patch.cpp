@@ -24,6 +24,7 @@ constexpr std::string_view kRecord = "record ";
 constexpr std::string_view kName = "name ";
 constexpr std::string_view kOldSha = "old-sha256 ";
 constexpr std::string_view kTextLine = "| ";
+constexpr std::string_view kOldTextLine = "- ";
 constexpr std::string_view kNoBreak = "\\ no line break";
 constexpr std::string_view kZeroBytes = "\\ zero bytes ";
 // The most zero bytes of padding a patch may carry after its records' texts, all together: only
@@ -47,7 +48,83 @@ std::string_view field(NumberedLines& lines, std::string_view key) {
     return line;
 }
 
-PatchRecord block(NumberedLines& lines, std::string_view recordLine, int& paddingLeft) {
+// One text of a block as its lines give it: "| " (or "- ") lines, then perhaps "\\ no line
+// break", then perhaps "\\ zero bytes N".
+class BlockText {
+public:
+    // `paddingLeft`: the zero bytes the rest of the patch may still carry.
+    explicit BlockText(int& paddingLeft) : paddingLeft_(paddingLeft) {}
+
+    // Takes `line` when it belongs to this text; a ModdingError for a line that belongs to no
+    // text once this one is closed.
+    [[nodiscard]] bool take(NumberedLines& lines, std::string_view line, std::string_view prefix) {
+        const bool textLine =
+            line.starts_with(prefix) || line == prefix.substr(0, prefix.size() - 1);
+        if (line.starts_with(kZeroBytes)) {
+            if (zeros_) {
+                throw lines.error(messages::kPatchEndAfterZeros);
+            }
+            zeros_ = records::parseRecordNumber(line.substr(kZeroBytes.size()));
+            if (!zeros_ || *zeros_ == 0) {
+                throw lines.error(messages::kPatchZeroCount);
+            }
+            // Padding is what closes an inner file's last record: a few bytes, never more than
+            // the record itself; a count beyond any record is refused before anything is
+            // allocated for it.
+            if (*zeros_ > paddingLeft_) {
+                throw lines.error(messages::text(messages::kPatchTooManyZeros,
+                                                 {std::to_string(kLargestPadding)}));
+            }
+            paddingLeft_ -= *zeros_;
+            return true;
+        }
+        if (line == kNoBreak) {
+            if (zeros_) {
+                throw lines.error(messages::kPatchEndAfterZeros);
+            }
+            if (noBreak_) {
+                throw lines.error(messages::kPatchEndAfterNoBreak);
+            }
+            if (text_.empty()) {
+                throw lines.error(messages::kPatchNoBreakFirst);
+            }
+            text_.resize(text_.size() - 2);
+            noBreak_ = true;
+            return true;
+        }
+        if (!textLine) {
+            return false;
+        }
+        if (zeros_) {
+            throw lines.error(messages::kPatchEndAfterZeros);
+        }
+        if (noBreak_) {
+            throw lines.error(messages::kPatchEndAfterNoBreak);
+        }
+        // "|" alone: an empty line whose trailing space an editor took away.
+        text_ += line.substr(std::min(line.size(), prefix.size()));
+        text_ += "\r\n";
+        taken_ = true;
+        return true;
+    }
+    [[nodiscard]] bool empty() const { return !taken_ && !zeros_ && !noBreak_; }
+    [[nodiscard]] bool hasLines() const { return taken_; }
+    [[nodiscard]] std::u16string text() const {
+        std::string text = text_;
+        text.append(static_cast<std::size_t>(zeros_.value_or(0)), '\0');
+        return encoding::fromUtf8(text);
+    }
+
+private:
+    int& paddingLeft_;
+    std::string text_;
+    bool taken_ = false;
+    bool noBreak_ = false;
+    std::optional<int> zeros_;
+};
+
+PatchRecord block(NumberedLines& lines, std::string_view recordLine, int version,
+                  int& paddingLeft) {
     PatchRecord record;
     const std::size_t space = recordLine.find(' ');
     const std::string_view numberText =
@@ -63,9 +140,9 @@ PatchRecord block(NumberedLines& lines, std::string_view recordLine, int& paddin
     if (!isSha256Hex(record.oldSha256)) {
         throw lines.error(messages::kPatchOldSha256);
     }
-    std::string text;
-    bool noBreak = false;
-    std::optional<int> zeros;
+    BlockText oldText(paddingLeft);
+    BlockText newText(paddingLeft);
+    bool inNew = version < 2;
     for (;;) {
         if (lines.atEnd()) {
             throw lines.error(messages::kPatchNoEnd);
@@ -74,41 +151,51 @@ PatchRecord block(NumberedLines& lines, std::string_view recordLine, int& paddin
         if (line == kEnd) {
             break;
         }
-        if (zeros) {
-            throw lines.error(messages::kPatchEndAfterZeros);
+        // A mark line belongs to the old text only after an old text line.
+        const bool oldLine = oldText.hasLines() || line.starts_with(kOldTextLine) || line == "-";
+        if (!inNew && oldLine && oldText.take(lines, line, kOldTextLine)) {
+            continue;
         }
-        if (line.starts_with(kZeroBytes)) {
-            zeros = records::parseRecordNumber(line.substr(kZeroBytes.size()));
-            if (!zeros || *zeros == 0) {
-                throw lines.error(messages::kPatchZeroCount);
-            }
-            // Padding is what closes an inner file's last record: a few bytes, never more than
-            // the record itself; a count beyond any record is refused before anything is
-            // allocated for it.
-            if (*zeros > paddingLeft) {
-                throw lines.error(messages::text(messages::kPatchTooManyZeros,
-                                                 {std::to_string(kLargestPadding)}));
-            }
-            paddingLeft -= *zeros;
-        } else if (noBreak) {
-            throw lines.error(messages::kPatchEndAfterNoBreak);
-        } else if (line == kNoBreak) {
-            if (text.empty()) {
-                throw lines.error(messages::kPatchNoBreakFirst);
-            }
-            text.resize(text.size() - 2);
-            noBreak = true;
-        } else if (line.starts_with(kTextLine) || line == "|") {
-            // "|" alone: an empty line whose trailing space an editor took away.
-            text += line.substr(std::min(line.size(), kTextLine.size()));
-            text += "\r\n";
-        } else {
+        inNew = true; // past the old text
+        if (!newText.take(lines, line, kTextLine)) {
             throw lines.error(messages::kPatchTextLine);
         }
     }
-    text.append(static_cast<std::size_t>(zeros.value_or(0)), '\0');
-    record.newText = encoding::fromUtf8(text);
+    record.newText = newText.text();
+    if (!oldText.empty()) {
+        record.oldText = oldText.text();
+        const encoding::Encoded old = encoding::encode(encoding::CodePage::Big5, *record.oldText);
+        if (!old.complete() || sha256Hex(old.bytes) != record.oldSha256) {
+            throw lines.error(messages::kPatchOldTextSha256);
+        }
+    }
     return record;
+}
+
+// The lines of one text of a block: "| " (or "- ") lines and the marks after them.
+void writeText(std::string& out, std::u16string_view text, std::string_view prefix,
+               const PatchRecord& r) {
+    // Zero bytes can only end a record (the zero padding of an inner file's last record).
+    const std::size_t firstZero = std::min(text.find(u'\0'), text.size());
+    if (text.find_first_not_of(u'\0', firstZero) != std::u16string::npos) {
+        throw ModdingError(
+            messages::text(messages::kPatchNulInText, {r.file, std::to_string(r.number)}));
+    }
+    const std::string utf8 = encoding::toUtf8(text.substr(0, firstZero));
+    std::size_t begin = 0;
+    while (begin < utf8.size()) {
+        const std::size_t br = utf8.find("\r\n", begin);
+        const std::size_t end = br == std::string::npos ? utf8.size() : br;
+        out += std::string(prefix) + utf8.substr(begin, end - begin) + "\n";
+        if (br == std::string::npos) {
+            out += std::string(kNoBreak) + "\n";
+            break;
+        }
+        begin = br + 2;
+    }
+    if (firstZero < text.size()) {
+        out += std::string(kZeroBytes) + std::to_string(text.size() - firstZero) + "\n";
+    }
 }
 
 // Half-open ranges of pack offsets, sorted and merged by settle().
@@ -319,34 +406,30 @@ std::vector<std::size_t> recordsToCompare(const pack::RecordIndex& index,
 
 } // namespace
 
+std::optional<std::u16string> patchText(std::string_view recordBytes) {
+    const std::size_t firstZero = std::min(recordBytes.find('\0'), recordBytes.size());
+    const std::string_view text = recordBytes.substr(0, firstZero);
+    if (recordBytes.find_first_not_of('\0', firstZero) != std::string_view::npos ||
+        !encoding::isTextAsShown(text)) {
+        return std::nullopt;
+    }
+    std::optional<std::u16string> decoded = encoding::decodeExactly(encoding::CodePage::Big5, text);
+    if (decoded) {
+        decoded->append(recordBytes.size() - firstZero, u'\0');
+    }
+    return decoded;
+}
+
 std::string writePatch(const std::vector<PatchRecord>& records) {
     std::string out = std::string(kPatchHeader) + "\n";
     for (const PatchRecord& r : records) {
         out += "\n" + std::string(kRecord) + r.file + " " + std::to_string(r.number) + "\n";
         out += std::string(kName) + encoding::toUtf8(r.name) + "\n";
         out += std::string(kOldSha) + r.oldSha256 + "\n";
-        // Zero bytes can only end a record (the zero padding of an inner file's last record).
-        const std::size_t firstZero = std::min(r.newText.find(u'\0'), r.newText.size());
-        if (r.newText.find_first_not_of(u'\0', firstZero) != std::u16string::npos) {
-            throw ModdingError(
-                messages::text(messages::kPatchNulInText, {r.file, std::to_string(r.number)}));
+        if (r.oldText) {
+            writeText(out, *r.oldText, kOldTextLine, r);
         }
-        const std::string text =
-            encoding::toUtf8(std::u16string_view(r.newText).substr(0, firstZero));
-        std::size_t begin = 0;
-        while (begin < text.size()) {
-            const std::size_t br = text.find("\r\n", begin);
-            const std::size_t end = br == std::string::npos ? text.size() : br;
-            out += std::string(kTextLine) + text.substr(begin, end - begin) + "\n";
-            if (br == std::string::npos) {
-                out += std::string(kNoBreak) + "\n";
-                break;
-            }
-            begin = br + 2;
-        }
-        if (firstZero < r.newText.size()) {
-            out += std::string(kZeroBytes) + std::to_string(r.newText.size() - firstZero) + "\n";
-        }
+        writeText(out, r.newText, kTextLine, r);
         out += std::string(kEnd) + "\n";
     }
     return out;
@@ -357,9 +440,11 @@ std::vector<PatchRecord> parsePatch(std::string_view text) {
         text.remove_prefix(3);
     }
     NumberedLines lines(text, messages::kPatchLine);
-    if (lines.atEnd() || lines.next() != kPatchHeader) {
+    const std::string_view header = lines.atEnd() ? std::string_view{} : lines.next();
+    if (header != kPatchHeader && header != kPatchHeaderVersion1) {
         throw lines.error(messages::text(messages::kNotAPatch, {std::string(kPatchHeader)}));
     }
+    const int version = header == kPatchHeader ? 2 : 1;
     std::vector<PatchRecord> records;
     int paddingLeft = kLargestPadding;
     while (!lines.atEnd()) {
@@ -370,7 +455,7 @@ std::vector<PatchRecord> parsePatch(std::string_view text) {
         if (!line.starts_with(kRecord)) {
             throw lines.error(messages::kPatchBlockExpected);
         }
-        records.push_back(block(lines, line.substr(kRecord.size()), paddingLeft));
+        records.push_back(block(lines, line.substr(kRecord.size()), version, paddingLeft));
     }
     return records;
 }
@@ -416,21 +501,14 @@ std::vector<PatchRecord> diffPacks(pack::Storage& original, pack::Storage& modif
             pack::MemoryStorage oldView(std::string(oldRecord), place.offset);
             const std::u16string name = records::recordNameAt(oldView, file, place.offset);
             // Text, then perhaps the zero bytes that pad an inner file's last record.
-            const std::size_t firstZero = std::min(newRecord.find('\0'), newRecord.size());
-            const std::string_view text = newRecord.substr(0, firstZero);
-            std::optional<std::u16string> newText;
-            if (newRecord.find_first_not_of('\0', firstZero) == std::string_view::npos &&
-                encoding::isTextAsShown(text)) {
-                newText = encoding::decodeExactly(encoding::CodePage::Big5, text);
-            }
+            std::optional<std::u16string> newText = patchText(newRecord);
             if (!newText) {
                 throw ModdingError(
                     messages::text(messages::kPatchCannotCarry,
                                    {file.id, std::to_string(n), encoding::toUtf8(name)}));
             }
-            newText->append(newRecord.size() - firstZero, u'\0');
-            records.push_back(
-                {file.id, static_cast<int>(n), name, sha256Hex(oldRecord), std::move(*newText)});
+            records.push_back({file.id, static_cast<int>(n), name, sha256Hex(oldRecord),
+                               std::move(*newText), patchText(oldRecord)});
         }
     }
     return records;

@@ -2,6 +2,7 @@
 
 #include "Storage.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,26 +10,36 @@
 namespace velmo::modding {
 
 // A shareable patch (.vpatch): UTF-8 text, LF line ends (CR LF read too), made to read well in a
-// diff viewer and to be merged by hand. A header line, then one block per record:
+// diff viewer and to be merged by hand. A header line, then one block per record. Version 2
+// (what diffPacks' callers write) carries the record's old text too:
 //
-//   velmo-patch 1
+//   velmo-patch 2
 //
 //   record item 7
 //   name 青龍偃月刀
 //   old-sha256 3f5a…(64 hex digits of the record's bytes before the change)
+//   - [ITEM]
+//   - SEQUENCE=8
+//   - NAME=青龍刀
+//   - REMARK=--------
 //   | [ITEM]
 //   | SEQUENCE=8
 //   | NAME=青龍偃月刀
 //   | REMARK=------
 //   end
 //
-// Every "| " line is one line of the new record text followed by its CR LF; the line "\ no line
-// break" right after the last text line says that the record's last line has none, and a last
-// line "\ zero bytes N" before "end" that N zero bytes follow the text (the padding at the end
-// of an inner file's last record). A text line is
-// always prefixed, so nothing in a record can pass for a block line. Blank lines may stand between
-// blocks; the name is for people (the inner file and number count).
-inline constexpr std::string_view kPatchHeader = "velmo-patch 1";
+// Every "- " line is one line of the old record text, every "| " line one of the new, each
+// followed by its CR LF; the line "\ no line break" right after a text's last line says that
+// its last line has none, and a line "\ zero bytes N" after that text that N zero bytes follow
+// it (the padding at the end of an inner file's last record). A text line is always prefixed,
+// so nothing in a record can pass for a block line. Blank lines may stand between blocks; the
+// name is for people (the inner file and number count). The old text must have the SHA-256 of
+// old-sha256 in BIG5; a block may lack it (a record whose old bytes are no text).
+//
+// Version 1 is the same without the "- " lines: it applies to a record that holds the old bytes
+// exactly, but cannot be merged into a record that has changed since.
+inline constexpr std::string_view kPatchHeader = "velmo-patch 2";
+inline constexpr std::string_view kPatchHeaderVersion1 = "velmo-patch 1";
 
 struct PatchRecord {
     std::string file; // "item", "period1" … "period5"
@@ -36,19 +47,27 @@ struct PatchRecord {
     std::u16string name;
     std::string oldSha256;  // of the record's bytes in the original pack
     std::u16string newText; // CR LF lines (then perhaps U+0000s): the new bytes once in BIG5
+    std::optional<std::u16string> oldText = {}; // the same for the old bytes; none in version 1
     friend bool operator==(const PatchRecord&, const PatchRecord&) = default;
 };
 
-// A ModdingError when a record's text holds U+0000 anywhere but at its end.
+// The record's bytes as a patch carries them: the text decoded exactly from BIG5, then the zero
+// bytes that pad it; nothing for bytes that are not that (a zero byte within the text, a lone CR
+// or LF, bytes that are not valid BIG5).
+[[nodiscard]] std::optional<std::u16string> patchText(std::string_view recordBytes);
+
+// Version 2. A ModdingError when a record's text holds U+0000 anywhere but at its end.
 [[nodiscard]] std::string writePatch(const std::vector<PatchRecord>& records);
-// A ModdingError naming the line of the patch for anything that is not part of a patch.
+// Either version. A ModdingError naming the line of the patch for anything that is not part of a
+// patch.
 [[nodiscard]] std::vector<PatchRecord> parsePatch(std::string_view text);
 
 // The records whose bytes differ between the two packs, in pack order, addressed by the original's
 // indexes (an in-place edit never moves a record). Reads each record of both packs once, holding
 // one record of each at a time. A ModdingError when the packs' directories differ, or when a
 // changed record's new bytes are not text that a patch can carry exactly (a zero byte before the
-// end padding, a lone CR or LF, bytes that are not valid BIG5).
+// end padding, a lone CR or LF, bytes that are not valid BIG5). Old bytes that are not such text
+// leave the block without its old text.
 [[nodiscard]] std::vector<PatchRecord> diffPacks(pack::Storage& original, pack::Storage& modified);
 
 } // namespace velmo::modding

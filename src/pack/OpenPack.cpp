@@ -233,14 +233,23 @@ File& OpenPack::writer() {
 }
 
 std::filesystem::path OpenPack::journalBesidePack() const {
-    std::filesystem::path p = canonical_;
-    p += kJournalSuffix;
-    return p;
+    return besidePack(kJournalSuffix);
 }
 
 std::filesystem::path OpenPack::journalInStateDirectory() const {
-    return options_.stateDirectory / "journals" /
-           (hex(device_) + "-" + hex(inode_) + kJournalSuffix);
+    return inStateDirectory("journals", kJournalSuffix);
+}
+
+std::filesystem::path OpenPack::besidePack(std::string_view suffix) const {
+    std::filesystem::path p = canonical_;
+    p += std::string(suffix);
+    return p;
+}
+
+std::filesystem::path OpenPack::inStateDirectory(std::string_view folder,
+                                                 std::string_view suffix) const {
+    return options_.stateDirectory / std::string(folder) /
+           (hex(device_) + "-" + hex(inode_) + std::string(suffix));
 }
 
 std::string OpenPack::name() const {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace velmo::pack {
@@ -77,6 +78,12 @@ public:
     // beside its canonical path, or in the state folder under its device and inode.
     [[nodiscard]] std::filesystem::path journalBesidePack() const;
     [[nodiscard]] std::filesystem::path journalInStateDirectory() const;
+    // The same two places for another file that belongs with the pack (its installed mods):
+    // its canonical path followed by `suffix`, or `folder` in the state folder, then the pack's
+    // device and inode followed by `suffix`.
+    [[nodiscard]] std::filesystem::path besidePack(std::string_view suffix) const;
+    [[nodiscard]] std::filesystem::path inStateDirectory(std::string_view folder,
+                                                         std::string_view suffix) const;
 
     // Ends the operation, reporting a failure to close.
     void close();

@@ -305,7 +305,7 @@ TEST_F(ModdingCli, DiffThenApplyReproducesTheModifiedPack) {
 
     const CliRun diff = runCli("diff " + quoted(pack()) + " " + quoted(modified));
     ASSERT_EQ(diff.exitCode, 0) << diff.all();
-    EXPECT_EQ(diff.out.rfind("velmo-patch 1\n", 0), 0u);
+    EXPECT_EQ(diff.out.rfind("velmo-patch 2\n", 0), 0u);
     EXPECT_NE(diff.out.find("record period3 0\nname 劉備\n"), std::string::npos) << diff.out;
     ASSERT_EQ(runCli("diff " + quoted(pack()) + " " + quoted(modified) + " -o " +
                      quoted(dir / "mod.vpatch"))
@@ -678,7 +678,7 @@ TEST_F(ModdingCli, DiffOfAPackWithItselfIsEmpty) {
         SCOPED_TRACE(other.string());
         const CliRun r = runCli("--wait 0 diff " + quoted(pack()) + " " + quoted(other));
         EXPECT_EQ(r.exitCode, 0) << r.all();
-        EXPECT_EQ(r.out, "velmo-patch 1\n");
+        EXPECT_EQ(r.out, "velmo-patch 2\n");
         EXPECT_NE(r.err.find("同一个文件"), std::string::npos) << r.err;
     }
 }

@@ -335,7 +335,9 @@ const Case kCases[] = {
          ASSERT_TRUE(w.session.openPack(w.pak("one.pak")));
          w.session.choosePeriod(2);
          {
-             pack::OpenPack other = pack::OpenPack::open(w.dir / "one.pak", pack::Access::Read);
+             // A save elsewhere holds the pack (readers would share it).
+             pack::OpenPack other =
+                 pack::OpenPack::open(w.dir / "one.pak", pack::Access::ReadWrite);
              EXPECT_THROW(w.session.choosePeriod(4), pack::PackLockedError);
          }
          EXPECT_EQ(w.session.period(), 2);

@@ -1,6 +1,7 @@
 // The modding workflow's files on their own: export file names, the manifest, CSV tables and
 // patches, each read back exactly as written and refused with the line when malformed.
 #include "Catalogue.h"
+#include "CodePage.h"
 #include "Csv.h"
 #include "ExportFolder.h"
 #include "ModdingError.h"
@@ -252,7 +253,7 @@ TEST(Patch, RoundTripKeepsEveryByte) {
     };
     const std::string patch = writePatch(records);
     EXPECT_EQ(parsePatch(patch), records);
-    EXPECT_TRUE(patch.starts_with("velmo-patch 1\n\nrecord item 7\nname 青龍偃月刀\nold-sha256 " +
+    EXPECT_TRUE(patch.starts_with("velmo-patch 2\n\nrecord item 7\nname 青龍偃月刀\nold-sha256 " +
                                   sha + "\n| [ITEM]\n| NAME=青龍偃月刀\n| REMARK=--\nend\n"));
     EXPECT_NE(patch.find("| BIO=no line break at the end\n\\ no line break\nend\n"),
               std::string::npos);
@@ -278,11 +279,47 @@ TEST(Patch, RoundTripKeepsEveryByte) {
     EXPECT_EQ(parsePatch(stripped), records);
 }
 
+// Version 2 carries the old text; version 1, still read, lacks it.
+TEST(Patch, VersionTwoCarriesTheOldTextAndVersionOneIsStillRead) {
+    const std::u16string oldText = u"[ITEM]\r\nNAME=青龍刀\r\nREMARK=----";
+    const std::string sha =
+        sha256Hex(velmo::encoding::encode(velmo::encoding::CodePage::Big5, oldText).bytes);
+    const std::vector<PatchRecord> records{
+        {"item", 7, u"青龍刀", sha, u"[ITEM]\r\nNAME=青龍偃月刀\r\nREMARK=--", oldText},
+        {"item", 8, u"x", sha, std::u16string(u"A=1\r\n\0\0", 7), oldText},
+    };
+    const std::string patch = writePatch(records);
+    EXPECT_NE(patch.find("old-sha256 " + sha +
+                         "\n- [ITEM]\n- NAME=青龍刀\n- REMARK=----\n\\ no line break\n| [ITEM]\n"
+                         "| NAME=青龍偃月刀\n| REMARK=--\n\\ no line break\nend\n"),
+              std::string::npos)
+        << patch;
+    EXPECT_EQ(parsePatch(patch), records);
+
+    const std::string version1 =
+        "velmo-patch 1\n\nrecord item 7\nname x\nold-sha256 " + sha + "\n| [ITEM]\n| NAME=y\nend\n";
+    const std::vector<PatchRecord> read = parsePatch(version1);
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_FALSE(read[0].oldText.has_value());
+    EXPECT_TRUE(read[0].newText == u"[ITEM]\r\nNAME=y\r\n");
+    // Old lines are no part of version 1; an old text must match its SHA-256.
+    EXPECT_NE(errorOf([&] {
+                  (void)parsePatch("velmo-patch 1\n\nrecord item 7\nname x\nold-sha256 " + sha +
+                                   "\n- [ITEM]\n| [ITEM]\nend\n");
+              }).find("补丁第 6 行"),
+              std::string::npos);
+    EXPECT_NE(errorOf([&] {
+                  (void)parsePatch("velmo-patch 2\n\nrecord item 7\nname x\nold-sha256 " + sha +
+                                   "\n- [ITEM]\n| [ITEM]\nend\n");
+              }).find("old-sha256"),
+              std::string::npos);
+}
+
 TEST(Patch, MalformedPatchesNameTheLine) {
     const std::string sha = sha256Hex("old");
     const std::string head = "velmo-patch 1\n\nrecord item 1\nname x\nold-sha256 " + sha + "\n";
     std::vector<std::pair<std::string, std::string>> bad{
-        {"velmo-patch 2\n", "补丁第 1 行"},
+        {"velmo-patch 3\n", "补丁第 1 行"},
         {head + "| a\n", "补丁第 6 行"},
         {head + "| a\nno prefix\nend\n", "补丁第 7 行"},
         {head + "| a\n\\ no line break\n| b\nend\n", "补丁第 8 行"},
@@ -323,9 +360,9 @@ TEST(ModdingTexts, SpeakTheChosenLanguage) {
         const char* english;
     };
     const Row rows[] = {
-        {"not a patch", [] { return errorOf([] { (void)parsePatch("velmo-patch 2\n"); }); },
-         "补丁第 1 行：不是补丁文件（第一行应为“velmo-patch 1”）",
-         "Line 1 of the patch: this is no patch file (the first line must be “velmo-patch 1”)"},
+        {"not a patch", [] { return errorOf([] { (void)parsePatch("velmo-patch 3\n"); }); },
+         "补丁第 1 行：不是补丁文件（第一行应为“velmo-patch 2”）",
+         "Line 1 of the patch: this is no patch file (the first line must be “velmo-patch 2”)"},
         {"an unclosed quote",
          [] { return errorOf([] { (void)readCsv("a,b\n\"open\nstill open"); }); },
          "表格第 2 行：引号括起的单元格没有结束的引号",

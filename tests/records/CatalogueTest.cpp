@@ -3,6 +3,7 @@
 #include "CliMessages.h"
 #include "Fitting.h"
 #include "ModdingMessages.h"
+#include "ModsMessages.h"
 #include "PackMessages.h"
 #include "RecordMessages.h"
 #include "TextForms.h"
@@ -88,10 +89,20 @@ const std::vector<std::vector<Message>> kTexts{
     {kNotAPatch, kPatchBlockExpected, kPatchEndsInBlock, kPatchLineExpected, kPatchRecordLine,
      kPatchOldSha256, kPatchNoEnd, kPatchEndAfterZeros, kPatchZeroCount, kPatchTooManyZeros,
      kPatchEndAfterNoBreak, kPatchNoBreakFirst, kPatchTextLine, kPatchNulInText, kPacksDiffer,
-     kTheOriginalPack, kNoWritesWhileComparing, kPatchCannotCarry},
+     kTheOriginalPack, kNoWritesWhileComparing, kPatchCannotCarry, kPatchOldTextSha256},
     {kNoRecordNumber, kUnstableRecordBytes, kFittingRefused, kNamedMoreThanOnce, kNoFileForRecord,
      kSeveralFiles, kFileAsExported, kChangedSinceExport, kNotExpectedSha256, kAlreadyPatched,
      kNotWhatPatchExpects, kRecordHoldsFile, kNotInManifest, kLinkInExport, kCannotListFolder},
+    // ModsMessages.h
+    {kModConflicts, kConflictItem, kNoValue, kItemSeparator, kPatchLacksOldText,
+     kMergedTextNotFitted, kRecordNotPatchText, kMergedKeys, kSetKeys},
+    {kTheModRegistry, kModRegistryLine, kModRegistryDisagrees, kCannotUpdateRegistry,
+     kModRegistryNotUpdated, kModNameTaken, kNoSuchMod, kBadModName, kModInstalled, kModUninstalled,
+     kModNotInstalled, kModNotUninstalled, kInPatchFile, kPatchesConflict, kMergeAbout,
+     kPatchesMerged},
+    {kModsCommand, kModsInstallCommand, kModsListCommand, kModsUninstallCommand, kModsCheckCommand,
+     kModsMergeCommand, kModArgument, kModsArgument, kModNameArgument, kModNameOption,
+     kPreferModOption, kPreferPatchOption, kMergedOutput},
     // CliMessages.h
     {kCliDescription, kCliFooter, kHelpFlag, kVersionFlag, kWaitOption, kWaitRange, kHeaderFlag,
      kHelpUsage, kHelpOptionsBadge, kHelpCommandBadge, kHelpPositionals, kHelpOptions,
@@ -107,8 +118,8 @@ const std::vector<std::vector<Message>> kTexts{
     {kRunHelp, kPeriodNumber, kExpectedInnerFile, kExpectedInnerFileNot, kInnerFileOnly,
      kExportArguments, kImportArguments, kImportTableArguments, kNoRecordNumbered, kSeveralNamed,
      kNoneNamedButLike, kNoneNamed, kNamesSeparator, kAndMore},
-    {kStandardInput, kCannotReadInput, kInputTooLarge, kCannotWriteStdout, kReportLost, kWarning, kSavedBut,
-     kNoDirectoryInPack, kBatchNotWritten, kFolderNotEmpty, kSamePack, kRecordsDiffer},
+    {kStandardInput, kCannotReadInput, kInputTooLarge, kCannotWriteStdout, kReportLost, kWarning,
+     kSavedBut, kNoDirectoryInPack, kBatchNotWritten, kFolderNotEmpty, kSamePack, kRecordsDiffer},
 };
 
 TEST_F(Catalogue, EveryTextHasBothLanguagesAndTheSamePlaceholders) {

@@ -312,7 +312,7 @@ private slots:
         action(*form, "Nexportpatch")->trigger();
         QCOMPARE(prompts.lastSaveFilter, QStringLiteral("Velmo补丁 (*.vpatch)"));
         const std::string patch = testsupport::readWholeFile(*dir / "mod.vpatch");
-        QVERIFY(patch.rfind("velmo-patch 1\n", 0) == 0);
+        QVERIFY(patch.rfind("velmo-patch 2\n", 0) == 0);
         QVERIFY(patch.find("record item 1") != std::string::npos);
         QVERIFY(patch.find(QCryptographicHash::hash(QByteArray::fromStdString(item1),
                                                     QCryptographicHash::Sha256)

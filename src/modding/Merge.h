@@ -1,0 +1,69 @@
+#pragma once
+
+#include "Transaction.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velmo::modding {
+
+// The key-level three-way merge every mods command uses: a change from `base` to `changed` made on
+// a record that now holds `current`. Texts are record texts as the pack layer gives them (UTF-16,
+// CR LF line breaks, perhaps zero padding at the end).
+//
+// A text is its lines (split at CR LF). A line "KEY=value" (KEY not empty) is known by KEY, the
+// first line of a key that repeats; every other line, the record's header and a repeated key's
+// later lines among them, by its position among those other lines. The change sets each item
+// whose value differs between `base` and `changed`:
+// - an item `current` holds as `base` had it takes the changed value (or is added or removed);
+// - an item `current` already holds as `changed` has it stays;
+// - any other is a conflict, told with the three values.
+// A key the base lacked is added after the line that comes before it in `changed`.
+//
+// Fill: two values of a key that differ only in the length of the run of one repeated space or
+// punctuation character that ends them ("REMARK=----" and "REMARK=--") are the same value. A
+// change of fill alone is no change; the merged text is then fitted to the record's length
+// again, on the key `fit` names, or else on the key whose fill the change itself altered.
+
+// One item on which the change and the record disagree. A missing value: the text lacks it.
+struct MergeConflict {
+    std::u16string item; // the key, or "#N" for the N-th (from 1) line that holds no key
+    std::optional<std::u16string> base;
+    std::optional<std::u16string> current;
+    std::optional<std::u16string> changed;
+    friend bool operator==(const MergeConflict&, const MergeConflict&) = default;
+};
+
+// Who wins a conflict: nobody (the merge is refused), the change, or the record as it is.
+enum class MergePreference { None, Change, Current };
+
+enum class MergeKind {
+    Clean,    // the record held the base text (or already the changed text): no merging needed
+    Merged,   // the change was set on a record that had other changes
+    Conflict, // refused: see `conflicts`
+};
+
+struct MergeResult {
+    MergeKind kind = MergeKind::Clean;
+    std::u16string text;                  // the merged text, fitted (empty when refused)
+    std::vector<MergeConflict> conflicts; // the conflicts, also those a preference settled
+    std::vector<std::u16string> itemsSet; // the items whose value the change set, in text order
+    std::string fitRefusal; // UTF-8: the merged text could not be fitted (then refused too)
+    [[nodiscard]] bool refused() const {
+        return kind == MergeKind::Conflict || !fitRefusal.empty();
+    }
+};
+
+// Merges the change into `current`; `recordLength` is the record's length in BIG5 bytes.
+[[nodiscard]] MergeResult mergeChange(std::u16string_view base, std::u16string_view current,
+                                      std::u16string_view changed, std::int64_t recordLength,
+                                      const std::optional<records::FitRequest>& fit = {},
+                                      MergePreference preference = MergePreference::None);
+
+// Whether the two values are the same but for the length of their closing filler run.
+[[nodiscard]] bool sameButFill(std::u16string_view a, std::u16string_view b);
+
+} // namespace velmo::modding

@@ -1,0 +1,264 @@
+#include "Mods.h"
+
+#include "CodePage.h"
+#include "Files.h"
+#include "Fitting.h"
+#include "ModdingMessages.h"
+#include "ModsMessages.h"
+#include "PackRecords.h"
+
+#include <algorithm>
+#include <map>
+
+namespace velmo::modding {
+namespace {
+
+using records::Outcome;
+using records::RecordId;
+
+std::string big5Of(std::u16string_view text) {
+    return encoding::encode(encoding::CodePage::Big5, text).bytes;
+}
+
+std::string shownValue(const std::optional<std::u16string>& value) {
+    return value ? encoding::toUtf8(*value) : messages::text(messages::kNoValue);
+}
+
+std::string itemsText(const std::vector<std::u16string>& items) {
+    std::string text;
+    for (const std::u16string& item : items) {
+        text += (text.empty() ? std::string() : messages::text(messages::kColumnSeparator)) +
+                encoding::toUtf8(item);
+    }
+    return text;
+}
+
+// The items `effect`'s block changed from its old to its new text.
+std::vector<std::u16string> itemsOf(const PatchRecord& block) {
+    if (!block.oldText) {
+        return {};
+    }
+    return mergeChange(*block.oldText, *block.oldText, block.newText,
+                       records::big5Length(block.newText))
+        .itemsSet;
+}
+
+} // namespace
+
+std::string conflictsText(const std::vector<MergeConflict>& conflicts) {
+    std::string text;
+    for (const MergeConflict& c : conflicts) {
+        text +=
+            (text.empty() ? std::string() : messages::text(messages::kItemSeparator)) +
+            messages::text(messages::kConflictItem, {encoding::toUtf8(c.item), shownValue(c.base),
+                                                     shownValue(c.current), shownValue(c.changed)});
+    }
+    return text;
+}
+
+std::string modRefusalText(const ModRefusal& refusal) {
+    switch (refusal.reason) {
+    case ModRefusal::Reason::Conflict:
+        return messages::text(messages::kModConflicts, {conflictsText(refusal.conflicts)});
+    case ModRefusal::Reason::NoOldText:
+        return messages::text(messages::kPatchLacksOldText);
+    case ModRefusal::Reason::NotPatchText:
+        return messages::text(messages::kRecordNotPatchText);
+    case ModRefusal::Reason::NotFitted:
+        return messages::text(messages::kMergedTextNotFitted, {refusal.fitRefusal});
+    }
+    return {};
+}
+
+RecordMerge mergeBlock(const PatchRecord& block, std::u16string_view current,
+                       std::string_view currentBytes, std::int64_t recordLength,
+                       const ModOptions& options) {
+    RecordMerge m;
+    if (records::sha256Hex(currentBytes) == block.oldSha256) {
+        m.text = block.newText;
+        m.itemsSet = mergeChange(current, current, block.newText, recordLength).itemsSet;
+        return m;
+    }
+    if (current == block.newText) {
+        m.text = std::u16string(current);
+        return m;
+    }
+    if (!block.oldText) {
+        m.kind = MergeKind::Conflict;
+        m.refusal = ModRefusal{ModRefusal::Reason::NoOldText, {}, {}};
+        return m;
+    }
+    MergeResult r = mergeChange(*block.oldText, current, block.newText, recordLength, options.fit,
+                                options.preference);
+    m.kind = r.kind;
+    m.conflicts = std::move(r.conflicts);
+    m.itemsSet = std::move(r.itemsSet);
+    if (r.kind == MergeKind::Conflict) {
+        m.refusal = ModRefusal{ModRefusal::Reason::Conflict, m.conflicts, {}};
+    } else if (!r.fitRefusal.empty()) {
+        m.refusal = ModRefusal{ModRefusal::Reason::NotFitted, {}, std::move(r.fitRefusal)};
+    } else {
+        m.text = std::move(r.text);
+    }
+    return m;
+}
+
+ModPlan planMod(pack::Storage& pack, const std::vector<PatchRecord>& patch,
+                const ModOptions& options) {
+    records::PlanBuilder plan(pack);
+    for (const PatchRecord& p : patch) {
+        const auto r = plan.record(RecordId{p.file, p.number}, p.name);
+        if (!r) {
+            continue;
+        }
+        const std::optional<std::u16string> current = patchText(r->bytes);
+        if (!current) {
+            plan.report(*r, Outcome::Refused, messages::text(messages::kRecordNotPatchText));
+            continue;
+        }
+        RecordMerge m = mergeBlock(p, *current, r->bytes, r->place.length, options);
+        if (m.refusal) {
+            plan.report(*r, Outcome::Refused, modRefusalText(*m.refusal));
+        } else if (m.text == *current) {
+            plan.report(*r, Outcome::Unchanged, messages::text(messages::kAlreadyPatched));
+        } else {
+            std::string what = messages::text(m.kind == MergeKind::Merged ? messages::kMergedKeys
+                                                                          : messages::kSetKeys,
+                                              {itemsText(m.itemsSet)});
+            if (!m.conflicts.empty()) {
+                what += messages::text(messages::kItemSeparator) +
+                        messages::text(messages::kModConflicts, {conflictsText(m.conflicts)});
+            }
+            plan.propose(*r, std::move(m.text), std::nullopt, std::move(what));
+        }
+    }
+    ModPlan mod{plan.take(), {}};
+    for (const records::PlannedEdit& e : mod.plan.edits) {
+        mod.effect.push_back({e.id.file, e.id.number, e.name, records::sha256Hex(e.oldBytes),
+                              e.newText, patchText(e.oldBytes)});
+    }
+    return mod;
+}
+
+std::vector<PatchRecord> reversed(const std::vector<PatchRecord>& effect) {
+    std::vector<PatchRecord> back;
+    for (const PatchRecord& e : effect) {
+        back.push_back({e.file, e.number, e.name, records::sha256Hex(big5Of(e.newText)),
+                        e.oldText.value_or(std::u16string()), e.newText});
+    }
+    return back;
+}
+
+std::vector<std::u16string> itemsSetBy(const std::vector<PatchRecord>& effect) {
+    std::vector<std::u16string> items;
+    for (const PatchRecord& e : effect) {
+        for (std::u16string& item : itemsOf(e)) {
+            if (std::find(items.begin(), items.end(), item) == items.end()) {
+                items.push_back(std::move(item));
+            }
+        }
+    }
+    return items;
+}
+
+namespace {
+
+// The records the patches touch, in the order they first touch them, and each one's blocks by
+// patch.
+struct Touched {
+    RecordId id;
+    std::vector<std::pair<std::size_t, const PatchRecord*>> blocks;
+};
+
+std::vector<Touched> touchedRecords(const std::vector<std::vector<PatchRecord>>& patches) {
+    std::vector<Touched> touched;
+    std::map<RecordId, std::size_t> at;
+    for (std::size_t k = 0; k < patches.size(); ++k) {
+        for (const PatchRecord& block : patches[k]) {
+            const RecordId id{block.file, block.number};
+            const auto [where, added] = at.emplace(id, touched.size());
+            if (added) {
+                touched.push_back({id, {}});
+            }
+            touched[where->second].blocks.emplace_back(k, &block);
+        }
+    }
+    return touched;
+}
+
+} // namespace
+
+std::vector<ModCheck> checkMods(pack::Storage& pack,
+                                const std::vector<std::vector<PatchRecord>>& patches) {
+    std::vector<ModCheck> checks;
+    const records::RecordLookup lookup(pack);
+    for (const Touched& t : touchedRecords(patches)) {
+        const auto entry = lookup.find(t.id.file, t.id.number);
+        std::string bytes;
+        std::optional<std::u16string> current;
+        if (entry) {
+            bytes = pack.read(entry->place.offset, static_cast<std::size_t>(entry->place.length));
+            current = patchText(bytes);
+        }
+        for (const auto& [k, block] : t.blocks) {
+            ModCheck check{t.id, entry ? entry->name : block->name, k, MergeKind::Clean, {}, {}};
+            if (!current) {
+                check.kind = MergeKind::Conflict;
+                check.refusal = ModRefusal{ModRefusal::Reason::NotPatchText, {}, {}};
+                checks.push_back(std::move(check));
+                continue;
+            }
+            RecordMerge m = mergeBlock(*block, *current, bytes, entry->place.length, {});
+            check.kind = m.kind;
+            check.conflicts = std::move(m.conflicts);
+            if (m.refusal) {
+                check.kind = MergeKind::Conflict;
+                if (m.refusal->reason != ModRefusal::Reason::Conflict) {
+                    check.refusal = std::move(m.refusal);
+                }
+            } else {
+                current = std::move(m.text);
+                bytes = big5Of(*current);
+            }
+            checks.push_back(std::move(check));
+        }
+    }
+    return checks;
+}
+
+std::optional<std::vector<PatchRecord>>
+mergePatches(const std::vector<std::vector<PatchRecord>>& patches, MergePreference preference,
+             std::vector<ModCheck>& checks) {
+    std::vector<PatchRecord> merged;
+    bool refused = false;
+    for (const Touched& t : touchedRecords(patches)) {
+        const PatchRecord& first = *t.blocks.front().second;
+        std::u16string current = first.newText;
+        const std::int64_t length = records::big5Length(first.newText);
+        checks.push_back({t.id, first.name, t.blocks.front().first, MergeKind::Clean, {}, {}});
+        for (std::size_t b = 1; b < t.blocks.size(); ++b) {
+            const auto& [k, block] = t.blocks[b];
+            RecordMerge m =
+                mergeBlock(*block, current, big5Of(current), length, {std::nullopt, preference});
+            ModCheck check{t.id, first.name, k, m.kind, std::move(m.conflicts), {}};
+            if (m.refusal) {
+                refused = true;
+                check.kind = MergeKind::Conflict;
+                if (m.refusal->reason != ModRefusal::Reason::Conflict) {
+                    check.refusal = std::move(m.refusal);
+                }
+            } else {
+                current = std::move(m.text);
+            }
+            checks.push_back(std::move(check));
+        }
+        merged.push_back(
+            {first.file, first.number, first.name, first.oldSha256, current, first.oldText});
+    }
+    if (refused) {
+        return std::nullopt;
+    }
+    return merged;
+}
+
+} // namespace velmo::modding

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "Merge.h"
+#include "OpenPack.h"
+#include "Patch.h"
+#include "Transaction.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velmo::modding {
+
+// Mods: patches merged key by key into the records as they are now (Merge.h), installed and
+// uninstalled one transaction at a time and kept in the pack's registry (ModRegistry.h).
+
+// Why one record of a patch cannot be merged; modRefusalText makes the sentence.
+struct ModRefusal {
+    enum class Reason {
+        Conflict,     // the items in `conflicts` differ from both the patch's old and new values
+        NoOldText,    // a version-1 block, and the record is not what it was made against
+        NotPatchText, // the record's bytes are not text a patch can carry
+        NotFitted,    // the merged text cannot be fitted (`fitRefusal`)
+    };
+    Reason reason;
+    std::vector<MergeConflict> conflicts;
+    std::string fitRefusal;
+};
+[[nodiscard]] std::string modRefusalText(const ModRefusal& refusal);
+// "KEY was “a”, the record holds “b”, the mod sets “c”; …"
+[[nodiscard]] std::string conflictsText(const std::vector<MergeConflict>& conflicts);
+
+struct ModOptions {
+    std::optional<records::FitRequest> fit;
+    MergePreference preference = MergePreference::None;
+};
+
+// One block of a patch merged into a record's text now (`current`, `currentBytes` its BIG5).
+struct RecordMerge {
+    MergeKind kind = MergeKind::Clean;
+    std::u16string text; // the record's text after the merge
+    std::vector<std::u16string> itemsSet;
+    std::vector<MergeConflict> conflicts;
+    std::optional<ModRefusal> refusal;
+};
+[[nodiscard]] RecordMerge mergeBlock(const PatchRecord& block, std::u16string_view current,
+                                     std::string_view currentBytes, std::int64_t recordLength,
+                                     const ModOptions& options);
+
+// A mod's records planned for one records transaction, and what the plan writes: one block per
+// planned edit, its old text the record's text before and its new text the text after.
+struct ModPlan {
+    records::Plan plan;
+    std::vector<PatchRecord> effect;
+};
+[[nodiscard]] ModPlan planMod(pack::Storage& pack, const std::vector<PatchRecord>& patch,
+                              const ModOptions& options);
+
+// The blocks that take back what `effect` did: old and new texts swapped.
+[[nodiscard]] std::vector<PatchRecord> reversed(const std::vector<PatchRecord>& effect);
+
+// The items each block of `effect` set, all blocks together, without repeats.
+[[nodiscard]] std::vector<std::u16string> itemsSetBy(const std::vector<PatchRecord>& effect);
+
+// What `mods check` finds for one record and one patch, in load order.
+struct ModCheck {
+    records::RecordId id;
+    std::u16string name;
+    std::size_t patch = 0; // index of the patch
+    MergeKind kind = MergeKind::Clean;
+    std::vector<MergeConflict> conflicts;
+    std::optional<ModRefusal> refusal; // refused for another reason than a conflict
+};
+// Every record any patch touches, in the order the patches first touch them, each patch's
+// outcome on it in load order (each merged into what the patches before it left). Only reads.
+[[nodiscard]] std::vector<ModCheck> checkMods(pack::Storage& pack,
+                                              const std::vector<std::vector<PatchRecord>>& patches);
+
+// The patches as one version-2 patch, in load order; `preference` Current keeps the earlier
+// patch's value, Change the later one's. `checks` gets each record's outcome per patch; when any
+// is refused (and no preference settles it), nothing is returned.
+[[nodiscard]] std::optional<std::vector<PatchRecord>>
+mergePatches(const std::vector<std::vector<PatchRecord>>& patches, MergePreference preference,
+             std::vector<ModCheck>& checks);
+
+} // namespace velmo::modding

@@ -1,0 +1,169 @@
+// velmo-pack mods as a player runs it: three mods made with diff, two of them over the same
+// records with different keys, the third in conflict; checked, installed, listed, merged and
+// uninstalled, with the pack's bytes compared against packs built here.
+#include "CliRun.h"
+#include "PackTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::CliRun;
+using testsupport::readWholeFile;
+using testsupport::runCli;
+
+std::string quoted(const fs::path& path) {
+    return "'" + path.string() + "'";
+}
+
+// The first field of each line of `out`, with its record (file and number) and fifth field.
+std::vector<std::string> checkLines(const std::string& out) {
+    std::vector<std::string> lines;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        std::vector<std::string> f;
+        std::istringstream cells(line);
+        for (std::string cell; std::getline(cells, cell, '\t');) {
+            f.push_back(cell);
+        }
+        lines.push_back(f.size() > 4 ? f[0] + " " + f[1] + " " + f[2] + " " + f[4] : line);
+    }
+    return lines;
+}
+
+class ModsCli : public testing::Test {
+protected:
+    void SetUp() override {
+        fixture = velmo::fixture::writeFixturePack(pack());
+        original = items();
+        // Items 1 and 2 (sequences 2 and 3): PRICE=174 and 211, TYPE=2 and 3, OWNER=0.
+        balance = withChanges({{1, "PRICE=174", "PRICE=999"}, {2, "PRICE=211", "PRICE=888"}});
+        owners = withChanges({{1, "OWNER=0", "OWNER=7"}, {2, "TYPE=3", "TYPE=5"}});
+        rival = withChanges({{1, "PRICE=174", "PRICE=555"}});
+        both = withChanges({{1, "PRICE=174", "PRICE=999"},
+                            {2, "PRICE=211", "PRICE=888"},
+                            {1, "OWNER=0", "OWNER=7"},
+                            {2, "TYPE=3", "TYPE=5"}});
+        for (const auto& [name, bytes] :
+             {std::pair{"balance", &balance}, {"owners", &owners}, {"rival", &rival}}) {
+            const fs::path modified = dir / (std::string(name) + ".pak");
+            (void)velmo::fixture::writeFixturePack(modified);
+            testsupport::writeFileBytes(modified, fixture.layout.item.offset, *bytes);
+            const CliRun diff = runCli("diff " + quoted(pack()) + " " + quoted(modified) + " -o " +
+                                       quoted(dir / (std::string(name) + ".vpatch")));
+            EXPECT_EQ(diff.exitCode, 0) << diff.all();
+        }
+    }
+    fs::path pack() const { return dir / "game.pak"; }
+    // The item file's bytes, where every mod here writes (no other byte of the pack changes).
+    std::string items() const {
+        return testsupport::readFileBytes(pack(), fixture.layout.item.offset,
+                                          static_cast<std::size_t>(fixture.layout.item.size));
+    }
+    std::string patch(const std::string& name) const { return quoted(dir / (name + ".vpatch")); }
+
+    struct Change {
+        int item;
+        std::string from;
+        std::string to;
+    };
+    // The original item file with, in item `item`'s record, `from` replaced by `to` (same
+    // length).
+    std::string withChanges(const std::vector<Change>& changes) const {
+        std::string bytes = original;
+        for (const Change& c : changes) {
+            const std::int64_t item = fixture.layout.item.offset;
+            const auto begin = static_cast<std::size_t>(fixture.itemStarts[c.item] - item);
+            const std::size_t at = bytes.find(c.from, begin);
+            EXPECT_LT(at, static_cast<std::size_t>(fixture.itemStarts[c.item + 1] - item));
+            bytes.replace(at, c.from.size(), c.to);
+        }
+        return bytes;
+    }
+
+    testsupport::TempDir dir;
+    velmo::fixture::FixturePack fixture;
+    std::string original;
+    std::string balance;
+    std::string owners;
+    std::string rival;
+    std::string both;
+};
+
+TEST_F(ModsCli, CheckInstallTwoModsRefuseAConflictAndUninstallTheFirst) {
+    const CliRun check = runCli("mods check " + quoted(pack()) + " " + patch("balance") + " " +
+                                patch("owners") + " " + patch("rival"));
+    EXPECT_EQ(check.exitCode, 1) << check.all();
+    const std::string b = dir / "balance.vpatch";
+    EXPECT_EQ(checkLines(check.out),
+              (std::vector<std::string>{
+                  "clean item 1 " + b, "merged item 1 " + (dir / "owners.vpatch").string(),
+                  "conflict item 1 " + (dir / "rival.vpatch").string(), "clean item 2 " + b,
+                  "merged item 2 " + (dir / "owners.vpatch").string()}));
+    EXPECT_NE(check.out.find("PRICE 原为“174”，记录中为“999”，模组要改为“555”"), std::string::npos)
+        << check.out;
+    EXPECT_TRUE(items() == original); // checking writes nothing
+    EXPECT_FALSE(fs::exists(dir / "game.pak.velmo-mods"));
+
+    ASSERT_EQ(runCli("mods install " + quoted(pack()) + " " + patch("balance")).exitCode, 0);
+    const CliRun second = runCli("mods install " + quoted(pack()) + " " + patch("owners"));
+    ASSERT_EQ(second.exitCode, 0) << second.all();
+    EXPECT_TRUE(items() == both);
+
+    const CliRun refused =
+        runCli("mods install " + quoted(pack()) + " " + patch("rival"), {}, "en");
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.out.find("PRICE was “174”, the record holds “999”, the mod sets “555”"),
+              std::string::npos)
+        << refused.out;
+    EXPECT_NE(refused.err.find("The mod “rival” was not installed"), std::string::npos)
+        << refused.err;
+    EXPECT_TRUE(items() == both);
+
+    const CliRun list = runCli("-H mods list " + quoted(pack()));
+    ASSERT_EQ(list.exitCode, 0) << list.all();
+    EXPECT_EQ(checkLines(list.out).size(), 3u);
+    EXPECT_EQ(list.out.substr(0, list.out.find('\n')), "name\trecords\tkeys\tinstalled");
+    EXPECT_NE(list.out.find("\nbalance\t2\tPRICE\t"), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find("\nowners\t2\tOWNER,TYPE\t"), std::string::npos) << list.out;
+    const CliRun json = runCli("mods list " + quoted(pack()) + " --json");
+    EXPECT_NE(json.out.find("\"name\": \"owners\""), std::string::npos) << json.out;
+
+    const CliRun checkOnly = runCli("mods uninstall " + quoted(pack()) + " balance --check");
+    EXPECT_EQ(checkOnly.exitCode, 0) << checkOnly.all();
+    EXPECT_TRUE(items() == both);
+    const CliRun uninstalled = runCli("mods uninstall " + quoted(pack()) + " balance");
+    ASSERT_EQ(uninstalled.exitCode, 0) << uninstalled.all();
+    EXPECT_TRUE(items() == owners);
+    ASSERT_EQ(runCli("mods uninstall " + quoted(pack()) + " owners").exitCode, 0);
+    EXPECT_TRUE(items() == original);
+    EXPECT_EQ(runCli("mods list " + quoted(pack())).out, "");
+}
+
+TEST_F(ModsCli, MergeWritesOnePatchOrRefusesAConflict) {
+    const fs::path merged = dir / "merged.vpatch";
+    const CliRun made =
+        runCli("mods merge " + patch("balance") + " " + patch("owners") + " -o " + quoted(merged));
+    ASSERT_EQ(made.exitCode, 0) << made.all();
+    EXPECT_EQ(readWholeFile(merged).rfind("velmo-patch 2\n", 0), 0u);
+    ASSERT_EQ(runCli("apply " + quoted(pack()) + " " + quoted(merged)).exitCode, 0);
+    EXPECT_TRUE(items() == both);
+
+    const fs::path conflicted = dir / "conflicted.vpatch";
+    const CliRun refused = runCli("mods merge " + patch("balance") + " " + patch("rival") + " -o " +
+                                  quoted(conflicted));
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.err.find("PRICE"), std::string::npos) << refused.err;
+    EXPECT_FALSE(fs::exists(conflicted));
+    for (const auto& [prefer, price] : {std::pair{"first", "PRICE=999"}, {"last", "PRICE=555"}}) {
+        const CliRun r = runCli("mods merge " + patch("balance") + " " + patch("rival") +
+                                " --prefer " + prefer + " -o " + quoted(conflicted));
+        ASSERT_EQ(r.exitCode, 0) << r.all();
+        EXPECT_NE(readWholeFile(conflicted).find("| " + std::string(price) + "\n"),
+                  std::string::npos);
+    }
+}
+
+} // namespace

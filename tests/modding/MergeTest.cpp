@@ -1,0 +1,171 @@
+// The key-level three-way merge, case by case: each row a record's base text, its text now, the
+// change, and what the merge must give (computed here by hand, line by line).
+#include "Merge.h"
+
+#include "Fitting.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace velmo;
+using modding::MergeConflict;
+using modding::MergeKind;
+using modding::MergePreference;
+
+// CR LF lines, the last one ended too.
+std::u16string text(std::initializer_list<std::u16string_view> lines) {
+    std::u16string t;
+    for (const std::u16string_view line : lines) {
+        t += line;
+        t += u"\r\n";
+    }
+    return t;
+}
+
+struct MergeCase {
+    const char* name;
+    std::u16string base;
+    std::u16string current;
+    std::u16string changed;
+    MergeKind kind;
+    std::u16string merged = {};                // when merged or clean
+    std::vector<MergeConflict> conflicts = {}; // when in conflict
+    bool fitRefused = false;
+};
+
+std::vector<MergeCase> cases() {
+    const std::u16string base = text({u"[ITEM]", u"NAME=aa", u"PRICE=10", u"REMARK=------"});
+    return {
+        {"clean: the record holds the base text", base, base,
+         text({u"[ITEM]", u"NAME=aa", u"PRICE=20", u"REMARK=------"}), MergeKind::Clean,
+         text({u"[ITEM]", u"NAME=aa", u"PRICE=20", u"REMARK=------"})},
+        {"different keys", base, text({u"[ITEM]", u"NAME=bb", u"PRICE=10", u"REMARK=------"}),
+         text({u"[ITEM]", u"NAME=aa", u"PRICE=20", u"REMARK=------"}), MergeKind::Merged,
+         text({u"[ITEM]", u"NAME=bb", u"PRICE=20", u"REMARK=------"})},
+        {"same key, same value", base, text({u"[ITEM]", u"NAME=bb", u"PRICE=20", u"REMARK=------"}),
+         text({u"[ITEM]", u"NAME=aa", u"PRICE=20", u"REMARK=------"}), MergeKind::Merged,
+         text({u"[ITEM]", u"NAME=bb", u"PRICE=20", u"REMARK=------"})},
+        {"same key, different values",
+         base,
+         text({u"[ITEM]", u"NAME=bb", u"PRICE=30", u"REMARK=------"}),
+         text({u"[ITEM]", u"NAME=aa", u"PRICE=20", u"REMARK=------"}),
+         MergeKind::Conflict,
+         {},
+         {{u"PRICE", u"10", u"30", u"20"}}},
+        {"an added key goes after the line before it; the fill the change took is fitted",
+         text({u"[ITEM]", u"NAME=aa", u"PRICE=10", u"REMARK=------------"}),
+         text({u"[ITEM]", u"NAME=bb", u"PRICE=10", u"REMARK=------------"}),
+         text({u"[ITEM]", u"NAME=aa", u"PRICE=10", u"OWNER=1", u"REMARK=---"}), MergeKind::Merged,
+         text({u"[ITEM]", u"NAME=bb", u"PRICE=10", u"OWNER=1", u"REMARK=---"})},
+        {"a key added by both with other values",
+         text({u"[ITEM]", u"NAME=aa", u"PRICE=10", u"REMARK=------------"}),
+         text({u"[ITEM]", u"NAME=aa", u"PRICE=10", u"OWNER=2", u"REMARK=---"}),
+         text({u"[ITEM]", u"NAME=aa", u"PRICE=10", u"OWNER=1", u"REMARK=---"}),
+         MergeKind::Conflict,
+         {},
+         {{u"OWNER", std::nullopt, u"2", u"1"}}},
+        {"a removed key", text({u"[ITEM]", u"NAME=aa", u"OWNER=1", u"REMARK=---"}),
+         text({u"[ITEM]", u"NAME=bb", u"OWNER=1", u"REMARK=---"}),
+         text({u"[ITEM]", u"NAME=aa", u"REMARK=------------"}), MergeKind::Merged,
+         text({u"[ITEM]", u"NAME=bb", u"REMARK=------------"})},
+        {"a removed key that the record changed",
+         text({u"[ITEM]", u"NAME=aa", u"OWNER=1", u"REMARK=---"}),
+         text({u"[ITEM]", u"NAME=aa", u"OWNER=7", u"REMARK=---"}),
+         text({u"[ITEM]", u"NAME=aa", u"REMARK=------------"}),
+         MergeKind::Conflict,
+         {},
+         {{u"OWNER", u"1", u"7", std::nullopt}}},
+        {"a repeated key: its second line counts among the lines without a key",
+         text({u"[ITEM]", u"TAG=x", u"TAG=y", u"REMARK=--"}),
+         text({u"[ITEM]", u"TAG=w", u"TAG=y", u"REMARK=--"}),
+         text({u"[ITEM]", u"TAG=x", u"TAG=z", u"REMARK=--"}), MergeKind::Merged,
+         text({u"[ITEM]", u"TAG=w", u"TAG=z", u"REMARK=--"})},
+        {"a repeated key's second line changed by both",
+         text({u"[ITEM]", u"TAG=x", u"TAG=y", u"REMARK=--"}),
+         text({u"[ITEM]", u"TAG=x", u"TAG=q", u"REMARK=--"}),
+         text({u"[ITEM]", u"TAG=x", u"TAG=z", u"REMARK=--"}),
+         MergeKind::Conflict,
+         {},
+         {{u"#2", u"TAG=y", u"TAG=q", u"TAG=z"}}},
+        {"a line without a key, changed beside a key",
+         text({u"[ITEM]", u"; old note", u"NAME=aa", u"REMARK=--"}),
+         text({u"[ITEM]", u"; old note", u"NAME=bb", u"REMARK=--"}),
+         text({u"[ITEM]", u"; new note", u"NAME=aa", u"REMARK=--"}), MergeKind::Merged,
+         text({u"[ITEM]", u"; new note", u"NAME=bb", u"REMARK=--"})},
+        {"a line without a key, changed by both",
+         text({u"[ITEM]", u"; old note", u"NAME=aa", u"REMARK=--"}),
+         text({u"[ITEM]", u"; her note", u"NAME=aa", u"REMARK=--"}),
+         text({u"[ITEM]", u"; new note", u"NAME=aa", u"REMARK=--"}),
+         MergeKind::Conflict,
+         {},
+         {{u"#2", u"; old note", u"; her note", u"; new note"}}},
+        {"both fitted REMARK: fill is no conflict, the merged text is fitted again", base,
+         text({u"[ITEM]", u"NAME=aa", u"PRICE=100", u"REMARK=-----"}),
+         text({u"[ITEM]", u"NAME=aaaa", u"PRICE=10", u"REMARK=----"}), MergeKind::Merged,
+         text({u"[ITEM]", u"NAME=aaaa", u"PRICE=100", u"REMARK=---"})},
+        {"too little filler left to fit",
+         base,
+         text({u"[ITEM]", u"NAME=aa", u"PRICE=1000000", u"REMARK=-"}),
+         text({u"[ITEM]", u"NAME=aaaa", u"PRICE=10", u"REMARK=----"}),
+         MergeKind::Merged,
+         {},
+         {},
+         true},
+    };
+}
+
+TEST(Merge, ThreeWayCases) {
+    for (const MergeCase& c : cases()) {
+        SCOPED_TRACE(c.name);
+        const std::int64_t length = records::big5Length(c.base);
+        ASSERT_EQ(records::big5Length(c.current), length);
+        ASSERT_EQ(records::big5Length(c.changed), length);
+        const modding::MergeResult r = modding::mergeChange(c.base, c.current, c.changed, length);
+        EXPECT_EQ(r.kind, c.kind);
+        EXPECT_EQ(r.conflicts, c.conflicts);
+        EXPECT_EQ(!r.fitRefusal.empty(), c.fitRefused) << r.fitRefusal;
+        EXPECT_EQ(r.refused(), c.kind == MergeKind::Conflict || c.fitRefused);
+        if (!r.refused()) {
+            EXPECT_TRUE(r.text == c.merged);
+            EXPECT_EQ(records::big5Length(r.text), length);
+        } else {
+            EXPECT_TRUE(r.text.empty());
+        }
+    }
+}
+
+TEST(Merge, APreferenceSettlesAConflictEitherWay) {
+    const std::u16string base = text({u"[ITEM]", u"PRICE=10", u"FORCE=1"});
+    const std::u16string current = text({u"[ITEM]", u"PRICE=30", u"FORCE=1"});
+    const std::u16string changed = text({u"[ITEM]", u"PRICE=20", u"FORCE=2"});
+    const std::int64_t length = records::big5Length(base);
+    const auto change =
+        modding::mergeChange(base, current, changed, length, {}, MergePreference::Change);
+    EXPECT_EQ(change.kind, MergeKind::Merged);
+    EXPECT_TRUE(change.text == changed);
+    EXPECT_EQ(change.conflicts.size(), 1u);
+    const auto kept =
+        modding::mergeChange(base, current, changed, length, {}, MergePreference::Current);
+    EXPECT_TRUE(kept.text == text({u"[ITEM]", u"PRICE=30", u"FORCE=2"}));
+    EXPECT_EQ(kept.itemsSet, std::vector<std::u16string>{u"FORCE"});
+}
+
+TEST(Merge, FitOnTheKeyAsked) {
+    const std::u16string base = text({u"[ITEM]", u"NAME=aa", u"DESC=x****", u"REMARK=--"});
+    const std::u16string current = text({u"[ITEM]", u"NAME=aa", u"DESC=y****", u"REMARK=--"});
+    const std::u16string changed = text({u"[ITEM]", u"NAME=aaaa", u"DESC=x****", u"REMARK="});
+    const auto r = modding::mergeChange(base, current, changed, records::big5Length(base),
+                                        records::FitRequest{u"DESC", '*'});
+    EXPECT_TRUE(r.text == text({u"[ITEM]", u"NAME=aaaa", u"DESC=y**", u"REMARK=--"}));
+}
+
+TEST(Merge, FillOnlyDifferences) {
+    EXPECT_TRUE(modding::sameButFill(u"----", u"--"));
+    EXPECT_TRUE(modding::sameButFill(u"abc  ", u"abc"));
+    EXPECT_FALSE(modding::sameButFill(u"abc--", u"abc**"));
+    EXPECT_FALSE(modding::sameButFill(u"100", u"10")); // digits are never filler
+    EXPECT_FALSE(modding::sameButFill(u"abz", u"ab"));
+}
+
+} // namespace

@@ -1,0 +1,298 @@
+// Mods installed in a pack: merged key by key, uninstalled from anywhere in the stack, the
+// registry always in agreement with the pack. What lands on disk is compared with texts made
+// here independently (the original record with the expected keys set, fitted on REMARK).
+#include "Mods.h"
+
+#include "CodePage.h"
+#include "Files.h"
+#include "Fitting.h"
+#include "ModRegistry.h"
+#include "ModsMessages.h"
+#include "PackRecords.h"
+#include "PackTestSupport.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <map>
+
+namespace {
+
+using namespace velmo;
+using modding::PatchRecord;
+using records::RecordId;
+
+// `text` with the value of KEY set, then fitted to `length` on REMARK.
+std::u16string withKeys(std::u16string text, const std::map<std::u16string, std::u16string>& keys,
+                        std::int64_t length) {
+    for (const auto& [key, value] : keys) {
+        const std::size_t at = text.find(u"\r\n" + key + u"=");
+        EXPECT_NE(at, std::u16string::npos);
+        const std::size_t begin = at + 2 + key.size() + 1;
+        text.replace(begin, text.find(u"\r\n", begin) - begin, value);
+    }
+    records::Fitting fitted = records::fitKey(text, u"REMARK", length);
+    EXPECT_TRUE(fitted.fitted()) << fitted.refusal;
+    return fitted.text;
+}
+
+std::string big5(std::u16string_view text) {
+    return encoding::encode(encoding::CodePage::Big5, text).bytes;
+}
+
+// One mod: for each record, the keys it sets.
+using ModKeys = std::map<RecordId, std::map<std::u16string, std::u16string>>;
+
+class Mods : public ::testing::Test {
+protected:
+    void SetUp() override {
+        options.stateDirectory = state.path();
+        fixture = fixture::writeFixturePack(packPath());
+        pack::OpenPack pack = open(pack::Access::Read);
+        const records::RecordLookup lookup(pack);
+        for (const std::string file : {"item", "period1"}) {
+            for (int n = 0; n < 4; ++n) {
+                const auto entry = lookup.find(file, n);
+                originals[{file, n}] = {
+                    entry->name, entry->place,
+                    pack.read(entry->place.offset, static_cast<std::size_t>(entry->place.length))};
+            }
+        }
+        original = innerBytes();
+    }
+
+    [[nodiscard]] std::filesystem::path packPath() const { return dir / "game.pak"; }
+    pack::OpenPack open(pack::Access access) {
+        return pack::OpenPack::open(packPath(), access, options);
+    }
+
+    // The bytes of every inner file: where records live.
+    std::string innerBytes() {
+        std::string bytes;
+        for (const pack::FileRange& r :
+             {fixture.layout.item, fixture.layout.periods[0], fixture.layout.periods[4]}) {
+            bytes +=
+                testsupport::readFileBytes(packPath(), r.offset, static_cast<std::size_t>(r.size));
+        }
+        return bytes;
+    }
+
+    // The record's text in the original pack with `keys` set.
+    std::u16string expected(const RecordId& id,
+                            const std::map<std::u16string, std::u16string>& keys) {
+        const Original& o = originals.at(id);
+        return withKeys(*modding::patchText(o.bytes), keys, o.place.length);
+    }
+
+    // A version-2 patch made against the original pack.
+    std::vector<PatchRecord> patchOf(const ModKeys& mod) {
+        std::vector<PatchRecord> patch;
+        for (const auto& [id, keys] : mod) {
+            const Original& o = originals.at(id);
+            patch.push_back({id.file, id.number, o.name, records::sha256Hex(o.bytes),
+                             expected(id, keys), modding::patchText(o.bytes)});
+        }
+        return patch;
+    }
+
+    modding::ModChange install(const std::string& name, const ModKeys& mod,
+                               const modding::ModOptions& options = {}) {
+        const std::vector<PatchRecord> patch = patchOf(mod);
+        pack::OpenPack pack = open(pack::Access::ReadWrite);
+        return modding::installMod(pack, name, modding::writePatch(patch), patch, options, false);
+    }
+    modding::ModChange uninstall(const std::string& name) {
+        pack::OpenPack pack = open(pack::Access::ReadWrite);
+        return modding::uninstallMod(pack, name, {}, false);
+    }
+    std::vector<std::string> installed() {
+        pack::OpenPack pack = open(pack::Access::Read);
+        std::vector<std::string> names;
+        const modding::ModRegistry registry = modding::ModRegistry::open(pack, pack::Access::Read);
+        for (const auto& m : registry.mods()) {
+            names.push_back(m.name);
+        }
+        return names;
+    }
+    std::string recordBytes(const RecordId& id) {
+        const Original& o = originals.at(id);
+        return testsupport::readFileBytes(packPath(), o.place.offset,
+                                          static_cast<std::size_t>(o.place.length));
+    }
+
+    struct Original {
+        std::u16string name;
+        pack::RecordPlace place;
+        std::string bytes;
+    };
+    testsupport::TempDir dir;
+    testsupport::TempDir state;
+    pack::PackOptions options;
+    fixture::FixturePack fixture;
+    std::map<RecordId, Original> originals;
+    std::string original;
+
+    // A balance mod, a translation mod and a third one, over the same records, different keys.
+    const ModKeys balance{{{"item", 1}, {{u"PRICE", u"9999"}}},
+                          {{"item", 2}, {{u"PRICE", u"1"}}},
+                          {{"period1", 0}, {{u"FORCE", u"99"}}}};
+    const ModKeys translation{{{"item", 1}, {{u"NAME", u"Green Dragon Blade"}}},
+                              {{"item", 3}, {{u"NAME", u"Serpent Spear"}}},
+                              {{"period1", 0}, {{u"CITY", u"Luoyang"}}}};
+    const ModKeys effects{{{"item", 2}, {{u"EFFECT", u"+5"}}},
+                          {{"period1", 0}, {{u"WISDOM", u"1"}}},
+                          {{"period1", 1}, {{u"LOYALTY", u"7"}}}};
+};
+
+TEST_F(Mods, InstallAThenBThenUninstallALeavesExactlyBsKeys) {
+    ASSERT_TRUE(install("balance", balance).registered);
+    ASSERT_TRUE(install("translation", translation).registered);
+    EXPECT_EQ(installed(), (std::vector<std::string>{"balance", "translation"}));
+    // Both mods' keys, in records that both touched too.
+    EXPECT_EQ(recordBytes({"item", 1}),
+              big5(expected({"item", 1}, {{u"PRICE", u"9999"}, {u"NAME", u"Green Dragon Blade"}})));
+
+    const modding::ModChange removed = uninstall("balance");
+    EXPECT_TRUE(removed.registered);
+    EXPECT_EQ(installed(), std::vector<std::string>{"translation"});
+    for (const auto& [id, o] : originals) {
+        const auto keys = translation.find(id);
+        EXPECT_EQ(recordBytes(id),
+                  keys == translation.end() ? o.bytes : big5(expected(id, keys->second)))
+            << records::toString(id);
+    }
+}
+
+TEST_F(Mods, UninstallingEveryModInEveryOrderReturnsThePackByteForByte) {
+    const std::string before = testsupport::readWholeFile(packPath());
+    std::vector<std::string> order{"balance", "effects", "translation"};
+    do {
+        SCOPED_TRACE(order[0] + " " + order[1] + " " + order[2]);
+        ASSERT_TRUE(install("balance", balance).registered);
+        ASSERT_TRUE(install("translation", translation).registered);
+        ASSERT_TRUE(install("effects", effects).registered);
+        EXPECT_NE(innerBytes(), original);
+        for (const std::string& name : order) {
+            const modding::ModChange change = uninstall(name);
+            ASSERT_TRUE(change.registered);
+            EXPECT_FALSE(change.report.anyRefused());
+        }
+        EXPECT_TRUE(installed().empty());
+        EXPECT_TRUE(innerBytes() == original);
+    } while (std::next_permutation(order.begin(), order.end()));
+    EXPECT_TRUE(testsupport::readWholeFile(packPath()) == before);
+}
+
+TEST_F(Mods, AConflictWritesNothingUnlessAPreferenceSettlesIt) {
+    ASSERT_TRUE(install("balance", balance).registered);
+    const std::string afterBalance = innerBytes();
+    const ModKeys rival{{{"item", 3}, {{u"PRICE", u"5"}}}, {{"item", 2}, {{u"PRICE", u"2"}}}};
+    const modding::ModChange refused = install("rival", rival);
+    EXPECT_FALSE(refused.registered);
+    EXPECT_FALSE(refused.report.written);
+    EXPECT_TRUE(innerBytes() == afterBalance);
+    EXPECT_EQ(installed(), std::vector<std::string>{"balance"});
+    // The conflict names the key and its three values.
+    const auto conflict = std::find_if(
+        refused.report.records.begin(), refused.report.records.end(),
+        [](const records::RecordReport& r) { return r.outcome == records::Outcome::Refused; });
+    ASSERT_NE(conflict, refused.report.records.end());
+    EXPECT_EQ(conflict->id, (RecordId{"item", 2}));
+    EXPECT_NE(conflict->message.find("PRICE"), std::string::npos) << conflict->message;
+    EXPECT_NE(conflict->message.find("“1”"), std::string::npos) << conflict->message;
+    EXPECT_NE(conflict->message.find("“2”"), std::string::npos) << conflict->message;
+
+    modding::ModOptions prefer;
+    prefer.preference = modding::MergePreference::Change;
+    ASSERT_TRUE(install("rival", rival, prefer).registered);
+    EXPECT_EQ(recordBytes({"item", 2}), big5(expected({"item", 2}, {{u"PRICE", u"2"}})));
+}
+
+TEST_F(Mods, AVersionOnePatchInstallsOnTheRecordsItWasMadeForAndSaysWhyNotElsewhere) {
+    ASSERT_TRUE(install("translation", translation).registered);
+    std::vector<PatchRecord> patch = patchOf(balance);
+    for (PatchRecord& p : patch) {
+        p.oldText.reset();
+    }
+    // Version 1 as a file says it: read back without old texts.
+    std::string text = modding::writePatch(patch);
+    text.replace(0, text.find('\n'), "velmo-patch 1");
+    ASSERT_FALSE(modding::parsePatch(text)[0].oldText);
+    pack::OpenPack pack = open(pack::Access::ReadWrite);
+    const modding::ModChange change =
+        modding::installMod(pack, "balance", text, modding::parsePatch(text), {}, false);
+    EXPECT_FALSE(change.registered);
+    const std::string why = messages::text(messages::kPatchLacksOldText);
+    std::vector<RecordId> refused;
+    for (const records::RecordReport& r : change.report.records) {
+        if (r.message == why) {
+            refused.push_back(r.id);
+        }
+    }
+    // item 1 and period1 0 carry the translation; item 2 alone is as the patch expects.
+    EXPECT_EQ(refused, (std::vector<RecordId>{{"item", 1}, {"period1", 0}}));
+}
+
+// Killed at every step that makes something durable (each rename, flush and removal the pack,
+// its journal and the registry make, through the system-call seam), the reopened pack and its
+// registry agree: the records all old and no mod, or all new and the mod installed.
+TEST_F(Mods, KilledAtEachStepOfAnInstallThePackAndTheRegistryAgree) {
+    ASSERT_TRUE(install("translation", translation).registered);
+    const std::string before = innerBytes();
+    std::string after;
+    {
+        ASSERT_TRUE(install("balance", balance).registered);
+        after = innerBytes();
+        ASSERT_TRUE(uninstall("balance").registered);
+        ASSERT_TRUE(innerBytes() == before);
+    }
+    int sawOld = 0;
+    int sawNew = 0;
+    for (int step = 1;; ++step) {
+        SCOPED_TRACE(step);
+        const int status = testsupport::inChild([&] {
+            testsupport::InterceptedCalls calls;
+            int count = 0;
+            calls.intercept = [&](const char* call, const char*, int) {
+                const std::string_view name(call);
+                if ((name == "rename" || name == "fsync" || name == "unlink") && ++count == step) {
+                    ::raise(SIGKILL);
+                }
+                return 0;
+            };
+            pack::PackOptions killing = options;
+            killing.calls = &calls;
+            const std::vector<PatchRecord> patch = patchOf(balance);
+            pack::OpenPack pack =
+                pack::OpenPack::open(packPath(), pack::Access::ReadWrite, killing);
+            (void)modding::installMod(pack, "balance", modding::writePatch(patch), patch, {},
+                                      false);
+        });
+        const bool finished = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        ASSERT_TRUE(finished || testsupport::killed(status)) << status;
+        {
+            // Reading first: the registry as it will be, nothing changed on disk yet.
+            pack::OpenPack pack = open(pack::Access::ReadWrite);
+            const std::vector<modding::InstalledMod> read =
+                modding::ModRegistry::open(pack, pack::Access::Read).mods();
+            const std::vector<modding::InstalledMod> reconciled =
+                modding::ModRegistry::open(pack, pack::Access::ReadWrite).mods();
+            EXPECT_EQ(read, reconciled);
+            const std::string now = innerBytes();
+            const bool old = now == before;
+            EXPECT_TRUE(old || now == after);
+            EXPECT_EQ(reconciled.size(), old ? 1u : 2u);
+            (old ? sawOld : sawNew) += 1;
+        }
+        if (installed().size() == 2) {
+            ASSERT_TRUE(uninstall("balance").registered);
+        }
+        ASSERT_TRUE(innerBytes() == before);
+        if (finished) {
+            break;
+        }
+    }
+    EXPECT_GT(sawOld, 0);
+    EXPECT_GT(sawNew, 1);
+}
+
+} // namespace
