@@ -38,9 +38,9 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
-#include <QStyle>
 #include <QSignalBlocker>
 #include <QStatusBar>
+#include <QStyle>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -265,7 +265,8 @@ void MainWindow::arrangeControls() {
     right->addStretch(1);
 
     auto* lengths = new QHBoxLayout;
-    lengths->addWidget(originalLengthLabel_, 1);
+    lengths->addWidget(originalLengthLabel_);
+    lengths->addSpacing(24);
     lengths->addWidget(currentLengthLabel_, 1);
 
     auto* replaceRow = new QGridLayout(replaceBar_);
@@ -289,7 +290,8 @@ void MainWindow::arrangeControls() {
     grid->addLayout(left, 0, 0);
     grid->addWidget(recordEditor_, 0, 1);
     grid->addLayout(right, 0, 2);
-    grid->addLayout(lengths, 1, 1);
+    // Under the editor, and on under the right side when the difference needs the room.
+    grid->addLayout(lengths, 1, 1, 1, 2);
     grid->addWidget(replaceBar_, 2, 0, 1, 3);
     grid->setColumnStretch(1, 1);
     grid->setColumnMinimumWidth(0, 130);
@@ -314,7 +316,10 @@ void MainWindow::arrangeControls() {
     // Labels whose text changes as the user works never resize the window.
     for (QLabel* changing : {originalLengthLabel_, currentLengthLabel_, replaceLengthLabel_}) {
         changing->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        changing->setWordWrap(true);
     }
+    originalLengthLabel_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    originalLengthLabel_->setWordWrap(false);
     // The help pane lies over the editor when shown; it is not part of the layout.
     helpPane_->setParent(central);
     setCentralWidget(central);
@@ -1148,6 +1153,7 @@ void MainWindow::showReplaceBar() {
     if (helpShown()) {
         hideHelp();
     }
+    replaceFindField_->setText(findField_->text());
     replaceBar_->show();
     showReplaceLength();
     QLineEdit* first = findField_->text().isEmpty() ? replaceFindField_ : replaceField_;
