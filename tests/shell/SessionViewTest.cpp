@@ -9,6 +9,7 @@
 #include "VelmoApplication.h"
 #include "WindowTestSupport.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
@@ -298,6 +299,23 @@ private slots:
                 QCOMPARE(form->session().period(), 1);
             }
         }
+    }
+
+    // In the open list, typing the start of a name goes to that entry; Enter chooses it.
+    void typingInTheOpenListJumpsToAName() {
+        auto form = startWithPack();
+        QApplication::setActiveWindow(form.get());
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QComboBox* items = ComboBox1(*form);
+        items->setFocus();
+        items->showPopup();
+        QAbstractItemView* view = items->view();
+        QTRY_VERIFY(view->isVisible());
+        typeInto(view, QStringLiteral("倚"));
+        QCOMPARE(view->currentIndex().row(), 3); // 倚天劍
+        QTest::keyClick(view, Qt::Key_Return);
+        QCOMPARE(form->session().record()->entry, 3u);
+        QVERIFY(Memo1(*form)->toPlainText().contains(QStringLiteral("倚天劍")));
     }
 
     // Leaving a list's field after erasing part of its entry shows the entry whole again.

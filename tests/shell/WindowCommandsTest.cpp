@@ -295,6 +295,17 @@ private slots:
         QVERIFY(form->windowTitle().startsWith(QStringLiteral("b.ini — ")));
     }
 
+    // The window opens where and as large as it was when it closed.
+    void theWindowKeepsItsSize() {
+        {
+            auto form = startWindow();
+            form->resize(820, 640);
+            QVERIFY(form->close());
+        }
+        auto form = startWindow();
+        QCOMPARE(form->size(), QSize(820, 640));
+    }
+
     // A status text that describes the editor text goes when the text changes, by an undo too.
     void transientStatusTextsFollowTheText() {
         auto form = activeWithItem(3);
