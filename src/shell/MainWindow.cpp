@@ -785,7 +785,7 @@ void MainWindow::showWhereTheUserIs() {
 
     // A placeholder is read whole: its list is at least as wide.
     for (QComboBox* box : {itemList_, periodList_, periodRecordList_}) {
-        const int arrow = box->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 16;
+        const int arrow = box->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 32;
         box->setMinimumWidth(std::max(
             129, box->fontMetrics().horizontalAdvance(box->lineEdit()->placeholderText()) + arrow));
     }
