@@ -126,6 +126,10 @@
         <source>  谢谢所有提出意见的朋友！</source>
         <translation>  Thanks to everyone who sent us their ideas!</translation>
     </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
 </context>
 <context>
     <name>velmo::dialogs::CodeConversionDialog</name>
@@ -231,6 +235,18 @@
     <message>
         <source>保存</source>
         <translation>Save</translation>
+    </message>
+    <message>
+        <source>没有找到正在运行的输入法框架（IBus 或 Fcitx 5），所以没有可以选择的输入法。要输入中文，请安装并启动其中一个，例如在 Debian 或 Ubuntu 上安装 fcitx5 和 fcitx5-chinese-addons（或 ibus 和 ibus-libpinyin），然后重新登录，再打开这个窗口。</source>
+        <translation>No input method framework (IBus or Fcitx 5) is running, so there is no input method to choose. To type Chinese, install and start one of them, for example on Debian or Ubuntu install fcitx5 and fcitx5-chinese-addons (or ibus and ibus-libpinyin), then log in again and open this window again.</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>编辑区和查找框得到焦点时切换到的输入法(&amp;I)：</source>
+        <translation>&amp;Input method for the editor and the search field:</translation>
     </message>
 </context>
 <context>
@@ -642,10 +658,6 @@
         <translation>Fitting the length is for records of the pack: the editor holds no record.</translation>
     </message>
     <message>
-        <source>已补齐长度</source>
-        <translation>Length fitted</translation>
-    </message>
-    <message>
         <source>当前没有打开数据包，请先打开要应用补丁的数据包。</source>
         <translation>No pack is open: open the pack to apply the patch to first.</translation>
     </message>
@@ -656,10 +668,6 @@
     <message>
         <source>补丁 %1 不能使用：%2</source>
         <translation>The patch %1 cannot be used: %2</translation>
-    </message>
-    <message>
-        <source>补丁应用成功：写入了 %1 条记录</source>
-        <translation>Patch applied: %1 records written</translation>
     </message>
     <message>
         <source>，但是：</source>
@@ -682,10 +690,6 @@
         <translation>The records of this pack are the same as those of %1: there is no patch to export.</translation>
     </message>
     <message>
-        <source>补丁导出成功：%1 条记录</source>
-        <translation>Patch exported: %1 records</translation>
-    </message>
-    <message>
         <source>当前长度：%1</source>
         <translation>Current length: %1</translation>
     </message>
@@ -700,6 +704,164 @@
     <message>
         <source>数据包 %1 的路径中有换行符，velmo.ini 无法记住它：下次启动时请重新打开这个数据包。</source>
         <translation>The path of the pack %1 holds a line break, so velmo.ini cannot remember it: open this pack again at the next start.</translation>
+    </message>
+    <message>
+        <source>替换为</source>
+        <translation>Replace with</translation>
+    </message>
+    <message>
+        <source>替换(&amp;R)</source>
+        <translation>&amp;Replace</translation>
+    </message>
+    <message>
+        <source>替换并查找下一个按钮</source>
+        <translation>Replace and find next button</translation>
+    </message>
+    <message>
+        <source>全部替换(&amp;A)</source>
+        <translation>Replace &amp;all</translation>
+    </message>
+    <message>
+        <source>全部替换按钮</source>
+        <translation>Replace all button</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>关闭替换栏按钮</source>
+        <translation>Close replace bar button</translation>
+    </message>
+    <message>
+        <source>查找内容(&amp;N)：</source>
+        <translation>Fi&amp;nd:</translation>
+    </message>
+    <message>
+        <source>替换为(&amp;W)：</source>
+        <translation>Replace &amp;with:</translation>
+    </message>
+    <message>
+        <source>替换(&amp;R)…</source>
+        <translation>&amp;Replace…</translation>
+    </message>
+    <message numerus="yes">
+        <source>共 %n 件物品，请选择</source>
+        <translation>
+            <numerusform>%n item, choose one</numerusform>
+            <numerusform>%n items, choose one</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>共 %n 条记录，请选择</source>
+        <translation>
+            <numerusform>%n record, choose one</numerusform>
+            <numerusform>%n records, choose one</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>请在左边的物品列表中选择一件物品，或者在右边选择时期和其中的一条记录。</source>
+        <translation>Choose an item in the item list on the left, or a period and one of its records on the right.</translation>
+    </message>
+    <message>
+        <source>还没有打开数据包。
+
+请按 %1（文件 → 打开PAK包）打开Qelvar2的数据包（*.pak），或者用 文件 → 打开解包INI文件 打开解包的INI文件。</source>
+        <translation>No data pack is open.
+
+Press %1 (File → Open PAK) to open the data pack of Qelvar2 (*.pak), or open an unpacked INI file with File → Open unpacked INI file.</translation>
+    </message>
+    <message>
+        <source>可以用 编辑 → 补齐长度（%1）调整填充字符，使长度正好，然后再保存。</source>
+        <translation>Edit → Fit length (%1) adjusts the filler so that the length is exact; then save again.</translation>
+    </message>
+    <message>
+        <source>正在处理，请稍候……</source>
+        <translation>Working, please wait…</translation>
+    </message>
+    <message>
+        <source>没有找到“%1”</source>
+        <translation>“%1” not found</translation>
+    </message>
+    <message>
+        <source>第 %1 处，共 %2 处</source>
+        <translation>Match %1 of %2</translation>
+    </message>
+    <message>
+        <source>请先输入要查找的内容</source>
+        <translation>Enter the text to find first</translation>
+    </message>
+    <message>
+        <source>已替换，后面没有“%1”了（还没有保存）</source>
+        <translation>Replaced; no further “%1” (not saved yet)</translation>
+    </message>
+    <message>
+        <source>已替换（还没有保存）；</source>
+        <translation>Replaced (not saved yet); </translation>
+    </message>
+    <message numerus="yes">
+        <source>已替换 %n 处，还没有保存</source>
+        <translation>
+            <numerusform>Replaced %n match, not saved yet</numerusform>
+            <numerusform>Replaced %n matches, not saved yet</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>共 %n 处</source>
+        <translation>
+            <numerusform>%n match</numerusform>
+            <numerusform>%n matches</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>；全部替换后长度为 %1</source>
+        <translation>; after replacing all the length is %1</translation>
+    </message>
+    <message>
+        <source>第 %1 行</source>
+        <translation>line %1</translation>
+    </message>
+    <message>
+        <source>第 %1 行（%2）</source>
+        <translation>line %1 (%2)</translation>
+    </message>
+    <message>
+        <source>已补齐长度：%1</source>
+        <translation>Length fitted: %1</translation>
+    </message>
+    <message>
+        <source>光标所在的第 %1 行没有填充字符，已补齐%2的长度</source>
+        <translation>Line %1 with the caret has no filler; fitted the length on %2</translation>
+    </message>
+    <message>
+        <source>最近打开(&amp;R)</source>
+        <translation>&amp;Recent files</translation>
+    </message>
+    <message>
+        <source>关闭替换栏</source>
+        <translation>Close the replace bar</translation>
+    </message>
+    <message>
+        <source>（没有）</source>
+        <translation>(none)</translation>
+    </message>
+    <message>
+        <source>%1 已经不存在，已从“最近打开”中去掉。</source>
+        <translation>%1 no longer exists; it has been removed from Recent files.</translation>
+    </message>
+    <message numerus="yes">
+        <source>补丁应用成功：写入了 %n 条记录</source>
+        <translation>
+            <numerusform>Patch applied: %n record written</numerusform>
+            <numerusform>Patch applied: %n records written</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>补丁导出成功：%n 条记录</source>
+        <translation>
+            <numerusform>Patch exported: %n record</numerusform>
+            <numerusform>Patch exported: %n records</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -727,6 +889,10 @@
     <message>
         <source>否</source>
         <translation>No</translation>
+    </message>
+    <message>
+        <source>补齐长度</source>
+        <translation>Fit length</translation>
     </message>
 </context>
 <context>

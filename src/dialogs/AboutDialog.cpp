@@ -5,14 +5,18 @@
 #include "VelmoApplication.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLocale>
 #include <QPainter>
+#include <QPushButton>
 #include <QStyle>
 #include <QSysInfo>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <stdexcept>
 #include <sys/sysinfo.h>
@@ -128,8 +132,6 @@ AboutDialog::AboutDialog(const SystemInformation& system, ui::Prompts& prompts,
                          const ui::SkinLayer* skin, QWidget* parent)
     : QDialog(parent), prompts_(prompts), skin_(skin) {
     setObjectName(QStringLiteral("TFrm_about"));
-    resize(494, 293);
-    move(393, 248);
     createControls();
 
     frames_ = new QTimer(this);
@@ -140,41 +142,69 @@ AboutDialog::AboutDialog(const SystemInformation& system, ui::Prompts& prompts,
 }
 
 void AboutDialog::createControls() {
-    auto* panel1 = new QWidget(this);
+    auto* panel1 = new QWidget;
     panel1->setObjectName(QStringLiteral("Panel1"));
-    panel1->setGeometry(0, 0, 494, 293);
 
     creditsArea_ = new CreditsArea(*this, panel1);
     creditsArea_->setObjectName(QStringLiteral("Author"));
-    creditsArea_->setGeometry(8, 8, 473, 261);
     QFont credits = songti12();
     creditsArea_->setFont(credits);
+    creditsArea_->setMinimumSize(473, 261);
 
+    // The facts lie over the credits, which show while the facts are hidden.
     infoPanel_ = new QWidget(panel1);
     infoPanel_->setObjectName(QStringLiteral("Panel2"));
-    infoPanel_->setGeometry(0, 0, 489, 262);
     infoPanel_->setAutoFillBackground(true);
-    const auto label = [this](const char* name, const QString& caption, int x, int y) {
-        auto* l = new QLabel(caption, infoPanel_);
+    auto* facts = new QGridLayout(infoPanel_);
+    facts->setColumnMinimumWidth(0, 48);
+    facts->setColumnStretch(1, 1);
+    int row = 0;
+    const auto label = [this, facts, &row](const char* name, const QString& caption,
+                                           bool indented) {
+        auto* l = new QLabel(caption);
         l->setObjectName(QString::fromLatin1(name));
         l->setFont(songti12());
-        l->move(x, y);
-        l->setMinimumWidth(400);
+        l->setWordWrap(true);
+        l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        if (indented) {
+            facts->addWidget(l, row++, 1);
+        } else {
+            facts->addWidget(l, row++, 0, 1, 2);
+        }
         return l;
     };
-    productNameLabel_ = label("ProductName", tr("系统名称："), 72, 21);
-    versionLabel_ = label("version", tr("版    本："), 72, 61);
-    auto* holder = label("Holder", tr("版权所有："), 72, 85);
-    systemLabel_ = label("lblOs", tr("操作系统："), 7, 118);
-    memoryLabel_ = label("lblMemory", tr("物理内存："), 8, 157);
-    noticeLabel_ = label("others", QString(), 72, 181);
-    iconLabel_ = new QLabel(infoPanel_);
+    productNameLabel_ = label("ProductName", tr("系统名称："), true);
+    versionLabel_ = label("version", tr("版    本："), true);
+    auto* holder = label("Holder", tr("版权所有："), true);
+    facts->setRowMinimumHeight(row++, 8);
+    systemLabel_ = label("lblOs", tr("操作系统："), false);
+    memoryLabel_ = label("lblMemory", tr("物理内存："), false);
+    noticeLabel_ = label("others", QString(), true);
+    facts->setRowStretch(row, 1);
+    iconLabel_ = new QLabel;
     iconLabel_->setObjectName(QStringLiteral("ProgramIcon"));
-    iconLabel_->setGeometry(18, 34, 32, 32);
+    iconLabel_->setFixedSize(32, 32);
     iconLabel_->setCursor(Qt::PointingHandCursor);
     iconLabel_->setToolTip(tr("点击查看制作人员"));
     iconLabel_->installEventFilter(this);
+    facts->addWidget(iconLabel_, 0, 0, 3, 1, Qt::AlignTop | Qt::AlignLeft);
     holder->setText(holder->text() + tr("Velmo 开发组 2026"));
+
+    auto* stack = new QGridLayout(panel1);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->addWidget(creditsArea_, 0, 0);
+    stack->addWidget(infoPanel_, 0, 0);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
+    QPushButton* close = buttons->button(QDialogButtonBox::Close);
+    close->setText(tr("关闭"));
+    close->setObjectName(QStringLiteral("Bclose"));
+    close->setDefault(true);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(panel1, 1);
+    layout->addWidget(buttons);
 }
 
 void AboutDialog::showFacts(const SystemInformation& system) {

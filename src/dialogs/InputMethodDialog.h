@@ -6,11 +6,13 @@
 #include <QDialog>
 
 class QComboBox;
+class QLabel;
 class QPushButton;
 
 namespace velmo::dialogs {
 
-// The input method window: the installed input methods, and "保存" to take one.
+// The input method window: the installed input methods, "保存" to take one and "取消"; without
+// a running input method framework it says so and how to get one.
 class InputMethodDialog : public QDialog {
     Q_OBJECT
 public:
@@ -28,6 +30,7 @@ protected:
 
 private:
     QComboBox* inputMethodList_ = nullptr;
+    QLabel* noFrameworkNote_ = nullptr;
     QPushButton* saveButton_ = nullptr;
 
     settings::Settings& settings_;

@@ -201,6 +201,7 @@ SavePlan EditingSession::planSave(const QString& editorText) const {
                 pack::checkText(storedText(editorText).toStdU16String(), r->place.length)) {
             plan.kind = SavePlan::Kind::Refuse;
             plan.refusal = fromUtf8(records::refusalText(*refusal));
+            plan.wrongLength = refusal->reason == pack::SaveRefusal::Reason::WrongLength;
             return plan;
         }
         plan.kind = SavePlan::Kind::WriteRecord;
@@ -244,7 +245,7 @@ SaveOutcome EditingSession::save(const QString& editorText) {
                 false,
                 {}};
     case SavePlan::Kind::Refuse:
-        return {SaveOutcome::Kind::Refused, plan.refusal, false, {}};
+        return {SaveOutcome::Kind::Refused, plan.refusal, false, {}, plan.wrongLength};
     case SavePlan::Kind::WriteRecord:
         return saveRecord(editorText);
     case SavePlan::Kind::WriteIniFile:

@@ -56,6 +56,7 @@ struct SavePlan {
     pack::RecordPlace place;
     QString iniPath;
     QString refusal;
+    bool wrongLength = false; // refused only for its length: 补齐长度 can fix it
 };
 
 struct SaveOutcome {
@@ -69,6 +70,7 @@ struct SaveOutcome {
     QString message;
     bool renamedEntry = false; // the record's list entry took the edited name
     QStringList warnings;      // saved, but something after the save's commit point failed
+    bool wrongLength = false;  // refused only for its length: 补齐长度 can fix it
 };
 
 struct WritesOutcome {

@@ -3,6 +3,7 @@
 #include "LineBreaks.h"
 
 #include <QCoreApplication>
+#include <QStringList>
 
 namespace velmo::editor {
 
@@ -10,15 +11,59 @@ EditorFitting fitEditorLine(const QString& shownText, int caretLine, std::int64_
                             std::optional<char> filler) {
     if (caretLine < 0) {
         return {shownText,
-                QCoreApplication::translate("velmo::editor::LengthFitting", "光标不在任何一行上")};
+                QCoreApplication::translate("velmo::editor::LengthFitting", "光标不在任何一行上"),
+                -1,
+                {}};
     }
     const records::Fitting fitting =
         records::fitLine(storedText(shownText).toStdU16String(),
                          static_cast<std::size_t>(caretLine), recordLength, filler);
     if (!fitting.fitted()) {
-        return {shownText, QString::fromStdString(fitting.refusal)};
+        return {shownText, QString::fromStdString(fitting.refusal), caretLine, {}};
     }
-    return {editorText(QString::fromStdU16String(fitting.text)), {}};
+    const QString line = shownText.section(u'\n', caretLine, caretLine);
+    const auto equals = line.indexOf(u'=');
+    return {editorText(QString::fromStdU16String(fitting.text)),
+            {},
+            caretLine,
+            equals < 0 ? QString() : line.left(equals)};
+}
+
+namespace {
+
+// The value of a "KEY=value" line, when the line has a key.
+std::optional<QString> valueOf(const QString& line) {
+    const auto equals = line.indexOf(u'=');
+    if (equals <= 0) {
+        return std::nullopt;
+    }
+    return line.mid(equals + 1);
+}
+
+bool endsInFiller(const QString& line) {
+    const std::optional<QString> value = valueOf(line);
+    return value && records::trailingFiller(value->toStdU16String()).has_value();
+}
+
+} // namespace
+
+int fillerLine(const QString& shownText) {
+    const QStringList lines = shownText.split(u'\n');
+    for (auto n = lines.size() - 1; n >= 1; --n) {
+        if (endsInFiller(lines[n])) {
+            return static_cast<int>(n);
+        }
+    }
+    return -1;
+}
+
+EditorFitting fitForCaret(const QString& shownText, int caretLine, std::int64_t recordLength) {
+    const QString line = shownText.section(u'\n', caretLine, caretLine);
+    const int filler = fillerLine(shownText);
+    if (caretLine >= 0 && !endsInFiller(line) && filler >= 0) {
+        return fitEditorLine(shownText, filler, recordLength);
+    }
+    return fitEditorLine(shownText, caretLine, recordLength);
 }
 
 QString currentLengthLabel(std::int64_t currentLength, std::int64_t recordLength) {

@@ -4,8 +4,14 @@ namespace velmo::editor {
 
 TextSearch::Step TextSearch::next(const QString& text, const QString& needle) {
     FindText = needle;
-    if (text.isEmpty() || needle.isEmpty()) {
+    if (text.isEmpty()) {
         return {Step::Outcome::Nothing};
+    }
+    if (needle.isEmpty()) {
+        // Nothing to look for: the selection goes and the next search starts at the top.
+        FindFromTop = true;
+        FindPos = -1;
+        return {Step::Outcome::Absent};
     }
     if (FindFromTop) {
         FindFromTop = false;
@@ -27,6 +33,54 @@ void TextSearch::fieldLeft(const QString& fieldText) {
     if (fieldText != FindText) {
         FindFromTop = true;
     }
+}
+
+QList<int> TextSearch::occurrences(const QString& text, const QString& needle) {
+    QList<int> found;
+    if (needle.isEmpty()) {
+        return found;
+    }
+    for (auto at = text.indexOf(needle); at >= 0; at = text.indexOf(needle, at + 1)) {
+        found.append(static_cast<int>(at));
+    }
+    return found;
+}
+
+TextSearch::Count TextSearch::countAt(const QString& text, const QString& needle, int position) {
+    const QList<int> found = occurrences(text, needle);
+    return {static_cast<int>(found.indexOf(position)) + 1, static_cast<int>(found.size())};
+}
+
+int TextSearch::following(const QString& text, const QString& needle, int from) {
+    if (needle.isEmpty()) {
+        return -1;
+    }
+    auto at = text.indexOf(needle, from);
+    if (at < 0) {
+        at = text.indexOf(needle);
+    }
+    return static_cast<int>(at);
+}
+
+QList<int> TextSearch::replacementPlaces(const QString& text, const QString& needle) {
+    QList<int> places;
+    if (needle.isEmpty()) {
+        return places;
+    }
+    for (auto at = text.indexOf(needle); at >= 0; at = text.indexOf(needle, at + needle.size())) {
+        places.append(static_cast<int>(at));
+    }
+    return places;
+}
+
+QString TextSearch::replacedAll(const QString& text, const QString& needle,
+                                const QString& replacement) {
+    QString replaced = text;
+    const QList<int> places = replacementPlaces(text, needle);
+    for (auto place = places.crbegin(); place != places.crend(); ++place) {
+        replaced.replace(*place, needle.size(), replacement);
+    }
+    return replaced;
 }
 
 } // namespace velmo::editor

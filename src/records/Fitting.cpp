@@ -32,8 +32,17 @@ std::vector<LineSpan> linesOf(std::u16string_view text) {
     }
 }
 
-// The filler that ends `value`, when there is one: spaces, or a run of at least two of one ASCII
-// punctuation character ("--", "**"). A single "." or "]" ends a value, it does not fill it.
+Fitting refused(std::u16string_view text, std::string message, std::int64_t unremovable = 0) {
+    return {std::u16string(text), std::move(message), unremovable};
+}
+
+std::string shownFiller(char c) {
+    return c == ' ' ? messages::text(messages::kSpaces)
+                    : messages::text(messages::kQuotedFiller, {std::string(1, c)});
+}
+
+} // namespace
+
 std::optional<char16_t> trailingFiller(std::u16string_view value) {
     if (value.empty()) {
         return std::nullopt;
@@ -46,17 +55,6 @@ std::optional<char16_t> trailingFiller(std::u16string_view value) {
     }
     return std::nullopt;
 }
-
-Fitting refused(std::u16string_view text, std::string message, std::int64_t unremovable = 0) {
-    return {std::u16string(text), std::move(message), unremovable};
-}
-
-std::string shownFiller(char c) {
-    return c == ' ' ? messages::text(messages::kSpaces)
-                    : messages::text(messages::kQuotedFiller, {std::string(1, c)});
-}
-
-} // namespace
 
 std::int64_t big5Length(std::u16string_view crlfText) {
     return static_cast<std::int64_t>(encoding::encode(CodePage::Big5, crlfText).bytes.size());

@@ -25,6 +25,11 @@ struct Fitting {
     [[nodiscard]] bool fitted() const { return refusal.empty(); }
 };
 
+// The filler that ends a line's `value`, when there is one: spaces, or a run of at least two of
+// one ASCII punctuation character ("--", "**"). A single "." or "]" ends a value, it does not
+// fill it.
+[[nodiscard]] std::optional<char16_t> trailingFiller(std::u16string_view value);
+
 // The length of the text in BIG5 bytes, every line break counted as CR LF.
 [[nodiscard]] std::int64_t big5Length(std::u16string_view crlfText);
 

@@ -94,6 +94,50 @@ void SettingsFile::readInto(Settings& s) const {
     }
     readInt(doc, "wuping", "dwaddr", s.ItemFileOffset);
     readInt(doc, "wuping", "dwsize", s.ItemFileSize);
+    QStringList recent;
+    for (int n = 1; n <= Settings::kRecentCount; ++n) {
+        const QString file = doc.value("recent", periodKey("file", n)).value_or(QString());
+        if (!file.isEmpty() && !recent.contains(file)) {
+            recent.append(file);
+        }
+    }
+    if (!recent.isEmpty()) {
+        s.RecentFiles = recent;
+    }
+    QString geometry;
+    QString state;
+    readString(doc, "window", "geometry", geometry);
+    readString(doc, "window", "state", state);
+    if (!geometry.isEmpty()) {
+        s.WindowGeometry = QByteArray::fromBase64(geometry.toLatin1());
+    }
+    if (!state.isEmpty()) {
+        s.WindowState = QByteArray::fromBase64(state.toLatin1());
+    }
+}
+
+QStringList withRecent(QStringList recent, const QString& path) {
+    recent.removeAll(path);
+    recent.prepend(path);
+    while (recent.size() > Settings::kRecentCount) {
+        recent.removeLast();
+    }
+    return recent;
+}
+
+void SettingsFile::writeRecentFiles(const QStringList& recent) const {
+    IniDocument doc = file_.read();
+    for (int n = 1; n <= Settings::kRecentCount; ++n) {
+        doc.setValue("recent", periodKey("file", n), recent.value(n - 1));
+    }
+    file_.write(doc);
+}
+
+void SettingsFile::writeWindow(const QByteArray& geometry, const QByteArray& state) const {
+    IniDocument doc = file_.read();
+    doc.setValue("window", "geometry", QString::fromLatin1(geometry.toBase64()));
+    doc.setValue("window", "state", QString::fromLatin1(state.toBase64()));
+    file_.write(doc);
 }
 
 void SettingsFile::writePack(const QString& path, const pack::PackLayout& layout) const {

@@ -3,7 +3,9 @@
 #include "IniFile.h"
 #include "Layout.h"
 
+#include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <cstdint>
 
@@ -11,7 +13,7 @@ namespace velmo::settings {
 
 // Everything the settings file holds, as the program uses it.
 struct Settings {
-    QString ImeName = QStringLiteral("MS Serif");
+    QString ImeName; // empty: no input method is switched to
     QString FontName;
     std::int32_t FontSize = 10;
     QString PakPath;
@@ -19,6 +21,13 @@ struct Settings {
     std::array<std::int32_t, pack::kPeriodCount> PeriodSize{};
     std::int32_t ItemFileOffset = 0;
     std::int32_t ItemFileSize = 0;
+    // 文件 → 最近打开: packs and INI files, the latest first ([recent] file1 ... file8).
+    QStringList RecentFiles;
+    // The main window's place, size and state ([window] geometry, state), as Qt saves them.
+    QByteArray WindowGeometry;
+    QByteArray WindowState;
+
+    static constexpr int kRecentCount = 8;
 
     [[nodiscard]] pack::FileRange itemFile() const { return {ItemFileOffset, ItemFileSize}; }
     [[nodiscard]] pack::FileRange periodFile(int period) const; // 1-based
@@ -27,6 +36,9 @@ struct Settings {
     // PakPath and the six inner files.
     void setPack(const QString& path, const pack::PackLayout& layout);
 };
+
+// `recent` with `path` put first: each file once, at most Settings::kRecentCount.
+[[nodiscard]] QStringList withRecent(QStringList recent, const QString& path);
 
 // The one settings record of the process.
 [[nodiscard]] Settings& processSettings();
@@ -49,6 +61,10 @@ public:
     void writePack(const QString& path, const pack::PackLayout& layout) const;
     void writeImeName(const QString& imeName) const;
     void writeFont(const QString& fontName, std::int32_t fontSize) const;
+    // [recent] file1 ... file8; the keys beyond the list are emptied.
+    void writeRecentFiles(const QStringList& recent) const;
+    // [window] geometry and state, in base 64.
+    void writeWindow(const QByteArray& geometry, const QByteArray& state) const;
 
     [[nodiscard]] const QString& path() const { return file_.path(); }
     // A pack path as the file gives it, made absolute against the settings file's folder.

@@ -4,6 +4,7 @@
 #include "CodeConversionDialog.h"
 #include "DataFiles.h"
 #include "EditorFiles.h"
+#include "Fitting.h"
 #include "Fonts.h"
 #include "InputMethodDialog.h"
 #include "Layout.h"
@@ -15,10 +16,13 @@
 #include "VelmoApplication.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QFontInfo>
 #include <QGridLayout>
@@ -27,12 +31,17 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStatusBar>
+#include <QStyle>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace velmo::shell {
@@ -94,6 +103,20 @@ void showEntries(QComboBox* box, const pack::RecordIndex& index) {
 void showChosen(QComboBox* box, std::optional<std::size_t> entry) {
     const QSignalBlocker quiet(box);
     box->setCurrentIndex(entry ? static_cast<int>(*entry) : -1);
+    // Text typed into the field stays only while the user is typing there.
+    if (!box->lineEdit()->hasFocus()) {
+        box->lineEdit()->setText(box->currentIndex() >= 0 ? box->currentText() : QString());
+    }
+}
+
+// The field of a list shows the entry chosen in it (nothing when none is).
+void showChosenText(QComboBox* box) {
+    const QString chosen =
+        box->currentIndex() >= 0 ? box->itemText(box->currentIndex()) : QString();
+    if (box->lineEdit()->text() != chosen) {
+        const QSignalBlocker quiet(box->lineEdit());
+        box->lineEdit()->setText(chosen);
+    }
 }
 
 } // namespace
@@ -108,6 +131,8 @@ MainWindow::MainWindow(settings::Settings& settings, settings::SettingsFile sett
     createShortcuts();
     setFocusOrder();
     connectControls();
+    setAcceptDrops(true);
+    placeWindow();
     inputMethods_ = &ui::systemInputMethods();
     skin_ = new ui::SkinLayer(this);
     skin_->setObjectName(QStringLiteral("SkinData1"));
@@ -142,8 +167,6 @@ void MainWindow::createControls() {
     setObjectName(QStringLiteral("TForm1"));
     setWindowTitle(ui::applicationTitle() + QStringLiteral("[*]"));
     setFont(fontOf("MS Serif", 11));
-    move(251, 110);
-    resize(688, 569);
 
     recordEditor_ = named(new QPlainTextEdit, "Memo1", tr("记录编辑区"));
     recordEditor_->setFont(fontOf("黑体", 16));
@@ -187,10 +210,23 @@ void MainWindow::createControls() {
     currentLengthLabel_ = label("Label2");
     currentLengthLabel_->setFont(fontOf("MS Serif", 16));
 
+    replaceBar_ = new QWidget;
+    replaceBar_->setObjectName(QStringLiteral("ReplaceBar"));
+    replaceFindField_ = named(new QLineEdit, "ReplaceFind", tr("查找内容"));
+    replaceField_ = named(new QLineEdit, "ReplaceWith", tr("替换为"));
+    replaceButton_ = button("Breplace", tr("替换(&R)"), tr("替换并查找下一个按钮"));
+    replaceAllButton_ = button("Breplaceall", tr("全部替换(&A)"), tr("全部替换按钮"));
+    closeReplaceButton_ = button("Bclosereplace", tr("关闭"), tr("关闭替换栏按钮"));
+    replaceLengthLabel_ = label("ReplaceLength");
+    replaceBar_->hide();
+
     statusBar_ = named(new QStatusBar, "StatusBar1", tr("状态栏"));
     auto* caption = new QLabel(tr("当前状态："));
-    caption->setFixedWidth(100);
+    caption->setMinimumWidth(100);
     messagePanel_ = label("MessagePanel");
+    // A long message (a pack's path) never widens the window.
+    messagePanel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    messagePanel_->setMinimumWidth(1);
     statusBar_->addWidget(caption);
     statusBar_->addWidget(messagePanel_, 1);
     statusBar_->setSizeGripEnabled(true);
@@ -229,27 +265,61 @@ void MainWindow::arrangeControls() {
     right->addStretch(1);
 
     auto* lengths = new QHBoxLayout;
-    lengths->addWidget(originalLengthLabel_, 1);
+    lengths->addWidget(originalLengthLabel_);
+    lengths->addSpacing(24);
     lengths->addWidget(currentLengthLabel_, 1);
+
+    auto* replaceRow = new QGridLayout(replaceBar_);
+    replaceRow->setContentsMargins(0, 0, 0, 0);
+    auto* findCaption = new QLabel(tr("查找内容(&N)："));
+    findCaption->setBuddy(replaceFindField_);
+    auto* withCaption = new QLabel(tr("替换为(&W)："));
+    withCaption->setBuddy(replaceField_);
+    replaceRow->addWidget(findCaption, 0, 0);
+    replaceRow->addWidget(replaceFindField_, 0, 1);
+    replaceRow->addWidget(withCaption, 0, 2);
+    replaceRow->addWidget(replaceField_, 0, 3);
+    replaceRow->addWidget(replaceButton_, 0, 4);
+    replaceRow->addWidget(replaceAllButton_, 0, 5);
+    replaceRow->addWidget(closeReplaceButton_, 0, 6);
+    replaceRow->addWidget(replaceLengthLabel_, 1, 0, 1, 7);
+    replaceRow->setColumnStretch(1, 1);
+    replaceRow->setColumnStretch(3, 1);
 
     auto* grid = new QGridLayout(central);
     grid->addLayout(left, 0, 0);
     grid->addWidget(recordEditor_, 0, 1);
     grid->addLayout(right, 0, 2);
-    grid->addLayout(lengths, 1, 1);
+    // Under the editor, and on under the right side when the difference needs the room.
+    grid->addLayout(lengths, 1, 1, 1, 2);
+    grid->addWidget(replaceBar_, 2, 0, 1, 3);
     grid->setColumnStretch(1, 1);
     grid->setColumnMinimumWidth(0, 130);
     grid->setColumnMinimumWidth(2, 130);
+    // The design widths are the least: a longer caption (English, a larger font) widens its
+    // column instead of being cut.
     for (QWidget* side : std::initializer_list<QWidget*>{
              itemList_, openPackButton_, saveButton_, findField_, periodList_, periodRecordList_,
              openIniButton_, saveAsShownButton_, saveAsBig5Button_}) {
-        side->setFixedWidth(129);
+        side->setMinimumWidth(129);
     }
-    openPackButton_->setFixedHeight(33);
-    saveButton_->setFixedHeight(33);
-    openIniButton_->setFixedHeight(41);
-    saveAsShownButton_->setFixedHeight(33);
-    saveAsBig5Button_->setFixedHeight(33);
+    for (QComboBox* box : {itemList_, periodList_, periodRecordList_}) {
+        // A long entry name does not widen the window; the open list shows it whole.
+        box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        box->setMinimumContentsLength(8);
+    }
+    openPackButton_->setMinimumHeight(33);
+    saveButton_->setMinimumHeight(33);
+    openIniButton_->setMinimumHeight(41);
+    saveAsShownButton_->setMinimumHeight(33);
+    saveAsBig5Button_->setMinimumHeight(33);
+    // Labels whose text changes as the user works never resize the window.
+    for (QLabel* changing : {originalLengthLabel_, currentLengthLabel_, replaceLengthLabel_}) {
+        changing->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        changing->setWordWrap(true);
+    }
+    originalLengthLabel_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    originalLengthLabel_->setWordWrap(false);
     // The help pane lies over the editor when shown; it is not part of the layout.
     helpPane_->setParent(central);
     setCentralWidget(central);
@@ -273,6 +343,9 @@ void MainWindow::createMenu() {
     entry(file, "Nopenpak", tr("打开PAK包(&O)"), &MainWindow::openPack, QKeySequence::Open);
     entry(file, "Nopenini", tr("打开解包INI文件(&I)"), &MainWindow::openIniFile,
           QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+    recentMenu_ = file->addMenu(tr("最近打开(&R)"));
+    recentMenu_->setObjectName(QStringLiteral("recentMenu"));
+    showRecentFiles();
     file->addSeparator();
     entry(file, "Nsavefile", tr("保存到文件(&A)"), &MainWindow::saveAsShown);
     entry(file, "Nsavebig5", tr("以BIG5保存(&B)"), &MainWindow::saveAsBig5);
@@ -294,6 +367,8 @@ void MainWindow::createMenu() {
     entry(edit, "Nfind", tr("查找(&F)"), &MainWindow::focusSearchField, QKeySequence::Find);
     entry(edit, "Nfindnext", tr("查找下一个(&N)"), &MainWindow::findAgain,
           QKeySequence(Qt::Key_F3));
+    entry(edit, "Nreplace", tr("替换(&R)…"), &MainWindow::showReplaceBar,
+          QKeySequence(Qt::CTRL | Qt::Key_H));
 
     QMenu* system = bar->addMenu(tr("系统(&S)"));
     system->setObjectName(QStringLiteral("systemMenu"));
@@ -309,7 +384,8 @@ void MainWindow::createMenu() {
 void MainWindow::createShortcuts() {
     closeHelpAction_ = new QAction(tr("关闭帮助"), this);
     closeHelpAction_->setObjectName(QStringLiteral("closeHelp"));
-    closeHelpAction_->setShortcut(QKeySequence(Qt::Key_Escape));
+    // Esc belongs to the help pane only while it is shown (a disabled shortcut would still
+    // take the key from every other control).
     closeHelpAction_->setEnabled(false);
     connect(closeHelpAction_, &QAction::triggered, this, &MainWindow::hideHelp);
     addAction(closeHelpAction_);
@@ -335,15 +411,48 @@ void MainWindow::connectControls() {
     connect(itemList_, &QComboBox::activated, this, &MainWindow::chooseItem);
     connect(periodRecordList_, &QComboBox::activated, this, &MainWindow::choosePeriodRecord);
     connect(periodList_, &QComboBox::activated, this, &MainWindow::choosePeriod);
+    connect(recordEditor_, &QPlainTextEdit::textChanged, this, [this] {
+        if (!transientMessage_.isEmpty() && messagePanelText() == transientMessage_) {
+            setMessage(QString());
+        }
+        transientMessage_.clear();
+    });
     connect(recordEditor_, &QPlainTextEdit::textChanged, this, &MainWindow::showCurrentLength);
     connect(openIniButton_, &QPushButton::clicked, this, &MainWindow::openIniFile);
     connect(saveAsShownButton_, &QPushButton::clicked, this, &MainWindow::saveAsShown);
     connect(saveAsBig5Button_, &QPushButton::clicked, this, &MainWindow::saveAsBig5);
     connect(findButton_, &QPushButton::clicked, this, &MainWindow::findNext);
+    // The replace bar's search text is the search field's.
+    connect(findField_, &QLineEdit::textChanged, replaceFindField_, [this](const QString& text) {
+        if (replaceFindField_->text() != text) {
+            replaceFindField_->setText(text);
+        }
+        showReplaceLength();
+    });
+    connect(replaceFindField_, &QLineEdit::textEdited, findField_, [this](const QString& text) {
+        findField_->setText(text);
+        search_.fieldLeft(text);
+    });
+    connect(replaceField_, &QLineEdit::textChanged, this, &MainWindow::showReplaceLength);
+    connect(recordEditor_, &QPlainTextEdit::textChanged, this, &MainWindow::showReplaceLength);
+    connect(replaceButton_, &QPushButton::clicked, this, &MainWindow::replaceNext);
+    connect(replaceAllButton_, &QPushButton::clicked, this, &MainWindow::replaceAll);
+    connect(closeReplaceButton_, &QPushButton::clicked, this, &MainWindow::hideReplaceBar);
+    connect(replaceField_, &QLineEdit::returnPressed, this, &MainWindow::replaceNext);
+    connect(replaceFindField_, &QLineEdit::returnPressed, this, &MainWindow::findAgain);
+    // Esc inside the replace bar closes it.
+    auto* closeReplace = new QAction(tr("关闭替换栏"), replaceBar_);
+    closeReplace->setObjectName(QStringLiteral("closeReplace"));
+    closeReplace->setShortcut(QKeySequence(Qt::Key_Escape));
+    closeReplace->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(closeReplace, &QAction::triggered, this, &MainWindow::hideReplaceBar);
+    replaceBar_->addAction(closeReplace);
     findField_->installEventFilter(this);
     recordEditor_->installEventFilter(this);
+    recordEditor_->viewport()->installEventFilter(this);
     helpPane_->viewport()->installEventFilter(this);
     for (QComboBox* box : {itemList_, periodRecordList_, periodList_}) {
+        box->installEventFilter(this);
         box->lineEdit()->installEventFilter(this);
     }
 }
@@ -351,13 +460,27 @@ void MainWindow::connectControls() {
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if ((watched == recordEditor_ || watched == findField_) && event->type() == QEvent::FocusIn) {
         // The chosen input method comes on with the focus, as the platform binds it.
-        if (inputMethods_ != nullptr) {
+        if (inputMethods_ != nullptr && !settings_.ImeName.isEmpty()) {
             inputMethods_->switchTo(settings_.ImeName);
         }
     }
     const bool enter = event->type() == QEvent::KeyPress &&
                        (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return ||
                         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Enter);
+    if (watched == recordEditor_->viewport() &&
+        (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove ||
+         event->type() == QEvent::Drop)) {
+        // A pack or INI file dragged onto the editor is opened, not typed in as its name.
+        auto* drag = static_cast<QDropEvent*>(event);
+        if (!droppedFile(drag->mimeData()).isEmpty()) {
+            if (event->type() == QEvent::Drop) {
+                dropEvent(drag);
+            } else {
+                drag->acceptProposedAction();
+            }
+            return true;
+        }
+    }
     if (watched == recordEditor_ && event->type() == QEvent::KeyPress) {
         // Alt with a letter is meant for a menu: one that opens no menu types nothing into the
         // record either (AltGr, which types characters, does not arrive as Alt).
@@ -368,10 +491,21 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     for (QComboBox* box : {itemList_, periodRecordList_, periodList_}) {
-        if (watched == box->lineEdit() && enter) {
+        // The list has the focus and hands its keys and focus changes to its field directly;
+        // the field itself can have them too.
+        if (watched != box->lineEdit() && watched != box) {
+            continue;
+        }
+        if (enter) {
             // Enter in a list's edit field would choose the entry of that name: typed text
             // chooses nothing.
             return true;
+        }
+        if (event->type() == QEvent::FocusOut) {
+            // Leaving the field (Tab, a click elsewhere, another window, the list's own popup)
+            // would choose the entry whose name equals the field's text: the field shows the
+            // chosen entry again first, so that nothing typed or erased there chooses anything.
+            showChosenText(box);
         }
     }
     if (watched == findField_ && event->type() == QEvent::KeyRelease) {
@@ -412,7 +546,144 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    try {
+        settingsFile_.writeWindow(saveGeometry(), saveState());
+    } catch (const settings::SettingsError&) {
+        // The window's size is a convenience: a settings file that cannot be written does not
+        // keep the program open.
+    }
     event->accept();
+}
+
+// Where the window was, or else its design size within the screen it opens on.
+void MainWindow::placeWindow() {
+    settings::Settings stored;
+    try {
+        settingsFile_.readInto(stored);
+    } catch (...) {
+        // An unreadable settings file leaves the design place.
+    }
+    if (!stored.WindowGeometry.isEmpty() && restoreGeometry(stored.WindowGeometry)) {
+        restoreState(stored.WindowState);
+        return;
+    }
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) {
+        return;
+    }
+    const QRect available = screen->availableGeometry();
+    // The frame (title bar, borders) is not known before the window is shown: leave room.
+    const QSize room(40, 60);
+    const QSize size = QSize(688, 569).boundedTo(available.size() - room);
+    resize(size.expandedTo(minimumSizeHint()).boundedTo(available.size()));
+    QPoint place(251, 110);
+    place.setX(std::min(place.x(), available.right() - width() - room.width() / 2));
+    place.setY(std::min(place.y(), available.bottom() - height() - room.height()));
+    move(std::max(place.x(), available.left()), std::max(place.y(), available.top()));
+}
+
+void MainWindow::startDialogsInOpenFolder() {
+    QString file;
+    if (const editor::HeldIniFile* ini = session_.iniFile()) {
+        file = ini->path;
+    } else if (session_.hasPack()) {
+        file = session_.packPath();
+    } else if (!settings_.RecentFiles.isEmpty()) {
+        file = settings_.RecentFiles.first();
+    }
+    prompts_.setStartFolder(file.isEmpty() ? QString() : QFileInfo(file).absolutePath());
+}
+
+void MainWindow::rememberRecent(const QString& path) {
+    if (!canRememberPack(path)) {
+        return;
+    }
+    const QStringList recent = settings::withRecent(settings_.RecentFiles, path);
+    settingsFile_.writeRecentFiles(recent);
+    settings_.RecentFiles = recent;
+    showRecentFiles();
+}
+
+void MainWindow::showRecentFiles() {
+    recentMenu_->clear();
+    int n = 0;
+    for (const QString& path : settings_.RecentFiles) {
+        ++n;
+        QAction* a = recentMenu_->addAction(
+            QStringLiteral("&%1 %2").arg(n).arg(QDir::toNativeSeparators(path)));
+        a->setObjectName(QStringLiteral("Nrecent%1").arg(n));
+        a->setData(path);
+        connect(a, &QAction::triggered, this, [this, path] { openRecent(path); });
+    }
+    if (n == 0) {
+        recentMenu_->addAction(tr("（没有）"))->setEnabled(false);
+    }
+}
+
+void MainWindow::openRecent(const QString& path) {
+    run([this, path] {
+        if (!QFileInfo::exists(path)) {
+            QStringList recent = settings_.RecentFiles;
+            recent.removeAll(path);
+            settingsFile_.writeRecentFiles(recent);
+            settings_.RecentFiles = recent;
+            showRecentFiles();
+            showNotice(
+                tr("%1 已经不存在，已从“最近打开”中去掉。").arg(QDir::toNativeSeparators(path)));
+            return;
+        }
+        openFile(path);
+    });
+}
+
+// A pack, or else an INI file (by its name), as the user chose it from the recent files or
+// dropped it on the window.
+void MainWindow::openFile(const QString& path) {
+    if (isIniFileName(path)) {
+        if (settleUnsavedChanges() == Unsaved::Cancelled) {
+            return;
+        }
+        openIniFileNamed(path);
+    } else {
+        openPack(path);
+    }
+}
+
+bool MainWindow::isIniFileName(const QString& path) {
+    return QFileInfo(path).suffix().compare(QStringLiteral("ini"), Qt::CaseInsensitive) == 0;
+}
+
+// The one local .pak or INI file a drag brings, or nothing.
+QString MainWindow::droppedFile(const QMimeData* data) {
+    if (data == nullptr || !data->hasUrls() || data->urls().size() != 1) {
+        return {};
+    }
+    const QUrl url = data->urls().first();
+    if (!url.isLocalFile()) {
+        return {};
+    }
+    const QString path = url.toLocalFile();
+    const QString suffix = QFileInfo(path).suffix();
+    const bool known =
+        isIniFileName(path) || suffix.compare(QStringLiteral("pak"), Qt::CaseInsensitive) == 0;
+    return known ? path : QString();
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (!droppedFile(event->mimeData()).isEmpty()) {
+        event->acceptProposedAction();
+    }
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+    const QString path = droppedFile(event->mimeData());
+    if (path.isEmpty()) {
+        return;
+    }
+    event->acceptProposedAction();
+    // The question about unsaved changes is asked after the drag has ended.
+    QMetaObject::invokeMethod(
+        this, [this, path] { run([this, path] { openFile(path); }); }, Qt::QueuedConnection);
 }
 
 void MainWindow::run(const std::function<void()>& command) {
@@ -445,6 +716,14 @@ QString MainWindow::editorText() const {
 
 void MainWindow::setMessage(const QString& text) {
     messagePanel_->setText(text);
+    transientMessage_.clear();
+}
+
+// A message about the editor text as it is now: the next change of the text (typing, an undo)
+// takes it away.
+void MainWindow::setTransientMessage(const QString& text) {
+    setMessage(text);
+    transientMessage_ = text;
 }
 
 void MainWindow::showError(const QString& text) {
@@ -475,6 +754,55 @@ void MainWindow::showSession() {
     originalLengthLabel_->setText(
         record != nullptr ? tr("原长度：") + QString::number(record->place.length) : QString());
     showCurrentLength();
+    showWhereTheUserIs();
+}
+
+// The title names what the editor holds and where it is from; the empty lists and the empty
+// editor say what to do next.
+void MainWindow::showWhereTheUserIs() {
+    const QString separator = QStringLiteral(" — ");
+    QString title = ui::applicationTitle() + QStringLiteral("[*]");
+    if (const editor::HeldIniFile* file = session_.iniFile()) {
+        title = QFileInfo(file->path).fileName() + separator + title;
+    } else if (session_.hasPack()) {
+        title = QFileInfo(session_.packPath()).fileName() + separator + title;
+        if (const editor::HeldRecord* record = session_.record()) {
+            title = editor::entryNameOf(record->nameLine) + separator + title;
+        }
+    }
+    setWindowTitle(title);
+
+    const auto count = [](const pack::RecordIndex& index) {
+        return static_cast<int>(index.count());
+    };
+    itemList_->lineEdit()->setPlaceholderText(
+        session_.hasPack() ? tr("共 %n 件物品，请选择", nullptr, count(session_.itemIndex()))
+                           : QString());
+    periodList_->lineEdit()->setPlaceholderText(session_.hasPack() ? tr("请选择时期") : QString());
+    periodRecordList_->lineEdit()->setPlaceholderText(
+        session_.period() > 0 ? tr("共 %n 条记录，请选择", nullptr, count(session_.periodIndex()))
+                              : QString());
+
+    // A placeholder is read whole: its list is at least as wide.
+    for (QComboBox* box : {itemList_, periodList_, periodRecordList_}) {
+        const int arrow = box->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 32;
+        box->setMinimumWidth(std::max(
+            129, box->fontMetrics().horizontalAdvance(box->lineEdit()->placeholderText()) + arrow));
+    }
+
+    const QString openPackKeys =
+        QKeySequence(QKeySequence::Open).toString(QKeySequence::NativeText);
+    if (session_.record() != nullptr || session_.iniFile() != nullptr) {
+        recordEditor_->setPlaceholderText(QString());
+    } else if (session_.hasPack()) {
+        recordEditor_->setPlaceholderText(
+            tr("请在左边的物品列表中选择一件物品，或者在右边选择时期和其中的一条记录。"));
+    } else {
+        recordEditor_->setPlaceholderText(
+            tr("还没有打开数据包。\n\n请按 %1（文件 → 打开PAK包）打开Qelvar2的数据包（*.pak），"
+               "或者用 文件 → 打开解包INI文件 打开解包的INI文件。")
+                .arg(openPackKeys));
+    }
 }
 
 // The editor shows what the session loaded, from the top.
@@ -487,6 +815,9 @@ void MainWindow::showCurrentLength() {
     const QString text = editorText();
     setWindowModified(session_.isModified(text));
     if (!session_.packRecordMode()) {
+        unheld_.clear();
+        unheldCount_ = 0;
+        showMarks();
         return;
     }
     // An empty editor holds no bytes: measuring it would build the code page tables at start-up,
@@ -494,26 +825,14 @@ void MainWindow::showCurrentLength() {
     const editor::RecordLength length =
         text.isEmpty() ? editor::RecordLength{} : editor::recordLength(text);
     const editor::HeldRecord* record = session_.record();
+    // Before anything is loaded the label stays empty; typed text is measured from its first
+    // character.
     currentLengthLabel_->setText(
         record != nullptr ? editor::currentLengthLabel(length.bytes, record->place.length)
-                          : tr("当前长度：%1").arg(length.bytes));
+                          : (text.isEmpty() ? QString() : tr("当前长度：%1").arg(length.bytes)));
 
-    QList<QTextEdit::ExtraSelection> marks;
-    QTextCharFormat unheld;
-    unheld.setBackground(QColor(255, 200, 200));
-    unheld.setUnderlineStyle(QTextCharFormat::WaveUnderline);
-    unheld.setUnderlineColor(Qt::red);
-    unheld.setToolTip(tr("BIG5中没有这个字符，不能保存"));
-    for (const encoding::UnheldCharacter& u : length.unheld) {
-        QTextEdit::ExtraSelection mark;
-        mark.cursor = QTextCursor(recordEditor_->document());
-        mark.cursor.setPosition(static_cast<int>(u.position));
-        mark.cursor.setPosition(static_cast<int>(u.position) + (u.character > 0xFFFF ? 2 : 1),
-                                QTextCursor::KeepAnchor);
-        mark.format = unheld;
-        marks.append(mark);
-    }
-    recordEditor_->setExtraSelections(marks);
+    unheld_ = length.unheld;
+    showMarks();
     unheldCount_ = static_cast<int>(length.unheld.size());
 }
 
@@ -527,6 +846,7 @@ void MainWindow::restoreSession() {
     } catch (...) {
         // An unreadable settings file leaves the defaults.
     }
+    showRecentFiles();
     for (QWidget* w : std::initializer_list<QWidget*>{recordEditor_, findField_}) {
         ui::applyFont(w, settings_.FontName, settings_.FontSize);
     }
@@ -567,7 +887,7 @@ bool MainWindow::trySave() {
     using Kind = editor::SaveOutcome::Kind;
     switch (outcome.kind) {
     case Kind::Saved:
-        setMessage(tr("数据保存成功"));
+        setTransientMessage(tr("数据保存成功"));
         showCurrentLength();
         if (!outcome.warnings.isEmpty()) {
             showNotice(tr("数据保存成功，但是：") + outcome.warnings.join(u'\n'));
@@ -577,6 +897,19 @@ bool MainWindow::trySave() {
         showNotice(outcome.message);
         return false;
     case Kind::Refused:
+        if (outcome.wrongLength) {
+            // The way out is named and offered: fitting changes only filler, and saves nothing.
+            const QString keys = fitAction_->shortcut().toString(QKeySequence::NativeText);
+            if (prompts_.question(this, tr("错误"),
+                                  outcome.message + u'\n' +
+                                      tr("可以用 编辑 → 补齐长度（%1）调整填充字符，"
+                                         "使长度正好，然后再保存。")
+                                          .arg(keys),
+                                  {Answer::Fit, Answer::Cancel}) == Answer::Fit) {
+                fitCaretLine();
+            }
+            return false;
+        }
         showError(outcome.message);
         return false;
     case Kind::ChangedSinceLoaded:
@@ -593,6 +926,7 @@ bool MainWindow::trySave() {
 }
 
 void MainWindow::openPack() {
+    startDialogsInOpenFolder();
     const QString path = prompts_.openFileName(this, tr("Qelvar2打包文件 (*.pak)"));
     if (!path.isEmpty()) {
         openPack(path);
@@ -618,6 +952,7 @@ void MainWindow::openPack(const QString& name) {
         }
         showLoadedText();
         setMessage(tr("打开数据包成功"));
+        rememberRecent(path);
         if (!canRememberPack(path)) {
             showNotice(tr("数据包 %1 的路径中有换行符，velmo.ini 无法记住它："
                           "下次启动时请重新打开这个数据包。")
@@ -661,14 +996,8 @@ void MainWindow::choosePeriod(int entry) {
         if (entry < 0 || !session_.hasPack()) {
             return;
         }
-        const Unsaved settled = settleUnsavedChanges();
-        if (settled == Unsaved::Cancelled) {
-            return;
-        }
+        // The held record stays in the editor and stays saveable: nothing to settle.
         session_.choosePeriod(entry + 1);
-        if (settled == Unsaved::Discarded) {
-            showLoadedText();
-        }
         setMessage(tr("数据读取成功"));
     });
 }
@@ -679,14 +1008,29 @@ void MainWindow::saveChanges() {
 
 void MainWindow::openIniFile() {
     run([this] {
+        startDialogsInOpenFolder();
         const QString path = prompts_.openFileName(this, tr("解包INI文件 (*.ini)"));
         if (path.isEmpty() || settleUnsavedChanges() == Unsaved::Cancelled) {
             return;
         }
-        session_.openIniFile(path);
-        showLoadedText();
-        setMessage(tr("处理完毕"));
+        openIniFileNamed(path);
     });
+}
+
+void MainWindow::openIniFileNamed(const QString& path) {
+    const QString before = messagePanelText();
+    setMessage(tr("正在处理，请稍候……"));
+    messagePanel_->repaint();
+    try {
+        session_.openIniFile(path);
+    } catch (...) {
+        // A file that cannot be opened changes nothing, the panel's text included.
+        setMessage(before);
+        throw;
+    }
+    showLoadedText();
+    setMessage(tr("处理完毕"));
+    rememberRecent(path);
 }
 
 void MainWindow::saveAsShown() {
@@ -698,6 +1042,7 @@ void MainWindow::saveAsBig5() {
 }
 
 void MainWindow::saveEditorText(encoding::CodePage page, editor::LineEnds lineEnds) {
+    startDialogsInOpenFolder();
     const QString path =
         prompts_.saveFileName(this, tr("INI文件 (*.ini)"), QStringLiteral("ini"), QString());
     if (path.isEmpty()) {
@@ -733,7 +1078,9 @@ void MainWindow::focusSearchField() {
 }
 
 bool MainWindow::moveToNextOccurrence() {
-    const editor::TextSearch::Step step = search_.next(editorText(), findField_->text());
+    const QString needle = findField_->text();
+    const QString text = editorText();
+    const editor::TextSearch::Step step = search_.next(text, needle);
     using Outcome = editor::TextSearch::Step::Outcome;
     switch (step.outcome) {
     case Outcome::Nothing:
@@ -741,19 +1088,173 @@ bool MainWindow::moveToNextOccurrence() {
     case Outcome::NotFound:
         setMessage(tr("没有找到，下次将从文件头重新查找"));
         return false;
-    case Outcome::Absent:
-    case Outcome::Found: {
+    case Outcome::Absent: {
         QTextCursor caret = recordEditor_->textCursor();
         caret.clearSelection();
-        if (step.outcome == Outcome::Found) {
-            caret.setPosition(step.position);
-        }
         recordEditor_->setTextCursor(caret);
-        setMessage(QString());
+        highlighted_ = needle;
+        showMarks();
+        setMessage(needle.isEmpty() ? QString() : tr("没有找到“%1”").arg(needle));
+        return !needle.isEmpty();
+    }
+    case Outcome::Found: {
+        // The occurrence is selected and scrolled into view; every other one is highlighted.
+        QTextCursor caret = recordEditor_->textCursor();
+        caret.setPosition(step.position);
+        caret.setPosition(step.position + static_cast<int>(needle.size()), QTextCursor::KeepAnchor);
+        recordEditor_->setTextCursor(caret);
+        recordEditor_->ensureCursorVisible();
+        highlighted_ = needle;
+        showMarks();
+        const editor::TextSearch::Count count =
+            editor::TextSearch::countAt(text, needle, step.position);
+        setTransientMessage(tr("第 %1 处，共 %2 处").arg(count.number).arg(count.total));
         return true;
     }
     }
     return false;
+}
+
+// The characters BIG5 cannot hold, and every occurrence of the last search text.
+void MainWindow::showMarks() {
+    QList<QTextEdit::ExtraSelection> marks;
+    const QString text = editorText();
+    if (!highlighted_.isEmpty()) {
+        QTextCharFormat hit;
+        hit.setBackground(QColor(255, 235, 120));
+        for (const int at : editor::TextSearch::occurrences(text, highlighted_)) {
+            QTextEdit::ExtraSelection mark;
+            mark.cursor = QTextCursor(recordEditor_->document());
+            mark.cursor.setPosition(at);
+            mark.cursor.setPosition(at + static_cast<int>(highlighted_.size()),
+                                    QTextCursor::KeepAnchor);
+            mark.format = hit;
+            marks.append(mark);
+        }
+    }
+    QTextCharFormat unheld;
+    unheld.setBackground(QColor(255, 200, 200));
+    unheld.setUnderlineStyle(QTextCharFormat::WaveUnderline);
+    unheld.setUnderlineColor(Qt::red);
+    unheld.setToolTip(tr("BIG5中没有这个字符，不能保存"));
+    for (const encoding::UnheldCharacter& u : unheld_) {
+        QTextEdit::ExtraSelection mark;
+        mark.cursor = QTextCursor(recordEditor_->document());
+        mark.cursor.setPosition(static_cast<int>(u.position));
+        mark.cursor.setPosition(static_cast<int>(u.position) + (u.character > 0xFFFF ? 2 : 1),
+                                QTextCursor::KeepAnchor);
+        mark.format = unheld;
+        marks.append(mark);
+    }
+    recordEditor_->setExtraSelections(marks);
+}
+
+void MainWindow::showReplaceBar() {
+    if (helpShown()) {
+        hideHelp();
+    }
+    replaceFindField_->setText(findField_->text());
+    replaceBar_->show();
+    showReplaceLength();
+    QLineEdit* first = findField_->text().isEmpty() ? replaceFindField_ : replaceField_;
+    first->setFocus(Qt::ShortcutFocusReason);
+    first->selectAll();
+}
+
+void MainWindow::hideReplaceBar() {
+    const bool hadFocus = replaceBar_->isAncestorOf(QApplication::focusWidget());
+    replaceBar_->hide();
+    if (hadFocus) {
+        recordEditor_->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+// Replaces the selected occurrence and selects the next one; the first press only selects.
+void MainWindow::replaceNext() {
+    const QString needle = findField_->text();
+    if (needle.isEmpty() || helpShown()) {
+        setMessage(tr("请先输入要查找的内容"));
+        return;
+    }
+    QTextCursor caret = recordEditor_->textCursor();
+    bool replaced = false;
+    if (caret.hasSelection() && caret.selectedText() == needle) {
+        caret.insertText(replaceField_->text());
+        recordEditor_->setTextCursor(caret);
+        replaced = true;
+    }
+    const QString text = editorText();
+    const int next = editor::TextSearch::following(text, needle, caret.position());
+    if (next < 0) {
+        caret.clearSelection();
+        recordEditor_->setTextCursor(caret);
+        highlighted_ = needle;
+        showMarks();
+        setTransientMessage(replaced ? tr("已替换，后面没有“%1”了（还没有保存）").arg(needle)
+                                     : tr("没有找到“%1”").arg(needle));
+        return;
+    }
+    caret.setPosition(next);
+    caret.setPosition(next + static_cast<int>(needle.size()), QTextCursor::KeepAnchor);
+    recordEditor_->setTextCursor(caret);
+    recordEditor_->ensureCursorVisible();
+    // Find-next goes on from here.
+    search_.FindText = needle;
+    search_.FindPos = next;
+    search_.FindFromTop = false;
+    highlighted_ = needle;
+    showMarks();
+    const editor::TextSearch::Count count = editor::TextSearch::countAt(text, needle, next);
+    setTransientMessage((replaced ? tr("已替换（还没有保存）；") : QString()) +
+                        tr("第 %1 处，共 %2 处").arg(count.number).arg(count.total));
+}
+
+// Every occurrence in what the editor holds, as one undo step; nothing is saved.
+void MainWindow::replaceAll() {
+    const QString needle = findField_->text();
+    if (needle.isEmpty() || helpShown()) {
+        setMessage(tr("请先输入要查找的内容"));
+        return;
+    }
+    const QList<int> places = editor::TextSearch::replacementPlaces(editorText(), needle);
+    if (places.isEmpty()) {
+        setMessage(tr("没有找到“%1”").arg(needle));
+        return;
+    }
+    QTextCursor change(recordEditor_->document());
+    change.beginEditBlock();
+    for (auto place = places.crbegin(); place != places.crend(); ++place) {
+        change.setPosition(*place);
+        change.setPosition(*place + static_cast<int>(needle.size()), QTextCursor::KeepAnchor);
+        change.insertText(replaceField_->text());
+    }
+    change.endEditBlock();
+    search_.FindFromTop = true;
+    setTransientMessage(tr("已替换 %n 处，还没有保存", nullptr, static_cast<int>(places.size())));
+}
+
+// What replacing all would make of the record's length, while the user types.
+void MainWindow::showReplaceLength() {
+    if (replaceBar_->isHidden()) {
+        return;
+    }
+    const QString needle = findField_->text();
+    const QString text = editorText();
+    const QList<int> places = editor::TextSearch::replacementPlaces(text, needle);
+    const editor::HeldRecord* record = session_.record();
+    if (places.isEmpty()) {
+        replaceLengthLabel_->setText(needle.isEmpty() ? QString() : tr("没有找到“%1”").arg(needle));
+        return;
+    }
+    QString shown = tr("共 %n 处", nullptr, static_cast<int>(places.size()));
+    if (record != nullptr) {
+        const qsizetype after = editor::recordLength(editor::TextSearch::replacedAll(
+                                                         text, needle, replaceField_->text()))
+                                    .bytes;
+        shown += tr("；全部替换后长度为 %1").arg(after) +
+                 QString::fromStdString(records::lengthDifference(after, record->place.length));
+    }
+    replaceLengthLabel_->setText(shown);
 }
 
 void MainWindow::showHelp() {
@@ -768,14 +1269,28 @@ void MainWindow::showHelp() {
         helpPane_->setPlainText(text);
         helpPane_->show();
         helpPane_->raise();
+        // What lies under the pane takes no keys: they go to the pane the user reads.
+        recordEditor_->setEnabled(false);
+        helpPane_->setFocus(Qt::OtherFocusReason);
+        closeHelpAction_->setShortcut(QKeySequence(Qt::Key_Escape));
         closeHelpAction_->setEnabled(true);
     });
 }
 
 void MainWindow::hideHelp() {
+    const bool hadFocus = helpPane_->hasFocus() || QApplication::focusWidget() == nullptr;
     helpPane_->clear();
     helpPane_->hide();
     closeHelpAction_->setEnabled(false);
+    closeHelpAction_->setShortcut(QKeySequence());
+    recordEditor_->setEnabled(true);
+    if (hadFocus || helpPane_->isAncestorOf(QApplication::focusWidget())) {
+        recordEditor_->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+bool MainWindow::helpShown() const {
+    return !helpPane_->isHidden();
 }
 
 void MainWindow::chooseInputMethod() {
@@ -825,40 +1340,50 @@ void MainWindow::chooseFont() {
 }
 
 void MainWindow::fitLength() {
-    run([this] {
-        const editor::HeldRecord* record = session_.record();
-        if (record == nullptr) {
-            setMessage(tr("补齐长度只用于数据包中的记录：编辑区里没有载入记录。"));
-            return;
-        }
-        const QString text = editorText();
-        QTextCursor caret = recordEditor_->textCursor();
-        const editor::EditorFitting fitting =
-            editor::fitEditorLine(text, caret.blockNumber(), record->place.length);
-        if (!fitting.fitted()) {
-            setMessage(fitting.refusal);
-            return;
-        }
-        // Only the filler between the common beginning and end changes, in one undo step, and
-        // the caret stays where it was.
-        qsizetype head = 0;
-        while (head < text.size() && head < fitting.text.size() &&
-               text[head] == fitting.text[head]) {
-            ++head;
-        }
-        qsizetype tail = 0;
-        while (tail < text.size() - head && tail < fitting.text.size() - head &&
-               text[text.size() - 1 - tail] == fitting.text[fitting.text.size() - 1 - tail]) {
-            ++tail;
-        }
-        QTextCursor change(recordEditor_->document());
-        change.setPosition(static_cast<int>(head));
-        change.setPosition(static_cast<int>(text.size() - tail), QTextCursor::KeepAnchor);
-        change.beginEditBlock();
-        change.insertText(fitting.text.mid(head, fitting.text.size() - head - tail));
-        change.endEditBlock();
-        setMessage(tr("已补齐长度"));
-    });
+    run([this] { fitCaretLine(); });
+}
+
+void MainWindow::fitCaretLine() {
+    const editor::HeldRecord* record = session_.record();
+    if (record == nullptr) {
+        setMessage(tr("补齐长度只用于数据包中的记录：编辑区里没有载入记录。"));
+        return;
+    }
+    if (helpShown()) {
+        hideHelp();
+    }
+    const QString text = editorText();
+    const int caretLine = recordEditor_->textCursor().blockNumber();
+    const editor::EditorFitting fitting =
+        editor::fitForCaret(text, caretLine, record->place.length);
+    if (!fitting.fitted()) {
+        setMessage(fitting.refusal);
+        return;
+    }
+    // Only the filler between the common beginning and end changes, in one undo step, and
+    // the caret stays where it was.
+    qsizetype head = 0;
+    while (head < text.size() && head < fitting.text.size() && text[head] == fitting.text[head]) {
+        ++head;
+    }
+    qsizetype tail = 0;
+    while (tail < text.size() - head && tail < fitting.text.size() - head &&
+           text[text.size() - 1 - tail] == fitting.text[fitting.text.size() - 1 - tail]) {
+        ++tail;
+    }
+    QTextCursor change(recordEditor_->document());
+    change.setPosition(static_cast<int>(head));
+    change.setPosition(static_cast<int>(text.size() - tail), QTextCursor::KeepAnchor);
+    change.beginEditBlock();
+    change.insertText(fitting.text.mid(head, fitting.text.size() - head - tail));
+    change.endEditBlock();
+    const QString line = fitting.key.isEmpty()
+                             ? tr("第 %1 行").arg(fitting.line + 1)
+                             : tr("第 %1 行（%2）").arg(fitting.line + 1).arg(fitting.key);
+    setTransientMessage(
+        fitting.line == caretLine
+            ? tr("已补齐长度：%1").arg(line)
+            : tr("光标所在的第 %1 行没有填充字符，已补齐%2的长度").arg(caretLine + 1).arg(line));
 }
 
 void MainWindow::applyPatch() {
@@ -867,6 +1392,7 @@ void MainWindow::applyPatch() {
             showNotice(tr("当前没有打开数据包，请先打开要应用补丁的数据包。"));
             return;
         }
+        startDialogsInOpenFolder();
         const QString path = prompts_.openFileName(this, tr("Velmo补丁 (*.vpatch)"));
         if (path.isEmpty()) {
             return;
@@ -906,7 +1432,7 @@ void MainWindow::applyPatch() {
         if (outcome.reloadedHeld) {
             showLoadedText();
         }
-        const QString done = tr("补丁应用成功：写入了 %1 条记录").arg(outcome.changed);
+        const QString done = tr("补丁应用成功：写入了 %n 条记录", nullptr, outcome.changed);
         setMessage(done);
         if (!outcome.warnings.isEmpty()) {
             showNotice(done + tr("，但是：") + outcome.warnings.join(u'\n'));
@@ -920,6 +1446,7 @@ void MainWindow::exportPatch() {
             showNotice(tr("当前没有打开数据包，请先打开修改过的数据包。"));
             return;
         }
+        startDialogsInOpenFolder();
         const QString original = prompts_.openFileName(this, tr("原始的Qelvar2打包文件 (*.pak)"));
         if (original.isEmpty()) {
             return;
@@ -950,6 +1477,7 @@ void MainWindow::exportPatch() {
                            .arg(QDir::toNativeSeparators(original)));
             return;
         }
+        startDialogsInOpenFolder();
         const QString path =
             prompts_.saveFileName(this, tr("Velmo补丁 (*.vpatch)"), QStringLiteral("vpatch"),
                                   QStringLiteral("mod.vpatch"));
@@ -962,7 +1490,7 @@ void MainWindow::exportPatch() {
             showError(QString::fromUtf8(e.what()));
             return;
         }
-        setMessage(tr("补丁导出成功：%1 条记录").arg(records));
+        setMessage(tr("补丁导出成功：%n 条记录", nullptr, static_cast<int>(records)));
     });
 }
 

@@ -15,6 +15,8 @@
 #include <optional>
 
 class QAction;
+class QMenu;
+class QMimeData;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -41,6 +43,8 @@ public:
     // Characters of the editor text that BIG5 cannot hold, as marked in the editor.
     [[nodiscard]] int unheldCharacterCount() const { return unheldCount_; }
     [[nodiscard]] const editor::TextSearch& search() const { return search_; }
+    // The help pane lies over the editor.
+    [[nodiscard]] bool helpShown() const;
     // The input methods the editor and the search field switch to; the system's unless set.
     void setInputMethods(ui::InputMethods* inputMethods) { inputMethods_ = inputMethods; }
     // help.txt from the data folders (beside the program first), unless told otherwise.
@@ -73,17 +77,27 @@ public slots:
     void focusSearchField();
     // Finds the next occurrence; the focus stays in the search field when it is there.
     void findAgain();
+    // The replace bar under the editor: replace next, replace all, in what the editor holds.
+    void showReplaceBar();
+    void hideReplaceBar();
+    void replaceNext();
+    void replaceAll();
 
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     // Whether velmo.ini can hold `path` (it holds one line per value).
     [[nodiscard]] static bool canRememberPack(const QString& path);
+    [[nodiscard]] static bool isIniFileName(const QString& path);
+    [[nodiscard]] static QString droppedFile(const QMimeData* data);
     void createControls();
+    void placeWindow();
     void arrangeControls();
     void createMenu();
     void createShortcuts();
@@ -96,6 +110,7 @@ private:
     void restoreSession();
     void showSession();
     void showLoadedText();
+    void showWhereTheUserIs();
     void showCurrentLength();
     void reportRecoveries();
     void loadEntry(editor::RecordList list, int entry);
@@ -105,14 +120,29 @@ private:
     [[nodiscard]] Unsaved settleUnsavedChanges();
     // One save; false when nothing was saved (the user has been told why).
     [[nodiscard]] bool trySave();
+    // Opens the INI file `path` into the editor, what it held settled before; inside run().
+    void openIniFileNamed(const QString& path);
     void saveEditorText(encoding::CodePage page, editor::LineEnds lineEnds);
     [[nodiscard]] QString editorText() const;
 
+    // The file dialogs start in the folder of the open INI file or pack.
+    void startDialogsInOpenFolder();
+    // 文件 → 最近打开.
+    void rememberRecent(const QString& path);
+    void showRecentFiles();
+    void openRecent(const QString& path);
+    void openFile(const QString& path);
+
     void setMessage(const QString& text);
+    void setTransientMessage(const QString& text);
     void showError(const QString& text);
     // Moves the caret to the next occurrence of the search text; true when it moved.
     bool moveToNextOccurrence();
     void showNotice(const QString& text);
+    void showMarks();
+    // 补齐长度 inside a command: the caret's line, or the record's filler line.
+    void fitCaretLine();
+    void showReplaceLength();
 
     settings::Settings& settings_;
     settings::SettingsFile settingsFile_;
@@ -139,6 +169,13 @@ private:
     QPushButton* openIniButton_ = nullptr;
     QPushButton* findButton_ = nullptr;
     QLineEdit* findField_ = nullptr;
+    QWidget* replaceBar_ = nullptr;
+    QLineEdit* replaceFindField_ = nullptr;
+    QLineEdit* replaceField_ = nullptr;
+    QPushButton* replaceButton_ = nullptr;
+    QPushButton* replaceAllButton_ = nullptr;
+    QPushButton* closeReplaceButton_ = nullptr;
+    QLabel* replaceLengthLabel_ = nullptr;
     QStatusBar* statusBar_ = nullptr;
     QLabel* messagePanel_ = nullptr;
     ui::SkinLayer* skin_ = nullptr;
@@ -147,9 +184,15 @@ private:
     // The font dialog starts from the font chosen last in this run, or else the editor's.
     std::optional<QFont> lastChosenFont_;
     QAction* closeHelpAction_ = nullptr;
+    QMenu* recentMenu_ = nullptr;
     QAction* fitAction_ = nullptr;
     ui::InputMethods* inputMethods_ = nullptr;
     int unheldCount_ = 0;
+    std::vector<encoding::UnheldCharacter> unheld_;
+    // The search text whose occurrences are highlighted (none when empty).
+    QString highlighted_;
+    // The message panel's text while it describes the editor text as it is (empty otherwise).
+    QString transientMessage_;
     bool shownOnce_ = false;
 };
 

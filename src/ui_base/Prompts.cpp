@@ -1,7 +1,9 @@
 #include "Prompts.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDialog>
 #include <QHash>
 #include <QMessageBox>
@@ -9,13 +11,24 @@
 
 namespace velmo::ui {
 
+namespace {
+
+QString folderOrHome(const QString& folder) {
+    return folder.isEmpty() || !QFileInfo(folder).isDir() ? QDir::homePath() : folder;
+}
+
+} // namespace
+
 QString DesktopPrompts::openFileName(QWidget* parent, const QString& filter) {
-    return QFileDialog::getOpenFileName(parent, QString(), QString(), filter);
+    return QFileDialog::getOpenFileName(parent, QString(), folderOrHome(startFolder()), filter);
 }
 
 QString DesktopPrompts::saveFileName(QWidget* parent, const QString& filter,
                                      const QString& defaultSuffix, const QString& proposed) {
-    QFileDialog dialog(parent, QString(), proposed, filter);
+    const QString folder = folderOrHome(startFolder());
+    QFileDialog dialog(parent, QString(),
+                       proposed.isEmpty() ? folder : QDir(folder).absoluteFilePath(proposed),
+                       filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(defaultSuffix);
     if (!proposed.isEmpty()) {
@@ -60,6 +73,11 @@ Prompts::Answer DesktopPrompts::question(QWidget* parent, const QString& caption
         case Answer::Reload:
             b = box.addButton(QCoreApplication::translate("velmo::ui::Prompts", "重新读取"),
                               QMessageBox::AcceptRole);
+            break;
+        case Answer::Fit:
+            b = box.addButton(QCoreApplication::translate("velmo::ui::Prompts", "补齐长度"),
+                              QMessageBox::AcceptRole);
+            box.setDefaultButton(static_cast<QPushButton*>(b));
             break;
         case Answer::Yes:
             b = box.addButton(QCoreApplication::translate("velmo::ui::Prompts", "是"),

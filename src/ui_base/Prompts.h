@@ -22,9 +22,14 @@ public:
         Reload,  // "重新读取"
         Yes,     // "是"
         No,      // "否"
+        Fit,     // "补齐长度"
     };
 
     virtual ~Prompts() = default;
+    // The folder the file dialogs start in (the open pack's or file's); the user's home when
+    // empty.
+    void setStartFolder(const QString& folder) { startFolder_ = folder; }
+    [[nodiscard]] const QString& startFolder() const { return startFolder_; }
     // An empty name when the user cancels. `filter` is in Qt's form ("名称 (*.pak)").
     [[nodiscard]] virtual QString openFileName(QWidget* parent, const QString& filter) = 0;
     [[nodiscard]] virtual QString saveFileName(QWidget* parent, const QString& filter,
@@ -36,6 +41,9 @@ public:
     // Asks the user to choose one of `answers`; closing the question answers Cancel.
     [[nodiscard]] virtual Answer question(QWidget* parent, const QString& caption,
                                           const QString& text, const QList<Answer>& answers) = 0;
+
+private:
+    QString startFolder_;
 };
 
 // The standard dialogs of the desktop.

@@ -4,6 +4,8 @@
 #include "ConversionDocument.h"
 #include "FixedSystem.h"
 #include "Fonts.h"
+#include "InputMethodDialog.h"
+#include "InputMethods.h"
 #include "MainWindow.h"
 #include "PackTestSupport.h"
 #include "ScriptedPrompts.h"
@@ -341,6 +343,43 @@ private slots:
         // Closing during the credits is fine.
         QTest::mouseClick(control<QLabel>(about, "ProgramIcon"), Qt::LeftButton);
         about.close();
+        QVERIFY(!about.isVisible());
+    }
+
+    // Without a running input method framework the window says so and how to get one; 取消
+    // keeps the choice as it was, 保存 takes the list's entry and closes.
+    void theInputMethodWindowExplainsAnEmptyListAndCancels() {
+        ui::InputMethods none{{}};
+        settings::Settings settings;
+        QCOMPARE(settings.ImeName, QString());
+        settings.ImeName = QStringLiteral("Rime");
+        {
+            dialogs::InputMethodDialog window(settings, none);
+            window.show();
+            auto* note = control<QLabel>(window, "NoFrameworkNote");
+            QVERIFY(note->isVisible());
+            QVERIFY(note->text().contains(QStringLiteral("Fcitx 5")));
+            auto* cancel = control<QPushButton>(window, "Button2");
+            QCOMPARE(cancel->text(), QStringLiteral("取消"));
+            cancel->click();
+            QVERIFY(!window.isVisible());
+            QCOMPARE(window.result(), static_cast<int>(QDialog::Rejected));
+        }
+        QCOMPARE(settings.ImeName, QStringLiteral("Rime"));
+        dialogs::InputMethodDialog window(settings, none);
+        window.show();
+        control<QPushButton>(window, "Button1")->click();
+        QVERIFY(!window.isVisible());
+        QCOMPARE(settings.ImeName, QString());
+    }
+
+    // The About window closes by its button.
+    void theAboutWindowHasACloseButton() {
+        dialogs::AboutDialog about(FixedSystem(), prompts, nullptr);
+        about.show();
+        auto* close = control<QPushButton>(about, "Bclose");
+        QVERIFY(close->isVisible());
+        close->click();
         QVERIFY(!about.isVisible());
     }
 };

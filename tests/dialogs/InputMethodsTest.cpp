@@ -144,7 +144,7 @@ private slots:
         QCOMPARE(settings.ImeName, methods.names().value(1));
     }
 
-    void closingWithoutSavingWritesTheDefaultBack() {
+    void closingWithoutSavingWritesTheEmptyDefaultBack() {
         testsupport::TempDir dir;
         settings::Settings settings;
         ScriptedPrompts prompts;
@@ -157,9 +157,9 @@ private slots:
         });
         form.findChild<QAction*>(QStringLiteral("N3"))->trigger();
         settings::Settings reread;
-        reread.ImeName.clear();
+        reread.ImeName = QStringLiteral("not read");
         settings::SettingsFile(qpath(dir / "velmo.ini")).readInto(reread);
-        QCOMPARE(reread.ImeName, QStringLiteral("MS Serif"));
+        QCOMPARE(reread.ImeName, QString());
     }
 
     void theEditorSwitchesIbusWhenItGetsTheFocus() {

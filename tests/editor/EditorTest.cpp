@@ -46,7 +46,7 @@ TEST(TextSearch, StepsThroughEveryOccurrenceInTurn) {
         {"TwoCharacterText", "xy", {{"y", 1}, {"y", -1}}},
         {"NotPresent", "abc", {{xyz, -3}, {xyz, -1}, {xyz, -3}}},
         {"EmptyEditor", "", {{xyz, -2}, {xyz, -2}}},
-        {"EmptySearchText", "abc", {{"", -2}}},
+        {"EmptySearchTextStartsOver", "abcabc", {{"abc", 0}, {"", -3}, {"abc", 0}}},
         {"ChineseCharacters", "名稱=青龍刀\n名稱=赤兔馬", {{"名稱", 0}, {"名稱", 7}, {"名稱", -1}}},
     };
     for (const SearchCase& c : cases) {
@@ -56,6 +56,40 @@ TEST(TextSearch, StepsThroughEveryOccurrenceInTurn) {
             EXPECT_EQ(shown(search.next(c.text, needle)), expected);
         }
     }
+}
+
+TEST(TextSearch, CountsTheOccurrenceFoundAmongAll) {
+    const QString text = QStringLiteral("aaXaaXa");
+    EXPECT_EQ(TextSearch::occurrences(text, "aa"), (QList<int>{0, 3}));
+    EXPECT_EQ(TextSearch::occurrences(text, "a"), (QList<int>{0, 1, 3, 4, 6}));
+    EXPECT_TRUE(TextSearch::occurrences(text, "").isEmpty());
+    const TextSearch::Count second = TextSearch::countAt(text, "a", 1);
+    EXPECT_EQ(second.number, 2);
+    EXPECT_EQ(second.total, 5);
+    EXPECT_EQ(TextSearch::countAt(text, "a", 2).number, 0);
+}
+
+TEST(TextSearch, ReplacesEveryOccurrenceFromTheTopOnce) {
+    struct Row {
+        QString text, needle, replacement, replaced;
+        QList<int> places;
+    };
+    const std::vector<Row> rows{
+        {"abcXYZdefXYZ", "XYZ", "Q", "abcQdefQ", {3, 9}},
+        {"aaaa", "aa", "b", "bb", {0, 2}},
+        {"aaa", "a", "aa", "aaaaaa", {0, 1, 2}},
+        {"名稱=青龍刀", "青龍", "", "名稱=刀", {3}},
+        {"abc", "x", "y", "abc", {}},
+        {"abc", "", "y", "abc", {}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.text.toStdString() + " / " + r.needle.toStdString());
+        EXPECT_EQ(TextSearch::replacementPlaces(r.text, r.needle), r.places);
+        EXPECT_EQ(TextSearch::replacedAll(r.text, r.needle, r.replacement), r.replaced);
+    }
+    EXPECT_EQ(TextSearch::following("abXabX", "X", 3), 5);
+    EXPECT_EQ(TextSearch::following("abXabX", "X", 6), 2);
+    EXPECT_EQ(TextSearch::following("abc", "X", 0), -1);
 }
 
 TEST(TextSearch, AChangedTextStartsAtTheTopWhenTheFieldIsLeft) {

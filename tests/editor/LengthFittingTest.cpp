@@ -16,6 +16,12 @@ std::int64_t big5Bytes(const std::u16string& text) {
     return static_cast<std::int64_t>(encoded.bytes.size());
 }
 
+std::u16string storedForm(const QString& editorText) {
+    QString crlf = editorText;
+    crlf.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    return crlf.toStdU16String();
+}
+
 const std::u16string kHead = u"[ITEM]\r\nNAME=青龍偃月刀\r\n";
 
 // One row: the text, the line to fit (0-based), the record's length as a change of the text's
@@ -167,6 +173,49 @@ TEST(LengthFitting, EditorTextKeepsItsLineBreaks) {
     EXPECT_FALSE(refused.fitted());
     EXPECT_EQ(refused.text, editorText);
     EXPECT_FALSE(fitEditorLine(editorText, 7, 31).fitted());
+}
+
+// 补齐长度 fits the caret's line when it ends in filler, and the record's filler line (the last
+// "KEY=" line ending in filler) when the caret's line has none.
+TEST(LengthFitting, ACaretLineWithoutFillerGivesWayToTheRecordsFillerLine) {
+    const QString text = QStringLiteral("[ITEM]\nNAME=青龍\nDESC=鋒利  \nPRICE=100\nREMARK=----\n"
+                                        "OWNER=0\n");
+    const std::int64_t length = big5Bytes(storedForm(text));
+    struct Row {
+        const char* name;
+        int caretLine;
+        std::int64_t lengthChange;
+        int fittedLine;
+        QString key;
+        QString fitted;
+    };
+    const std::vector<Row> rows{
+        {"the caret's line ends in filler", 2, -1, 2, "DESC",
+         "[ITEM]\nNAME=青龍\nDESC=鋒利 \nPRICE=100\nREMARK=----\nOWNER=0\n"},
+        {"a line of digits gives way to REMARK", 3, -2, 4, "REMARK",
+         "[ITEM]\nNAME=青龍\nDESC=鋒利  \nPRICE=100\nREMARK=--\nOWNER=0\n"},
+        {"so does the empty last line", 6, +1, 4, "REMARK",
+         "[ITEM]\nNAME=青龍\nDESC=鋒利  \nPRICE=100\nREMARK=-----\nOWNER=0\n"},
+        {"and the header line", 0, -1, 4, "REMARK",
+         "[ITEM]\nNAME=青龍\nDESC=鋒利  \nPRICE=100\nREMARK=---\nOWNER=0\n"},
+    };
+    EXPECT_EQ(fillerLine(text), 4);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const EditorFitting fitting = fitForCaret(text, r.caretLine, length + r.lengthChange);
+        ASSERT_TRUE(fitting.fitted()) << fitting.refusal.toStdString();
+        EXPECT_EQ(fitting.line, r.fittedLine);
+        EXPECT_EQ(fitting.key, r.key);
+        EXPECT_EQ(fitting.text, r.fitted);
+    }
+    // Without a filler line, the caret's line is fitted as before: padded with spaces, or
+    // refused with the reason.
+    const QString plain = QStringLiteral("[ITEM]\nNAME=青龍\nPRICE=100\n");
+    EXPECT_EQ(fillerLine(plain), -1);
+    const std::int64_t plainLength = big5Bytes(storedForm(plain));
+    EXPECT_EQ(fitForCaret(plain, 2, plainLength + 1).text,
+              QStringLiteral("[ITEM]\nNAME=青龍\nPRICE=100 \n"));
+    EXPECT_FALSE(fitForCaret(plain, 2, plainLength - 1).fitted());
 }
 
 TEST(LengthFitting, CurrentLengthLabel) {

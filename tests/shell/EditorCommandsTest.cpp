@@ -26,6 +26,18 @@ void writeBytes(const std::filesystem::path& p, const std::string& bytes) {
 
 } // namespace
 
+// The texts a label showed each time it was painted.
+class PaintedTexts : public QObject {
+public:
+    QStringList texts;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            texts << static_cast<QLabel*>(watched)->text();
+        }
+        return false;
+    }
+};
+
 class EditorCommandsTest : public QObject, private WindowFixture {
     Q_OBJECT
 
@@ -34,7 +46,8 @@ private:
         prompts.openAnswers = {qpath(file)};
         Bopenini(form)->click();
     }
-    int caret(const MainWindow& form) const { return Memo1(form)->textCursor().position(); }
+    // Where the selection the search made begins.
+    int caret(const MainWindow& form) const { return Memo1(form)->textCursor().selectionStart(); }
 
 private slots:
     void init() { setUp(false); }
@@ -92,6 +105,20 @@ private slots:
         QVERIFY(form->packRecordMode());
     }
 
+    // While the file is read the panel says so; afterwards it says the work is done.
+    void thePanelSaysWhileAnIniFileOpens() {
+        writeBytes(*dir / "a.ini", "A=1\r\n");
+        auto form = startWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        auto* panel = form->findChild<QLabel*>(QStringLiteral("MessagePanel"));
+        PaintedTexts painted;
+        panel->installEventFilter(&painted);
+        openIni(*form, *dir / "a.ini");
+        QVERIFY2(painted.texts.contains(QStringLiteral("正在处理，请稍候……")),
+                 qPrintable(painted.texts.join(u'|')));
+        QCOMPARE(form->messagePanelText(), QStringLiteral("处理完毕"));
+    }
+
     void aFileThatCannotBeOpenedChangesNothing() {
         writeBytes(*dir / "a.ini", "A=1\r\n");
         auto form = startWindow();
@@ -129,21 +156,38 @@ private slots:
         QVERIFY(prompts.messages[0].text.contains(QStringLiteral("no-folder")));
     }
 
-    void searchingMovesTheCaretAndStartsOverAtTheEnd() {
+    // Each search selects the occurrence it finds, highlights all of them and counts them.
+    void searchSelectsCountsAndStartsOverAtTheEnd() {
         auto form = startWindow();
         Memo1(*form)->setPlainText(QStringLiteral("abcXYZdefXYZ"));
         Edit1(*form)->setText(QStringLiteral("XYZ"));
         Bpos(*form)->click();
         QCOMPARE(caret(*form), 3);
-        QVERIFY(!Memo1(*form)->textCursor().hasSelection());
+        QCOMPARE(Memo1(*form)->textCursor().selectedText(), QStringLiteral("XYZ"));
+        QCOMPARE(form->messagePanelText(), QStringLiteral("第 1 处，共 2 处"));
+        QList<int> highlighted;
+        for (const QTextEdit::ExtraSelection& mark : Memo1(*form)->extraSelections()) {
+            highlighted << mark.cursor.selectionStart();
+        }
+        QCOMPARE(highlighted, (QList<int>{3, 9}));
         Edit1(*form)->setFocus();
         QTest::keyClick(Edit1(*form), Qt::Key_Return); // Enter in the field searches too
         QCOMPARE(caret(*form), 9);
+        QCOMPARE(form->messagePanelText(), QStringLiteral("第 2 处，共 2 处"));
         Bpos(*form)->click();
         QCOMPARE(form->messagePanelText(), QStringLiteral("没有找到，下次将从文件头重新查找"));
         Bpos(*form)->click();
         QCOMPARE(caret(*form), 3);
-        QCOMPARE(form->messagePanelText(), QString());
+        QCOMPARE(form->messagePanelText(), QStringLiteral("第 1 处，共 2 处"));
+        // An empty search text removes the selection and the marks, and starts at the top.
+        Edit1(*form)->clear();
+        Bpos(*form)->click();
+        QVERIFY(!Memo1(*form)->textCursor().hasSelection());
+        QVERIFY(Memo1(*form)->extraSelections().isEmpty());
+        Edit1(*form)->setText(QStringLiteral("XYZ"));
+        Bpos(*form)->click();
+        QCOMPARE(caret(*form), 3);
+        QCOMPARE(Memo1(*form)->toPlainText(), QStringLiteral("abcXYZdefXYZ"));
     }
 
     void helpShownTwiceHoldsOneCopyAndADoubleClickHidesIt() {

@@ -27,6 +27,7 @@
 
 using namespace velmo::settings;
 using namespace velmo::shell;
+using Answer = velmo::ui::Prompts::Answer;
 using namespace velmo::ui;
 
 class MainWindowTest : public QObject, private WindowFixture {
@@ -247,14 +248,27 @@ private slots:
                                             QString::number(length.toInt() + 1) +
                                             QStringLiteral("（多 1 字节）"));
         Bsave(*form)->click();
-        QCOMPARE(prompts.messages.size(), 1);
-        QCOMPARE(prompts.messages[0].caption, QStringLiteral("错误"));
-        // The message begins as it always did and gives both lengths.
-        QCOMPARE(prompts.messages[0].text,
-                 QStringLiteral("数据长度不正确：记录 %1 字节，文本 %2 字节（多 1 字节）")
-                     .arg(length)
-                     .arg(length.toInt() + 1));
+        QCOMPARE(prompts.questions.size(), 1);
+        QCOMPARE(prompts.questions[0].caption, QStringLiteral("错误"));
+        // The message begins as it always did, gives both lengths and names the way out, which
+        // it offers as a button.
+        QVERIFY(prompts.questions[0].text.startsWith(
+            QStringLiteral("数据长度不正确：记录 %1 字节，文本 %2 字节（多 1 字节）\n")
+                .arg(length)
+                .arg(length.toInt() + 1)));
+        QVERIFY(prompts.questions[0].text.contains(QStringLiteral("补齐长度（Ctrl+L）")));
+        QCOMPARE(prompts.questions[0].answers, (QList<Answer>{Answer::Fit, Answer::Cancel}));
         QVERIFY(testsupport::readWholeFile(packPath()) == original);
+        // 补齐长度 takes a dash from the record's REMARK line and saves nothing by itself.
+        const QString typed = Memo1(*form)->toPlainText();
+        prompts.questionAnswers = {Answer::Fit};
+        Bsave(*form)->click();
+        QString fitted = typed;
+        fitted.remove(fitted.indexOf(QStringLiteral("REMARK=-")) + 7, 1);
+        QCOMPARE(Memo1(*form)->toPlainText(), fitted);
+        QVERIFY(form->messagePanelText().contains(QStringLiteral("（REMARK）")));
+        QVERIFY(testsupport::readWholeFile(packPath()) == original);
+        QCOMPARE(Label2(*form)->text(), QStringLiteral("当前长度：") + length);
     }
 
     void aCharacterBig5LacksIsMarkedAndRefused() {

@@ -32,13 +32,17 @@ public:
     QString lastSaveFilter;
     QString lastSaveProposal;
 
+    // The folder each file dialog started in.
+    QStringList dialogFolders;
     QString openFileName(QWidget*, const QString& filter) override {
         lastOpenFilter = filter;
+        dialogFolders << startFolder();
         return openAnswers.isEmpty() ? QString() : openAnswers.takeFirst();
     }
     QString saveFileName(QWidget*, const QString& filter, const QString&,
                          const QString& proposed) override {
         lastSaveFilter = filter;
+        dialogFolders << startFolder();
         lastSaveProposal = proposed;
         return saveAnswers.isEmpty() ? QString() : saveAnswers.takeFirst();
     }

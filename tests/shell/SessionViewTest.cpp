@@ -9,15 +9,21 @@
 #include "VelmoApplication.h"
 #include "WindowTestSupport.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QAction>
+#include <QApplication>
+#include <QComboBox>
 #include <QIcon>
 #include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
 #include <fstream>
+#include <functional>
 #include <memory>
 
 using namespace velmo::settings;
@@ -25,6 +31,16 @@ using namespace velmo::shell;
 using Answer = velmo::ui::Prompts::Answer;
 
 namespace {
+
+// Types `text` key by key, Chinese characters too, as an input method delivers them.
+void typeInto(QWidget* widget, const QString& text) {
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &release);
+    }
+}
 
 QString accessibleName(QObject* object) {
     return QAccessible::queryAccessibleInterface(object)->text(QAccessible::Name);
@@ -50,17 +66,18 @@ private slots:
     void init() { setUp(); }
     void cleanup() { tearDown(); }
 
-    // The editor that a restored pack leaves empty holds 0 bytes; its first text is measured.
+    // Before a record is loaded the current length is not shown; the editor's first text is
+    // measured.
     void theLengthFollowsTheEditorFromItsFirstCharacter() {
         std::ofstream(*dir / "velmo.ini") << "[path]\npath=" << packPath().string()
                                           << "\n[wuping]\ndwaddr=" << fixture.layout.item.offset
                                           << "\ndwsize=" << fixture.layout.item.size << "\n";
         auto form = startWindow();
         QVERIFY(form->packRecordMode());
-        QCOMPARE(Label2(*form)->text(), QStringLiteral("当前长度：0"));
+        QCOMPARE(Label2(*form)->text(), QString());
         Memo1(*form)->setPlainText(QStringLiteral("剑")); // not in BIG5
         QCOMPARE(form->unheldCharacterCount(), 1);
-        QVERIFY(Label2(*form)->text() != QStringLiteral("当前长度：0"));
+        QVERIFY(Label2(*form)->text().startsWith(QStringLiteral("当前长度：")));
     }
 
     // The window shows the program's icon once it is up.
@@ -72,15 +89,65 @@ private slots:
         QCOMPARE(form->windowIcon().pixmap(32, 32).toImage(), icon);
     }
 
-    void anEditMarksTheTitle() {
-        auto form = startWithPack();
-        QCOMPARE(form->windowHandle()->title(), QStringLiteral("Qelvar2资料包修改程序"));
-        loadAndEdit(*form, 0, QStringLiteral("偃月刀"), QStringLiteral("偃月劍"));
-        QVERIFY(form->isWindowModified());
-        QCOMPARE(form->windowHandle()->title(), QStringLiteral("Qelvar2资料包修改程序*"));
-        Bsave(*form)->click();
-        QVERIFY(!form->isWindowModified());
-        QCOMPARE(form->windowHandle()->title(), QStringLiteral("Qelvar2资料包修改程序"));
+    // The title names the record, the pack or the INI file, and marks an edit.
+    void theTitleSaysWhereTheUserIs() {
+        std::ofstream(*dir / "a.ini", std::ios::binary) << "A=1\r\n";
+        const QString program = QStringLiteral("Qelvar2资料包修改程序");
+        const QString pack = QStringLiteral("game.pak — ") + program;
+        const QString record = QStringLiteral("青龍偃月刀 — ") + pack;
+        auto form = startWindow();
+        QCOMPARE(form->windowHandle()->title(), program);
+        struct Step {
+            const char* name;
+            std::function<void(MainWindow&)> act;
+            QString title;
+        };
+        const QList<Step> steps{
+            {"a pack opened",
+             [this](MainWindow& w) {
+                 prompts.openAnswers = {qpath(packPath())};
+                 Bopenpak(w)->click();
+             },
+             pack},
+            {"a period chosen", [](MainWindow& w) { choose(ComboBox3(w), 0); }, pack},
+            {"an item loaded", [](MainWindow& w) { choose(ComboBox1(w), 0); }, record},
+            {"edited",
+             [](MainWindow& w) {
+                 Memo1(w)->moveCursor(QTextCursor::End);
+                 Memo1(w)->textCursor().insertText(QStringLiteral("x"));
+             },
+             record + u'*'},
+            {"undone", [](MainWindow& w) { Memo1(w)->undo(); }, record},
+            {"a period record loaded", [](MainWindow& w) { choose(ComboBox2(w), 1); },
+             QStringLiteral("張寶 — ") + pack},
+            {"an INI file opened",
+             [this](MainWindow& w) {
+                 prompts.openAnswers = {qpath(*dir / "a.ini")};
+                 Bopenini(w)->click();
+             },
+             QStringLiteral("a.ini — ") + program},
+        };
+        for (const Step& step : steps) {
+            step.act(*form);
+            QVERIFY2(
+                form->windowHandle()->title() == step.title,
+                qPrintable(QStringLiteral("%1: %2").arg(step.name, form->windowHandle()->title())));
+        }
+    }
+
+    // With a pack and nothing chosen the item field says how many there are to choose from;
+    // without a pack the editor says how to open one.
+    void emptyPlacesSayWhatToDo() {
+        auto form = startWindow();
+        QVERIFY(Memo1(*form)->placeholderText().contains(QStringLiteral("Ctrl+O")));
+        prompts.openAnswers = {qpath(packPath())};
+        Bopenpak(*form)->click();
+        QCOMPARE(ComboBox1(*form)->lineEdit()->text(), QString());
+        QCOMPARE(ComboBox1(*form)->lineEdit()->placeholderText(),
+                 QStringLiteral("共 %1 件物品，请选择").arg(fixture.itemNames.size()));
+        QVERIFY(!Memo1(*form)->placeholderText().contains(QStringLiteral("Ctrl+O")));
+        choose(ComboBox1(*form), 0);
+        QCOMPARE(Memo1(*form)->placeholderText(), QString());
     }
 
     void switchingRecordAsksAboutUnsavedChanges_data() {
@@ -119,10 +186,8 @@ private slots:
         auto form = startWithPack();
         loadAndEdit(*form, 0, QStringLiteral("偃月刀"), QStringLiteral("偃月劍"));
         const QString edited = Memo1(*form)->toPlainText();
-        // Another period, another pack, an INI file, the same record again, closing: each asks,
-        // and a cancelled question leaves the edit where it is.
-        choose(ComboBox3(*form), 2);
-        QCOMPARE(ComboBox3(*form)->currentIndex(), -1);
+        // Another pack, an INI file, the same record again, closing: each asks, and a
+        // cancelled question leaves the edit where it is.
         prompts.openAnswers = {qpath(packPath())};
         Bopenpak(*form)->click();
         prompts.openAnswers = {qpath(*dir / "a.ini")};
@@ -130,7 +195,7 @@ private slots:
         choose(ComboBox1(*form), 0);
         QVERIFY(!form->close());
         QVERIFY(form->isVisible());
-        QCOMPARE(prompts.questions.size(), 5);
+        QCOMPARE(prompts.questions.size(), 4);
         QCOMPARE(Memo1(*form)->toPlainText(), edited);
         QCOMPARE(ComboBox1(*form)->currentIndex(), 0);
         QVERIFY(pack() == original);
@@ -142,7 +207,7 @@ private slots:
         QVERIFY(!form->isWindowModified());
         // Unchanged text asks nothing, also on closing.
         QVERIFY(form->close());
-        QCOMPARE(prompts.questions.size(), 6);
+        QCOMPARE(prompts.questions.size(), 5);
     }
 
     void choosingAPeriodAlwaysReadsIt() {
@@ -156,19 +221,116 @@ private slots:
         QVERIFY(prompts.questions.isEmpty());
     }
 
-    void typedTextChoosesNothing() {
+    // The held record stays when another period is chosen: its edits are not asked about and
+    // are still saved into the record they belong to.
+    void choosingAPeriodKeepsAnEditedRecord() {
         auto form = startWithPack();
         loadAndEdit(*form, 0, QStringLiteral("偃月刀"), QStringLiteral("偃月劍"));
         const QString edited = Memo1(*form)->toPlainText();
+        choose(ComboBox3(*form), 2);
+        QVERIFY(prompts.questions.isEmpty());
+        QCOMPARE(Memo1(*form)->toPlainText(), edited);
+        QVERIFY(form->isWindowModified());
+        Bsave(*form)->click();
+        QCOMPARE(form->messagePanelText(), QStringLiteral("数据保存成功"));
+        QVERIFY(pack() != original);
+    }
+
+    // Text typed into a list's field chooses nothing, however the field is left; the field then
+    // shows the chosen entry again.
+    void typedTextChoosesNothing() {
+        struct Way {
+            const char* name;
+            std::function<void(MainWindow&, QComboBox*)> leave;
+        };
+        const QList<Way> ways{
+            {"Enter",
+             [](MainWindow&, QComboBox*) {
+                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+             }},
+            {"Tab",
+             [](MainWindow&, QComboBox*) {
+                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+             }},
+            {"a click elsewhere",
+             [](MainWindow& form, QComboBox*) {
+                 QTest::mouseClick(Memo1(form)->viewport(), Qt::LeftButton);
+             }},
+            {"the list opened and closed",
+             [](MainWindow& form, QComboBox* list) {
+                 list->showPopup();
+                 list->hidePopup();
+                 Memo1(form)->setFocus();
+             }},
+        };
+        // Each list, with the name of an entry other than the chosen one typed in.
+        const QList<std::pair<const char*, QString>> lists{
+            {"ComboBox1", QStringLiteral("倚天劍")},
+            {"ComboBox2", QString::fromStdU16String(fixture.periodNames[0][1])},
+            {"ComboBox3", QStringLiteral("讨伐董卓")},
+        };
+        for (const auto& [listName, typed] : lists) {
+            for (const Way& way : ways) {
+                auto form = startWithPack();
+                QApplication::setActiveWindow(form.get());
+                QVERIFY(QTest::qWaitForWindowActive(form.get()));
+                choose(ComboBox3(*form), 0);
+                choose(ComboBox2(*form), 0);
+                loadAndEdit(*form, 0, QStringLiteral("偃月刀"), QStringLiteral("偃月劍"));
+                const QString edited = Memo1(*form)->toPlainText();
+                auto* list = form->findChild<QComboBox*>(QString::fromLatin1(listName));
+                const QString chosen = list->currentText();
+                list->setFocus();
+                list->lineEdit()->selectAll();
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+                typeInto(QApplication::focusWidget(), typed);
+                QCOMPARE(list->lineEdit()->text(), typed);
+                way.leave(*form, list);
+                const QString where = QStringLiteral("%1, %2").arg(listName, way.name);
+                QVERIFY2(prompts.questions.isEmpty(), qPrintable(where));
+                QVERIFY2(list->lineEdit()->hasFocus() || list->currentText() == chosen,
+                         qPrintable(where));
+                if (!list->lineEdit()->hasFocus()) {
+                    QCOMPARE(list->lineEdit()->text(), chosen);
+                }
+                QCOMPARE(Memo1(*form)->toPlainText(), edited);
+                QCOMPARE(form->session().record()->entry, 0u);
+                QCOMPARE(form->session().period(), 1);
+            }
+        }
+    }
+
+    // In the open list, typing the start of a name goes to that entry; Enter chooses it.
+    void typingInTheOpenListJumpsToAName() {
+        auto form = startWithPack();
+        QApplication::setActiveWindow(form.get());
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
         QComboBox* items = ComboBox1(*form);
         items->setFocus();
-        items->lineEdit()->selectAll();
-        items->lineEdit()->setText(QStringLiteral("倚天劍")); // the name of item 3
-        QTest::keyClick(items->lineEdit(), Qt::Key_Return);
-        Memo1(*form)->setFocus();
-        QCOMPARE(Memo1(*form)->toPlainText(), edited);
-        QCOMPARE(form->session().record()->entry, 0u);
-        QVERIFY(prompts.questions.isEmpty());
+        items->showPopup();
+        QAbstractItemView* view = items->view();
+        QTRY_VERIFY(view->isVisible());
+        typeInto(view, QStringLiteral("倚"));
+        QCOMPARE(view->currentIndex().row(), 3); // 倚天劍
+        QTest::keyClick(view, Qt::Key_Return);
+        QCOMPARE(form->session().record()->entry, 3u);
+        QVERIFY(Memo1(*form)->toPlainText().contains(QStringLiteral("倚天劍")));
+    }
+
+    // Leaving a list's field after erasing part of its entry shows the entry whole again.
+    void anErasedEntryIsShownWholeAgain() {
+        auto form = startWithPack();
+        QApplication::setActiveWindow(form.get());
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        choose(ComboBox1(*form), 0);
+        const QString chosen = ComboBox1(*form)->currentText();
+        ComboBox1(*form)->setFocus();
+        ComboBox1(*form)->lineEdit()->end(false);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+        QCOMPARE(ComboBox1(*form)->lineEdit()->text(), chosen.chopped(1));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(ComboBox1(*form)->lineEdit()->text(), chosen);
     }
 
     void aFailedLoadLeavesTheListOnTheShownRecord() {
@@ -212,8 +374,8 @@ private slots:
         Memo1(*form)->moveCursor(QTextCursor::End);
         QTest::keyClicks(Memo1(*form), QStringLiteral("x"));
         Bsave(*form)->click();
-        QCOMPARE(prompts.messages.size(), 1);
-        QCOMPARE(prompts.messages[0].caption, QStringLiteral("错误"));
+        QCOMPARE(prompts.questions.size(), 1);
+        QCOMPARE(prompts.questions[0].caption, QStringLiteral("错误"));
     }
 
     void theDesktopQuestionOffersItsAnswersByName() {

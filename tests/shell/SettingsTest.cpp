@@ -18,7 +18,7 @@ TEST(Settings, AMissingFileGivesTheDefaults) {
     testsupport::TempDir dir;
     Settings s;
     SettingsFile(qpath(dir / "velmo.ini")).readInto(s);
-    EXPECT_EQ(s.ImeName, "MS Serif");
+    EXPECT_EQ(s.ImeName, "");
     EXPECT_EQ(s.FontName, "");
     EXPECT_EQ(s.FontSize, 10);
     EXPECT_EQ(s.PakPath, "");

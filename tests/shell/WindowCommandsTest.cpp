@@ -11,15 +11,21 @@
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDialog>
+#include <QDragEnterEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <functional>
 
 using namespace velmo::shell;
+using Answer = velmo::ui::Prompts::Answer;
 
 namespace {
 
@@ -134,7 +140,7 @@ private slots:
             {"F3 finds the next occurrence", "Memo1", Qt::Key_F3, Qt::NoModifier,
              [](MainWindow& form) { Edit1(form)->setText(QStringLiteral("武力")); },
              [noRecordChange](MainWindow& form, const QString& before) {
-                 QCOMPARE(Memo1(form)->textCursor().position(),
+                 QCOMPARE(Memo1(form)->textCursor().selectionStart(),
                           static_cast<int>(before.indexOf(QStringLiteral("武力"))));
                  QCOMPARE(focused(), static_cast<QWidget*>(Memo1(form)));
                  noRecordChange(form, before);
@@ -197,6 +203,213 @@ private slots:
         QCOMPARE(Memo2(*form)->toPlainText(), help);
     }
 
+    // While the help pane covers the editor, keys go to the pane: nothing typed reaches the
+    // record. Esc or a double click gives the editor the focus back.
+    void keysPressedWhileTheHelpIsShownChangeNoRecordByte() {
+        struct Case {
+            const char* name;
+            QString typed;
+            std::function<void(MainWindow&)> close;
+        };
+        const QList<Case> cases{
+            {"Q then Esc", QStringLiteral("Q"),
+             [](MainWindow&) {
+                 QTest::keyClick(focused(), Qt::Key_Escape);
+             }},
+            {"Enter, Backspace, Delete then a double click", QStringLiteral("\r\b\x7f"),
+             [](MainWindow& form) {
+                 QTest::mouseDClick(Memo2(form)->viewport(), Qt::LeftButton);
+             }},
+            {"text then Esc", QStringLiteral("ZZ top"),
+             [](MainWindow&) {
+                 QTest::keyClick(focused(), Qt::Key_Escape);
+             }},
+        };
+        for (const Case& c : cases) {
+            auto form = activeWithItem(3);
+            const QString before = Memo1(*form)->toPlainText();
+            QTest::keyClick(Memo1(*form), Qt::Key_F1);
+            QVERIFY2(Memo2(*form)->isVisible(), c.name);
+            QCOMPARE(focused(), static_cast<QWidget*>(Memo2(*form)));
+            for (const QChar ch : c.typed) {
+                if (ch == u'\r') {
+                    QTest::keyClick(focused(), Qt::Key_Return);
+                } else if (ch == u'\b') {
+                    QTest::keyClick(focused(), Qt::Key_Backspace);
+                } else if (ch == QChar(0x7f)) {
+                    QTest::keyClick(focused(), Qt::Key_Delete);
+                } else {
+                    QTest::keyClick(focused(), ch.toLatin1());
+                }
+            }
+            // What an editor that still had the focus would have taken.
+            QTest::keyClicks(Memo1(*form), QStringLiteral("x"));
+            c.close(*form);
+            QVERIFY2(Memo2(*form)->isHidden(), c.name);
+            QCOMPARE(focused(), static_cast<QWidget*>(Memo1(*form)));
+            QCOMPARE(Memo1(*form)->toPlainText(), before);
+            QVERIFY2(!form->isWindowModified(), c.name);
+        }
+        QVERIFY(testsupport::readWholeFile(packPath()) == original);
+    }
+
+    // 文件 → 最近打开 keeps packs and INI files across a restart, the latest first; one that
+    // is gone is removed when chosen.
+    void recentFilesSurviveARestart() {
+        writeBytes(*dir / "a.ini", "A=1\r\n");
+        std::filesystem::create_directory(*dir / "sub");
+        writeBytes(*dir / "sub" / "b.ini", "B=2\r\n");
+        {
+            auto form = startWithPack();
+            prompts.openAnswers = {qpath(*dir / "a.ini")};
+            Bopenini(*form)->click();
+            prompts.openAnswers = {qpath(*dir / "sub" / "b.ini")};
+            Bopenini(*form)->click();
+            // The dialog started in the folder of what was open: the pack's, then a.ini's.
+            QCOMPARE(prompts.dialogFolders,
+                     (QStringList{QString(), qpath(dir->path()), qpath(dir->path())}));
+            QVERIFY(form->close());
+        }
+        std::filesystem::remove(*dir / "a.ini");
+        settings = velmo::settings::Settings{};
+        auto form = startWindow();
+        QMenu* recent = control<QMenu>(*form, "recentMenu");
+        QStringList shown;
+        for (QAction* a : recent->actions()) {
+            shown << a->data().toString();
+        }
+        QCOMPARE(shown, (QStringList{qpath(*dir / "sub" / "b.ini"), qpath(*dir / "a.ini"),
+                                     qpath(packPath())}));
+        // The gone one is said to be gone and leaves the list, here and in velmo.ini.
+        recent->actions()[1]->trigger();
+        QCOMPARE(prompts.messages.size(), 1);
+        QVERIFY(prompts.messages[0].text.contains(QStringLiteral("a.ini")));
+        QCOMPARE(recent->actions().size(), 2);
+        velmo::settings::Settings reread;
+        velmo::settings::SettingsFile(settingsPath()).readInto(reread);
+        QCOMPARE(reread.RecentFiles,
+                 (QStringList{qpath(*dir / "sub" / "b.ini"), qpath(packPath())}));
+        // The others open what they name.
+        recent->actions()[0]->trigger();
+        QCOMPARE(Memo1(*form)->toPlainText(), QStringLiteral("B=2\n"));
+        QVERIFY(form->windowTitle().startsWith(QStringLiteral("b.ini — ")));
+    }
+
+    // The window opens where and as large as it was when it closed.
+    void theWindowKeepsItsSize() {
+        {
+            auto form = startWindow();
+            form->resize(820, 640);
+            QVERIFY(form->close());
+        }
+        auto form = startWindow();
+        QCOMPARE(form->size(), QSize(820, 640));
+    }
+
+    // A status text that describes the editor text goes when the text changes, by an undo too.
+    void transientStatusTextsFollowTheText() {
+        auto form = activeWithItem(3);
+        const QString loaded = Memo1(*form)->toPlainText();
+        putCaretAfter(*form, QStringLiteral("PRICE=248"));
+        QTest::keyClicks(Memo1(*form), QStringLiteral("9"));
+        QTest::keyClick(Memo1(*form), Qt::Key_L, Qt::ControlModifier);
+        QVERIFY(form->messagePanelText().startsWith(QStringLiteral("光标所在的第")));
+        QTest::keyClick(Memo1(*form), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(form->messagePanelText(), QString());
+        Edit1(*form)->setText(QStringLiteral("武力"));
+        QTest::keyClick(Memo1(*form), Qt::Key_F3);
+        QCOMPARE(form->messagePanelText(),
+                 QStringLiteral("第 1 处，共 %1 处").arg(loaded.count(QStringLiteral("武力"))));
+        QTest::keyClick(Memo1(*form), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(form->messagePanelText(), QString());
+        QCOMPARE(Memo1(*form)->toPlainText(), loaded);
+    }
+
+    // Replace next and replace all work in the editor only, as one undo step each; the bar
+    // shows the length replacing all would give.
+    void replaceAllThenUndo() {
+        auto form = activeWithItem(3);
+        const QString loaded = Memo1(*form)->toPlainText();
+        const int length = static_cast<int>(fixture.itemStarts[4] - fixture.itemStarts[3]);
+        QTest::keyClick(Memo1(*form), Qt::Key_H, Qt::ControlModifier);
+        auto* find = control<QLineEdit>(*form, "ReplaceFind");
+        auto* with = control<QLineEdit>(*form, "ReplaceWith");
+        QVERIFY(find->isVisible());
+        QCOMPARE(focused(), static_cast<QWidget*>(with));
+        find->setFocus();
+        find->selectAll();
+        QTest::keyClicks(find, QStringLiteral("E"));
+        QCOMPARE(Edit1(*form)->text(), QStringLiteral("E"));
+        with->setFocus();
+        QTest::keyClicks(with, QStringLiteral("EE"));
+        const int zeros = static_cast<int>(loaded.count(u'E'));
+        QVERIFY(zeros >= 2);
+        QCOMPARE(control<QLabel>(*form, "ReplaceLength")->text(),
+                 QStringLiteral("共 %1 处；全部替换后长度为 %2（多 %1 字节）")
+                     .arg(zeros)
+                     .arg(length + zeros));
+        // Enter in the replacement selects the first; the next Enter replaces it.
+        QTest::keyClick(with, Qt::Key_Return);
+        const int first = static_cast<int>(loaded.indexOf(u'E'));
+        QCOMPARE(Memo1(*form)->textCursor().selectionStart(), first);
+        QCOMPARE(Memo1(*form)->toPlainText(), loaded);
+        QTest::keyClick(with, Qt::Key_Return);
+        QString once = loaded;
+        once.insert(first, u'E');
+        QCOMPARE(Memo1(*form)->toPlainText(), once);
+        QCOMPARE(form->messagePanelText(),
+                 QStringLiteral("已替换（还没有保存）；第 3 处，共 %1 处").arg(zeros + 1));
+        Memo1(*form)->undo();
+        QCOMPARE(Memo1(*form)->toPlainText(), loaded);
+        control<QPushButton>(*form, "Breplaceall")->click();
+        QString all = loaded;
+        all.replace(u'E', QStringLiteral("EE"));
+        QCOMPARE(Memo1(*form)->toPlainText(), all);
+        QCOMPARE(form->messagePanelText(), QStringLiteral("已替换 %1 处，还没有保存").arg(zeros));
+        QCOMPARE(Label2(*form)->text(),
+                 QStringLiteral("当前长度：%1（多 %2 字节）").arg(length + zeros).arg(zeros));
+        QVERIFY(testsupport::readWholeFile(packPath()) == original);
+        QVERIFY(form->isWindowModified());
+        Memo1(*form)->undo();
+        QCOMPARE(Memo1(*form)->toPlainText(), loaded);
+        QVERIFY(!form->isWindowModified());
+        // Esc closes the bar and gives the editor the focus.
+        QTest::keyClick(with, Qt::Key_Escape);
+        QVERIFY(!find->isVisible());
+        QCOMPARE(focused(), static_cast<QWidget*>(Memo1(*form)));
+    }
+
+    // A pack or an INI file dropped on the window opens, after the unsaved-changes question.
+    void aDroppedFileOpens() {
+        writeBytes(*dir / "a.ini", "A=1\r\n");
+        auto form = activeWithItem(3);
+        Memo1(*form)->textCursor().insertText(QStringLiteral("x"));
+        const QString edited = Memo1(*form)->toPlainText();
+        const auto drop = [](const QString& path, QWidget* on) {
+            QMimeData data;
+            data.setUrls({QUrl::fromLocalFile(path)});
+            QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton,
+                                  Qt::NoModifier);
+            QApplication::sendEvent(on, &enter);
+            QDropEvent dropped(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton,
+                               Qt::NoModifier);
+            QApplication::sendEvent(on, &dropped);
+            QCoreApplication::processEvents();
+            return enter.isAccepted();
+        };
+        // Cancelled: nothing changes, and the file's name is not typed into the record.
+        QVERIFY(drop(qpath(*dir / "a.ini"), Memo1(*form)->viewport()));
+        QCOMPARE(prompts.questions.size(), 1);
+        QCOMPARE(Memo1(*form)->toPlainText(), edited);
+        prompts.questionAnswers = {Answer::Discard};
+        QVERIFY(drop(qpath(*dir / "a.ini"), form.get()));
+        QCOMPARE(Memo1(*form)->toPlainText(), QStringLiteral("A=1\n"));
+        QVERIFY(drop(qpath(packPath()), form.get()));
+        QCOMPARE(form->session().packPath(), qpath(packPath()));
+        QVERIFY(!drop(qpath(*dir / "velmo.txt"), form.get()));
+        QVERIFY(testsupport::readWholeFile(packPath()) == original);
+    }
+
     void ctrlSSavesTheRecord() {
         auto form = activeWithItem(0);
         QString text = Memo1(*form)->toPlainText();
@@ -217,10 +430,10 @@ private slots:
         Edit1(*form)->setText(QStringLiteral("武力"));
         Edit1(*form)->setFocus();
         QTest::keyClick(Edit1(*form), Qt::Key_Return);
-        QCOMPARE(Memo1(*form)->textCursor().position(), first);
+        QCOMPARE(Memo1(*form)->textCursor().selectionStart(), first);
         QCOMPARE(focused(), static_cast<QWidget*>(Edit1(*form)));
         QTest::keyClick(Edit1(*form), Qt::Key_Return);
-        QCOMPARE(Memo1(*form)->textCursor().position(), second);
+        QCOMPARE(Memo1(*form)->textCursor().selectionStart(), second);
         QCOMPARE(focused(), static_cast<QWidget*>(Edit1(*form)));
         QCOMPARE(Memo1(*form)->toPlainText(), text);
         // No third one: the panel says so, and the next search starts from the top again.
@@ -229,7 +442,7 @@ private slots:
         QCOMPARE(focused(), static_cast<QWidget*>(Edit1(*form)));
         // "定位" takes the user to the place found.
         Bpos(*form)->click();
-        QCOMPARE(Memo1(*form)->textCursor().position(), first);
+        QCOMPARE(Memo1(*form)->textCursor().selectionStart(), first);
         QCOMPARE(focused(), static_cast<QWidget*>(Memo1(*form)));
         QCOMPARE(Memo1(*form)->toPlainText(), text);
     }
@@ -247,18 +460,26 @@ private slots:
         Memo1(*form)->textCursor().insertText(QStringLiteral("強"));
         QCOMPARE(Label2(*form)->text(),
                  QStringLiteral("当前长度：%1（多 3 字节）").arg(length.toInt() + 3));
-        // The effect has no filler to remove: nothing changes, and the panel says why.
+        // The effect has no filler: the record's filler line, REMARK, gives three dashes, and
+        // the panel names that line.
         const QString edited = Memo1(*form)->toPlainText();
-        QTest::keyClick(Memo1(*form), Qt::Key_L, Qt::ControlModifier);
-        QCOMPARE(Memo1(*form)->toPlainText(), edited);
-        QVERIFY(!form->messagePanelText().isEmpty());
-        // On the REMARK line three dashes go, and nothing else changes.
-        putCaretAfter(*form, QStringLiteral("REMARK="));
-        QTest::keyClick(Memo1(*form), Qt::Key_L, Qt::ControlModifier);
         QString expected = edited;
         const auto dashes = expected.indexOf(QStringLiteral("REMARK=-")) + 7;
         expected.remove(dashes, 3);
+        const int remarkLine = static_cast<int>(edited.left(dashes).count(u'\n')) + 1;
+        QTest::keyClick(Memo1(*form), Qt::Key_L, Qt::ControlModifier);
         QCOMPARE(Memo1(*form)->toPlainText(), expected);
+        QVERIFY2(form->messagePanelText().contains(
+                     QStringLiteral("已补齐第 %1 行（REMARK）的长度").arg(remarkLine)),
+                 qPrintable(form->messagePanelText()));
+        Memo1(*form)->undo();
+        QCOMPARE(Memo1(*form)->toPlainText(), edited);
+        // On the REMARK line itself the same three dashes go, and nothing else changes.
+        putCaretAfter(*form, QStringLiteral("REMARK="));
+        QTest::keyClick(Memo1(*form), Qt::Key_L, Qt::ControlModifier);
+        QCOMPARE(Memo1(*form)->toPlainText(), expected);
+        QCOMPARE(form->messagePanelText(),
+                 QStringLiteral("已补齐长度：第 %1 行（REMARK）").arg(remarkLine));
         QCOMPARE(Label2(*form)->text(), QStringLiteral("当前长度：") + length);
         // One undo step takes the fitting back.
         Memo1(*form)->undo();
@@ -276,10 +497,11 @@ private slots:
         Bsave(*form)->click();
         prompts.openAnswers = {qpath(packPath())};
         action(*form, "Nexportpatch")->trigger();
-        QCOMPARE(prompts.messages.size(), 2);
-        QCOMPARE(prompts.messages[0].caption, QStringLiteral("错误"));
-        QVERIFY(prompts.messages[0].text.startsWith(QStringLiteral("数据长度不正确")));
-        QCOMPARE(prompts.messages[1].caption, QStringLiteral("提示"));
+        QCOMPARE(prompts.questions.size(), 1);
+        QCOMPARE(prompts.questions[0].caption, QStringLiteral("错误"));
+        QVERIFY(prompts.questions[0].text.startsWith(QStringLiteral("数据长度不正确")));
+        QCOMPARE(prompts.messages.size(), 1);
+        QCOMPARE(prompts.messages[0].caption, QStringLiteral("提示"));
         for (const ScriptedPrompts::Message& m : prompts.messages) {
             QCOMPARE(m.parent, static_cast<QWidget*>(form.get()));
         }
