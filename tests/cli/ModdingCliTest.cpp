@@ -719,7 +719,10 @@ TEST_F(ModdingCli, DryRunsWorkOnAPackThatMayOnlyBeRead) {
     for (const std::string& command :
          {"import-all " + packPath + " " + quoted(dir / "mod") + " --dry-run",
           "import-table " + packPath + " item " + quoted(dir / "item.csv") + " --dry-run",
-          "apply " + packPath + " " + quoted(dir / "empty.vpatch") + " --check"}) {
+          "apply " + packPath + " " + quoted(dir / "empty.vpatch") + " --check",
+          "locate " + packPath, "list " + packPath + " item", "export " + packPath + " item 2",
+          "table " + packPath + " item -o -", "diff " + quoted(pack()) + " " + packPath,
+          "mods list " + packPath, "mods check " + packPath + " " + quoted(dir / "empty.vpatch")}) {
         SCOPED_TRACE(command);
         const CliRun r = runCli(command);
         EXPECT_EQ(r.exitCode, 0) << r.all();
