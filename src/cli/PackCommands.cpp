@@ -4,6 +4,7 @@
 #include "CodePage.h"
 #include "ExportFolder.h"
 #include "PackError.h"
+#include "PackSearch.h"
 #include "Plans.h"
 #include "Record.h"
 #include "Save.h"
@@ -156,6 +157,59 @@ int importCommand(const Context& context, const ImportArgs& args) {
     return kExitDone;
 }
 
+struct FindArgs {
+    std::string pack;
+    std::string text;
+    bool regex = false;
+    bool ignoreCase = false;
+    bool json = false;
+};
+
+// Exit 0 when something was found, 1 when nothing was (as grep does).
+int findCommand(const Context& context, const FindArgs& args) {
+    const std::u16string text = encoding::fromUtf8(args.text);
+    if (encoding::toUtf8(text) != args.text) {
+        throw UsageError(messages::text(messages::kArgumentNotUtf8, {"TEXT"}));
+    }
+    const records::SearchQuery query{text, args.regex, args.ignoreCase};
+    // The query is checked before the pack is opened: a mistyped expression reads nothing.
+    try {
+        (void)records::TextMatcher(query);
+    } catch (const records::SearchError& e) {
+        throw UsageError(e.what());
+    }
+    pack::OpenPack pack = openPack(context, args.pack, pack::Access::Read);
+    nlohmann::json array = nlohmann::json::array();
+    std::size_t hits = 0;
+    if (context.header && !args.json) {
+        printRow({"file", "number", "name", "line", "column", "text"});
+    }
+    records::findInPack(pack, query, [&](const records::SearchHit& hit) {
+        ++hits;
+        const std::string name = encoding::toUtf8(hit.name);
+        const std::string line = encoding::toUtf8(hit.lineText);
+        if (args.json) {
+            array.push_back({{"file", hit.id.file},
+                             {"number", hit.id.number},
+                             {"name", name},
+                             {"line", hit.line},
+                             {"column", hit.column},
+                             {"length", hit.length},
+                             {"text", line}});
+        } else {
+            printRow({hit.id.file, std::to_string(hit.id.number), name, std::to_string(hit.line),
+                      std::to_string(hit.column), line});
+        }
+    });
+    if (args.json) {
+        printJson(array);
+    }
+    if (hits == 0 && !args.json) {
+        tell(messages::text(messages::kNothingFound));
+    }
+    return hits > 0 ? kExitDone : kExitRefused;
+}
+
 } // namespace
 
 void addPackCommands(CLI::App& app, Context& context) {
@@ -179,6 +233,15 @@ void addPackCommands(CLI::App& app, Context& context) {
         c->add_option("PACK", args->pack, text(messages::kPackArgument))->required();
         c->add_option("RECORD", args->record, text(messages::kRecordArgument))->required();
         c->add_option("-o,--output", args->output, text(messages::kExportOutput));
+    }
+    {
+        const auto [c, args] =
+            addCommand<FindArgs>(app, context, findCommand, "find", text(messages::kFindCommand));
+        c->add_option("PACK", args->pack, text(messages::kPackArgument))->required();
+        c->add_option("TEXT", args->text, text(messages::kFindTextArgument))->required();
+        c->add_flag("-E,--regex", args->regex, text(messages::kRegexFlag));
+        c->add_flag("-i,--ignore-case", args->ignoreCase, text(messages::kIgnoreCaseFlag));
+        c->add_flag("--json", args->json, text(messages::kJsonFlag));
     }
     {
         const auto [c, args] = addCommand<ImportArgs>(app, context, importCommand, "import",

@@ -153,8 +153,21 @@ inline constexpr Message kSkipMismatchedFlag{
     "保存能保存的记录，跳过被拒绝的记录（仍以 1 退出，表示有记录被跳过）",
     "save the records that can be saved and skip the refused ones (exit 1 still tells that some "
     "were skipped)"};
+inline constexpr Message kFindCommand{
+    "在物品文件和五个时期文件的每条记录中查找文字；每处一行：文件、编号、名称、行、列（从 1 "
+    "起，按字符计）、该行的文字",
+    "Find a text in every record of the item file and the five period files; one line per "
+    "occurrence: file, number, name, line, column (from 1, in characters), the line's text"};
+inline constexpr Message kFindTextArgument{"要查找的文字", "the text to find"};
+inline constexpr Message kRegexFlag{"把文字当作正则表达式（ICU 语法，在每一行内匹配）",
+                                    "take the text as a regular expression (ICU syntax, matched "
+                                    "within each line)"};
+inline constexpr Message kIgnoreCaseFlag{"不区分大小写（普通文字只对 ASCII 字母）",
+                                         "ignore case (for a plain text, of ASCII letters)"};
+inline constexpr Message kNothingFound{"没有找到", "Not found"};
 
 // Usage errors (exit 2)
+inline constexpr Message kArgumentNotUtf8{"%1 不是有效的 UTF-8 文字", "%1 is not valid UTF-8 text"};
 inline constexpr Message kRunHelp{"运行 velmo-pack --help 查看所有命令。",
                                   "Run velmo-pack --help for the commands."};
 inline constexpr Message kPeriodNumber{"period：K 应为 1 至 5 的数字，而不是 %1",

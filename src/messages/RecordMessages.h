@@ -56,6 +56,11 @@ inline constexpr Message kNoDirectory{
     "数据包中找不到目录（Velmo.ini），无法找到物品文件和时期文件",
     "The pack has no directory (Velmo.ini), so the item file and the period files cannot be "
     "found"};
+// Finding text in the pack's records
+inline constexpr Message kSearchTextEmpty{"要查找的文字是空的", "The text to find is empty"};
+inline constexpr Message kBadRegex{"正则表达式在第 %1 个字符处有误（%2）",
+                                   "The regular expression is wrong at character %1 (%2)"};
+
 inline constexpr Message kNoRecordNumber{"数据包的 %1 中没有第 %2 条记录（共 %3 条，从 0 起）",
                                          "The pack's %1 has no record %2 (it has %3, numbered from "
                                          "0)"};

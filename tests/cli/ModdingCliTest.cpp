@@ -683,6 +683,24 @@ TEST_F(ModdingCli, DiffOfAPackWithItselfIsEmpty) {
     }
 }
 
+// find: one line per occurrence with the six fields; exit 1 when nothing is found, 2 for a
+// query that cannot be searched for (before the pack is opened).
+TEST_F(ModdingCli, FindPrintsEveryOccurrenceAndSaysWhenThereIsNone) {
+    const CliRun found = runCli("find " + quoted(pack()) + " 劉");
+    EXPECT_EQ(found.exitCode, 0) << found.all();
+    EXPECT_EQ(found.out, "period3\t0\t劉備\t3\t6\tNAME=劉備\n");
+    const CliRun anchored = runCli("find -E -i " + quoted(pack()) + " '^name=劉' --json");
+    EXPECT_EQ(anchored.exitCode, 0) << anchored.all();
+    EXPECT_NE(anchored.out.find("\"column\": 1,"), std::string::npos) << anchored.out;
+    EXPECT_NE(anchored.out.find("\"file\": \"period3\""), std::string::npos) << anchored.out;
+    const CliRun none = runCli("find " + quoted(pack()) + " 不在其中");
+    EXPECT_EQ(none.exitCode, 1);
+    EXPECT_EQ(none.out, "");
+    const CliRun bad = runCli("find -E " + quoted(dir / "missing.pak") + " '('");
+    EXPECT_EQ(bad.exitCode, 2);
+    EXPECT_NE(bad.err.find("正则表达式在第 2 个字符处有误"), std::string::npos) << bad.err;
+}
+
 // Checking what a bulk command would do only reads: it works on a pack the user may only read
 // (a read-only mount for root, whom file modes do not stop).
 TEST_F(ModdingCli, DryRunsWorkOnAPackThatMayOnlyBeRead) {
