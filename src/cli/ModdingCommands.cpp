@@ -14,6 +14,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 
 namespace velmo::cli {
 namespace {
@@ -174,6 +175,48 @@ int diffCommand(const Context& context, const DiffArgs& args) {
     return kExitDone;
 }
 
+struct ChangedArgs {
+    std::string original;
+    std::string pack;
+    bool json = false;
+};
+
+// The records of PACK that differ from ORIGINAL: one line each, FILE, N, NAME and the keys whose
+// values differ (separated by commas).
+int changedCommand(const Context& context, const ChangedArgs& args) {
+    nlohmann::json array = nlohmann::json::array();
+    std::size_t count = 0;
+    if (context.header && !args.json) {
+        printRow({"file", "number", "name", "keys"});
+    }
+    std::error_code error;
+    if (!std::filesystem::equivalent(args.original, args.pack, error)) {
+        pack::OpenPack original = openPack(context, args.original, pack::Access::Read);
+        pack::OpenPack pack = openPack(context, args.pack, pack::Access::Read);
+        modding::forEachDifferingRecord(original, pack, [&](const modding::DifferingRecord& r) {
+            ++count;
+            const std::vector<std::string> keys = modding::changedKeys(r.oldBytes, r.newBytes);
+            if (args.json) {
+                array.push_back({{"file", r.id.file},
+                                 {"number", r.id.number},
+                                 {"name", encoding::toUtf8(r.name)},
+                                 {"keys", keys}});
+                return;
+            }
+            std::string joined;
+            for (const std::string& key : keys) {
+                joined += (joined.empty() ? "" : ",") + key;
+            }
+            printRow({r.id.file, std::to_string(r.id.number), encoding::toUtf8(r.name), joined});
+        });
+    }
+    if (args.json) {
+        std::cout << array.dump(4) << '\n';
+    }
+    tell(messages::text(messages::kRecordsDiffer, {std::to_string(count)}));
+    return kExitDone;
+}
+
 struct ApplyArgs {
     std::string pack;
     std::string patch;
@@ -240,6 +283,13 @@ void addModdingCommands(CLI::App& app, Context& context) {
         c->add_option("ORIGINAL", args->original, text(messages::kOriginalArgument))->required();
         c->add_option("MODIFIED", args->modified, text(messages::kModifiedArgument))->required();
         c->add_option("-o,--output", args->output, text(messages::kPatchOutput));
+    }
+    {
+        const auto [c, args] = addCommand<ChangedArgs>(app, context, changedCommand, "changed",
+                                                       text(messages::kChangedCommand));
+        c->add_option("ORIGINAL", args->original, text(messages::kOriginalArgument))->required();
+        c->add_option("PACK", args->pack, text(messages::kPackArgument))->required();
+        c->add_flag("--json", args->json, text(messages::kJsonFlag));
     }
     {
         const auto [c, args] = addCommand<ApplyArgs>(app, context, applyCommand, "apply",

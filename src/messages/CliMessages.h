@@ -138,6 +138,10 @@ inline constexpr Message kDiffCommand{
     "把同一游戏版本的两个数据包之间不同的记录写成一个补丁（.vpatch，UTF-8 文本）",
     "Write a patch (.vpatch, UTF-8 text) of the records that differ between two packs of the "
     "same game version"};
+inline constexpr Message kChangedCommand{
+    "列出与原来的数据包字节不同的记录：文件、编号、名称、值不同的项（以逗号分隔）",
+    "List the records whose bytes differ from the original pack's: file, number, name, and the "
+    "keys whose values differ (separated by commas)"};
 inline constexpr Message kOriginalArgument{"原来的数据包", "the pack as it was"};
 inline constexpr Message kModifiedArgument{"改过的数据包", "the changed pack"};
 inline constexpr Message kPatchOutput{"把补丁写到这个文件（- 为标准输出）",

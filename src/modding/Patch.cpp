@@ -7,9 +7,11 @@
 #include "NumberedLines.h"
 #include "PackRecords.h"
 #include "Ranges.h"
+#include "RecordTable.h"
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <numeric>
@@ -460,7 +462,8 @@ std::vector<PatchRecord> parsePatch(std::string_view text) {
     return records;
 }
 
-std::vector<PatchRecord> diffPacks(pack::Storage& original, pack::Storage& modified) {
+void forEachDifferingRecord(pack::Storage& original, pack::Storage& modified,
+                            const std::function<void(const DifferingRecord&)>& visit) {
     const std::vector<records::InnerFile> files = records::innerFiles(original);
     const std::vector<records::InnerFile> modifiedFiles = records::innerFiles(modified);
     for (std::size_t f = 0; f < files.size(); ++f) {
@@ -472,10 +475,9 @@ std::vector<PatchRecord> diffPacks(pack::Storage& original, pack::Storage& modif
     // compares every byte it reads with the modified pack's and keeps both packs' bytes around
     // each difference. Only the records there are compared whole (a record the scan did not read
     // whole, or longer than what was kept, is read again from both packs). Names are read for
-    // the records in the patch only. Peak memory: the scan's window, its copy from the modified
+    // the differing records only. Peak memory: the scan's window, its copy from the modified
     // pack and the bytes around the differences, whatever the pack's size.
     ComparingStorage comparing(original, modified);
-    std::vector<PatchRecord> records;
     for (const records::InnerFile& file : files) {
         const pack::RecordIndex index =
             records::indexOf(comparing, file, pack::RecordNames::Skipped);
@@ -500,18 +502,37 @@ std::vector<PatchRecord> diffPacks(pack::Storage& original, pack::Storage& modif
             // the next record.
             pack::MemoryStorage oldView(std::string(oldRecord), place.offset);
             const std::u16string name = records::recordNameAt(oldView, file, place.offset);
-            // Text, then perhaps the zero bytes that pad an inner file's last record.
-            std::optional<std::u16string> newText = patchText(newRecord);
-            if (!newText) {
-                throw ModdingError(
-                    messages::text(messages::kPatchCannotCarry,
-                                   {file.id, std::to_string(n), encoding::toUtf8(name)}));
-            }
-            records.push_back({file.id, static_cast<int>(n), name, sha256Hex(oldRecord),
-                               std::move(*newText), patchText(oldRecord)});
+            visit({records::RecordId{file.id, static_cast<int>(n)}, name, oldRecord, newRecord});
         }
     }
+}
+
+std::vector<PatchRecord> diffPacks(pack::Storage& original, pack::Storage& modified) {
+    std::vector<PatchRecord> records;
+    forEachDifferingRecord(original, modified, [&](const DifferingRecord& r) {
+        // Text, then perhaps the zero bytes that pad an inner file's last record.
+        std::optional<std::u16string> newText = patchText(r.newBytes);
+        if (!newText) {
+            throw ModdingError(
+                messages::text(messages::kPatchCannotCarry,
+                               {r.id.file, std::to_string(r.id.number), encoding::toUtf8(r.name)}));
+        }
+        records.push_back({r.id.file, r.id.number, r.name, sha256Hex(r.oldBytes),
+                           std::move(*newText), patchText(r.oldBytes)});
+    });
     return records;
+}
+
+std::vector<std::string> changedKeys(std::string_view oldBytes, std::string_view newBytes) {
+    const RecordTable table =
+        tableOf({{0, {}, records::shownText(oldBytes)}, {1, {}, records::shownText(newBytes)}});
+    std::vector<std::string> keys;
+    for (std::size_t c = 2; c < table.columns.size(); ++c) {
+        if (table.rows[0][c] != table.rows[1][c]) {
+            keys.push_back(table.columns[c]);
+        }
+    }
+    return keys;
 }
 
 } // namespace velmo::modding

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "PackRecords.h"
 #include "Storage.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -69,5 +71,25 @@ struct PatchRecord {
 // end padding, a lone CR or LF, bytes that are not valid BIG5). Old bytes that are not such text
 // leave the block without its old text.
 [[nodiscard]] std::vector<PatchRecord> diffPacks(pack::Storage& original, pack::Storage& modified);
+
+// A record whose bytes differ between two packs: its identity and name (in the original), and
+// both packs' bytes of it.
+struct DifferingRecord {
+    records::RecordId id;
+    std::u16string name;
+    std::string_view oldBytes;
+    std::string_view newBytes;
+};
+// Visits the records whose bytes differ between the two packs, in pack order, reading each pack
+// once (as diffPacks does, which is made of it). A ModdingError when the directories differ.
+void forEachDifferingRecord(pack::Storage& original, pack::Storage& modified,
+                            const std::function<void(const DifferingRecord&)>& visit);
+
+// The keys (as table columns name them: "KEY", "KEY#2" for a repeated key's second line) whose
+// values differ between a record's two versions, a key only one of them has included, in the
+// order the table would show them (a key only one version has counts unless its value is
+// empty). Empty when only lines without a key, or padding, differ.
+[[nodiscard]] std::vector<std::string> changedKeys(std::string_view oldBytes,
+                                                   std::string_view newBytes);
 
 } // namespace velmo::modding

@@ -1,6 +1,7 @@
 // velmo-pack's modding commands as a modder runs them: export folders, tables and patches through
 // the built program, checked against the pack's bytes on disk and the builder's own records.
 #include "CliRun.h"
+#include "CodePage.h"
 #include "PackTestSupport.h"
 
 #include <algorithm>
@@ -281,6 +282,34 @@ TEST_F(ModdingCli, TableRoundTripWithQuotesCommasAndLineBreaks) {
         EXPECT_EQ(imported.exitCode, c.exitCode) << imported.all();
         EXPECT_EQ(readWholeFile(pack()) == c.pack, true);
     }
+}
+
+// changed: the records whose bytes differ, with the keys whose values do; a byte of the zero
+// padding after an inner file's last record counts, with no key.
+TEST_F(ModdingCli, ChangedListsTheRecordsThatDifferAndTheirKeys) {
+    const fs::path modified = dir / "modified.pak";
+    fs::copy_file(pack(), modified);
+    const std::string text = runCli("export " + quoted(modified) + " period 3 0").out;
+    writeFile(dir / "edit.txt", replaced(replaced(text, "FORCE=5", "FORCE=9"), "洛陽", "許昌"));
+    ASSERT_EQ(
+        runCli("import " + quoted(modified) + " period 3 0 " + quoted(dir / "edit.txt")).exitCode,
+        0);
+    const velmo::pack::FileRange item = fixture.layout.item;
+    testsupport::writeFileBytes(modified, item.offset + item.size - 1, "x");
+    const CliRun changed = runCli("changed " + quoted(pack()) + " " + quoted(modified));
+    EXPECT_EQ(changed.exitCode, 0) << changed.all();
+    const std::size_t last = fixture.itemNames.size() - 1;
+    EXPECT_EQ(changed.out, "item\t" + std::to_string(last) + "\t" +
+                               velmo::encoding::toUtf8(fixture.itemNames[last]) +
+                               "\t\nperiod3\t0\t劉備\tFORCE,CITY\n");
+    EXPECT_NE(changed.err.find("2"), std::string::npos) << changed.err;
+    const CliRun json = runCli("changed --json " + quoted(pack()) + " " + quoted(modified));
+    EXPECT_NE(json.out.find("\"keys\": [\n            \"FORCE\",\n            \"CITY\""),
+              std::string::npos)
+        << json.out;
+    const CliRun same = runCli("changed " + quoted(pack()) + " " + quoted(pack()));
+    EXPECT_EQ(same.exitCode, 0);
+    EXPECT_EQ(same.out, "");
 }
 
 TEST_F(ModdingCli, DiffThenApplyReproducesTheModifiedPack) {

@@ -119,7 +119,7 @@ const std::vector<std::vector<Message>> kTexts{
      kTableOutput,       kImportTableCommand, kTableArgument,        kDiffCommand,
      kOriginalArgument,  kModifiedArgument,   kPatchOutput,          kApplyCommand,
      kPatchArgument,     kCheckFlag,          kSkipMismatchedFlag},
-    {kFindCommand, kFindTextArgument, kRegexFlag, kIgnoreCaseFlag, kNothingFound},
+    {kChangedCommand, kFindCommand, kFindTextArgument, kRegexFlag, kIgnoreCaseFlag, kNothingFound},
     {kRunHelp, kPeriodNumber, kExpectedInnerFile, kExpectedInnerFileNot, kInnerFileOnly,
      kExportArguments, kImportArguments, kImportTableArguments, kNoRecordNumbered, kSeveralNamed,
      kNoneNamedButLike, kNoneNamed, kNamesSeparator, kAndMore, kArgumentNotUtf8},
