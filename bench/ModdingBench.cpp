@@ -17,6 +17,7 @@
 #include "Plans.h"
 #include "Record.h"
 #include "Save.h"
+#include "ScratchFolder.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>
@@ -42,22 +43,9 @@ struct BenchPacks {
     fixture::FixturePack fixture;
 };
 
-// This run's own folder for its packs and exports, so that two runs at once do not meet; removed
-// when the program ends, after everything in it is closed.
+constexpr char kScratchStem[] = "velmo-bench-modding";
 const fs::path& scratch() {
-    struct Folder {
-        fs::path path =
-            fs::temp_directory_path() / ("velmo-bench-modding-" + std::to_string(::getpid()));
-        Folder() { fs::create_directories(path); }
-        Folder(const Folder&) = delete;
-        Folder& operator=(const Folder&) = delete;
-        ~Folder() {
-            std::error_code ignored;
-            fs::remove_all(path, ignored);
-        }
-    };
-    static const Folder folder;
-    return folder.path;
+    return velmo::bench::scratchFolder<kScratchStem>();
 }
 
 const BenchPacks& benchPacks() {

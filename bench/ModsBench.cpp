@@ -15,6 +15,7 @@
 #include "PackRecords.h"
 #include "Patch.h"
 #include "Plans.h"
+#include "ScratchFolder.h"
 
 #include <benchmark/benchmark.h>
 #include <filesystem>
@@ -32,20 +33,9 @@ constexpr std::size_t kRecordsPerFile = 2000;
 constexpr int kPatches = 10;
 constexpr int kRecordsPerPatch = 200;
 
+constexpr char kScratchStem[] = "velmo-bench-mods";
 const fs::path& scratch() {
-    struct Folder {
-        fs::path path =
-            fs::temp_directory_path() / ("velmo-bench-mods-" + std::to_string(::getpid()));
-        Folder() { fs::create_directories(path); }
-        Folder(const Folder&) = delete;
-        Folder& operator=(const Folder&) = delete;
-        ~Folder() {
-            std::error_code ignored;
-            fs::remove_all(path, ignored);
-        }
-    };
-    static const Folder folder;
-    return folder.path;
+    return velmo::bench::scratchFolder<kScratchStem>();
 }
 
 struct BenchMods {

@@ -20,10 +20,7 @@ using testsupport::CliRun;
 using testsupport::readWholeFile;
 using testsupport::runCli;
 
-std::string quoted(const fs::path& path) {
-    return "'" + path.string() + "'";
-}
-
+using testsupport::quoted;
 void writeFile(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }

@@ -14,10 +14,7 @@ using testsupport::CliRun;
 using testsupport::readWholeFile;
 using testsupport::runCli;
 
-std::string quoted(const fs::path& path) {
-    return "'" + path.string() + "'";
-}
-
+using testsupport::quoted;
 // The first field of each line of `out`, with its record (file and number) and fifth field.
 std::vector<std::string> checkLines(const std::string& out) {
     std::vector<std::string> lines;

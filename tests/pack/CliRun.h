@@ -16,6 +16,11 @@ struct CliRun {
     [[nodiscard]] std::string all() const { return out + err; }
 };
 
+// A path for a shell command line, in single quotes.
+inline std::string quoted(const std::filesystem::path& path) {
+    return "'" + path.string() + "'";
+}
+
 // Runs velmo-pack with `arguments` (a shell command line after the program's name: quotes and
 // redirections work), in `folder` when one is given, in a Chinese locale unless `language` names
 // another (the value of LANGUAGE, such as "en").
