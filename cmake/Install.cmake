@@ -48,7 +48,7 @@ add_custom_command(
   VERBATIM)
 add_custom_target(velmo_changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/changelog.gz)
 install(FILES cmake/debian/copyright ${CMAKE_BINARY_DIR}/changelog.gz
-        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/velmo)
 
 set(CPACK_PACKAGE_NAME velmo)
 set(CPACK_PACKAGE_VENDOR "The Velmo developers")
@@ -65,8 +65,8 @@ set(CPACK_PACKAGE_DESCRIPTION
     "INI files of the game and converts text files between BIG5, GBK and UTF-8\n"
     "and between simplified and traditional characters.\n"
     "\n"
-    "velmo-pack does the same from the command line: export and import records,\n"
-    "tables and patches, and installs mods key by key.")
+    "velmo-pack works on the pack from the command line: it exports and imports\n"
+    "records, tables and patches, and installs mods key by key.")
 string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 set(CPACK_PACKAGE_INSTALL_DIRECTORY velmo)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
