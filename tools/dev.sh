@@ -15,7 +15,7 @@ packages=(
     xvfb xauth fonts-wqy-zenhei
     dbus-daemon dbus-bin ibus fcitx5 fcitx5-modules
     clang libclang-rt-14-dev
-    desktop-file-utils appstream file dpkg-dev
+    desktop-file-utils appstream file dpkg-dev lintian
 )
 
 as_root() {

@@ -8,8 +8,8 @@
         <translation>%1: edits the data pack of the game Qelvar2.</translation>
     </message>
     <message>
-        <source>显示皮肤、帮助文本、图标和翻译文件在哪里找到，然后退出（都找到时返回 0）。</source>
-        <translation>Print where the skin, the help text, the icon and the translation are found, then exit (0 when all are found).</translation>
+        <source>显示皮肤、帮助文本、图标和翻译文件在哪里找到、设置保存在哪里，然后退出（都找到时返回 0）。</source>
+        <translation>Print where the skin, the help text, the icon and the translation are found and where the settings are kept, then exit (0 when all are found).</translation>
     </message>
     <message>
         <source>要打开的数据包（*.pak）。</source>

@@ -1,6 +1,5 @@
 #include "Settings.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -69,15 +68,47 @@ Settings& processSettings() {
     return settings;
 }
 
-QString SettingsFile::defaultPath() {
-    const QString besideProgram = QCoreApplication::applicationDirPath() + "/velmo.ini";
-    if (QFileInfo::exists(besideProgram) ||
-        QFileInfo(QCoreApplication::applicationDirPath()).isWritable()) {
-        return besideProgram;
+// Where the settings are kept.
+//
+// 1. The program run from the build folder keeps velmo.ini beside itself, as it always has: a
+//    developer's build (and tools/dev.sh's demo) finds its settings there.
+// 2. An installed program never writes into its own folder (<prefix>/bin), not even when run
+//    as root, who may write there: it keeps velmo.ini in the user's configuration folder.
+// 3. A program counts as installed when any of these holds, each of which the build folder's
+//    program never meets:
+//    a. its folder is the program folder of the prefix it was configured for
+//       (/usr/bin for the Debian package, /usr/local/bin by default);
+//    b. its folder lies in a tree laid out as `cmake --install` lays it out: the installed
+//       data folder (<prefix>/share/velmo) is found from it the way the data files are found,
+//       so `cmake --install --prefix ANY` counts as installed too;
+//    c. the user may not write to its folder: velmo.ini could not be written there anyway.
+//    Only a folder that meets none of them (the build folder, or a copy of it) is written to.
+bool isInstalledProgramFolder(const QString& programFolder) {
+    const QString folder = QDir::cleanPath(programFolder);
+    if (folder == QDir::cleanPath(QStringLiteral(VELMO_INSTALL_BINDIR))) {
+        return true;
     }
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-    QDir().mkpath(folder);
-    return folder + "/velmo.ini";
+    if (QFileInfo(QDir::cleanPath(folder + u'/' + QStringLiteral(VELMO_DATA_DIR_FROM_PROGRAM)))
+            .isDir()) {
+        return true;
+    }
+    return !QFileInfo(folder).isWritable();
+}
+
+QString settingsPathFor(const QString& programFolder) {
+    if (!isInstalledProgramFolder(programFolder)) {
+        return QDir::cleanPath(programFolder) + QStringLiteral("/velmo.ini");
+    }
+    // $XDG_CONFIG_HOME, or ~/.config where it is unset or not absolute.
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/velmo/velmo.ini");
+}
+
+QString SettingsFile::defaultPath(const QString& programFolder) {
+    const QString path = settingsPathFor(programFolder);
+    // The user's configuration folder may not be there yet.
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    return path;
 }
 
 void SettingsFile::readInto(Settings& s) const {

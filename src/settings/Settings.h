@@ -40,6 +40,15 @@ struct Settings {
 // `recent` with `path` put first: each file once, at most Settings::kRecentCount.
 [[nodiscard]] QStringList withRecent(QStringList recent, const QString& path);
 
+// Whether the program in `programFolder` is an installed one (see the notes in Settings.cpp).
+[[nodiscard]] bool isInstalledProgramFolder(const QString& programFolder);
+
+// Where the program in `programFolder` keeps velmo.ini: an installed program in the user's
+// configuration folder ("$XDG_CONFIG_HOME/velmo/velmo.ini", by default
+// "~/.config/velmo/velmo.ini"), any other (the one built in the build folder) beside itself.
+// Nothing is created.
+[[nodiscard]] QString settingsPathFor(const QString& programFolder);
+
 // The one settings record of the process.
 [[nodiscard]] Settings& processSettings();
 
@@ -48,9 +57,9 @@ class SettingsFile {
 public:
     explicit SettingsFile(QString path) : file_(std::move(path)) {}
 
-    // velmo.ini beside the program; where that folder is not writable and no velmo.ini is
-    // there yet, the user's configuration folder.
-    [[nodiscard]] static QString defaultPath();
+    // The settings file of the program in `programFolder` (settingsPathFor()), whose folder is
+    // made when it is not there yet.
+    [[nodiscard]] static QString defaultPath(const QString& programFolder);
 
     // Every key in its order; a missing key, or one that is not a number where a number
     // belongs, keeps the value `into` had (the defaults for a fresh record).

@@ -28,8 +28,8 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     parser.addVersionOption();
     const QCommandLineOption checkData(
         QStringLiteral("check-data"),
-        QCoreApplication::translate(
-            "main", "显示皮肤、帮助文本、图标和翻译文件在哪里找到，然后退出（都找到时返回 0）。"));
+        QCoreApplication::translate("main", "显示皮肤、帮助文本、图标和翻译文件在哪里找到、设置保存"
+                                            "在哪里，然后退出（都找到时返回 0）。"));
     parser.addOption(checkData);
     parser.addPositionalArgument(QStringLiteral("PACK"),
                                  QCoreApplication::translate("main", "要打开的数据包（*.pak）。"),
@@ -42,7 +42,7 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     return {parser.positionalArguments().value(0), parser.isSet(checkData)};
 }
 
-// --check-data: where each data file of the program was found.
+// --check-data: where each data file of the program was found, and where the settings are kept.
 int printDataFiles() {
     QTextStream out(stdout);
     int missing = 0;
@@ -58,6 +58,9 @@ int printDataFiles() {
             << '\n';
         missing += path.isEmpty() ? 1 : 0;
     }
+    // Where the settings are kept; the file and its folder need not be there yet.
+    out << "velmo.ini\t" << velmo::settings::settingsPathFor(QCoreApplication::applicationDirPath())
+        << '\n';
     return missing == 0 ? 0 : 1;
 }
 
@@ -82,22 +85,26 @@ int main(int argc, char** argv) {
     // The language follows the system's locale; the test programs never ask for it and so run
     // in Chinese.
     const velmo::ui::UiLanguage language = velmo::ui::systemUiLanguage();
-    const CommandLine commandLine = [&] {
-        // A plain application object while parsing: --help needs no window system.
-        QCoreApplication parsing(argc, argv);
-        velmo::ui::installTranslators(parsing, language);
+    CommandLine commandLine;
+    {
+        // A plain application object for what needs no window system: the command line, --help,
+        // --version and --check-data answer without a display.
+        QCoreApplication plain(argc, argv);
+        velmo::ui::installTranslators(plain, language);
         QCoreApplication::setApplicationVersion(QStringLiteral(VELMO_VERSION));
-        return parseCommandLine(QCoreApplication::arguments());
-    }();
+        commandLine = parseCommandLine(QCoreApplication::arguments());
+        if (commandLine.checkData) {
+            return printDataFiles();
+        }
+    }
     velmo::ui::VelmoApplication app(argc, argv);
     velmo::ui::installTranslators(app, language);
-    if (commandLine.checkData) {
-        return printDataFiles();
-    }
     velmo::ui::DesktopPrompts prompts;
     velmo::shell::MainWindow form(
         velmo::settings::processSettings(),
-        velmo::settings::SettingsFile(velmo::settings::SettingsFile::defaultPath()), prompts);
+        velmo::settings::SettingsFile(
+            velmo::settings::SettingsFile::defaultPath(QCoreApplication::applicationDirPath())),
+        prompts);
     form.show();
     openPackFromCommandLine(form, commandLine.pack);
     return app.exec();

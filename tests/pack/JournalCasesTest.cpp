@@ -317,7 +317,7 @@ TEST_F(JournalCases, AJournalInAStateFolderThatIsNotOursIsNeverApplied) {
         EXPECT_EQ(pack(), edit.original);
         EXPECT_EQ(testsupport::namesIn(stateFolder()), planted);
         EXPECT_FALSE(fs::exists(besideJournal()));
-        ::chown(stateFolder().c_str(), ::geteuid(), ::getegid());
+        EXPECT_EQ(::chown(stateFolder().c_str(), ::geteuid(), ::getegid()), 0);
         fs::permissions(stateFolder(), fs::perms::owner_all);
     }
 }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 #include <random>
+#include <set>
+#include <unistd.h>
 
 namespace {
 
@@ -121,6 +123,109 @@ TEST(Settings, BinaryGarbageReadsAsTheDefaults) {
         EXPECT_EQ(s.FontSize, 10);
         EXPECT_EQ(s.ItemFileOffset, 0);
     }
+}
+
+} // namespace
+
+namespace {
+
+using velmo::settings::SettingsFile;
+using velmo::settings::settingsPathFor;
+
+// XDG_CONFIG_HOME for one test (unset for an empty folder), restored after it.
+class ConfigHome {
+public:
+    explicit ConfigHome(const std::filesystem::path& folder) : saved_(qgetenv("XDG_CONFIG_HOME")) {
+        if (folder.empty()) {
+            qunsetenv("XDG_CONFIG_HOME");
+        } else {
+            qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(folder.string()));
+        }
+    }
+    ~ConfigHome() {
+        if (saved_.isNull()) {
+            qunsetenv("XDG_CONFIG_HOME");
+        } else {
+            qputenv("XDG_CONFIG_HOME", saved_);
+        }
+    }
+    ConfigHome(const ConfigHome&) = delete;
+    ConfigHome& operator=(const ConfigHome&) = delete;
+
+private:
+    QByteArray saved_;
+};
+
+std::set<std::string> filesIn(const std::filesystem::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        names.insert(std::filesystem::relative(entry.path(), folder).string());
+    }
+    return names;
+}
+
+// Where a program keeps velmo.ini, by where it lies, and where a write lands on disk.
+TEST(SettingsPlace, AnInstalledProgramWritesIntoTheConfigurationFolderOnly) {
+    testsupport::TempDir dir;
+    const ConfigHome home(dir / "config");
+    const std::filesystem::path build = dir / "build" / "src" / "shell";
+    const std::filesystem::path prefixBin = dir / "prefix" / "bin";
+    std::filesystem::create_directories(build);
+    std::filesystem::create_directories(prefixBin);
+    std::filesystem::create_directories(dir / "prefix" / "share" / "velmo");
+    const std::string inConfig = (dir / "config" / "velmo" / "velmo.ini").string();
+
+    const struct {
+        std::filesystem::path programFolder;
+        std::string expected;
+    } cases[] = {
+        {build, (build / "velmo.ini").string()}, // the build folder: beside the program
+        {prefixBin, inConfig}, // installed with `cmake --install --prefix`, writable or not
+        {std::filesystem::path(VELMO_INSTALL_BINDIR), inConfig}, // the configured prefix
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.programFolder);
+        EXPECT_EQ(settingsPathFor(qpath(c.programFolder)).toStdString(), c.expected);
+    }
+
+    // Writes land where the path says, and nothing else appears beside the programs.
+    const auto binBefore = filesIn(dir / "prefix");
+    SettingsFile(SettingsFile::defaultPath(qpath(prefixBin))).writeFont("Noto", 12);
+    SettingsFile(SettingsFile::defaultPath(qpath(build))).writeImeName("fcitx5");
+    EXPECT_EQ(filesIn(dir / "prefix"), binBefore);
+    EXPECT_EQ(filesIn(build), std::set<std::string>{"velmo.ini"});
+    EXPECT_EQ(filesIn(dir / "config"), (std::set<std::string>{"velmo", "velmo/velmo.ini"}));
+    Settings installed;
+    SettingsFile(QString::fromStdString(inConfig)).readInto(installed);
+    EXPECT_EQ(installed.FontName, "Noto");
+    EXPECT_EQ(installed.FontSize, 12);
+    EXPECT_EQ(installed.ImeName, "");
+}
+
+TEST(SettingsPlace, WithoutXdgConfigHomeTheConfigurationFolderIsUnderHome) {
+    testsupport::TempDir dir;
+    const ConfigHome home(std::filesystem::path{});
+    const QByteArray savedHome = qgetenv("HOME");
+    qputenv("HOME", QByteArray::fromStdString(dir.path().string()));
+    const QString path = settingsPathFor(QStringLiteral(VELMO_INSTALL_BINDIR));
+    qputenv("HOME", savedHome);
+    EXPECT_EQ(path.toStdString(), (dir / ".config" / "velmo" / "velmo.ini").string());
+}
+
+TEST(SettingsPlace, AFolderTheUserMayNotWriteCountsAsInstalled) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "root may write into every folder";
+    }
+    testsupport::TempDir dir;
+    const ConfigHome home(dir / "config");
+    const std::filesystem::path bin = dir / "opt";
+    std::filesystem::create_directories(bin);
+    std::filesystem::permissions(bin, std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::remove);
+    EXPECT_EQ(settingsPathFor(qpath(bin)).toStdString(),
+              (dir / "config" / "velmo" / "velmo.ini").string());
+    std::filesystem::permissions(bin, std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
 }
 
 } // namespace
