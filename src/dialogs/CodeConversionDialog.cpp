@@ -14,11 +14,14 @@
 #include <QFutureWatcher>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QListView>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
+#include <QStandardItemModel>
+#include <QStyle>
 #include <QTimer>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
@@ -47,7 +50,7 @@ QPushButton* button(QWidget* parent, const char* name, const QString& caption) {
     f.setPixelSize(19);
     b->setFont(f);
     // At least the design size; a wider stand-in font or a longer caption gets what it needs.
-    b->setMinimumSize(89, 41);
+    b->setMinimumHeight(41);
     return b;
 }
 
@@ -154,7 +157,6 @@ CodeConversionDialog::CodeConversionDialog(const settings::Settings& settings, u
     createLayout();
     connectControls();
     showDocument();
-    placeWindow();
 }
 
 void CodeConversionDialog::createControls() {
@@ -198,12 +200,15 @@ void CodeConversionDialog::createControls() {
     lineEndingList_->setObjectName(QStringLiteral("ComboLineEnds"));
     lineEndingList_->setAccessibleName(tr("换行符"));
     lineEndingList_->setToolTip(tr("保存时每行的结尾；打开的文件保持它自己的换行符"));
+    for (const LineEnding e : {LineEnding::CrLf, LineEnding::Lf, LineEnding::Mixed}) {
+        lineEndingList_->addItem(lineEndingText(e), static_cast<int>(e));
+    }
     lineEndingList_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     lineEndingLabel_->setBuddy(lineEndingList_);
 
     saveUtf8Button_ = button(this, "ButtonSaveUtf8", tr("另存为UTF-8"));
     saveUtf8Button_->setFont(font());
-    saveUtf8Button_->setMinimumSize(0, 0);
+    saveUtf8Button_->setMinimumHeight(0);
     saveUtf8Button_->setToolTip(tr("把文本另存为 UTF-8 文件，本窗口的文本不变"));
 
     encodingLabel_ = new QLabel(this);
@@ -214,6 +219,8 @@ void CodeConversionDialog::createControls() {
     statusLabel_->setAccessibleName(tr("状态"));
     statusLabel_->setWordWrap(true);
     statusLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A line is kept for it: a status that comes and goes does not move the controls.
+    statusLabel_->setMinimumHeight(statusLabel_->fontMetrics().height());
 
     openAction_ = new QAction(this);
     openAction_->setShortcut(QKeySequence::Open);
@@ -278,8 +285,19 @@ void CodeConversionDialog::connectControls() {
             &CodeConversionDialog::convertSimplifiedToTraditional);
 }
 
-// The design size and place, or what the layout needs, within the screen it opens on.
+// The design size and place, or what the layout needs, within the screen it opens on. Done when
+// it is first shown: the style sheet that skins the window comes after it was made.
 void CodeConversionDialog::placeWindow() {
+    // Each list is as wide as its longest entry in the style the window is shown in (a style
+    // sheet's frame and arrow take more than the list's own size hint leaves them).
+    for (QComboBox* list : {encodingList_, lineEndingList_}) {
+        int widest = 0;
+        for (int k = 0; k < list->count(); ++k) {
+            widest = std::max(widest, list->fontMetrics().horizontalAdvance(list->itemText(k)));
+        }
+        list->setMinimumWidth(widest + list->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 32);
+    }
+    layout()->activate();
     resize(QSize(599, 480).expandedTo(minimumSizeHint()));
     move(245, 114);
     const QScreen* screen =
@@ -287,8 +305,8 @@ void CodeConversionDialog::placeWindow() {
     if (screen == nullptr) {
         return;
     }
-    // The frame (title bar, borders) is not known before the window is shown: leave room.
-    const QRect available = screen->availableGeometry().adjusted(0, 0, -20, -40);
+    // The frame (title bar, borders) is not known before the window is shown: leave room for it.
+    const QRect available = screen->availableGeometry().adjusted(10, 30, -10, -10);
     resize(size().boundedTo(available.size()));
     move(
         std::clamp(x(), available.left(), std::max(available.left(), available.right() - width())),
@@ -296,6 +314,10 @@ void CodeConversionDialog::placeWindow() {
 }
 
 void CodeConversionDialog::showEvent(QShowEvent* event) {
+    if (!placed_) {
+        placed_ = true;
+        placeWindow();
+    }
     QDialog::showEvent(event);
     applySettingsFont();
 }
@@ -331,14 +353,15 @@ void CodeConversionDialog::showDocument() {
 }
 
 // The choices are CR LF and LF, and, for a text whose lines end in several ways, keeping them.
+// The entries stay in the list (hidden and disabled when they do not apply) so that it keeps the
+// width of the longest.
 void CodeConversionDialog::showLineEnding() {
     const LineEnding ending = document_.lineEnding();
-    lineEndingList_->clear();
-    for (const LineEnding e : {LineEnding::CrLf, LineEnding::Lf, LineEnding::Mixed}) {
-        if (e != LineEnding::Mixed || ending == LineEnding::Mixed) {
-            lineEndingList_->addItem(lineEndingText(e), static_cast<int>(e));
-        }
-    }
+    const int mixed = lineEndingList_->findData(static_cast<int>(LineEnding::Mixed));
+    auto* entries = static_cast<QStandardItemModel*>(lineEndingList_->model());
+    entries->item(mixed)->setEnabled(ending == LineEnding::Mixed);
+    static_cast<QListView*>(lineEndingList_->view())
+        ->setRowHidden(mixed, ending != LineEnding::Mixed);
     lineEndingList_->setCurrentIndex(lineEndingList_->findData(static_cast<int>(ending)));
 }
 

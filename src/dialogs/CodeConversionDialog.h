@@ -124,6 +124,7 @@ private:
     bool busy_ = false;
     bool edited_ = false;
     bool showingDocument_ = false;
+    bool placed_ = false;
 };
 
 } // namespace velmo::dialogs
