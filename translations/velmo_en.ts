@@ -221,6 +221,126 @@
         <source>正在保存……</source>
         <translation>Saving…</translation>
     </message>
+    <message>
+        <source>繁體 → 简体</source>
+        <translation>Traditional → Simplified</translation>
+    </message>
+    <message>
+        <source>简体 → 繁體</source>
+        <translation>Simplified → Traditional</translation>
+    </message>
+    <message>
+        <source>把 GBK（或 UTF-8）文本转换为 BIG5 编码</source>
+        <translation>Converts GBK (or UTF-8) text to the BIG5 encoding</translation>
+    </message>
+    <message>
+        <source>把 BIG5 文本转换为 GBK 编码，字形不变</source>
+        <translation>Converts BIG5 text to the GBK encoding; the characters keep their forms</translation>
+    </message>
+    <message>
+        <source>把繁体字转换为简体字，编码不变</source>
+        <translation>Converts traditional characters to simplified ones; the encoding stays</translation>
+    </message>
+    <message>
+        <source>把简体字转换为繁体字，编码不变</source>
+        <translation>Converts simplified characters to traditional ones; the encoding stays</translation>
+    </message>
+    <message>
+        <source>文本已经是 BIG5 编码。</source>
+        <translation>The text is in BIG5 already.</translation>
+    </message>
+    <message>
+        <source>只转换 BIG5 文本，现在的文本是 %1 编码。</source>
+        <translation>Converts only BIG5 text; this text is in %1.</translation>
+    </message>
+    <message>
+        <source>BIG5 文本不能直接转换繁简：请先用 BIG52GBT 转换为 GBK。</source>
+        <translation>BIG5 text cannot change between traditional and simplified directly: convert it to GBK with BIG52GBT first.</translation>
+    </message>
+    <message>
+        <source>CR LF（Windows）</source>
+        <translation>CR LF (Windows)</translation>
+    </message>
+    <message>
+        <source>LF（Linux）</source>
+        <translation>LF (Linux)</translation>
+    </message>
+    <message>
+        <source>混合（保持原样）</source>
+        <translation>Mixed (kept as they are)</translation>
+    </message>
+    <message>
+        <source>打开一个文本文件（Ctrl+O）</source>
+        <translation>Open a text file (Ctrl+O)</translation>
+    </message>
+    <message>
+        <source>按现在的编码和换行符保存（Ctrl+S）</source>
+        <translation>Save in the current encoding and line ends (Ctrl+S)</translation>
+    </message>
+    <message>
+        <source>编码(&amp;E)：</source>
+        <translation>&amp;Encoding:</translation>
+    </message>
+    <message>
+        <source>换行符(&amp;L)：</source>
+        <translation>&amp;Line ends:</translation>
+    </message>
+    <message>
+        <source>换行符</source>
+        <translation>Line ends</translation>
+    </message>
+    <message>
+        <source>保存时每行的结尾；打开的文件保持它自己的换行符</source>
+        <translation>How saving ends each line; an opened file keeps its own line ends</translation>
+    </message>
+    <message>
+        <source>把文本另存为 UTF-8 文件，本窗口的文本不变</source>
+        <translation>Save a copy of the text as UTF-8; the text in this window stays as it is</translation>
+    </message>
+    <message>
+        <source>状态</source>
+        <translation>Status</translation>
+    </message>
+    <message>
+        <source>内码转换</source>
+        <translation>Code Conversion</translation>
+    </message>
+    <message>
+        <source>现在不可用：%1</source>
+        <translation>Not available now: %1</translation>
+    </message>
+    <message>
+        <source>撤销上一次转换（Ctrl+Z）</source>
+        <translation>Undo the last conversion (Ctrl+Z)</translation>
+    </message>
+    <message>
+        <source>没有可以撤销的转换。</source>
+        <translation>There is no conversion to undo.</translation>
+    </message>
+    <message>
+        <source>转换内容已经修改，还没有保存。要保存吗？</source>
+        <translation>The text has changed and is not saved. Save it?</translation>
+    </message>
+    <message>
+        <source>“%1”的转换内容已经修改，还没有保存。要保存吗？</source>
+        <translation>“%1” has changed and is not saved. Save it?</translation>
+    </message>
+    <message>
+        <source>已转换（%1），还没有保存</source>
+        <translation>Converted (%1), not saved yet</translation>
+    </message>
+    <message>
+        <source>已撤销上一次转换</source>
+        <translation>The last conversion was undone</translation>
+    </message>
+    <message>
+        <source>已另存为 UTF-8：%1</source>
+        <translation>Saved as UTF-8: %1</translation>
+    </message>
+    <message>
+        <source>已保存到 %1</source>
+        <translation>Saved to %1</translation>
+    </message>
 </context>
 <context>
     <name>velmo::dialogs::InputMethodDialog</name>

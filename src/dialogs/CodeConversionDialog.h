@@ -8,15 +8,19 @@
 #include <functional>
 #include <optional>
 
+class QAction;
 class QComboBox;
 class QLabel;
+class QMimeData;
 class QPlainTextEdit;
 class QPushButton;
 
 namespace velmo::dialogs {
 
 // The code conversion window: open any text file, convert it between BIG5 and GBK and between
-// simplified and traditional characters, save it. It never touches the pack or the editor.
+// simplified and traditional characters, save it. It never touches the pack or the editor. The
+// document holds the text, its encoding and its line ends; the window shows it and asks before
+// it drops a text that is not saved.
 class CodeConversionDialog : public QDialog {
     Q_OBJECT
 public:
@@ -24,6 +28,10 @@ public:
                          QWidget* parent = nullptr);
 
     [[nodiscard]] const editor::ConversionDocument& document() const { return document_; }
+    // The file the text came from or was last saved to; empty before one is opened.
+    [[nodiscard]] const QString& filePath() const { return filePath_; }
+    // Text converted, typed in or given other line ends, and not saved since.
+    [[nodiscard]] bool hasUnsavedWork() const;
 
     // Texts larger than this show only their beginning in the pane.
     static constexpr qsizetype kShownWhole = 2 << 20;
@@ -31,7 +39,11 @@ public:
 public slots:
     // The editor font of the settings, for the pane.
     void applySettingsFont();
+    // Asks about unsaved work, then for the file to open (Ctrl+O).
     void openFile();
+    // Asks about unsaved work, then opens `path` (a file dropped on the window).
+    void openDroppedFile(const QString& path);
+    // Saves the text as it is, in its encoding and line ends (Ctrl+S).
     void saveFile();
     void convertGbkToBig5() { convert(encoding::TextConversion::GbkToBig5); }
     void convertBig5ToGbk() { convert(encoding::TextConversion::Big5ToGbk); }
@@ -44,26 +56,45 @@ public slots:
     void undoConversion();
     void saveAsUtf8();
     void chooseEncoding(int index);
+    void chooseLineEnding(int index);
+    // Closing (Esc, the close button) asks first when the text is not saved.
+    void reject() override;
 
 protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void createControls();
+    void createLayout();
     void connectControls();
+    void placeWindow();
     void convert(encoding::TextConversion conversion);
     // Takes what the user typed into the pane into the document; false when it cannot.
     bool takeEdits();
+    // True when the text may go: nothing unsaved, or the user saved it or let it go.
+    [[nodiscard]] bool settleUnsavedWork();
+    // An empty text that belongs to no file.
+    void clearDocument();
+    void loadFile(const QString& path);
     void showDocument();
-    // Enables what applies to the text shown; nothing while a job runs.
+    void showLineEnding();
+    void showCaption();
+    void showStatus(const QString& text);
+    // Enables what applies to the text shown, and says in the tooltips what each conversion
+    // does and why one does not apply; nothing while a job runs.
     void updateCommands();
     [[nodiscard]] bool askAboutSubstitutes(const encoding::Substitutes& substitutes);
-    void saveBytes(const std::function<QByteArray()>& bytes);
+    // Writes `bytes` where the user chooses; true when written.
+    bool saveBytes(const std::function<QByteArray()>& bytes, bool asUtf8);
     // Runs `work` away from the window, with a progress dialog that can cancel it. Every
     // command of the window waits meanwhile. False when cancelled or failed (failure said).
     bool runLong(const QString& label,
                  const std::function<bool(const editor::ConversionDocument::Progress&)>& work);
+    // The one local file a drag brings, or nothing.
+    [[nodiscard]] static QString droppedFile(const QMimeData* data);
 
     QPlainTextEdit* textPane_ = nullptr;
     QPushButton* openButton_ = nullptr;
@@ -75,17 +106,25 @@ private:
     QPushButton* undoButton_ = nullptr;                    // the text before the last conversion
     QPushButton* saveUtf8Button_ = nullptr;
     QComboBox* encodingList_ = nullptr; // the encoding the pane's bytes are read in
-    QLabel* encodingLabel_ = nullptr;   // that encoding, and what was detected on opening
+    QLabel* encodingListLabel_ = nullptr;
+    QLabel* encodingLabel_ = nullptr;     // that encoding, and what was detected on opening
+    QComboBox* lineEndingList_ = nullptr; // how saving ends the lines
+    QLabel* lineEndingLabel_ = nullptr;
+    QLabel* statusLabel_ = nullptr; // what the last command did: where a save wrote
+    QAction* openAction_ = nullptr;
+    QAction* saveAction_ = nullptr;
 
     const settings::Settings& settings_;
     ui::Prompts& prompts_;
     editor::ConversionDocument document_;
+    QString filePath_;
     QString saveProposal_;
     QString saveSuffix_;
     std::optional<editor::Detection> detected_;
     bool busy_ = false;
     bool edited_ = false;
     bool showingDocument_ = false;
+    bool placed_ = false;
 };
 
 } // namespace velmo::dialogs

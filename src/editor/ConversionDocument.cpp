@@ -15,6 +15,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace velmo::editor {
@@ -165,6 +166,29 @@ private:
                         .toStdString());
 }
 
+// `bytes` with every line break (CR LF, or a lone CR or LF) made `lineBreak`. Safe on BIG5, GBK
+// and UTF-8 alike: neither byte is ever part of a multi-byte character.
+QByteArray withLineBreaks(const QByteArray& bytes, QByteArrayView lineBreak) {
+    QByteArray out;
+    out.reserve(bytes.size() + bytes.size() / 16);
+    const char* data = bytes.constData();
+    const qsizetype size = bytes.size();
+    qsizetype i = 0;
+    while (i < size) {
+        qsizetype br = i;
+        while (br < size && data[br] != '\r' && data[br] != '\n') {
+            ++br;
+        }
+        out.append(data + i, br - i);
+        if (br == size) {
+            break;
+        }
+        out.append(lineBreak);
+        i = br + (data[br] == '\r' && br + 1 < size && data[br + 1] == '\n' ? 2 : 1);
+    }
+    return out;
+}
+
 QByteArray readBack(QTemporaryFile& file) {
     if (!file.seek(0)) {
         throwFileError(file,
@@ -198,12 +222,28 @@ ConversionDocument::ConversionDocument(ConversionDocument&&) noexcept = default;
 ConversionDocument& ConversionDocument::operator=(ConversionDocument&&) noexcept = default;
 
 QByteArray ConversionDocument::textOfFile(const QByteArray& fileBytes) {
-    const std::string_view bytes = view(fileBytes);
-    // Most files already end their lines with CR LF: they are taken as they are, not copied.
-    if (encoding::isTextAsShown(bytes)) {
-        return fileBytes;
+    // A file without a zero byte is taken as it is, not copied.
+    const qsizetype zero = fileBytes.indexOf('\0');
+    return zero < 0 ? fileBytes : fileBytes.left(zero);
+}
+
+LineEnding ConversionDocument::lineEndingOf(const QByteArray& bytes) {
+    qsizetype crLf = 0;
+    bool lf = false;
+    for (qsizetype at = bytes.indexOf('\n'); at >= 0; at = bytes.indexOf('\n', at + 1)) {
+        if (at > 0 && bytes[at - 1] == '\r') {
+            ++crLf;
+        } else {
+            lf = true;
+        }
+        if (crLf > 0 && lf) {
+            return LineEnding::Mixed;
+        }
     }
-    return QByteArray::fromStdString(encoding::textAsShown(bytes));
+    if (bytes.count('\r') != crLf) { // a lone carriage return
+        return LineEnding::Mixed;
+    }
+    return lf ? LineEnding::Lf : LineEnding::CrLf;
 }
 
 Detection ConversionDocument::detect(const QByteArray& bytes) {
@@ -239,8 +279,33 @@ bool ConversionDocument::applies(TextConversion conversion, TextEncoding encodin
 void ConversionDocument::setText(QByteArray bytes, TextEncoding encoding) {
     bytes_ = std::move(bytes);
     encoding_ = encoding;
+    lineEnding_ = lineEndingOf(bytes_);
+    modified_ = false;
+    modifiedBeforeConversion_ = false;
     previous_.reset();
     undoByConvertingBack_ = false;
+}
+
+void ConversionDocument::setLineEnding(LineEnding ending) {
+    if (ending == lineEnding_) {
+        return;
+    }
+    lineEnding_ = ending;
+    const QByteArray before = bytes_;
+    applyLineEnding();
+    if (bytes_ != before) {
+        // The text before the last conversion comes back with these line ends too.
+        modified_ = true;
+        modifiedBeforeConversion_ = true;
+    }
+}
+
+void ConversionDocument::applyLineEnding() {
+    if (lineEnding_ == LineEnding::Mixed || lineEndingOf(bytes_) == lineEnding_) {
+        return;
+    }
+    bytes_ = withLineBreaks(bytes_, lineEnding_ == LineEnding::Lf ? QByteArrayView("\n")
+                                                                  : QByteArrayView("\r\n"));
 }
 
 QString ConversionDocument::shownText(qsizetype limit) const {
@@ -255,15 +320,23 @@ QString ConversionDocument::shownText(qsizetype limit) const {
 }
 
 QString ConversionDocument::takeTypedText(const QString& text) {
+    // The typed lines end as the text's did; mixed line ends cannot be told apart any more.
+    const LineEnding ending = lineEnding_ == LineEnding::Lf ? LineEnding::Lf : LineEnding::CrLf;
+    QByteArray typed;
     if (encoding_ == TextEncoding::Utf8) {
-        setText(utf8FileBytes(text, LineEnds::AsShown), encoding_);
-        return {};
+        typed = utf8FileBytes(text, LineEnds::AsShown);
+    } else {
+        FileBytes inPage = fileBytes(text, pageOf(encoding_), LineEnds::AsShown);
+        if (!inPage.refusal.isEmpty()) {
+            return inPage.refusal;
+        }
+        typed = std::move(inPage.bytes);
     }
-    const FileBytes typed = fileBytes(text, pageOf(encoding_), LineEnds::AsShown);
-    if (typed.refusal.isEmpty()) {
-        setText(typed.bytes, encoding_);
-    }
-    return typed.refusal;
+    setText(std::move(typed), encoding_);
+    lineEnding_ = ending;
+    applyLineEnding();
+    modified_ = true;
+    return {};
 }
 
 QByteArray ConversionDocument::utf8Bytes() const {
@@ -282,13 +355,18 @@ bool ConversionDocument::convert(TextConversion conversion, const Progress& prog
             if (substitutes != nullptr) {
                 *substitutes = {};
             }
+            modifiedBeforeConversion_ = std::exchange(modified_, true);
             return true;
         }
         if (stopped) {
             return false;
         }
     }
-    return convertThroughUndoFile(conversion, progress, substitutes);
+    if (!convertThroughUndoFile(conversion, progress, substitutes)) {
+        return false;
+    }
+    modifiedBeforeConversion_ = std::exchange(modified_, true);
+    return true;
 }
 
 bool ConversionDocument::convertExactly(TextConversion conversion, const Progress& progress,
@@ -425,6 +503,8 @@ void ConversionDocument::undo() {
     encoding_ = previousEncoding_;
     previous_.reset();
     undoByConvertingBack_ = false;
+    applyLineEnding();
+    modified_ = modifiedBeforeConversion_;
 }
 
 void ConversionDocument::setConversionThreads(int threads) {

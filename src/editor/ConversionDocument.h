@@ -24,9 +24,14 @@ struct Detection {
     int confidence; // 0-100
 };
 
-// The text of the code conversion window: bytes in one encoding, kept as they are so that saving
-// writes exactly what the conversions produced. The text before the last conversion waits in a
-// temporary file for undo(): a large text is then never held twice in memory.
+// How the lines of a text end: every one with CR LF, every one with LF, or in several ways (a
+// lone CR among them), which the text keeps as they are.
+enum class LineEnding { CrLf, Lf, Mixed };
+
+// The text of the code conversion window: bytes in one encoding, with the line ends of the file
+// they came from, kept as they are so that saving writes exactly what the conversions produced.
+// The text before the last conversion waits in a temporary file for undo(): a large text is then
+// never held twice in memory.
 class ConversionDocument {
 public:
     // Told how far a long step has come (bytes done, bytes in all); false stops it.
@@ -37,24 +42,41 @@ public:
     ConversionDocument(ConversionDocument&&) noexcept;
     ConversionDocument& operator=(ConversionDocument&&) noexcept;
 
-    // A file as the pane takes it: up to the first zero byte, every line break CR LF.
+    // A file as the pane takes it: up to the first zero byte, its line breaks as they are.
     [[nodiscard]] static QByteArray textOfFile(const QByteArray& fileBytes);
+    // How the lines of `bytes` end; CR LF, the program's own, when they hold no line break.
+    [[nodiscard]] static LineEnding lineEndingOf(const QByteArray& bytes);
     [[nodiscard]] static Detection detect(const QByteArray& bytes);
     // Whether the conversion reads text in `encoding`: BIG5 to GBK reads BIG5; GBK to BIG5 reads
     // GBK or UTF-8; the simplified/traditional pair reads GBK or UTF-8 (and keeps it).
     [[nodiscard]] static bool applies(encoding::TextConversion conversion, TextEncoding encoding);
 
-    // A new text; the former one cannot be brought back.
+    // A new text, not modified, with the line ends it has; the former one cannot be brought back.
     void setText(QByteArray bytes, TextEncoding encoding);
     // The same bytes, read in another encoding.
     void setEncoding(TextEncoding encoding) { encoding_ = encoding; }
+    // What a save writes: the text in its encoding, its lines ending as lineEnding() says.
     [[nodiscard]] const QByteArray& bytes() const { return bytes_; }
     [[nodiscard]] TextEncoding encoding() const { return encoding_; }
+
+    [[nodiscard]] LineEnding lineEnding() const { return lineEnding_; }
+    // Ends every line with CR LF or with LF from now on (also after an undo). Mixed keeps the
+    // line ends as they are.
+    void setLineEnding(LineEnding ending);
+
+    // Changed since it was set or last saved: converted, typed in or given other line ends (an
+    // undo of the one conversion since brings back the state before it).
+    [[nodiscard]] bool isModified() const { return modified_; }
+    void markSaved() {
+        modified_ = false;
+        modifiedBeforeConversion_ = true; // an undo now changes the saved text
+    }
 
     // The text for the pane: the whole of it, or, past `limit` bytes, its beginning up to a line
     // break. Lines end with "\n".
     [[nodiscard]] QString shownText(qsizetype limit) const;
-    // Typed text in the document's encoding, or the message naming what it cannot hold.
+    // Typed text in the document's encoding and line ends (CR LF for a text whose line ends were
+    // mixed), or the message naming what it cannot hold.
     [[nodiscard]] QString takeTypedText(const QString& text);
     // The whole text as UTF-8.
     [[nodiscard]] QByteArray utf8Bytes() const;
@@ -66,7 +88,8 @@ public:
     bool convert(encoding::TextConversion conversion, const Progress& progress = {},
                  encoding::Substitutes* substitutes = nullptr);
     [[nodiscard]] bool canUndo() const { return previous_ != nullptr || undoByConvertingBack_; }
-    // Brings back the text and encoding from before the last conversion.
+    // Brings back the text and encoding from before the last conversion, with the line ends
+    // chosen since.
     void undo();
 
     // Threads that convert side by side; 0 (the default) for one per core.
@@ -80,8 +103,14 @@ private:
     bool convertThroughUndoFile(encoding::TextConversion conversion, const Progress& progress,
                                 encoding::Substitutes* substitutes);
 
+    // Ends the lines of bytes_ as lineEnding_ says.
+    void applyLineEnding();
+
     QByteArray bytes_;
     TextEncoding encoding_ = TextEncoding::Gbk;
+    LineEnding lineEnding_ = LineEnding::CrLf;
+    bool modified_ = false;
+    bool modifiedBeforeConversion_ = false;
     // The text before the last conversion: in a temporary file, or, after an exact page
     // conversion, the current text converted back (`undoByConvertingBack_`).
     std::unique_ptr<QTemporaryFile> previous_;

@@ -55,4 +55,9 @@ std::string text(const Message& message, std::initializer_list<std::string> fact
     return out;
 }
 
+std::string text(const CountedMessage& message, std::int64_t count) {
+    const std::string_view english = count == 1 ? message.englishOne : message.englishOther;
+    return text(Message{message.chinese, english}, {std::to_string(count)});
+}
+
 } // namespace velmo::messages

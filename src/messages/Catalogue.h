@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -27,6 +28,17 @@ struct Message {
 // `message` in the current language with its facts in place.
 [[nodiscard]] std::string text(const Message& message,
                                std::initializer_list<std::string> facts = {});
+
+// A text that counts something, "%1" being the count: English says "1 byte" but "2 bytes";
+// Chinese has one form for every count.
+struct CountedMessage {
+    std::string_view chinese;
+    std::string_view englishOne;   // the count is 1
+    std::string_view englishOther; // any other count
+};
+
+// `message` in the current language for `count`, with the count as its first fact.
+[[nodiscard]] std::string text(const CountedMessage& message, std::int64_t count);
 
 // The catalogue is this library: every sentence the program's layers below the windows give
 // the user, in both languages, for the window and the command-line tool alike, one header per

@@ -27,8 +27,10 @@ inline constexpr Message kNulInFile{
 // Length fitting
 inline constexpr Message kWrongLengthWithNumbers{"%1：记录 %2 字节，文本 %3 字节",
                                                  "%1: the record has %2 bytes, the text %3 bytes"};
-inline constexpr Message kBytesTooMany{"（多 %1 字节）", " (%1 bytes too many)"};
-inline constexpr Message kBytesTooFew{"（少 %1 字节）", " (%1 bytes too few)"};
+inline constexpr CountedMessage kBytesTooMany{"（多 %1 字节）", " (%1 byte too many)",
+                                              " (%1 bytes too many)"};
+inline constexpr CountedMessage kBytesTooFew{"（少 %1 字节）", " (%1 byte too few)",
+                                             " (%1 bytes too few)"};
 inline constexpr Message kSpaces{"空格", "spaces"};
 inline constexpr Message kQuotedFiller{"“%1”", "“%1”"};
 inline constexpr Message kNoSuchLine{"没有第 %1 行，不能补齐长度",

@@ -139,12 +139,10 @@ Fitting fitKey(std::u16string_view text, std::u16string_view key, std::int64_t r
 
 std::string lengthDifference(std::int64_t currentLength, std::int64_t recordLength) {
     if (currentLength > recordLength) {
-        return messages::text(messages::kBytesTooMany,
-                              {std::to_string(currentLength - recordLength)});
+        return messages::text(messages::kBytesTooMany, currentLength - recordLength);
     }
     if (currentLength < recordLength) {
-        return messages::text(messages::kBytesTooFew,
-                              {std::to_string(recordLength - currentLength)});
+        return messages::text(messages::kBytesTooFew, recordLength - currentLength);
     }
     return {};
 }

@@ -11,11 +11,15 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QDropEvent>
 #include <QLabel>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <fstream>
 #include <memory>
 
@@ -213,10 +217,11 @@ private slots:
         pane->setPlainText(QStringLiteral("NAME=关羽"));
         pane->setFocus();
         // Text typed into a new window counts as GBK: BIG52GBT and 撤销 do not apply.
-        const QStringList order{QStringLiteral("Button5"),        QStringLiteral("Button6"),
-                                QStringLiteral("Button1"),        QStringLiteral("Button3"),
-                                QStringLiteral("Button4"),        QStringLiteral("ComboCode"),
-                                QStringLiteral("ButtonSaveUtf8"), QStringLiteral("Memo1")};
+        const QStringList order{QStringLiteral("Button5"),       QStringLiteral("Button6"),
+                                QStringLiteral("Button1"),       QStringLiteral("Button3"),
+                                QStringLiteral("Button4"),       QStringLiteral("ComboCode"),
+                                QStringLiteral("ComboLineEnds"), QStringLiteral("ButtonSaveUtf8"),
+                                QStringLiteral("Memo1")};
         QStringList visited;
         for (int i = 0; i < order.size(); ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -227,7 +232,10 @@ private slots:
         QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("ButtonSaveUtf8"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(pane->toPlainText(), QStringLiteral("NAME=关羽"));
+        // The typed text is not saved: Esc asks first.
+        script.questionAnswers = {Answer::Discard};
         QTest::keyClick(pane, Qt::Key_Escape);
+        QCOMPARE(script.questions.size(), 1);
         QVERIFY(window.isHidden());
     }
 
@@ -357,6 +365,230 @@ private slots:
         QVERIFY(doc.convert(TextConversion::TraditionalToSimplified));
         QCOMPARE(doc.bytes(), converted(TextConversion::TraditionalToSimplified, gbkLine)
                                   .repeated(text.size() / gbkLine.size()));
+    }
+
+    // Esc and the close button on a conversion not saved: 保存 writes the file and closes, 放弃
+    // closes, 取消 (or a cancelled save dialog) keeps the window and the text. Nothing unsaved
+    // closes without a question.
+    void closingWithUnsavedWorkAsks() {
+        const struct {
+            const char* what;
+            bool converted;
+            bool byEsc;
+            QList<Answer> answers;
+            bool saveChosen;
+            bool closed;
+            QByteArray onDisk; // out.txt afterwards; empty when not written
+        } rows[] = {
+            {"save, Esc", true, true, {Answer::Save}, true, true, kGbkTraditional},
+            {"save, close button", true, false, {Answer::Save}, true, true, kGbkTraditional},
+            {"save dialog cancelled", true, true, {Answer::Save}, false, false, {}},
+            {"discard, Esc", true, true, {Answer::Discard}, false, true, {}},
+            {"discard, close button", true, false, {Answer::Discard}, false, true, {}},
+            {"cancel, Esc", true, true, {Answer::Cancel}, false, false, {}},
+            {"cancel, close button", true, false, {Answer::Cancel}, false, false, {}},
+            {"nothing unsaved", false, true, {}, false, true, {}},
+        };
+        for (const auto& row : rows) {
+            const QString trace = QString::fromLatin1(row.what);
+            script = ScriptedPrompts{};
+            std::filesystem::remove(*dir / "out.txt");
+            dialogs::CodeConversionDialog window(settings, script);
+            window.show();
+            script.openAnswers = {write("big5.txt", kBig5)};
+            control<QPushButton>(window, "Button5")->click();
+            if (row.converted) {
+                control<QPushButton>(window, "Button2")->click(); // BIG5 -> GBK
+            }
+            script.questionAnswers = row.answers;
+            script.saveAnswers = {row.saveChosen ? qpath(*dir / "out.txt") : QString()};
+            if (row.byEsc) {
+                QTest::keyClick(control<QPlainTextEdit>(window, "Memo1"), Qt::Key_Escape);
+            } else {
+                window.close();
+            }
+            QVERIFY2(script.questions.size() == (row.converted ? 1 : 0), qPrintable(trace));
+            if (row.converted) {
+                QVERIFY2(script.questions[0].answers ==
+                             (QList<Answer>{Answer::Save, Answer::Discard, Answer::Cancel}),
+                         qPrintable(trace));
+                QVERIFY2(script.questions[0].text.contains(QStringLiteral("big5.txt")),
+                         qPrintable(script.questions[0].text));
+            }
+            QVERIFY2(window.isHidden() == row.closed, qPrintable(trace));
+            QVERIFY2(QFile::exists(qpath(*dir / "out.txt")) == !row.onDisk.isEmpty(),
+                     qPrintable(trace));
+            if (!row.onDisk.isEmpty()) {
+                QCOMPARE(read("out.txt"), row.onDisk);
+            }
+            QCOMPARE(read("big5.txt"), kBig5); // the opened file is written only when chosen
+            if (!row.closed) {
+                QCOMPARE(window.document().bytes(), kGbkTraditional);
+                QCOMPARE(control<QPlainTextEdit>(window, "Memo1")->toPlainText(), kTraditional);
+                QVERIFY(window.hasUnsavedWork());
+            }
+        }
+    }
+
+    // A file's own line ends come back byte for byte after a conversion; others are written only
+    // when chosen.
+    void aFileKeepsItsLineEndsUnlessOthersAreChosen() {
+        const QByteArray lf = QByteArray(kBig5).replace("\r\n", "\n");
+        const QByteArray gbkLf = QByteArray(kGbkTraditional).replace("\r\n", "\n");
+        const QByteArray mixed = QByteArray(kBig5).replace("\r\nDESC", "\nDESC");
+        const QByteArray gbkMixed = QByteArray(kGbkTraditional).replace("\r\nDESC", "\nDESC");
+        const struct {
+            const char* what;
+            QByteArray file;
+            QString shownEnding;
+            QString chosen; // empty: keep
+            QByteArray saved;
+        } rows[] = {
+            {"LF", lf, QStringLiteral("LF（Linux）"), {}, gbkLf},
+            {"CR LF", kBig5, QStringLiteral("CR LF（Windows）"), {}, kGbkTraditional},
+            {"mixed", mixed, QStringLiteral("混合（保持原样）"), {}, gbkMixed},
+            {"LF made CR LF", lf, QStringLiteral("LF（Linux）"), QStringLiteral("CR LF（Windows）"),
+             kGbkTraditional},
+            {"CR LF made LF", kBig5, QStringLiteral("CR LF（Windows）"),
+             QStringLiteral("LF（Linux）"), gbkLf},
+        };
+        for (const auto& row : rows) {
+            const QString trace = QString::fromLatin1(row.what);
+            dialogs::CodeConversionDialog window(settings, script);
+            script.openAnswers = {write("in.txt", row.file)};
+            control<QPushButton>(window, "Button5")->click();
+            auto* endings = control<QComboBox>(window, "ComboLineEnds");
+            QVERIFY2(endings->currentText() == row.shownEnding, qPrintable(trace));
+            QVERIFY(!endings->accessibleName().isEmpty());
+            QCOMPARE(control<QPlainTextEdit>(window, "Memo1")->toPlainText(), kTraditional);
+            control<QPushButton>(window, "Button2")->click();
+            if (!row.chosen.isEmpty()) {
+                endings->setCurrentIndex(endings->findText(row.chosen));
+                emit endings->activated(endings->currentIndex());
+            }
+            script.saveAnswers = {qpath(*dir / "out.txt")};
+            control<QPushButton>(window, "Button6")->click();
+            QVERIFY2(read("out.txt") == row.saved, qPrintable(trace));
+            QVERIFY(!window.hasUnsavedWork());
+        }
+    }
+
+    // The caption names the window and its file and marks unsaved work; a save says where it
+    // wrote and makes the saved file the window's.
+    void theCaptionNamesTheFileAndASaveSaysWhere() {
+        dialogs::CodeConversionDialog window(settings, script);
+        QCOMPARE(window.windowTitle(), QStringLiteral("内码转换[*]"));
+        script.openAnswers = {write("a.txt", kBig5)};
+        control<QPushButton>(window, "Button5")->click();
+        QCOMPARE(window.windowTitle(), QStringLiteral("内码转换 — a.txt[*]"));
+        QVERIFY(!window.isWindowModified());
+        control<QPushButton>(window, "Button2")->click();
+        QVERIFY(window.isWindowModified());
+        QVERIFY(
+            control<QLabel>(window, "LabelStatus")->text().contains(QStringLiteral("BIG5 → GBK")));
+        script.saveAnswers = {qpath(*dir / "b.txt")};
+        control<QPushButton>(window, "Button6")->click();
+        QCOMPARE(window.windowTitle(), QStringLiteral("内码转换 — b.txt[*]"));
+        QVERIFY(!window.isWindowModified());
+        QCOMPARE(control<QLabel>(window, "LabelStatus")->text(),
+                 QStringLiteral("已保存到 ") + QDir::toNativeSeparators(qpath(*dir / "b.txt")));
+        QCOMPARE(read("b.txt"), kGbkTraditional);
+        // Typing marks the caption at once.
+        QTest::keyClick(control<QPlainTextEdit>(window, "Memo1"), Qt::Key_X);
+        QVERIFY(window.isWindowModified());
+    }
+
+    // Ctrl+O opens a file, Ctrl+S saves it; the file dialogs start in the main window's folder
+    // until a file is open, then in that file's folder, and the main window's is left as it was.
+    void ctrlOOpensAndDialogsStartInTheFilesFolder() {
+        std::filesystem::create_directory(*dir / "sub");
+        const QString mainFolder = qpath(dir->path());
+        script.setStartFolder(mainFolder);
+        dialogs::CodeConversionDialog window(settings, script);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        script.openAnswers = {write("sub/a.txt", kBig5), write("gbk.txt", kGbk)};
+        QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(window.filePath(), qpath(*dir / "sub/a.txt"));
+        QCOMPARE(window.document().bytes(), kBig5);
+        control<QPushButton>(window, "Button2")->click();
+        script.saveAnswers = {qpath(*dir / "sub/a.txt")};
+        QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(read("sub/a.txt"), kGbkTraditional);
+        QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(window.filePath(), qpath(*dir / "gbk.txt"));
+        const QString sub = qpath(*dir / "sub");
+        QCOMPARE(script.dialogFolders, (QStringList{mainFolder, sub, sub}));
+        QCOMPARE(script.startFolder(), mainFolder);
+        QVERIFY(script.questions.isEmpty()); // saved before the second file: nothing to ask
+    }
+
+    // Each conversion button says what it converts; one that does not apply says why.
+    void tooltipsSayWhatEachButtonConvertsAndWhyNot() {
+        const struct {
+            const char* file;
+            QByteArray bytes;
+            const char* button;
+            bool enabled;
+            QString what;
+            QString why; // empty for an enabled button
+        } rows[] = {
+            {"big5.txt", kBig5, "Button2", true, QStringLiteral("BIG5 → GBK"), {}},
+            {"big5.txt", kBig5, "Button1", false, QStringLiteral("GBK → BIG5"),
+             QStringLiteral("文本已经是 BIG5 编码")},
+            {"big5.txt", kBig5, "Button3", false, QStringLiteral("繁體 → 简体"),
+             QStringLiteral("请先用 BIG52GBT 转换为 GBK")},
+            {"big5.txt", kBig5, "Button4", false, QStringLiteral("简体 → 繁體"),
+             QStringLiteral("请先用 BIG52GBT 转换为 GBK")},
+            {"big5.txt", kBig5, "ButtonUndo", false, QStringLiteral("撤销上一次转换"),
+             QStringLiteral("没有可以撤销的转换")},
+            {"gbk.txt", kGbk, "Button2", false, QStringLiteral("BIG5 → GBK"),
+             QStringLiteral("现在的文本是 GBK 编码")},
+            {"gbk.txt", kGbk, "Button3", true, QStringLiteral("繁體 → 简体"), {}},
+        };
+        for (const auto& row : rows) {
+            dialogs::CodeConversionDialog window(settings, script);
+            script.openAnswers = {write(row.file, row.bytes)};
+            control<QPushButton>(window, "Button5")->click();
+            const auto* b = control<QPushButton>(window, row.button);
+            const QString tip = b->toolTip();
+            QVERIFY2(b->isEnabled() == row.enabled, row.button);
+            QVERIFY2(tip.startsWith(row.what), qPrintable(tip));
+            QVERIFY2(row.why.isEmpty() ? !tip.contains(QStringLiteral("不可用"))
+                                       : tip.contains(row.why),
+                     qPrintable(tip));
+        }
+    }
+
+    // A text file dropped on the pane opens after the question about unsaved work.
+    void aDroppedFileOpensAfterTheUnsavedQuestion() {
+        dialogs::CodeConversionDialog window(settings, script);
+        window.show();
+        script.openAnswers = {write("big5.txt", kBig5)};
+        control<QPushButton>(window, "Button5")->click();
+        control<QPushButton>(window, "Button2")->click();
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(write("gbk.txt", kGbk))});
+        const auto drop = [&] {
+            QWidget* viewport = control<QPlainTextEdit>(window, "Memo1")->viewport();
+            QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton,
+                                  Qt::NoModifier);
+            QApplication::sendEvent(viewport, &enter);
+            QVERIFY(enter.isAccepted());
+            QDropEvent event(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(viewport, &event);
+            QCoreApplication::sendPostedEvents();
+        };
+        script.questionAnswers = {Answer::Cancel};
+        drop();
+        QCOMPARE(script.questions.size(), 1);
+        QCOMPARE(window.document().bytes(), kGbkTraditional);
+        script.questionAnswers = {Answer::Discard};
+        drop();
+        QCOMPARE(script.questions.size(), 2);
+        QCOMPARE(window.filePath(), qpath(*dir / "gbk.txt"));
+        QCOMPARE(control<QPlainTextEdit>(window, "Memo1")->toPlainText(), kSimplified);
     }
 };
 

@@ -82,7 +82,8 @@ private slots:
         prompts.saveAnswers = {qpath(*dir / "out.txt")};
         control<QPushButton>(window, "Button6")->click();
         QCOMPARE(prompts.lastSaveProposal, qpath(*dir / "in.txt"));
-        QVERIFY(testsupport::readWholeFile(*dir / "out.txt") == "NAME=\xD6\xD0\xCE\xC4\r\n");
+        // The file's own line end, LF, is kept.
+        QVERIFY(testsupport::readWholeFile(*dir / "out.txt") == "NAME=\xD6\xD0\xCE\xC4\n");
         QVERIFY(prompts.messages.isEmpty());
     }
 
@@ -143,11 +144,6 @@ private slots:
         QCOMPARE(ConversionDocument::detect(gbk(simplified)).encoding, TextEncoding::Gbk);
         QCOMPARE(ConversionDocument::detect(gbk(traditional)).encoding, TextEncoding::Gbk);
         QCOMPARE(ConversionDocument::detect("abc").name, QStringLiteral("ASCII"));
-    }
-
-    void openingCutsAtZeroAndMakesLineBreaksCrLf() {
-        QCOMPARE(ConversionDocument::textOfFile(QByteArray("a\nb\rc\r\nd\0e", 10)),
-                 QByteArray("a\r\nb\r\nc\r\nd"));
     }
 
     void cancellingTheOpenDialogLeavesAnEmptyPane() {

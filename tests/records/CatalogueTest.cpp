@@ -54,6 +54,14 @@ TEST_F(Catalogue, RefusalsSpeakTheChosenLanguage) {
          "数据长度不正确：记录 302 字节，文本 305 字节（多 3 字节）",
          "The data length is wrong: the record has 302 bytes, the text 305 bytes (3 bytes too "
          "many)"},
+        {"one byte too many", [](const std::u16string&) { return lengthDifference(303, 302); },
+         "（多 1 字节）", " (1 byte too many)"},
+        {"bytes too many", [](const std::u16string&) { return lengthDifference(304, 302); },
+         "（多 2 字节）", " (2 bytes too many)"},
+        {"one byte too few", [](const std::u16string&) { return lengthDifference(301, 302); },
+         "（少 1 字节）", " (1 byte too few)"},
+        {"bytes too few", [](const std::u16string&) { return lengthDifference(290, 302); },
+         "（少 12 字节）", " (12 bytes too few)"},
         {"invalid UTF-8",
          [](const std::u16string&) { return importedRecordText("a\xFF", "x.txt").refusal; },
          "文件 x.txt 第 2 个字节不是有效的UTF-8，没有导入",
@@ -73,11 +81,14 @@ TEST_F(Catalogue, RefusalsSpeakTheChosenLanguage) {
 // Every text of the catalogue, header by header and part by part.
 const std::vector<std::vector<Message>> kTexts{
     // RecordMessages.h
-    {kAFile,        kCannotOpen,  kCannotRead, kCannotWrite,     kNotARegularFile,
-     kNoSha256,     kNotUtf8,     kNulInFile,  kWrongLength,     kWrongLengthWithNumbers,
-     kBytesTooMany, kBytesTooFew, kSpaces,     kQuotedFiller,    kNoSuchLine,
-     kBadFiller,    kFitUnheld,   kFitHeader,  kNotEnoughFiller, kNoKeyLine,
-     kTwoKeyLines},
+    {kAFile, kCannotOpen, kCannotRead, kCannotWrite, kNotARegularFile, kNoSha256, kNotUtf8,
+     kNulInFile, kWrongLength, kWrongLengthWithNumbers, kSpaces, kQuotedFiller, kNoSuchLine,
+     kBadFiller, kFitUnheld, kFitHeader, kNotEnoughFiller, kNoKeyLine, kTwoKeyLines},
+    // Texts that count, in each English form.
+    {{kBytesTooMany.chinese, kBytesTooMany.englishOne},
+     {kBytesTooMany.chinese, kBytesTooMany.englishOther},
+     {kBytesTooFew.chinese, kBytesTooFew.englishOne},
+     {kBytesTooFew.chinese, kBytesTooFew.englishOther}},
     // ModdingMessages.h
     {kTableLine, kCsvUnclosedQuote, kCsvAfterQuotedCell, kCsvQuoteInCell, kTableEmpty,
      kTableFirstColumns, kTableColumnUnnamed, kTableColumnTwice, kTableRowCells, kTableRow,
