@@ -983,6 +983,10 @@ Press %1 (File → Open PAK) to open the data pack of Qelvar2 (*.pak), or open a
             <numerusform>Patch exported: %n records</numerusform>
         </translation>
     </message>
+    <message>
+        <source>%1（最近打开的文件无法记入设置文件：%2）</source>
+        <translation>%1 (the settings file cannot record it among the recent files: %2)</translation>
+    </message>
 </context>
 <context>
     <name>velmo::ui::Prompts</name>

@@ -599,9 +599,16 @@ void MainWindow::rememberRecent(const QString& path) {
         return;
     }
     const QStringList recent = settings::withRecent(settings_.RecentFiles, path);
-    settingsFile_.writeRecentFiles(recent);
     settings_.RecentFiles = recent;
     showRecentFiles();
+    try {
+        settingsFile_.writeRecentFiles(recent);
+    } catch (const settings::SettingsError& e) {
+        // The file is open all the same: the menu keeps it for this run, and the status text
+        // says why the next start will not.
+        setMessage(tr("%1（最近打开的文件无法记入设置文件：%2）")
+                       .arg(messagePanelText(), QString::fromStdString(e.what())));
+    }
 }
 
 void MainWindow::showRecentFiles() {

@@ -295,6 +295,24 @@ private slots:
         QVERIFY(form->windowTitle().startsWith(QStringLiteral("b.ini — ")));
     }
 
+    // A settings file that cannot be written does not turn a file that opened into an error:
+    // the file is shown, the menu lists it, and the status text says it will not be remembered.
+    void aRecentFileThatCannotBeRememberedStillOpens() {
+        writeBytes(*dir / "a.ini", "A=1\r\n");
+        auto form = startWithPack();
+        std::filesystem::remove(*dir / "velmo.ini");
+        std::filesystem::create_directory(*dir / "velmo.ini");
+        prompts.openAnswers = {qpath(*dir / "a.ini")};
+        Bopenini(*form)->click();
+        QCOMPARE(Memo1(*form)->toPlainText(), QStringLiteral("A=1\n"));
+        QCOMPARE(prompts.messages.size(), 0);
+        QVERIFY2(form->messagePanelText().startsWith(QStringLiteral("处理完毕（")),
+                 qPrintable(form->messagePanelText()));
+        QVERIFY(form->messagePanelText().contains(QStringLiteral("velmo.ini")));
+        QCOMPARE(control<QMenu>(*form, "recentMenu")->actions().first()->data().toString(),
+                 qpath(*dir / "a.ini"));
+    }
+
     // The window opens where and as large as it was when it closed.
     void theWindowKeepsItsSize() {
         {
