@@ -4,6 +4,7 @@
 #include "CodeConversionDialog.h"
 #include "DataFiles.h"
 #include "EditorFiles.h"
+#include "FileDrops.h"
 #include "Fitting.h"
 #include "Fonts.h"
 #include "InputMethodDialog.h"
@@ -21,8 +22,6 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QFileInfo>
 #include <QFontInfo>
 #include <QGridLayout>
@@ -33,7 +32,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -41,7 +39,6 @@
 #include <QSignalBlocker>
 #include <QStatusBar>
 #include <QStyle>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace velmo::shell {
@@ -131,7 +128,7 @@ MainWindow::MainWindow(settings::Settings& settings, settings::SettingsFile sett
     createShortcuts();
     setFocusOrder();
     connectControls();
-    setAcceptDrops(true);
+    acceptDroppedFiles();
     placeWindow();
     inputMethods_ = &ui::systemInputMethods();
     skin_ = new ui::SkinLayer(this);
@@ -467,20 +464,6 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     const bool enter = event->type() == QEvent::KeyPress &&
                        (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return ||
                         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Enter);
-    if (watched == recordEditor_->viewport() &&
-        (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove ||
-         event->type() == QEvent::Drop)) {
-        // A pack or INI file dragged onto the editor is opened, not typed in as its name.
-        auto* drag = static_cast<QDropEvent*>(event);
-        if (!droppedFile(drag->mimeData()).isEmpty()) {
-            if (event->type() == QEvent::Drop) {
-                dropEvent(drag);
-            } else {
-                drag->acceptProposedAction();
-            }
-            return true;
-        }
-    }
     if (watched == recordEditor_ && event->type() == QEvent::KeyPress) {
         // Alt with a letter is meant for a menu: one that opens no menu types nothing into the
         // record either (AltGr, which types characters, does not arrive as Alt).
@@ -660,37 +643,18 @@ bool MainWindow::isIniFileName(const QString& path) {
     return QFileInfo(path).suffix().compare(QStringLiteral("ini"), Qt::CaseInsensitive) == 0;
 }
 
-// The one local .pak or INI file a drag brings, or nothing.
-QString MainWindow::droppedFile(const QMimeData* data) {
-    if (data == nullptr || !data->hasUrls() || data->urls().size() != 1) {
-        return {};
-    }
-    const QUrl url = data->urls().first();
-    if (!url.isLocalFile()) {
-        return {};
-    }
-    const QString path = url.toLocalFile();
-    const QString suffix = QFileInfo(path).suffix();
-    const bool known =
-        isIniFileName(path) || suffix.compare(QStringLiteral("pak"), Qt::CaseInsensitive) == 0;
-    return known ? path : QString();
-}
-
-void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
-    if (!droppedFile(event->mimeData()).isEmpty()) {
-        event->acceptProposedAction();
-    }
-}
-
-void MainWindow::dropEvent(QDropEvent* event) {
-    const QString path = droppedFile(event->mimeData());
-    if (path.isEmpty()) {
-        return;
-    }
-    event->acceptProposedAction();
-    // The question about unsaved changes is asked after the drag has ended.
-    QMetaObject::invokeMethod(
-        this, [this, path] { run([this, path] { openFile(path); }); }, Qt::QueuedConnection);
+// A pack or INI file dragged onto the window, or onto the editor (where it would otherwise be
+// typed in as its name), is opened.
+void MainWindow::acceptDroppedFiles() {
+    auto* drops = new ui::FileDrops(
+        this,
+        [](const QString& path) {
+            return isIniFileName(path) || QFileInfo(path).suffix().compare(
+                                              QStringLiteral("pak"), Qt::CaseInsensitive) == 0;
+        },
+        [this](const QString& path) { run([this, path] { openFile(path); }); });
+    drops->watch(this);
+    drops->watch(recordEditor_->viewport());
 }
 
 void MainWindow::run(const std::function<void()>& command) {

@@ -16,7 +16,6 @@
 
 class QAction;
 class QMenu;
-class QMimeData;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -88,14 +87,12 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
 
 private:
     // Whether velmo.ini can hold `path` (it holds one line per value).
     [[nodiscard]] static bool canRememberPack(const QString& path);
     [[nodiscard]] static bool isIniFileName(const QString& path);
-    [[nodiscard]] static QString droppedFile(const QMimeData* data);
+    void acceptDroppedFiles();
     void createControls();
     void placeWindow();
     void arrangeControls();
