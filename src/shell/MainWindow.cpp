@@ -11,6 +11,7 @@
 #include "Layout.h"
 #include "LengthFitting.h"
 #include "ModdingError.h"
+#include "PackSearchPanel.h"
 #include "Patch.h"
 #include "PatchPreviewDialog.h"
 #include "Plans.h"
@@ -22,6 +23,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDockWidget>
 #include <QFileInfo>
 #include <QFontInfo>
 #include <QGridLayout>
@@ -39,6 +41,7 @@
 #include <QSignalBlocker>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTextBlock>
 #include <QVBoxLayout>
 
 namespace velmo::shell {
@@ -128,6 +131,7 @@ MainWindow::MainWindow(settings::Settings& settings, settings::SettingsFile sett
     createShortcuts();
     setFocusOrder();
     connectControls();
+    createPackSearch();
     acceptDroppedFiles();
     placeWindow();
     inputMethods_ = &ui::systemInputMethods();
@@ -322,6 +326,65 @@ void MainWindow::arrangeControls() {
     setCentralWidget(central);
 }
 
+// 在数据包中查找: a panel under the editor, hidden until asked for.
+void MainWindow::createPackSearch() {
+    packSearch_ = new PackSearchPanel(
+        [this](const records::SearchQuery& query,
+               const std::function<void(const records::SearchHit&)>& onHit) {
+            const records::TextMatcher checked(query); // a bad query is told before the pack opens
+            if (!session_.hasPack()) {
+                throw std::runtime_error(tr("当前没有打开数据包，请选择").toStdString());
+            }
+            session_.readPack(
+                QString(), [&](pack::Storage& pack) { records::findInPack(pack, query, onHit); });
+        },
+        [this](const HitPlace& place) { openSearchHit(place); }, this);
+    packSearchDock_ = new QDockWidget(tr("在数据包中查找"), this);
+    packSearchDock_->setObjectName(QStringLiteral("PackSearchResults"));
+    packSearchDock_->setAccessibleName(tr("在数据包中查找"));
+    packSearchDock_->setWidget(packSearch_);
+    packSearchDock_->setAllowedAreas(Qt::BottomDockWidgetArea | Qt::TopDockWidgetArea);
+    addDockWidget(Qt::BottomDockWidgetArea, packSearchDock_);
+    packSearchDock_->hide();
+}
+
+void MainWindow::showPackSearch() {
+    packSearchDock_->show();
+    packSearchDock_->raise();
+    packSearch_->focusQuery();
+}
+
+// The record of a hit, after the unsaved-changes question, with the hit selected.
+void MainWindow::openSearchHit(const HitPlace& place) {
+    run([this, place] {
+        if (!session_.hasPack() || settleUnsavedChanges() == Unsaved::Cancelled) {
+            return;
+        }
+        const std::size_t number = static_cast<std::size_t>(place.id.number);
+        if (place.id.file == "item") {
+            session_.loadItem(number);
+        } else {
+            const int period = place.id.file.back() - '0';
+            if (session_.period() != period) {
+                session_.choosePeriod(period);
+            }
+            session_.loadPeriodRecord(number);
+        }
+        showLoadedText();
+        setMessage(QString());
+        const QTextBlock line = recordEditor_->document()->findBlockByNumber(place.line);
+        if (line.isValid()) {
+            QTextCursor caret(line);
+            caret.setPosition(line.position() + place.start);
+            caret.setPosition(line.position() + place.start + place.length,
+                              QTextCursor::KeepAnchor);
+            recordEditor_->setTextCursor(caret);
+            recordEditor_->centerCursor();
+        }
+        recordEditor_->setFocus(Qt::OtherFocusReason);
+    });
+}
+
 void MainWindow::createMenu() {
     QMenuBar* bar = menuBar();
     bar->setObjectName(QStringLiteral("MainMenu1"));
@@ -366,6 +429,8 @@ void MainWindow::createMenu() {
           QKeySequence(Qt::Key_F3));
     entry(edit, "Nreplace", tr("替换(&R)…"), &MainWindow::showReplaceBar,
           QKeySequence(Qt::CTRL | Qt::Key_H));
+    entry(edit, "Nfindinpack", tr("在数据包中查找(&P)…"), &MainWindow::showPackSearch,
+          QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
 
     QMenu* system = bar->addMenu(tr("系统(&S)"));
     system->setObjectName(QStringLiteral("systemMenu"));

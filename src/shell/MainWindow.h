@@ -3,6 +3,7 @@
 #include "EditingSession.h"
 #include "InputMethods.h"
 #include "LineBreaks.h"
+#include "PackSearchPanel.h"
 #include "Prompts.h"
 #include "Settings.h"
 #include "SkinLayer.h"
@@ -17,6 +18,7 @@
 class QAction;
 class QMenu;
 class QComboBox;
+class QDockWidget;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -81,6 +83,8 @@ public slots:
     void hideReplaceBar();
     void replaceNext();
     void replaceAll();
+    // 在数据包中查找 (Ctrl+Shift+F).
+    void showPackSearch();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -93,6 +97,8 @@ private:
     [[nodiscard]] static bool canRememberPack(const QString& path);
     [[nodiscard]] static bool isIniFileName(const QString& path);
     void acceptDroppedFiles();
+    void createPackSearch();
+    void openSearchHit(const HitPlace& place);
     void createControls();
     void placeWindow();
     void arrangeControls();
@@ -183,6 +189,8 @@ private:
     QAction* closeHelpAction_ = nullptr;
     QMenu* recentMenu_ = nullptr;
     QAction* fitAction_ = nullptr;
+    PackSearchPanel* packSearch_ = nullptr;
+    QDockWidget* packSearchDock_ = nullptr;
     ui::InputMethods* inputMethods_ = nullptr;
     int unheldCount_ = 0;
     std::vector<encoding::UnheldCharacter> unheld_;
