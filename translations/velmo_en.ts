@@ -995,6 +995,65 @@ Press %1 (File → Open PAK) to open the data pack of Qelvar2 (*.pak), or open a
         <source>在数据包中查找(&amp;P)…</source>
         <translation>Find in &amp;Pack…</translation>
     </message>
+    <message>
+        <source>设置原版数据包(&amp;G)…</source>
+        <translation>Set Ori&amp;ginal Pack…</translation>
+    </message>
+    <message>
+        <source>恢复原版(&amp;O)</source>
+        <translation>Restore &amp;Original</translation>
+    </message>
+    <message>
+        <source>不能与 %1 比较：%2</source>
+        <translation>Cannot compare with %1: %2</translation>
+    </message>
+    <message numerus="yes">
+        <source>与原版不同的记录：%n 条</source>
+        <translation>
+            <numerusform>%n record differs from the original</numerusform>
+            <numerusform>%n records differ from the original</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>不能与原版数据包 %1 比较：%2</source>
+        <translation>Cannot compare with the original pack %1: %2</translation>
+    </message>
+    <message>
+        <source>已修改</source>
+        <translation>changed</translation>
+    </message>
+    <message>
+        <source>与原版数据包不同</source>
+        <translation>Differs from the original pack</translation>
+    </message>
+    <message>
+        <source>编辑区里没有数据包中的记录。</source>
+        <translation>The editor holds no record of the pack.</translation>
+    </message>
+    <message>
+        <source>还没有为这个数据包设置原版数据包（文件 → 设置原版数据包…）。</source>
+        <translation>No original pack is set for this pack yet (File → Set Original Pack…).</translation>
+    </message>
+    <message>
+        <source>原版中的这条记录不是可以写回的文本</source>
+        <translation>this record of the original is not text that can be written back</translation>
+    </message>
+    <message>
+        <source>不能恢复原版：%1</source>
+        <translation>Cannot restore the original: %1</translation>
+    </message>
+    <message>
+        <source>这条记录与原版相同</source>
+        <translation>This record is the same as the original</translation>
+    </message>
+    <message>
+        <source>已恢复原版</source>
+        <translation>Original restored</translation>
+    </message>
+    <message>
+        <source>已恢复原版，但是：</source>
+        <translation>Original restored, but: </translation>
+    </message>
 </context>
 <context>
     <name>velmo::shell::PackSearchPanel</name>

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <algorithm>
 #include <limits>
 
 namespace velmo::settings {
@@ -135,6 +136,20 @@ void SettingsFile::readInto(Settings& s) const {
     if (!recent.isEmpty()) {
         s.RecentFiles = recent;
     }
+    QList<Settings::Original> originals;
+    for (int n = 1; n <= Settings::kRecentCount; ++n) {
+        const QString pack = doc.value("original", periodKey("pack", n)).value_or(QString());
+        const QString original =
+            doc.value("original", periodKey("original", n)).value_or(QString());
+        if (!pack.isEmpty() && !original.isEmpty() &&
+            std::none_of(originals.begin(), originals.end(),
+                         [&](const Settings::Original& o) { return o.pack == pack; })) {
+            originals.append({pack, original});
+        }
+    }
+    if (!originals.isEmpty()) {
+        s.Originals = originals;
+    }
     QString geometry;
     QString state;
     readString(doc, "window", "geometry", geometry);
@@ -145,6 +160,38 @@ void SettingsFile::readInto(Settings& s) const {
     if (!state.isEmpty()) {
         s.WindowState = QByteArray::fromBase64(state.toLatin1());
     }
+}
+
+QString Settings::originalFor(const QString& pack) const {
+    for (const Original& o : Originals) {
+        if (o.pack == pack) {
+            return o.original;
+        }
+    }
+    return {};
+}
+
+QList<Settings::Original> withOriginal(QList<Settings::Original> originals, const QString& pack,
+                                       const QString& original) {
+    originals.removeIf([&](const Settings::Original& o) { return o.pack == pack; });
+    if (!original.isEmpty()) {
+        originals.prepend({pack, original});
+    }
+    while (originals.size() > Settings::kRecentCount) {
+        originals.removeLast();
+    }
+    return originals;
+}
+
+void SettingsFile::writeOriginals(const QList<Settings::Original>& originals) const {
+    IniDocument doc = file_.read();
+    for (int n = 1; n <= Settings::kRecentCount; ++n) {
+        const bool listed = n <= originals.size();
+        doc.setValue("original", periodKey("pack", n), listed ? originals[n - 1].pack : QString());
+        doc.setValue("original", periodKey("original", n),
+                     listed ? originals[n - 1].original : QString());
+    }
+    file_.write(doc);
 }
 
 QStringList withRecent(QStringList recent, const QString& path) {

@@ -4,6 +4,7 @@
 #include "Layout.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -27,7 +28,19 @@ struct Settings {
     QByteArray WindowGeometry;
     QByteArray WindowState;
 
+    // 文件 → 设置原版数据包: for each pack, the game's original it is compared with, the latest
+    // first ([original] pack1, original1 ... pack8, original8).
+    struct Original {
+        QString pack;
+        QString original;
+        friend bool operator==(const Original&, const Original&) = default;
+    };
+    QList<Original> Originals;
+
     static constexpr int kRecentCount = 8;
+
+    // The original set for `pack`, or nothing.
+    [[nodiscard]] QString originalFor(const QString& pack) const;
 
     [[nodiscard]] pack::FileRange itemFile() const { return {ItemFileOffset, ItemFileSize}; }
     [[nodiscard]] pack::FileRange periodFile(int period) const; // 1-based
@@ -39,6 +52,11 @@ struct Settings {
 
 // `recent` with `path` put first: each file once, at most Settings::kRecentCount.
 [[nodiscard]] QStringList withRecent(QStringList recent, const QString& path);
+
+// `originals` with `original` set for `pack` first (an empty `original` removes the pack's);
+// at most Settings::kRecentCount packs.
+[[nodiscard]] QList<Settings::Original> withOriginal(QList<Settings::Original> originals,
+                                                     const QString& pack, const QString& original);
 
 // Whether the program in `programFolder` is an installed one (see the notes in Settings.cpp).
 [[nodiscard]] bool isInstalledProgramFolder(const QString& programFolder);
@@ -72,6 +90,8 @@ public:
     void writeFont(const QString& fontName, std::int32_t fontSize) const;
     // [recent] file1 ... file8; the keys beyond the list are emptied.
     void writeRecentFiles(const QStringList& recent) const;
+    // [original] pack1, original1 ... pack8, original8; the keys beyond the list are emptied.
+    void writeOriginals(const QList<Settings::Original>& originals) const;
     // [window] geometry and state, in base 64.
     void writeWindow(const QByteArray& geometry, const QByteArray& state) const;
 

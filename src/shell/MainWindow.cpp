@@ -5,6 +5,7 @@
 #include "DataFiles.h"
 #include "EditorFiles.h"
 #include "FileDrops.h"
+#include "Files.h"
 #include "Fitting.h"
 #include "Fonts.h"
 #include "InputMethodDialog.h"
@@ -29,11 +30,14 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -42,7 +46,9 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QTextBlock>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <set>
 
 namespace velmo::shell {
 namespace {
@@ -413,6 +419,7 @@ void MainWindow::createMenu() {
     file->addSeparator();
     entry(file, "Napplypatch", tr("应用补丁(&P)…"), &MainWindow::applyPatch);
     entry(file, "Nexportpatch", tr("导出补丁(&E)…"), &MainWindow::exportPatch);
+    entry(file, "Nsetoriginal", tr("设置原版数据包(&G)…"), &MainWindow::chooseOriginal);
     file->addSeparator();
     QAction* quit = file->addAction(tr("退出(&X)"));
     quit->setObjectName(QStringLiteral("Nquit"));
@@ -429,6 +436,8 @@ void MainWindow::createMenu() {
           QKeySequence(Qt::Key_F3));
     entry(edit, "Nreplace", tr("替换(&R)…"), &MainWindow::showReplaceBar,
           QKeySequence(Qt::CTRL | Qt::Key_H));
+    entry(edit, "Nrestoreoriginal", tr("恢复原版(&O)"), &MainWindow::restoreOriginal);
+    edit->addSeparator();
     entry(edit, "Nfindinpack", tr("在数据包中查找(&P)…"), &MainWindow::showPackSearch,
           QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
 
@@ -776,6 +785,8 @@ void MainWindow::showSession() {
         showEntries(itemList_, session_.itemIndex());
     }
     showEntries(periodRecordList_, session_.periodIndex());
+    markChangedEntries(itemList_, "item");
+    markChangedEntries(periodRecordList_, "period" + std::to_string(session_.period()));
     showChosen(itemList_, session_.chosenItem());
     showChosen(periodRecordList_, session_.chosenPeriodRecord());
     showChosen(periodList_, session_.period() > 0
@@ -895,6 +906,10 @@ void MainWindow::restoreSession() {
     try {
         session_.restorePack(path, settings_.layout());
         setMessage(tr("当前数据包是%1").arg(QDir::toNativeSeparators(path)));
+        // Not before the first frame: the comparison reads both packs.
+        if (!settings_.originalFor(path).isEmpty()) {
+            QTimer::singleShot(0, this, [this] { run([this] { findChangedRecords(); }); });
+        }
     } catch (const std::exception& e) {
         showError(QString::fromUtf8(e.what()));
     }
@@ -925,6 +940,7 @@ bool MainWindow::trySave() {
     case Kind::Saved:
         setTransientMessage(tr("数据保存成功"));
         showCurrentLength();
+        findChangedRecords();
         if (!outcome.warnings.isEmpty()) {
             showNotice(tr("数据保存成功，但是：") + outcome.warnings.join(u'\n'));
         }
@@ -988,6 +1004,7 @@ void MainWindow::openPack(const QString& name) {
         }
         showLoadedText();
         setMessage(tr("打开数据包成功"));
+        findChangedRecords();
         rememberRecent(path);
         if (!canRememberPack(path)) {
             showNotice(tr("数据包 %1 的路径中有换行符，velmo.ini 无法记住它："
@@ -1468,10 +1485,174 @@ void MainWindow::applyPatch() {
         if (outcome.reloadedHeld) {
             showLoadedText();
         }
+        findChangedRecords();
         const QString done = tr("补丁应用成功：写入了 %n 条记录", nullptr, outcome.changed);
         setMessage(done);
         if (!outcome.warnings.isEmpty()) {
             showNotice(done + tr("，但是：") + outcome.warnings.join(u'\n'));
+        }
+    });
+}
+
+// 文件 → 设置原版数据包: the game's original pack that this pack is compared with, remembered
+// for this pack in velmo.ini.
+void MainWindow::chooseOriginal() {
+    run([this] {
+        if (!session_.hasPack()) {
+            showNotice(tr("当前没有打开数据包，请先打开修改过的数据包。"));
+            return;
+        }
+        startDialogsInOpenFolder();
+        const QString original = prompts_.openFileName(this, tr("原始的Qelvar2打包文件 (*.pak)"));
+        if (original.isEmpty()) {
+            return;
+        }
+        if (QFileInfo(original).canonicalFilePath() ==
+            QFileInfo(session_.packPath()).canonicalFilePath()) {
+            showNotice(tr("%1 就是当前的数据包：请选择修改之前的原始数据包。")
+                           .arg(QDir::toNativeSeparators(original)));
+            return;
+        }
+        std::set<records::RecordId> changed;
+        try {
+            changed = changedRecordsAgainst(original);
+        } catch (const modding::ModdingError& e) {
+            showError(tr("不能与 %1 比较：%2")
+                          .arg(QDir::toNativeSeparators(original), QString::fromUtf8(e.what())));
+            return;
+        }
+        const QList<settings::Settings::Original> originals =
+            settings::withOriginal(settings_.Originals, session_.packPath(), original);
+        settingsFile_.writeOriginals(originals);
+        settings_.Originals = originals;
+        changedRecords_ = std::move(changed);
+        setMessage(
+            tr("与原版不同的记录：%n 条", nullptr, static_cast<int>(changedRecords_.size())));
+    });
+}
+
+// The records in which this pack differs from `original`.
+std::set<records::RecordId> MainWindow::changedRecordsAgainst(const QString& original) {
+    std::set<records::RecordId> changed;
+    session_.readPack(original, [&](pack::Storage& originalPack) {
+        session_.readPack({}, [&](pack::Storage& thisPack) {
+            modding::forEachDifferingRecord(
+                originalPack, thisPack,
+                [&](const modding::DifferingRecord& record) { changed.insert(record.id); });
+        });
+    });
+    return changed;
+}
+
+// The marks of the lists, after anything that may have changed records or the original. An
+// original that cannot be read any more is said in the status text; the marks go.
+void MainWindow::findChangedRecords() {
+    changedRecords_.clear();
+    const QString original = settings_.originalFor(session_.packPath());
+    if (!session_.hasPack() || original.isEmpty()) {
+        return;
+    }
+    try {
+        changedRecords_ = changedRecordsAgainst(original);
+    } catch (const std::exception& e) {
+        setMessage(tr("不能与原版数据包 %1 比较：%2")
+                       .arg(QDir::toNativeSeparators(original), QString::fromUtf8(e.what())));
+    }
+}
+
+// A changed record's entry is drawn in another colour with a mark before it, and says "已修改"
+// to assistive tools.
+void MainWindow::markChangedEntries(QComboBox* list, const std::string& file) {
+    static const QIcon mark = [] {
+        QPixmap dot(8, 8);
+        dot.fill(Qt::transparent);
+        QPainter painter(&dot);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0xd0, 0x60, 0x00));
+        painter.drawEllipse(0, 0, 8, 8);
+        return QIcon(dot);
+    }();
+    const QString changedText = tr("已修改");
+    for (int n = 0; n < list->count(); ++n) {
+        const bool changed = changedRecords_.contains(records::RecordId{file, n});
+        if ((list->itemData(n, Qt::AccessibleDescriptionRole).toString() == changedText) ==
+            changed) {
+            continue;
+        }
+        list->setItemData(n, changed ? QVariant(changedText) : QVariant(),
+                          Qt::AccessibleDescriptionRole);
+        list->setItemData(n, changed ? QVariant(tr("与原版数据包不同")) : QVariant(),
+                          Qt::ToolTipRole);
+        list->setItemData(n, changed ? QVariant(QColor(0xa0, 0x40, 0x00)) : QVariant(),
+                          Qt::ForegroundRole);
+        list->setItemIcon(n, changed ? mark : QIcon());
+    }
+}
+
+// 编辑 → 恢复原版: the held record gets the original's bytes back, through the same transaction
+// as every write (so a record changed since it was read is refused, and nothing is written).
+void MainWindow::restoreOriginal() {
+    run([this] {
+        const editor::HeldRecord* held = session_.record();
+        if (held == nullptr) {
+            showNotice(tr("编辑区里没有数据包中的记录。"));
+            return;
+        }
+        const QString original = settings_.originalFor(session_.packPath());
+        if (original.isEmpty()) {
+            showNotice(tr("还没有为这个数据包设置原版数据包（文件 → 设置原版数据包…）。"));
+            return;
+        }
+        const records::RecordId id{held->list == editor::RecordList::Items
+                                       ? std::string("item")
+                                       : "period" + std::to_string(held->period),
+                                   static_cast<int>(held->entry)};
+        if (settleUnsavedChanges() == Unsaved::Cancelled) {
+            return;
+        }
+        std::vector<modding::PatchRecord> back;
+        records::Plan plan;
+        try {
+            session_.readPack(original, [&](pack::Storage& originalPack) {
+                session_.readPack({}, [&](pack::Storage& thisPack) {
+                    modding::forEachDifferingRecord(
+                        thisPack, originalPack, [&](const modding::DifferingRecord& r) {
+                            if (r.id != id) {
+                                return;
+                            }
+                            std::optional<std::u16string> text = modding::patchText(r.newBytes);
+                            if (!text) {
+                                throw modding::ModdingError(
+                                    tr("原版中的这条记录不是可以写回的文本").toStdString());
+                            }
+                            back.push_back({r.id.file, r.id.number, r.name,
+                                            records::sha256Hex(r.oldBytes), std::move(*text),
+                                            modding::patchText(r.oldBytes)});
+                        });
+                    if (!back.empty()) {
+                        plan = modding::planFromPatch(thisPack, back);
+                    }
+                });
+            });
+        } catch (const modding::ModdingError& e) {
+            showError(tr("不能恢复原版：%1").arg(QString::fromUtf8(e.what())));
+            return;
+        }
+        if (back.empty()) {
+            setMessage(tr("这条记录与原版相同"));
+            return;
+        }
+        const editor::WritesOutcome outcome = session_.applyPlan(plan);
+        if (outcome.kind != editor::WritesOutcome::Kind::Written) {
+            showError(outcome.message);
+            return;
+        }
+        showLoadedText();
+        findChangedRecords();
+        setMessage(tr("已恢复原版"));
+        if (!outcome.warnings.isEmpty()) {
+            showNotice(tr("已恢复原版，但是：") + outcome.warnings.join(u'\n'));
         }
     });
 }

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <set>
 
 class QAction;
 class QMenu;
@@ -85,6 +86,9 @@ public slots:
     void replaceAll();
     // 在数据包中查找 (Ctrl+Shift+F).
     void showPackSearch();
+    // Comparing with the game's original pack: 文件 → 设置原版数据包…, 编辑 → 恢复原版.
+    void chooseOriginal();
+    void restoreOriginal();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -98,6 +102,9 @@ private:
     [[nodiscard]] static bool isIniFileName(const QString& path);
     void acceptDroppedFiles();
     void createPackSearch();
+    [[nodiscard]] std::set<records::RecordId> changedRecordsAgainst(const QString& original);
+    void findChangedRecords();
+    void markChangedEntries(QComboBox* list, const std::string& file);
     void openSearchHit(const HitPlace& place);
     void createControls();
     void placeWindow();
@@ -190,6 +197,8 @@ private:
     QMenu* recentMenu_ = nullptr;
     QAction* fitAction_ = nullptr;
     PackSearchPanel* packSearch_ = nullptr;
+    // The records that differ from the original set for the pack (none without one).
+    std::set<records::RecordId> changedRecords_;
     QDockWidget* packSearchDock_ = nullptr;
     ui::InputMethods* inputMethods_ = nullptr;
     int unheldCount_ = 0;

@@ -490,6 +490,56 @@ private slots:
         QVERIFY(testsupport::readWholeFile(packPath()) == original);
     }
 
+    // 文件 → 设置原版数据包 marks the records that differ from the original in the lists, and
+    // remembers the original for the pack; 编辑 → 恢复原版 puts the held record's bytes back,
+    // after the unsaved-changes question, leaving the pack byte for byte the original.
+    void comparedWithTheOriginal() {
+        std::filesystem::copy_file(packPath(), *dir / "original.pak");
+        const QString described = QStringLiteral("已修改");
+        const auto marked = [&](MainWindow& form) {
+            QList<int> entries;
+            for (int n = 0; n < ComboBox1(form)->count(); ++n) {
+                if (ComboBox1(form)->itemData(n, Qt::AccessibleDescriptionRole) == described) {
+                    entries << n;
+                }
+            }
+            return entries;
+        };
+        {
+            auto form = activeWithItem(0);
+            QString text = Memo1(*form)->toPlainText();
+            text.replace(QStringLiteral("偃月刀"), QStringLiteral("偃月劍"));
+            Memo1(*form)->setPlainText(text);
+            QTest::keyClick(Memo1(*form), Qt::Key_S, Qt::ControlModifier);
+            QVERIFY(testsupport::readWholeFile(packPath()) != original);
+            QCOMPARE(marked(*form), QList<int>{});
+            prompts.openAnswers = {qpath(*dir / "original.pak")};
+            action(*form, "Nsetoriginal")->trigger();
+            QCOMPARE(marked(*form), QList<int>{0});
+            QVERIFY(form->close());
+        }
+        velmo::settings::Settings reread;
+        velmo::settings::SettingsFile(settingsPath()).readInto(reread);
+        QCOMPARE(reread.originalFor(qpath(packPath())), qpath(*dir / "original.pak"));
+
+        // After a restart, the marks are back; the record goes back to the original's bytes.
+        settings = velmo::settings::Settings{};
+        auto form = activeWithItem(0);
+        QTRY_COMPARE(marked(*form), QList<int>{0});
+        Memo1(*form)->textCursor().insertText(QStringLiteral("x"));
+        prompts.questionAnswers = {Answer::Cancel};
+        action(*form, "Nrestoreoriginal")->trigger();
+        QVERIFY(testsupport::readWholeFile(packPath()) != original);
+        prompts.questionAnswers = {Answer::Discard};
+        action(*form, "Nrestoreoriginal")->trigger();
+        QCOMPARE(prompts.questions.size(), 2);
+        QVERIFY(testsupport::readWholeFile(packPath()) == original);
+        QCOMPARE(marked(*form), QList<int>{});
+        QVERIFY(Memo1(*form)->toPlainText().contains(QStringLiteral("偃月刀")));
+        QVERIFY(!form->isWindowModified());
+        QCOMPARE(form->messagePanelText(), QStringLiteral("已恢复原版"));
+    }
+
     void ctrlSSavesTheRecord() {
         auto form = activeWithItem(0);
         QString text = Memo1(*form)->toPlainText();
