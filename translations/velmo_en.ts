@@ -370,6 +370,45 @@
     </message>
 </context>
 <context>
+    <name>velmo::dialogs::OriginalComparisonDialog</name>
+    <message>
+        <source>与原版对照 — %1</source>
+        <translation>Compared with the Original — %1</translation>
+    </message>
+    <message>
+        <source>原版中的记录</source>
+        <translation>The record in the original</translation>
+    </message>
+    <message>
+        <source>编辑区中的记录</source>
+        <translation>The record in the editor</translation>
+    </message>
+    <message>
+        <source>与原版相同</source>
+        <translation>Same as the original</translation>
+    </message>
+    <message>
+        <source>不同的行：%1</source>
+        <translation>Lines that differ: %1</translation>
+    </message>
+    <message>
+        <source>原版</source>
+        <translation>Original</translation>
+    </message>
+    <message>
+        <source>编辑区</source>
+        <translation>Editor</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>、</source>
+        <translation>, </translation>
+    </message>
+</context>
+<context>
     <name>velmo::dialogs::PatchPreviewDialog</name>
     <message>
         <source>将应用</source>
@@ -1053,6 +1092,14 @@ Press %1 (File → Open PAK) to open the data pack of Qelvar2 (*.pak), or open a
     <message>
         <source>已恢复原版，但是：</source>
         <translation>Original restored, but: </translation>
+    </message>
+    <message>
+        <source>视图(&amp;V)</source>
+        <translation>&amp;View</translation>
+    </message>
+    <message>
+        <source>与原版对照(&amp;O)</source>
+        <translation>Compare with &amp;Original</translation>
     </message>
 </context>
 <context>

@@ -12,6 +12,7 @@
 #include "Layout.h"
 #include "LengthFitting.h"
 #include "ModdingError.h"
+#include "OriginalComparisonDialog.h"
 #include "PackSearchPanel.h"
 #include "Patch.h"
 #include "PatchPreviewDialog.h"
@@ -440,6 +441,11 @@ void MainWindow::createMenu() {
     edit->addSeparator();
     entry(edit, "Nfindinpack", tr("在数据包中查找(&P)…"), &MainWindow::showPackSearch,
           QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
+
+    QMenu* view = bar->addMenu(tr("视图(&V)"));
+    view->setObjectName(QStringLiteral("viewMenu"));
+    entry(view, "Ncompareoriginal", tr("与原版对照(&O)"), &MainWindow::compareWithOriginal,
+          QKeySequence(Qt::Key_F7));
 
     QMenu* system = bar->addMenu(tr("系统(&S)"));
     system->setObjectName(QStringLiteral("systemMenu"));
@@ -1588,6 +1594,33 @@ void MainWindow::markChangedEntries(QComboBox* list, const std::string& file) {
                           Qt::ForegroundRole);
         list->setItemIcon(n, changed ? mark : QIcon());
     }
+}
+
+// 视图 → 与原版对照 (F7): the held record as the original has it, beside the editor's text.
+void MainWindow::compareWithOriginal() {
+    run([this] {
+        const editor::HeldRecord* held = session_.record();
+        if (held == nullptr) {
+            showNotice(tr("编辑区里没有数据包中的记录。"));
+            return;
+        }
+        const QString original = settings_.originalFor(session_.packPath());
+        if (original.isEmpty()) {
+            showNotice(tr("还没有为这个数据包设置原版数据包（文件 → 设置原版数据包…）。"));
+            return;
+        }
+        std::string bytes;
+        session_.readPack(original, [&](pack::Storage& originalPack) {
+            bytes =
+                originalPack.read(held->place.offset, static_cast<std::size_t>(held->place.length));
+        });
+        const QString originalText =
+            editor::editorText(QString::fromStdU16String(records::shownText(bytes)));
+        dialogs::OriginalComparisonDialog window(editor::entryNameOf(held->nameLine), originalText,
+                                                 editorText(), this);
+        skin_->skin(&window);
+        window.exec();
+    });
 }
 
 // 编辑 → 恢复原版: the held record gets the original's bytes back, through the same transaction

@@ -89,6 +89,7 @@ public slots:
     // Comparing with the game's original pack: 文件 → 设置原版数据包…, 编辑 → 恢复原版.
     void chooseOriginal();
     void restoreOriginal();
+    void compareWithOriginal();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -526,6 +526,23 @@ private slots:
         settings = velmo::settings::Settings{};
         auto form = activeWithItem(0);
         QTRY_COMPARE(marked(*form), QList<int>{0});
+        // F7 shows the original beside the editor, the changed line (the name, line 3) marked.
+        QString originalSide;
+        QString summary;
+        QTimer::singleShot(0, [&] {
+            auto* window = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (window == nullptr) {
+                return;
+            }
+            originalSide =
+                window->findChild<QPlainTextEdit*>(QStringLiteral("originalText"))->toPlainText();
+            summary = window->findChild<QLabel*>(QStringLiteral("comparisonSummary"))->text();
+            window->reject();
+        });
+        QTest::keyClick(Memo1(*form), Qt::Key_F7);
+        QVERIFY(originalSide.contains(QStringLiteral("偃月刀")));
+        QVERIFY(!originalSide.contains(QStringLiteral("偃月劍")));
+        QCOMPARE(summary, QStringLiteral("不同的行：3"));
         Memo1(*form)->textCursor().insertText(QStringLiteral("x"));
         prompts.questionAnswers = {Answer::Cancel};
         action(*form, "Nrestoreoriginal")->trigger();
