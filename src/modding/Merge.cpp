@@ -222,6 +222,18 @@ std::optional<std::u16string> itemValue(std::u16string_view text, std::u16string
     return valueOf(find(linesOf(text), item));
 }
 
+std::optional<std::u16string> fillerKey(std::u16string_view text,
+                                        const std::vector<std::u16string>& except) {
+    const std::vector<Line> lines = linesOf(text);
+    for (auto l = lines.rbegin(); l != lines.rend(); ++l) {
+        if (l->keyed && records::trailingFiller(l->value) &&
+            std::find(except.begin(), except.end(), l->item) == except.end()) {
+            return l->item;
+        }
+    }
+    return std::nullopt;
+}
+
 MergeResult setItems(std::u16string_view text, const std::vector<ItemValue>& values,
                      std::int64_t recordLength, const std::optional<records::FitRequest>& fit) {
     MergeResult result;
@@ -254,14 +266,12 @@ MergeResult setItems(std::u16string_view text, const std::vector<ItemValue>& val
     if (length == recordLength) {
         return result;
     }
-    std::optional<std::u16string> key = fit ? std::optional(fit->key) : std::nullopt;
-    for (auto l = lines.rbegin(); !key && l != lines.rend(); ++l) {
-        const bool named = std::any_of(values.begin(), values.end(),
-                                       [&](const ItemValue& v) { return v.item == l->item; });
-        if (l->keyed && !named && records::trailingFiller(l->value)) {
-            key = l->item;
-        }
+    std::vector<std::u16string> named;
+    for (const ItemValue& v : values) {
+        named.push_back(v.item);
     }
+    const std::optional<std::u16string> key =
+        fit ? std::optional(fit->key) : fillerKey(text, named);
     if (!key) {
         result.fitRefusal = records::wrongLengthMessage(length, recordLength);
     } else {

@@ -70,6 +70,11 @@ struct MergeResult {
 [[nodiscard]] std::optional<std::u16string> itemValue(std::u16string_view text,
                                                       std::u16string_view item);
 
+// The last key of `text` whose value ends in filler (records::trailingFiller), `except` left out:
+// where a text is fitted when nothing else says where.
+[[nodiscard]] std::optional<std::u16string>
+fillerKey(std::u16string_view text, const std::vector<std::u16string>& except = {});
+
 // An item and the value it is given by hand (none: its line is removed).
 struct ItemValue {
     std::u16string item;

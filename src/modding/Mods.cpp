@@ -264,9 +264,14 @@ SequentialMerge mergeInOrder(pack::Storage& pack, const records::RecordLookup& l
         return s;
     }
     s.merged = *s.current;
+    // A later value of another length is fitted where the record keeps its filler.
+    std::optional<records::FitRequest> fit;
+    if (const auto key = fillerKey(*s.current)) {
+        fit = records::FitRequest{*key, std::nullopt};
+    }
     for (const auto& [k, block] : t.blocks) {
         RecordMerge m = mergeBlock(*block, s.merged, big5Of(s.merged), s.entry->place.length,
-                                   {std::nullopt, MergePreference::Change});
+                                   {fit, MergePreference::Change});
         for (const MergeConflict& c : m.conflicts) {
             if (std::find(s.contested.begin(), s.contested.end(), c.item) == s.contested.end()) {
                 s.contested.push_back(c.item);
