@@ -249,7 +249,7 @@ struct SequentialMerge {
 };
 
 SequentialMerge mergeInOrder(pack::Storage& pack, const records::RecordLookup& lookup,
-                             const Touched& t) {
+                             const Touched& t, std::optional<records::FitRequest> fit) {
     SequentialMerge s;
     s.entry = lookup.find(t.id.file, t.id.number);
     if (s.entry) {
@@ -264,10 +264,12 @@ SequentialMerge mergeInOrder(pack::Storage& pack, const records::RecordLookup& l
         return s;
     }
     s.merged = *s.current;
-    // A later value of another length is fitted where the record keeps its filler.
-    std::optional<records::FitRequest> fit;
-    if (const auto key = fillerKey(*s.current)) {
-        fit = records::FitRequest{*key, std::nullopt};
+    // A later value of another length is fitted as asked, or else where the record keeps its
+    // filler.
+    if (!fit) {
+        if (const auto key = fillerKey(*s.current)) {
+            fit = records::FitRequest{*key, std::nullopt};
+        }
     }
     for (const auto& [k, block] : t.blocks) {
         RecordMerge m = mergeBlock(*block, s.merged, big5Of(s.merged), s.entry->place.length,
@@ -293,7 +295,7 @@ contestedRecords(pack::Storage& pack, const std::vector<std::vector<PatchRecord>
     std::vector<ContestedRecord> contested;
     const records::RecordLookup lookup(pack);
     for (const Touched& t : touchedRecords(patches)) {
-        const SequentialMerge s = mergeInOrder(pack, lookup, t);
+        const SequentialMerge s = mergeInOrder(pack, lookup, t, std::nullopt);
         if (s.contested.empty()) {
             continue;
         }
@@ -321,7 +323,7 @@ ResolvedPatch resolvePatches(pack::Storage& pack,
     ResolvedPatch resolved;
     const records::RecordLookup lookup(pack);
     for (const Touched& t : touchedRecords(patches)) {
-        SequentialMerge s = mergeInOrder(pack, lookup, t);
+        SequentialMerge s = mergeInOrder(pack, lookup, t, fit);
         if (s.refusal) {
             resolved.refusals.push_back(std::move(*s.refusal));
             continue;

@@ -117,7 +117,8 @@ struct ResolvedPatch {
 };
 // The patches merged in load order into the records as they are now, a conflict going to the
 // later patch's value unless `choices` gives the item's value; then each record's chosen values
-// set and the text fitted again (setItems). One block per record the result changes, made
+// set and the text fitted again (setItems). A text whose length changed is fitted on `fit`'s key,
+// or else on the record's fillerKey. One block per record the result changes, made
 // against the record as it is now, so that installing it (installMod) writes exactly the
 // merged texts. Only reads.
 [[nodiscard]] ResolvedPatch resolvePatches(pack::Storage& pack,
