@@ -208,10 +208,13 @@ QWidget* ModsDialog::createConflictsPage() {
     split->addWidget(conflictsTable_);
     split->addWidget(resolution);
     split->setChildrenCollapsible(false);
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 1);
 
+    // The records and their conflicts get most of the room; the list of patches is short.
     auto* layout = new QVBoxLayout(page);
-    layout->addLayout(patchesRow);
-    layout->addWidget(split, 1);
+    layout->addLayout(patchesRow, 1);
+    layout->addWidget(split, 4);
     layout->addLayout(mergedRow);
     return page;
 }
