@@ -67,6 +67,13 @@ QStringList droppedPatches(const QMimeData* data) {
     return paths;
 }
 
+// The name a mod file is installed under, as `velmo-pack mods install` gives it: the file's name
+// without ".vpatch".
+QString modNameOf(const QString& path) {
+    const QFileInfo file(path);
+    return file.suffix() == QStringLiteral("vpatch") ? file.completeBaseName() : file.fileName();
+}
+
 QTableWidget* readOnlyTable(int columns) {
     auto* table = new QTableWidget(0, columns);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -304,7 +311,7 @@ void ModsDialog::chooseAndInstall() {
 
 void ModsDialog::installFile(const QString& path) {
     if (const auto file = readPatchFile(path)) {
-        install(QFileInfo(path).completeBaseName(), file->text, file->records, false);
+        install(modNameOf(path), file->text, file->records, false);
     }
 }
 
@@ -317,7 +324,7 @@ void ModsDialog::chooseAndCheck() {
 
 void ModsDialog::checkFile(const QString& path) {
     if (const auto file = readPatchFile(path)) {
-        install(QFileInfo(path).completeBaseName(), file->text, file->records, true);
+        install(modNameOf(path), file->text, file->records, true);
     }
 }
 
