@@ -370,6 +370,351 @@
     </message>
 </context>
 <context>
+    <name>velmo::dialogs::ModConflictsModel</name>
+    <message>
+        <source>无冲突</source>
+        <translation>clean</translation>
+    </message>
+    <message>
+        <source>合并</source>
+        <translation>merged</translation>
+    </message>
+    <message>
+        <source>冲突</source>
+        <translation>conflict</translation>
+    </message>
+    <message>
+        <source>%1 %2 %3</source>
+        <translation>%1 %2 %3</translation>
+    </message>
+    <message>
+        <source>%1，%2：不涉及这条记录</source>
+        <translation>%1, %2: does not touch this record</translation>
+    </message>
+    <message>
+        <source>%1，%2：%3</source>
+        <translation>%1, %2: %3</translation>
+    </message>
+    <message>
+        <source>（%1）</source>
+        <translation> (%1)</translation>
+    </message>
+    <message>
+        <source>文件</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <source>编号</source>
+        <translation>Number</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>Name</translation>
+    </message>
+</context>
+<context>
+    <name>velmo::dialogs::ModsDialog</name>
+    <message>
+        <source>模组</source>
+        <translation>Mods</translation>
+    </message>
+    <message>
+        <source>模组窗口</source>
+        <translation>Mods window</translation>
+    </message>
+    <message>
+        <source>模组窗口的页面</source>
+        <translation>Pages of the mods window</translation>
+    </message>
+    <message>
+        <source>已安装的模组，或几个补丁之间的冲突（Ctrl+Tab 切换）</source>
+        <translation>The installed mods, or the conflicts between several patches (Ctrl+Tab switches)</translation>
+    </message>
+    <message>
+        <source>已安装(&amp;L)</source>
+        <translation>Insta&amp;lled</translation>
+    </message>
+    <message>
+        <source>冲突(&amp;O)</source>
+        <translation>C&amp;onflicts</translation>
+    </message>
+    <message>
+        <source>关闭按钮</source>
+        <translation>Close button</translation>
+    </message>
+    <message>
+        <source>关闭模组窗口（Esc）</source>
+        <translation>Close the mods window (Esc)</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>已安装的模组</source>
+        <translation>Installed mods</translation>
+    </message>
+    <message>
+        <source>按安装顺序列出的模组：名称、记录数、改动的键、安装时间（UTC）</source>
+        <translation>The mods in the order they were installed: name, records, keys changed, when installed (UTC)</translation>
+    </message>
+    <message>
+        <source>记录</source>
+        <translation>Records</translation>
+    </message>
+    <message>
+        <source>改动的键</source>
+        <translation>Keys changed</translation>
+    </message>
+    <message>
+        <source>安装时间（UTC）</source>
+        <translation>Installed (UTC)</translation>
+    </message>
+    <message>
+        <source>安装(&amp;I)…</source>
+        <translation>&amp;Install…</translation>
+    </message>
+    <message>
+        <source>安装按钮</source>
+        <translation>Install button</translation>
+    </message>
+    <message>
+        <source>选择一个 .vpatch 补丁，按键合并后安装（全部或全不）；也可以把补丁文件拖到这个窗口上</source>
+        <translation>Choose a .vpatch patch, merge it key by key and install it (all or nothing); a patch file dropped on this window installs too</translation>
+    </message>
+    <message>
+        <source>卸载(&amp;U)</source>
+        <translation>&amp;Uninstall</translation>
+    </message>
+    <message>
+        <source>卸载按钮</source>
+        <translation>Uninstall button</translation>
+    </message>
+    <message>
+        <source>卸载所选的模组：它改过的每个键恢复为原来的值</source>
+        <translation>Uninstall the chosen mod: every key it set gets back the value it replaced</translation>
+    </message>
+    <message>
+        <source>检查(&amp;C)…</source>
+        <translation>&amp;Check…</translation>
+    </message>
+    <message>
+        <source>检查按钮</source>
+        <translation>Check button</translation>
+    </message>
+    <message>
+        <source>选择一个补丁，报告安装它会怎样，不写入</source>
+        <translation>Choose a patch and report what installing it would do, writing nothing</translation>
+    </message>
+    <message>
+        <source>结果</source>
+        <translation>Result</translation>
+    </message>
+    <message>
+        <source>上一次安装、卸载或检查的结果，逐条记录</source>
+        <translation>What the last install, uninstall or check did, record by record</translation>
+    </message>
+    <message>
+        <source>结果(&amp;R)：</source>
+        <translation>&amp;Result:</translation>
+    </message>
+    <message>
+        <source>要检查的补丁</source>
+        <translation>Patches to check</translation>
+    </message>
+    <message>
+        <source>按加载顺序排列的补丁；也可以把补丁文件拖到这个窗口上</source>
+        <translation>The patches in load order; patch files dropped on this window are added too</translation>
+    </message>
+    <message>
+        <source>添加补丁(&amp;A)…</source>
+        <translation>&amp;Add patch…</translation>
+    </message>
+    <message>
+        <source>添加补丁按钮</source>
+        <translation>Add patch button</translation>
+    </message>
+    <message>
+        <source>再选择一个 .vpatch 补丁，放在最后加载</source>
+        <translation>Choose one more .vpatch patch, loaded last</translation>
+    </message>
+    <message>
+        <source>移除补丁(&amp;E)</source>
+        <translation>R&amp;emove patch</translation>
+    </message>
+    <message>
+        <source>移除补丁按钮</source>
+        <translation>Remove patch button</translation>
+    </message>
+    <message>
+        <source>从列表中去掉所选的补丁（不删除文件）</source>
+        <translation>Take the chosen patch off the list (the file stays)</translation>
+    </message>
+    <message>
+        <source>记录与补丁的冲突</source>
+        <translation>Conflicts of records and patches</translation>
+    </message>
+    <message>
+        <source>每条记录（行）在每个补丁（列）下的结果：无冲突、合并或冲突</source>
+        <translation>What each patch (column) does to each record (row): clean, merged or conflict</translation>
+    </message>
+    <message>
+        <source>选择一条有冲突的记录，逐个键选择要用的值。</source>
+        <translation>Choose a record with a conflict, then the value to use for each key.</translation>
+    </message>
+    <message>
+        <source>冲突的键的各个值</source>
+        <translation>Values of the conflicting keys</translation>
+    </message>
+    <message>
+        <source>每个冲突的键：数据包中现在的值，和每个补丁要改成的值</source>
+        <translation>Each conflicting key: its value in the pack now and the value each patch sets</translation>
+    </message>
+    <message>
+        <source>合并后的模组名</source>
+        <translation>Name of the merged mod</translation>
+    </message>
+    <message>
+        <source>安装合并的补丁时登记的模组名</source>
+        <translation>The name the merged patch is installed under</translation>
+    </message>
+    <message>
+        <source>保存合并的补丁(&amp;S)…</source>
+        <translation>&amp;Save merged patch…</translation>
+    </message>
+    <message>
+        <source>保存合并的补丁按钮</source>
+        <translation>Save merged patch button</translation>
+    </message>
+    <message>
+        <source>把这些补丁按所选的值合并成一个第 2 版补丁，针对数据包现在的记录</source>
+        <translation>Merge these patches with the chosen values into one version-2 patch, made against the pack's records as they are now</translation>
+    </message>
+    <message>
+        <source>安装合并的补丁(&amp;N)</source>
+        <translation>I&amp;nstall merged patch</translation>
+    </message>
+    <message>
+        <source>安装合并的补丁按钮</source>
+        <translation>Install merged patch button</translation>
+    </message>
+    <message>
+        <source>把按所选的值合并的补丁作为一个模组安装</source>
+        <translation>Install the patch merged with the chosen values as one mod</translation>
+    </message>
+    <message>
+        <source>模组名(&amp;M)：</source>
+        <translation>&amp;Mod name:</translation>
+    </message>
+    <message>
+        <source>错误</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>当前没有打开数据包，请先打开要安装模组的数据包。</source>
+        <translation>No pack is open; open the pack to install mods in first.</translation>
+    </message>
+    <message>
+        <source>补丁 %1 不能使用：%2</source>
+        <translation>The patch %1 cannot be used: %2</translation>
+    </message>
+    <message>
+        <source>Velmo补丁 (*.vpatch)</source>
+        <translation>Velmo patches (*.vpatch)</translation>
+    </message>
+    <message>
+        <source>检查：可以安装模组“%1”，没有写入任何内容</source>
+        <translation>Check: the mod “%1” can be installed; nothing was written</translation>
+    </message>
+    <message>
+        <source>：</source>
+        <translation>: </translation>
+    </message>
+    <message>
+        <source>——</source>
+        <translation> — </translation>
+    </message>
+    <message>
+        <source>未改变</source>
+        <translation>Unchanged</translation>
+    </message>
+    <message>
+        <source>将写入</source>
+        <translation>Will be written</translation>
+    </message>
+    <message>
+        <source>拒绝</source>
+        <translation>Refused</translation>
+    </message>
+    <message>
+        <source>已写入</source>
+        <translation>Written</translation>
+    </message>
+    <message>
+        <source>可以写入</source>
+        <translation>Can be written</translation>
+    </message>
+    <message>
+        <source>未写入</source>
+        <translation>Not written</translation>
+    </message>
+    <message>
+        <source>跳过</source>
+        <translation>Skipped</translation>
+    </message>
+    <message>
+        <source>这条记录没有冲突。</source>
+        <translation>This record has no conflict.</translation>
+    </message>
+    <message>
+        <source>键</source>
+        <translation>Key</translation>
+    </message>
+    <message>
+        <source>数据包中的值</source>
+        <translation>In the pack</translation>
+    </message>
+    <message>
+        <source>记录 %1 的冲突键：为每个键选择或输入要用的值。</source>
+        <translation>Conflicting keys of record %1: choose or type the value to use for each.</translation>
+    </message>
+    <message>
+        <source>%1 的取值</source>
+        <translation>Value of %1</translation>
+    </message>
+    <message>
+        <source>%1 要用的值：数据包中的，某个补丁的，或者自己输入</source>
+        <translation>The value %1 takes: the pack's, a patch's, or one you type</translation>
+    </message>
+    <message>
+        <source>数据包</source>
+        <translation>the pack</translation>
+    </message>
+    <message>
+        <source>请先添加要合并的补丁。</source>
+        <translation>Add the patches to merge first.</translation>
+    </message>
+    <message>
+        <source>这些补丁不能合并：</source>
+        <translation>These patches cannot be merged:</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Note</translation>
+    </message>
+    <message>
+        <source>数据包的记录已经是合并后的样子，没有可以保存或安装的改动。</source>
+        <translation>The pack's records already are as merged; there is no change to save or install.</translation>
+    </message>
+    <message numerus="yes">
+        <source>合并的补丁已保存到 %1：%n 条记录</source>
+        <translation>
+            <numerusform>The merged patch is saved to %1: %n record</numerusform>
+            <numerusform>The merged patch is saved to %1: %n records</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>velmo::dialogs::OriginalComparisonDialog</name>
     <message>
         <source>与原版对照 — %1</source>
@@ -1100,6 +1445,14 @@ Press %1 (File → Open PAK) to open the data pack of Qelvar2 (*.pak), or open a
     <message>
         <source>与原版对照(&amp;O)</source>
         <translation>Compare with &amp;Original</translation>
+    </message>
+    <message>
+        <source>模组(&amp;M)…</source>
+        <translation>&amp;Mods…</translation>
+    </message>
+    <message>
+        <source>当前没有打开数据包，请先打开要安装模组的数据包。</source>
+        <translation>No pack is open; open the pack to install mods in first.</translation>
     </message>
 </context>
 <context>

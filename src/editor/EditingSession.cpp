@@ -385,6 +385,11 @@ WritesOutcome EditingSession::applyPlan(const records::Plan& plan) {
     for (const std::string& warning : result.warnings) {
         outcome.warnings.append(fromUtf8(warning));
     }
+    readAgain(pack, heldAmongWrites, outcome);
+    return outcome;
+}
+
+void EditingSession::readAgain(pack::OpenPack& pack, bool heldToo, WritesOutcome& outcome) {
     try {
         pack.close();
         pack::OpenPack fresh = open(packPath_, pack::Access::Read);
@@ -395,7 +400,7 @@ WritesOutcome EditingSession::applyPlan(const records::Plan& plan) {
                         : periodRecords_;
         std::optional<HeldRecord> held;
         QString text;
-        if (heldAmongWrites) {
+        if (heldToo) {
             held = *record();
             text = readHeld(fresh, *held);
         }
@@ -409,11 +414,27 @@ WritesOutcome EditingSession::applyPlan(const records::Plan& plan) {
     } catch (const pack::PackError& e) {
         outcome.warnings.append(fromUtf8(e.what()));
     }
+}
+
+WritesOutcome EditingSession::writePack(const std::function<bool(pack::OpenPack&)>& write) {
+    WritesOutcome outcome;
+    if (!hasPack()) {
+        outcome.message = QCoreApplication::translate("velmo::editor::EditingSession",
+                                                      "当前没有打开数据包，没有写入任何记录。");
+        return outcome;
+    }
+    pack::OpenPack pack = open(packPath_, pack::Access::ReadWrite);
+    if (!write(pack)) {
+        return outcome;
+    }
+    outcome.kind = WritesOutcome::Kind::Written;
+    const HeldRecord* r = record();
+    readAgain(pack, r != nullptr && r->packPath == packPath_, outcome);
     return outcome;
 }
 
 void EditingSession::readPack(const QString& path,
-                              const std::function<void(pack::Storage&)>& read) {
+                              const std::function<void(pack::OpenPack&)>& read) {
     pack::OpenPack pack = open(path.isEmpty() ? packPath_ : path, pack::Access::Read);
     read(pack);
 }

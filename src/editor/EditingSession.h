@@ -154,9 +154,16 @@ public:
     // may have changed) and a held record among the edits is loaded again, so the editor never
     // holds stale bytes.
     [[nodiscard]] WritesOutcome applyPlan(const records::Plan& plan);
+    // Lets `write` change this session's pack under a write lock (with the session's lock wait
+    // and recovery) through a records transaction of its own, such as a mod's install; it
+    // answers whether it wrote anything. When it did, the outcome is Written, the indexes are
+    // read again and a record of the pack held in the editor is loaded again: what the editor
+    // held must have been settled first. A refusal is `write`'s to tell (the outcome is Refused,
+    // without a message).
+    [[nodiscard]] WritesOutcome writePack(const std::function<bool(pack::OpenPack&)>& write);
     // Lets `read` look at a pack (this session's when `path` is empty) under a read lock, with
     // the session's lock wait and recovery.
-    void readPack(const QString& path, const std::function<void(pack::Storage&)>& read);
+    void readPack(const QString& path, const std::function<void(pack::OpenPack&)>& read);
 
     // What opening the pack did about interrupted saves, for the user; each told once.
     [[nodiscard]] std::vector<QString> takeRecoveryNotices();
@@ -164,6 +171,9 @@ public:
 private:
     [[nodiscard]] pack::OpenPack open(const QString& path, pack::Access access);
     void loadRecord(RecordList list, std::size_t entry);
+    // After a write: reads the indexes again from a fresh look at the pack (`pack` closed first)
+    // and, with `heldToo`, the held record; a failure only warns.
+    void readAgain(pack::OpenPack& pack, bool heldToo, WritesOutcome& outcome);
     // Reads the record `held` names and makes it what the editor holds.
     void take(HeldRecord held);
     // Reads the record `held` names from `pack`; its text as the editor shows it.

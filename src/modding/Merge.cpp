@@ -218,4 +218,75 @@ MergeResult mergeChange(std::u16string_view base, std::u16string_view current,
     return result;
 }
 
+std::optional<std::u16string> itemValue(std::u16string_view text, std::u16string_view item) {
+    return valueOf(find(linesOf(text), item));
+}
+
+std::optional<std::u16string> fillerKey(std::u16string_view text,
+                                        const std::vector<std::u16string>& except) {
+    const std::vector<Line> lines = linesOf(text);
+    for (auto l = lines.rbegin(); l != lines.rend(); ++l) {
+        if (l->keyed && records::trailingFiller(l->value) &&
+            std::find(except.begin(), except.end(), l->item) == except.end()) {
+            return l->item;
+        }
+    }
+    return std::nullopt;
+}
+
+MergeResult setItems(std::u16string_view text, const std::vector<ItemValue>& values,
+                     std::int64_t recordLength, const std::optional<records::FitRequest>& fit) {
+    MergeResult result;
+    result.kind = MergeKind::Merged;
+    std::vector<Line> lines = linesOf(text);
+    for (const ItemValue& v : values) {
+        const auto at = std::find_if(lines.begin(), lines.end(),
+                                     [&](const Line& l) { return l.item == v.item; });
+        const bool held = at != lines.end();
+        if (held && v.value && at->value == *v.value) {
+            continue;
+        }
+        if (!held && !v.value) {
+            continue;
+        }
+        result.itemsSet.push_back(v.item);
+        if (!v.value) {
+            lines.erase(at);
+        } else if (held) {
+            at->value = *v.value;
+        } else {
+            const bool keyed = !v.item.starts_with(u'#');
+            const auto lastKey =
+                std::find_if(lines.rbegin(), lines.rend(), [](const Line& l) { return l.keyed; });
+            lines.insert(lastKey.base(), {v.item, *v.value, keyed});
+        }
+    }
+    result.text = joined(lines);
+    const std::int64_t length = records::big5Length(result.text);
+    if (length == recordLength) {
+        return result;
+    }
+    std::vector<std::u16string> named;
+    for (const ItemValue& v : values) {
+        named.push_back(v.item);
+    }
+    const std::optional<std::u16string> key =
+        fit ? std::optional(fit->key) : fillerKey(text, named);
+    if (!key) {
+        result.fitRefusal = records::wrongLengthMessage(length, recordLength);
+    } else {
+        records::Fitting fitting = records::fitKey(result.text, *key, recordLength,
+                                                   fit ? fit->filler : std::optional<char>{});
+        if (fitting.fitted()) {
+            result.text = std::move(fitting.text);
+        } else {
+            result.fitRefusal = std::move(fitting.refusal);
+        }
+    }
+    if (!result.fitRefusal.empty()) {
+        result.text.clear();
+    }
+    return result;
+}
+
 } // namespace velmo::modding

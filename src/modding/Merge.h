@@ -66,4 +66,29 @@ struct MergeResult {
 // Whether the two values are the same but for the length of their closing filler run.
 [[nodiscard]] bool sameButFill(std::u16string_view a, std::u16string_view b);
 
+// The value of `item` (a key, or "#N" as in MergeConflict) in `text`; none when the text lacks it.
+[[nodiscard]] std::optional<std::u16string> itemValue(std::u16string_view text,
+                                                      std::u16string_view item);
+
+// The last key of `text` whose value ends in filler (records::trailingFiller), `except` left out:
+// where a text is fitted when nothing else says where.
+[[nodiscard]] std::optional<std::u16string>
+fillerKey(std::u16string_view text, const std::vector<std::u16string>& except = {});
+
+// An item and the value it is given by hand (none: its line is removed).
+struct ItemValue {
+    std::u16string item;
+    std::optional<std::u16string> value;
+    friend bool operator==(const ItemValue&, const ItemValue&) = default;
+};
+
+// `text` with each of `values` set: the item's value changed, its line removed, or (an item the
+// text lacks) added after the text's last key. Then fitted to `recordLength` on `fit`'s key, or
+// else on the last key whose value ends in filler (records::trailingFiller) and that `values`
+// does not name (a value
+// given by hand is kept as given). Kind Merged; `itemsSet` the items whose value changed.
+[[nodiscard]] MergeResult setItems(std::u16string_view text, const std::vector<ItemValue>& values,
+                                   std::int64_t recordLength,
+                                   const std::optional<records::FitRequest>& fit = {});
+
 } // namespace velmo::modding

@@ -226,6 +226,134 @@ std::vector<ModCheck> checkMods(pack::Storage& pack,
     return checks;
 }
 
+namespace {
+
+// The values of one item in the texts of a patch's block differ: the block changes it.
+bool changes(const std::optional<std::u16string>& before,
+             const std::optional<std::u16string>& after) {
+    if (!before || !after) {
+        return before.has_value() != after.has_value();
+    }
+    return !sameButFill(*before, *after);
+}
+
+// One record as the pack holds it now, the patches' blocks merged into it in load order (the
+// later value winning a conflict): the text before and after, and the conflicting items.
+struct SequentialMerge {
+    std::optional<records::RecordLookup::Entry> entry;
+    std::string bytes;
+    std::optional<std::u16string> current;
+    std::u16string merged;
+    std::vector<std::u16string> contested;
+    std::optional<ModCheck> refusal;
+};
+
+SequentialMerge mergeInOrder(pack::Storage& pack, const records::RecordLookup& lookup,
+                             const Touched& t, std::optional<records::FitRequest> fit) {
+    SequentialMerge s;
+    s.entry = lookup.find(t.id.file, t.id.number);
+    if (s.entry) {
+        s.bytes = pack.read(s.entry->place.offset, static_cast<std::size_t>(s.entry->place.length));
+        s.current = patchText(s.bytes);
+    }
+    if (!s.current) {
+        const auto& [k, block] = t.blocks.front();
+        s.refusal = ModCheck{t.id, block->name,
+                             k,    MergeKind::Conflict,
+                             {},   ModRefusal{ModRefusal::Reason::NotPatchText, {}, {}}};
+        return s;
+    }
+    s.merged = *s.current;
+    // A later value of another length is fitted as asked, or else where the record keeps its
+    // filler.
+    if (!fit) {
+        if (const auto key = fillerKey(*s.current)) {
+            fit = records::FitRequest{*key, std::nullopt};
+        }
+    }
+    for (const auto& [k, block] : t.blocks) {
+        RecordMerge m = mergeBlock(*block, s.merged, big5Of(s.merged), s.entry->place.length,
+                                   {fit, MergePreference::Change});
+        for (const MergeConflict& c : m.conflicts) {
+            if (std::find(s.contested.begin(), s.contested.end(), c.item) == s.contested.end()) {
+                s.contested.push_back(c.item);
+            }
+        }
+        if (m.refusal) {
+            s.refusal = ModCheck{t.id, s.entry->name, k, MergeKind::Conflict, {}, m.refusal};
+            return s;
+        }
+        s.merged = std::move(m.text);
+    }
+    return s;
+}
+
+} // namespace
+
+std::vector<ContestedRecord>
+contestedRecords(pack::Storage& pack, const std::vector<std::vector<PatchRecord>>& patches) {
+    std::vector<ContestedRecord> contested;
+    const records::RecordLookup lookup(pack);
+    for (const Touched& t : touchedRecords(patches)) {
+        const SequentialMerge s = mergeInOrder(pack, lookup, t, std::nullopt);
+        if (s.contested.empty()) {
+            continue;
+        }
+        ContestedRecord record{t.id, s.entry->name, {}};
+        for (const std::u16string& item : s.contested) {
+            ContestedItem c{item, itemValue(*s.current, item), {}};
+            for (const auto& [k, block] : t.blocks) {
+                const auto before = block->oldText ? itemValue(*block->oldText, item) : c.packValue;
+                const auto after = itemValue(block->newText, item);
+                if (changes(before, after)) {
+                    c.patchValues.push_back({k, after});
+                }
+            }
+            record.items.push_back(std::move(c));
+        }
+        contested.push_back(std::move(record));
+    }
+    return contested;
+}
+
+ResolvedPatch resolvePatches(pack::Storage& pack,
+                             const std::vector<std::vector<PatchRecord>>& patches,
+                             const ItemChoices& choices,
+                             const std::optional<records::FitRequest>& fit) {
+    ResolvedPatch resolved;
+    const records::RecordLookup lookup(pack);
+    for (const Touched& t : touchedRecords(patches)) {
+        SequentialMerge s = mergeInOrder(pack, lookup, t, fit);
+        if (s.refusal) {
+            resolved.refusals.push_back(std::move(*s.refusal));
+            continue;
+        }
+        if (const auto chosen = choices.find(t.id); chosen != choices.end()) {
+            MergeResult r = setItems(s.merged, chosen->second, s.entry->place.length, fit);
+            if (r.refused()) {
+                resolved.refusals.push_back(
+                    {t.id,
+                     s.entry->name,
+                     t.blocks.back().first,
+                     MergeKind::Conflict,
+                     {},
+                     ModRefusal{ModRefusal::Reason::NotFitted, {}, std::move(r.fitRefusal)}});
+                continue;
+            }
+            s.merged = std::move(r.text);
+        }
+        if (s.merged != *s.current) {
+            resolved.patch.push_back({t.id.file, t.id.number, s.entry->name,
+                                      records::sha256Hex(s.bytes), std::move(s.merged),
+                                      std::move(s.current)});
+        }
+    }
+    if (!resolved.refusals.empty()) {
+        resolved.patch.clear();
+    }
+    return resolved;
+}
+
 std::optional<std::vector<PatchRecord>>
 mergePatches(const std::vector<std::vector<PatchRecord>>& patches, MergePreference preference,
              std::vector<ModCheck>& checks) {

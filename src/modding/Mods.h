@@ -5,6 +5,7 @@
 #include "Patch.h"
 #include "Transaction.h"
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -82,5 +83,47 @@ struct ModCheck {
 [[nodiscard]] std::optional<std::vector<PatchRecord>>
 mergePatches(const std::vector<std::vector<PatchRecord>>& patches, MergePreference preference,
              std::vector<ModCheck>& checks);
+
+// A key (or other line) of a record on which the patches conflict: its value in the record now,
+// and the value each patch that changes it sets (by the patch's index, in load order; none: the
+// patch removes the line).
+struct ContestedItem {
+    struct PatchValue {
+        std::size_t patch = 0;
+        std::optional<std::u16string> value;
+        friend bool operator==(const PatchValue&, const PatchValue&) = default;
+    };
+    std::u16string item;
+    std::optional<std::u16string> packValue;
+    std::vector<PatchValue> patchValues;
+};
+struct ContestedRecord {
+    records::RecordId id;
+    std::u16string name;
+    std::vector<ContestedItem> items; // in the order the merge meets them
+};
+// The records on which the patches, merged in load order into the records as they are now (each
+// patch into what the patches before it left, as the later patch's value wins), conflict, and
+// their conflicting items. Only reads.
+[[nodiscard]] std::vector<ContestedRecord>
+contestedRecords(pack::Storage& pack, const std::vector<std::vector<PatchRecord>>& patches);
+
+// The values chosen by hand for each record's conflicting items.
+using ItemChoices = std::map<records::RecordId, std::vector<ItemValue>>;
+
+struct ResolvedPatch {
+    std::vector<PatchRecord> patch; // version 2, its old texts the records as they are now
+    std::vector<ModCheck> refusals; // records it cannot hold; then `patch` is empty
+};
+// The patches merged in load order into the records as they are now, a conflict going to the
+// later patch's value unless `choices` gives the item's value; then each record's chosen values
+// set and the text fitted again (setItems). A text whose length changed is fitted on `fit`'s key,
+// or else on the record's fillerKey. One block per record the result changes, made
+// against the record as it is now, so that installing it (installMod) writes exactly the
+// merged texts. Only reads.
+[[nodiscard]] ResolvedPatch resolvePatches(pack::Storage& pack,
+                                           const std::vector<std::vector<PatchRecord>>& patches,
+                                           const ItemChoices& choices,
+                                           const std::optional<records::FitRequest>& fit = {});
 
 } // namespace velmo::modding

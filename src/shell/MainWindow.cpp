@@ -12,6 +12,7 @@
 #include "Layout.h"
 #include "LengthFitting.h"
 #include "ModdingError.h"
+#include "ModsDialog.h"
 #include "OriginalComparisonDialog.h"
 #include "PackSearchPanel.h"
 #include "Patch.h"
@@ -421,6 +422,7 @@ void MainWindow::createMenu() {
     entry(file, "Napplypatch", tr("应用补丁(&P)…"), &MainWindow::applyPatch);
     entry(file, "Nexportpatch", tr("导出补丁(&E)…"), &MainWindow::exportPatch);
     entry(file, "Nsetoriginal", tr("设置原版数据包(&G)…"), &MainWindow::chooseOriginal);
+    entry(file, "Nmods", tr("模组(&M)…"), &MainWindow::showMods);
     file->addSeparator();
     QAction* quit = file->addAction(tr("退出(&X)"));
     quit->setObjectName(QStringLiteral("Nquit"));
@@ -1741,6 +1743,36 @@ void MainWindow::exportPatch() {
             return;
         }
         setMessage(tr("补丁导出成功：%n 条记录", nullptr, static_cast<int>(records)));
+    });
+}
+
+void MainWindow::showMods() {
+    run([this] {
+        if (!session_.hasPack()) {
+            showNotice(tr("当前没有打开数据包，请先打开要安装模组的数据包。"));
+            return;
+        }
+        dialogs::ModsDialog mods(session_, prompts_, this);
+        skin_->skin(&mods);
+        // A mod writes records: an edited record is settled first, and loaded again afterwards.
+        mods.setSettleEditor([this] {
+            if (session_.record() == nullptr) {
+                return true;
+            }
+            const Unsaved settled = settleUnsavedChanges();
+            if (settled == Unsaved::Discarded) {
+                showLoadedText();
+            }
+            return settled != Unsaved::Cancelled;
+        });
+        connect(&mods, &dialogs::ModsDialog::packWritten, this,
+                [this](const editor::WritesOutcome& outcome) {
+                    if (outcome.reloadedHeld) {
+                        showLoadedText();
+                    }
+                    showSession();
+                });
+        mods.exec();
     });
 }
 

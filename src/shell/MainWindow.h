@@ -75,6 +75,8 @@ public slots:
     void fitLength();
     void applyPatch();
     void exportPatch();
+    // 文件 → 模组…: the mods window over the open pack.
+    void showMods();
     // The search field takes the focus, its text chosen.
     void focusSearchField();
     // Finds the next occurrence; the focus stays in the search field when it is there.

@@ -169,3 +169,39 @@ TEST(Merge, FillOnlyDifferences) {
 }
 
 } // namespace
+
+// Values given by hand: set, removed, added after the last key; the text fitted again on the
+// last filler key the values do not name, or refused when there is none.
+TEST(Merge, ValuesSetByHand) {
+    using V = modding::ItemValue;
+    const std::u16string t = text({u"[ITEM]", u"NAME=aa", u"PRICE=10", u"REMARK=------------"});
+    struct Case {
+        const char* name;
+        std::vector<V> values;
+        std::u16string wanted; // empty: refused for its length
+    };
+    const Case cases[] = {
+        {"a value as long as before",
+         {{u"PRICE", u"20"}},
+         text({u"[ITEM]", u"NAME=aa", u"PRICE=20", u"REMARK=------------"})},
+        {"a longer value takes filler from REMARK",
+         {{u"PRICE", u"1234"}},
+         text({u"[ITEM]", u"NAME=aa", u"PRICE=1234", u"REMARK=----------"})},
+        {"a removed line gives its bytes to REMARK",
+         {{u"NAME", std::nullopt}},
+         text({u"[ITEM]", u"PRICE=10", u"REMARK=---------------------"})},
+        {"an added key goes after the last key",
+         {{u"OWNER", u"1"}},
+         text({u"[ITEM]", u"NAME=aa", u"PRICE=10", u"REMARK=---", u"OWNER=1"})},
+        {"REMARK given by hand is not fitted", {{u"REMARK", u"--"}}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const modding::MergeResult r = modding::setItems(t, c.values, records::big5Length(t));
+        EXPECT_EQ(r.refused(), c.wanted.empty()) << r.fitRefusal;
+        EXPECT_EQ(r.text, c.wanted);
+    }
+    EXPECT_EQ(modding::itemValue(t, u"PRICE"), std::optional<std::u16string>(u"10"));
+    EXPECT_EQ(modding::itemValue(t, u"#1"), std::optional<std::u16string>(u"[ITEM]"));
+    EXPECT_EQ(modding::itemValue(t, u"OWNER"), std::nullopt);
+}

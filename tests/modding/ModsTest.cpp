@@ -232,6 +232,53 @@ TEST_F(Mods, AVersionOnePatchInstallsOnTheRecordsItWasMadeForAndSaysWhyNotElsewh
     EXPECT_EQ(refused, (std::vector<RecordId>{{"item", 1}, {"period1", 0}}));
 }
 
+// Two patches that set the same key differently: the conflict is told with the pack's value and
+// each patch's; a value chosen per key (one of theirs, or typed) makes one patch whose install
+// writes the chosen value, the other keys of both, fitted on REMARK.
+TEST_F(Mods, AValueChosenPerKeySettlesAConflictInOneMergedPatch) {
+    const ModKeys rival{{{"item", 1}, {{u"PRICE", u"555"}, {u"EFFECT", u"+1"}}},
+                        {{"item", 3}, {{u"PRICE", u"5"}}}};
+    const std::vector<std::vector<PatchRecord>> patches{patchOf(balance), patchOf(rival)};
+    {
+        pack::OpenPack pack = open(pack::Access::Read);
+        const std::vector<modding::ContestedRecord> contested =
+            modding::contestedRecords(pack, patches);
+        ASSERT_EQ(contested.size(), 1u);
+        EXPECT_EQ(contested[0].id, (RecordId{"item", 1}));
+        ASSERT_EQ(contested[0].items.size(), 1u);
+        const modding::ContestedItem& price = contested[0].items[0];
+        EXPECT_EQ(price.item, u"PRICE");
+        EXPECT_EQ(
+            price.packValue,
+            modding::itemValue(*modding::patchText(originals.at({"item", 1}).bytes), u"PRICE"));
+        using Value = modding::ContestedItem::PatchValue;
+        EXPECT_EQ(price.patchValues,
+                  (std::vector<Value>{{0, std::u16string(u"9999")}, {1, std::u16string(u"555")}}));
+    }
+    for (const std::u16string chosen : {u"9999", u"555", u"1234567"}) {
+        SCOPED_TRACE(encoding::toUtf8(chosen));
+        modding::ResolvedPatch resolved;
+        {
+            pack::OpenPack pack = open(pack::Access::Read);
+            resolved =
+                modding::resolvePatches(pack, patches, {{{"item", 1}, {{u"PRICE", chosen}}}});
+        }
+        ASSERT_TRUE(resolved.refusals.empty());
+        const std::string text = modding::writePatch(resolved.patch);
+        pack::OpenPack pack = open(pack::Access::ReadWrite);
+        ASSERT_TRUE(
+            modding::installMod(pack, "together", text, modding::parsePatch(text), {}, false)
+                .registered);
+        pack.close();
+        EXPECT_EQ(recordBytes({"item", 1}),
+                  big5(expected({"item", 1}, {{u"PRICE", chosen}, {u"EFFECT", u"+1"}})));
+        EXPECT_EQ(recordBytes({"item", 3}), big5(expected({"item", 3}, {{u"PRICE", u"5"}})));
+        EXPECT_EQ(recordBytes({"item", 2}), big5(expected({"item", 2}, {{u"PRICE", u"1"}})));
+        ASSERT_TRUE(uninstall("together").registered);
+        EXPECT_TRUE(innerBytes() == original);
+    }
+}
+
 // Killed at every step that makes something durable (each rename, flush and removal the pack,
 // its journal and the registry make, through the system-call seam), the reopened pack and its
 // registry agree: the records all old and no mod, or all new and the mod installed.

@@ -2,10 +2,12 @@
 // too) and English from the program's translation. Every test installs the language it checks.
 #include "AboutDialog.h"
 #include "CodeConversionDialog.h"
+#include "EditingSession.h"
 #include "FixedSystem.h"
 #include "InputMethodDialog.h"
 #include "InputMethods.h"
 #include "LengthFitting.h"
+#include "ModsDialog.h"
 #include "PatchPreviewDialog.h"
 #include "Prompts.h"
 #include "ScriptedPrompts.h"
@@ -235,8 +237,10 @@ private slots:
         dialogs::CodeConversionDialog conversion(settings, prompts);
         dialogs::AboutDialog about(FixedSystem(), prompts, nullptr);
         dialogs::PatchPreviewDialog preview(QStringLiteral("/tmp/mod.vpatch"), records::Plan{});
+        editor::EditingSession noPack;
+        dialogs::ModsDialog mods(noPack, prompts);
         for (const QWidget* w : std::initializer_list<const QWidget*>{form.get(), &ime, &conversion,
-                                                                      &about, &preview}) {
+                                                                      &about, &preview, &mods}) {
             const QStringList left = chineseTexts(*w);
             QVERIFY2(left.isEmpty(), qPrintable(left.join(u'\n')));
         }

@@ -655,6 +655,51 @@ private slots:
         QVERIFY(testsupport::readWholeFile(packPath()) == original);
     }
 
+    // 文件 → 模组…: a mod installed over the record the editor holds with unsaved edits asks
+    // first, then the editor and the lists show the record as the pack now holds it.
+    void aModInstalledInTheModsWindowReloadsTheEditedRecord() {
+        std::string renamed = itemBytes(1, original);
+        const std::string oldName = "\xA4\xE8\xA4\xD1"; // 方天 in BIG5
+        const std::string newName = "\xA5\xD2\xA4\x41"; // 甲乙 in BIG5
+        renamed.replace(renamed.find(oldName), oldName.size(), newName);
+        writeBytes(*dir / "modified.pak", packWithItemRecord(1, renamed));
+        auto form = startWindow();
+        form->openPack(qpath(*dir / "modified.pak"));
+        prompts.openAnswers = {qpath(packPath())};
+        prompts.saveAnswers = {qpath(*dir / "rename.vpatch")};
+        action(*form, "Nexportpatch")->trigger();
+
+        form->openPack(qpath(packPath()));
+        choose(ComboBox1(*form), 1);
+        QString edited = Memo1(*form)->toPlainText();
+        edited.replace(QStringLiteral("TYPE=2"), QStringLiteral("TYPE=5"));
+        Memo1(*form)->setPlainText(edited);
+        prompts.questionAnswers = {ScriptedPrompts::Answer::Discard};
+        QStringList installed;
+        QTimer::singleShot(0, [&] {
+            auto* mods = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (mods == nullptr || mods->objectName() != QStringLiteral("ModsWindow")) {
+                return;
+            }
+            prompts.openAnswers = {qpath(*dir / "rename.vpatch")};
+            mods->findChild<QPushButton*>(QStringLiteral("installButton"))->click();
+            auto* list = mods->findChild<QTableWidget*>(QStringLiteral("installedList"));
+            for (int r = 0; r < list->rowCount(); ++r) {
+                installed << list->item(r, 0)->text();
+            }
+            mods->reject();
+        });
+        action(*form, "Nmods")->trigger();
+        QCOMPARE(installed, QStringList{QStringLiteral("rename")});
+        QCOMPARE(prompts.questions.size(), 1);
+        QVERIFY(testsupport::readWholeFile(packPath()) ==
+                testsupport::readWholeFile(*dir / "modified.pak"));
+        QVERIFY(!Memo1(*form)->toPlainText().contains(QStringLiteral("TYPE=5")));
+        QVERIFY(Memo1(*form)->toPlainText().contains(QStringLiteral("甲乙畫戟")));
+        QCOMPARE(ComboBox1(*form)->itemText(1), QStringLiteral("甲乙畫戟"));
+        QVERIFY(!form->isWindowModified());
+    }
+
     void aPatchIsPreviewedThenAppliedWhole() {
         // A modified copy of the pack: item 1 renamed, item 3 already as the patch asks.
         const std::string item1 = itemBytes(1, original);

@@ -1,0 +1,129 @@
+#pragma once
+
+#include "EditingSession.h"
+#include "ModConflictsModel.h"
+#include "Mods.h"
+#include "Prompts.h"
+
+#include <QDialog>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QComboBox;
+class QFormLayout;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+class QTableView;
+class QTableWidget;
+
+namespace velmo::dialogs {
+
+// The mods window (文件 → 模组…): the mods installed in the open pack, in order, installed and
+// uninstalled one records transaction at a time through the registry (modding/ModRegistry); and,
+// for patches the user gathers, what `mods check` finds record by record, the conflicting keys
+// of a record side by side with a value to choose for each, and the patches merged with those
+// choices into one version-2 patch to save or install. Every write goes through the session's
+// pack (its lock wait and recovery), after what the editor holds has been settled.
+class ModsDialog : public QDialog {
+    Q_OBJECT
+public:
+    ModsDialog(editor::EditingSession& session, ui::Prompts& prompts, QWidget* parent = nullptr);
+
+    // Asked before anything is written to the pack: settles what the editor holds; false when
+    // the user cancelled (then nothing is written).
+    void setSettleEditor(std::function<bool()> settle) { settleEditor_ = std::move(settle); }
+
+    [[nodiscard]] const ModConflictsModel& conflicts() const { return *conflicts_; }
+    // The words the report uses for a record's outcome.
+    [[nodiscard]] static QString outcomeText(records::Outcome outcome);
+
+public slots:
+    // The installed mods as the registry lists them now.
+    void showInstalled();
+    // 安装…: asks for a patch, then installs it under its file's name.
+    void chooseAndInstall();
+    void installFile(const QString& path);
+    // 卸载: the mod chosen in the list.
+    void uninstallChosen();
+    // 检查: asks for a patch and reports what installing it would do, writing nothing.
+    void chooseAndCheck();
+    void checkFile(const QString& path);
+    // The conflicts page: patches to look at together, in load order.
+    void choosePatches();
+    void addPatch(const QString& path);
+    void removeChosenPatch();
+    // The conflicting keys of the record chosen in the conflicts table.
+    void showResolution();
+    // The patches merged, conflicts settled as chosen: saved as one patch, or installed.
+    void saveMergedPatch();
+    void installMergedPatch();
+
+signals:
+    // Records of the pack were written; the session has read its indexes (and a held record)
+    // again.
+    void packWritten(const editor::WritesOutcome& outcome);
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    struct PatchFile {
+        QString path;
+        QString name;
+        std::string text;
+        std::vector<modding::PatchRecord> records;
+    };
+    QWidget* createInstalledPage();
+    QWidget* createConflictsPage();
+    void connectControls();
+
+    [[nodiscard]] std::optional<PatchFile> readPatchFile(const QString& path);
+    // Installs `patch` under `name` (or, with `checkOnly`, tells what that would do).
+    void install(const QString& name, const std::string& text,
+                 const std::vector<modding::PatchRecord>& patch, bool checkOnly);
+    // Shows what a change did and, when refused, says so.
+    void tell(const QString& summary, const records::TransactionReport& report, bool refused);
+    void checkPatches();
+    [[nodiscard]] std::vector<std::vector<modding::PatchRecord>> patchRecords() const;
+    [[nodiscard]] std::optional<modding::ResolvedPatch> resolved();
+    void chooseValue(const records::RecordId& id, const std::u16string& item, const QString& text);
+    // Runs an action; what it throws is shown as an error.
+    void run(const std::function<void()>& action);
+    void showError(const QString& text);
+
+    editor::EditingSession& session_;
+    ui::Prompts& prompts_;
+    std::function<bool()> settleEditor_;
+    std::vector<PatchFile> patches_;
+    std::vector<modding::ContestedRecord> contested_;
+    modding::ItemChoices choices_;
+
+    QTabWidget* pages_ = nullptr;
+    QTableWidget* installedList_ = nullptr;
+    QPushButton* installButton_ = nullptr;
+    QPushButton* uninstallButton_ = nullptr;
+    QPushButton* checkButton_ = nullptr;
+    QPlainTextEdit* reportView_ = nullptr;
+    QListWidget* patchList_ = nullptr;
+    QPushButton* addPatchButton_ = nullptr;
+    QPushButton* removePatchButton_ = nullptr;
+    ModConflictsModel* conflicts_ = nullptr;
+    QTableView* conflictsTable_ = nullptr;
+    QLabel* resolutionHeading_ = nullptr;
+    QTableWidget* valuesTable_ = nullptr;
+    QWidget* choicesPanel_ = nullptr;
+    QFormLayout* choicesForm_ = nullptr;
+    QLineEdit* mergedNameField_ = nullptr;
+    QPushButton* saveMergedButton_ = nullptr;
+    QPushButton* installMergedButton_ = nullptr;
+    QPushButton* closeButton_ = nullptr;
+};
+
+} // namespace velmo::dialogs
