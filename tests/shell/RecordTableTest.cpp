@@ -7,7 +7,9 @@
 #include "WindowTestSupport.h"
 
 #include <QAbstractItemModel>
+#include <QAction>
 #include <QApplication>
+#include <QBrush>
 #include <QDockWidget>
 #include <QTableView>
 #include <QTest>
@@ -82,6 +84,40 @@ private slots:
         QTest::keyClick(again, Qt::Key_Escape);
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(grid));
         QCOMPARE(rows->index(3, price).data().toString(), QStringLiteral("999"));
+    }
+
+    // A row made too long is marked in colour and in words; 保存全部 then writes nothing and
+    // names the refused record.
+    void aRowThatDoesNotFitIsMarkedAndRefused() {
+        auto form = startWithPack();
+        QApplication::setActiveWindow(form.get());
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        control<QAction>(*form, "Ntable")->trigger();
+        auto* grid = control<QTableView>(*form, "TableGrid");
+        QAbstractItemModel* rows = grid->model();
+        const int price = 5; // number, name, SEQUENCE, NAME, TYPE, PRICE
+        QCOMPARE(rows->headerData(price, Qt::Horizontal).toString(), QStringLiteral("PRICE"));
+        grid->setFocus();
+        grid->setCurrentIndex(rows->index(5, price));
+        QTest::keyClick(grid, Qt::Key_F2);
+        QWidget* cellEditor = QApplication::focusWidget();
+        QTest::keyClick(cellEditor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(cellEditor, QStringLiteral("12345")); // was 322: 2 bytes too many
+        QTest::keyClick(cellEditor, Qt::Key_Return);
+        QTRY_COMPARE(rows->index(5, price).data().toString(), QStringLiteral("12345"));
+
+        const QModelIndex marked = rows->index(5, 0);
+        QVERIFY(marked.data(Qt::BackgroundRole).value<QBrush>().style() != Qt::NoBrush);
+        QVERIFY(marked.data(Qt::ToolTipRole).toString().contains(QStringLiteral("（多 2 字节）")));
+        QCOMPARE(marked.data(Qt::AccessibleDescriptionRole), marked.data(Qt::ToolTipRole));
+        QVERIFY(rows->headerData(5, Qt::Vertical).toString().contains(QStringLiteral("多 2 字节")));
+        QVERIFY(!rows->index(4, 0).data(Qt::BackgroundRole).isValid());
+
+        QTest::keyClick(grid, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(prompts.messages.size(), 1);
+        QVERIFY(prompts.messages[0].text.contains(QStringLiteral("item 5")));
+        QVERIFY(testsupport::readWholeFile(packPath()) == original);
+        QCOMPARE(rows->index(5, price).data().toString(), QStringLiteral("12345"));
     }
 };
 
