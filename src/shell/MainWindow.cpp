@@ -1543,7 +1543,14 @@ void MainWindow::loadTableIfShown(bool always) {
     }
     editor::RecordTableModel& model = recordTable_->model();
     if (tableStale_ || model.file().empty()) {
-        const std::string file = model.file().empty() ? std::string("item") : model.file();
+        // At first the file of the record in the editor: a period's, or else the item file.
+        std::string file = model.file();
+        if (file.empty()) {
+            const editor::HeldRecord* held = session_.record();
+            file = held != nullptr && held->list == editor::RecordList::PeriodRecords
+                       ? "period" + std::to_string(held->period)
+                       : std::string("item");
+        }
         model.load(session_, file);
         recordTable_->showFile(file);
         tableStale_ = false;

@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QBrush>
+#include <QComboBox>
 #include <QDockWidget>
 #include <QTableView>
 #include <QTest>
@@ -84,6 +85,19 @@ private slots:
         QTest::keyClick(again, Qt::Key_Escape);
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(grid));
         QCOMPARE(rows->index(3, price).data().toString(), QStringLiteral("999"));
+    }
+
+    // The table opens on the file of the record in the editor.
+    void theTableShowsThePeriodOfTheRecordInTheEditor() {
+        auto form = startWithPack();
+        choose(ComboBox3(*form), 1);
+        choose(ComboBox2(*form), 0);
+        control<QAction>(*form, "Ntable")->trigger();
+        QCOMPARE(control<QComboBox>(*form, "TableFile")->currentData().toString(),
+                 QStringLiteral("period2"));
+        QAbstractItemModel* rows = control<QTableView>(*form, "TableGrid")->model();
+        QCOMPARE(rows->rowCount(), static_cast<int>(fixture.periodNames[1].size()));
+        QCOMPARE(rows->index(1, 1).data().toString(), QStringLiteral("呂布"));
     }
 
     // A row made too long is marked in colour and in words; 保存全部 then writes nothing and
