@@ -4,8 +4,10 @@
 // and writing as many bytes, as one file and as one file per record, and beside making 12,000
 // small files alone, the least one file per record costs; diffing two packs beside
 // reading both packs' inner files once (100 records changed in all five period files, and 20 in
-// one period file only, as a mod leaves most inner files untouched); applying a patch of 100
-// records beside saving one record.
+// one period file only, as a mod leaves most inner files untouched), and listing the changed
+// records with their keys beside the same read; finding a text in every record beside reading
+// the inner files and decoding every record once; applying a patch of 100 records beside saving
+// one record.
 //
 //   build/bench/velmo_bench_modding --benchmark_repetitions=3 --benchmark_min_time=1
 
@@ -13,6 +15,7 @@
 #include "FixturePack.h"
 #include "OpenPack.h"
 #include "PackRecords.h"
+#include "PackSearch.h"
 #include "Patch.h"
 #include "Plans.h"
 #include "Record.h"
@@ -302,6 +305,80 @@ void BM_DiffPacksOneInnerFileChanged(benchmark::State& state) {
     diffAgainst(state, benchPacks().oneFileModified, 20);
 }
 
+// What `velmo-pack changed` and the window's marks do: the records that differ, each with its
+// changed keys; beside reading both packs' inner files once (BM_Peer_ReadBothPacksInnerFiles).
+void BM_ChangedRecords(benchmark::State& state) {
+    const BenchPacks& p = benchPacks();
+    for (auto _ : state) {
+        pack::OpenPack originalPack = pack::OpenPack::open(p.original, pack::Access::Read);
+        pack::OpenPack modifiedPack = pack::OpenPack::open(p.modified, pack::Access::Read);
+        std::size_t changed = 0;
+        modding::forEachDifferingRecord(
+            originalPack, modifiedPack, [&](const modding::DifferingRecord& record) {
+                changed += modding::changedKeys(record.oldBytes, record.newBytes).empty() ? 0 : 1;
+            });
+        if (changed != 100) {
+            throw std::runtime_error("100 records should have a changed key");
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * 2 * innerFileBytes(p));
+    addPeakMemory(state);
+}
+
+// Reading the six inner files and decoding every record once as the editor shows it: what a
+// whole-pack find cannot do without.
+void BM_Peer_ReadAndDecodeInnerFilesOnce(benchmark::State& state) {
+    const BenchPacks& p = benchPacks();
+    std::string bytes;
+    for (auto _ : state) {
+        const int fd = ::open(p.original.c_str(), O_RDONLY | O_CLOEXEC);
+        const auto decode = [&](const pack::FileRange& range,
+                                const std::vector<std::int64_t>& starts) {
+            bytes.resize(static_cast<std::size_t>(range.size));
+            if (::pread(fd, bytes.data(), bytes.size(), range.offset) !=
+                static_cast<ssize_t>(bytes.size())) {
+                throw std::runtime_error("short read");
+            }
+            for (std::size_t n = 0; n + 1 < starts.size(); ++n) {
+                const auto from = static_cast<std::size_t>(starts[n] - range.offset);
+                const auto to = static_cast<std::size_t>(starts[n + 1] - range.offset);
+                const std::u16string shown =
+                    records::shownText(std::string_view(bytes).substr(from, to - from));
+                benchmark::DoNotOptimize(shown.data());
+            }
+        };
+        decode(p.fixture.layout.item, p.fixture.itemStarts);
+        for (std::size_t k = 0; k < p.fixture.layout.periods.size(); ++k) {
+            decode(p.fixture.layout.periods[k], p.fixture.periodStarts[k]);
+        }
+        ::close(fd);
+    }
+    state.SetBytesProcessed(state.iterations() * innerFileBytes(p));
+}
+
+// 编辑 → 在数据包中查找 and `velmo-pack find`: a name, and a regular expression, in every record.
+void findInPack(benchmark::State& state, const records::SearchQuery& query) {
+    const BenchPacks& p = benchPacks();
+    for (auto _ : state) {
+        pack::OpenPack pack = pack::OpenPack::open(p.original, pack::Access::Read);
+        std::size_t hits = 0;
+        records::findInPack(pack, query, [&](const records::SearchHit&) { ++hits; });
+        if (hits == 0) {
+            throw std::runtime_error("the search should find something");
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * innerFileBytes(p));
+    addPeakMemory(state);
+}
+
+void BM_FindInPack(benchmark::State& state) {
+    findInPack(state, records::SearchQuery{u"孫"});
+}
+
+void BM_FindInPackRegex(benchmark::State& state) {
+    findInPack(state, records::SearchQuery{u"^NAME=.*孫", true});
+}
+
 // A pack to write to, a copy of the original, removed at exit.
 fs::path workCopy(const char* name) {
     const fs::path path = scratch() / name;
@@ -405,6 +482,10 @@ BENCHMARK(BM_ExportAll)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_Peer_ReadBothPacksInnerFiles)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DiffPacks)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DiffPacksOneInnerFileChanged)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChangedRecords)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Peer_ReadAndDecodeInnerFilesOnce)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindInPack)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindInPackRegex)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Peer_SaveOneRecord)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Peer_ImportOneRecord)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ApplyPatch100)->Unit(benchmark::kMillisecond);

@@ -995,6 +995,18 @@ Press %1 (File → Open PAK) to open the data pack of Qelvar2 (*.pak), or open a
         </translation>
     </message>
     <message>
+        <source>%1（最近打开的文件无法记入设置文件：%2）</source>
+        <translation>%1 (the settings file cannot record it among the recent files: %2)</translation>
+    </message>
+    <message>
+        <source>在数据包中查找</source>
+        <translation>Find in Pack</translation>
+    </message>
+    <message>
+        <source>在数据包中查找(&amp;P)…</source>
+        <translation>Find in &amp;Pack…</translation>
+    </message>
+    <message>
         <source>表格视图</source>
         <translation>Table view</translation>
     </message>
@@ -1040,6 +1052,92 @@ Press %1 (File → Open PAK) to open the data pack of Qelvar2 (*.pak), or open a
         <translation>
             <numerusform>Table saved: %n record written</numerusform>
             <numerusform>Table saved: %n records written</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>velmo::shell::PackSearchPanel</name>
+    <message>
+        <source>在数据包中查找的文字</source>
+        <translation>Text to find in the pack</translation>
+    </message>
+    <message>
+        <source>在每条记录中查找的文字</source>
+        <translation>Text to find in every record</translation>
+    </message>
+    <message>
+        <source>在物品文件和五个时期文件的每条记录中查找（Enter）</source>
+        <translation>Finds the text in every record of the item file and the five period files (Enter)</translation>
+    </message>
+    <message>
+        <source>正则表达式(&amp;X)</source>
+        <translation>Regular e&amp;xpression</translation>
+    </message>
+    <message>
+        <source>按正则表达式查找，每次匹配一行之内（^ 和 $ 是行首和行尾）</source>
+        <translation>Finds a regular expression, matched within one line at a time (^ and $ are the start and end of a line)</translation>
+    </message>
+    <message>
+        <source>不区分大小写(&amp;I)</source>
+        <translation>&amp;Ignore case</translation>
+    </message>
+    <message>
+        <source>英文字母不分大小写</source>
+        <translation>Latin letters match in either case</translation>
+    </message>
+    <message>
+        <source>全部查找</source>
+        <translation>Find All</translation>
+    </message>
+    <message>
+        <source>在整个数据包中查找（Enter）</source>
+        <translation>Finds in the whole pack (Enter)</translation>
+    </message>
+    <message>
+        <source>查找结果</source>
+        <translation>Hits</translation>
+    </message>
+    <message>
+        <source>Enter 或双击打开这条记录，并选中找到的文字</source>
+        <translation>Enter or a double click opens the record with the text found selected</translation>
+    </message>
+    <message>
+        <source>文件</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <source>编号</source>
+        <translation>Number</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>行</source>
+        <translation>Line</translation>
+    </message>
+    <message>
+        <source>列</source>
+        <translation>Column</translation>
+    </message>
+    <message>
+        <source>内容</source>
+        <translation>Line text</translation>
+    </message>
+    <message>
+        <source>没有找到</source>
+        <translation>Not found</translation>
+    </message>
+    <message>
+        <source>只列出前 %1 处</source>
+        <translation>Only the first %1 hits are listed</translation>
+    </message>
+    <message numerus="yes">
+        <source>找到 %n 处</source>
+        <translation>
+            <numerusform>%n hit</numerusform>
+            <numerusform>%n hits</numerusform>
         </translation>
     </message>
 </context>

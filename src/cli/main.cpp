@@ -10,6 +10,7 @@
 #include <chrono>
 #include <csignal>
 #include <iostream>
+#include <regex>
 
 namespace {
 
@@ -71,6 +72,63 @@ void speakTheUsersLanguage(CLI::App& app) {
     app.set_help_flag("-h,--help", text(messages::kHelpFlag));
 }
 
+// What is wrong with the command line, in the user's language. CLI11 says it in English only;
+// its refusals are told apart by their type and their facts taken from its words. A refusal
+// of a form not known here is still told, after a sentence in the user's language.
+std::string usageErrorText(const CLI::ParseError& error, int argc, char** argv) {
+    const std::string said = error.what();
+    std::smatch m;
+    const auto matches = [&](const char* pattern) {
+        return std::regex_match(said, m, std::regex(pattern));
+    };
+    if (dynamic_cast<const CLI::RequiredError*>(&error) != nullptr) {
+        if (matches("A subcommand is required")) {
+            // A first word that is no option and no command is a command mistyped.
+            for (int k = 1; k < argc; ++k) {
+                const std::string word = argv[k];
+                if (word.starts_with('-')) {
+                    k += word == "--wait" ? 1 : 0; // its value follows
+                    continue;
+                }
+                return text(messages::kUnknownCommand, {word});
+            }
+            return text(messages::kCommandRequired);
+        }
+        if (matches("(\\S+) is required")) {
+            return text(messages::kArgumentRequired, {m[1]});
+        }
+    } else if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) {
+        if (matches("(?:.*: )?The following arguments? (?:was|were) not expected: (.*)")) {
+            const std::string extras = m[1];
+            if (extras.starts_with('-') && extras.find(' ') == std::string::npos) {
+                return text(messages::kUnknownOption, {extras});
+            }
+            return text(messages::kNotExpected, {extras});
+        }
+    } else if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr) {
+        if (matches("(\\S+): \\d+ required .* missing")) {
+            return text(messages::kValueMissing, {m[1]});
+        }
+        if (matches("(\\S+): At least (\\d+) required but received (\\d+)")) {
+            return text(messages::kTooFewValues, {m[1], m[2], m[3]});
+        }
+    } else if (dynamic_cast<const CLI::ValidationError*>(&error) != nullptr ||
+               dynamic_cast<const CLI::ConversionError*>(&error) != nullptr) {
+        if (matches("(\\S+): Value (.*) not in range (\\S+) to (\\S+)")) {
+            return text(messages::kOutOfRange, {m[1], m[2], m[3], m[4]});
+        }
+        if (matches("(\\S+): (.*) not in \\{(.*)\\}")) {
+            return text(messages::kNotOneOf, {m[1], m[2], m[3]});
+        }
+        // The project's own checks give their reason in the user's language already.
+        if (matches("(\\S+): (.*)") &&
+            dynamic_cast<const CLI::ValidationError*>(&error) != nullptr) {
+            return text(messages::kBadValue, {m[1], m[2]});
+        }
+    }
+    return text(messages::kCommandLineWrong, {said});
+}
+
 // Every text of the help comes from the catalogue as the app is built, in the language main() set.
 int parseAndRun(int argc, char** argv) {
     CLI::App app(text(messages::kCliDescription), "velmo-pack");
@@ -108,7 +166,7 @@ int parseAndRun(int argc, char** argv) {
     } catch (const CLI::CallForVersion& e) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
-        tell(e.what());
+        tell(usageErrorText(e, argc, argv));
         std::cerr << text(messages::kRunHelp) << '\n';
         return kExitUsage;
     }

@@ -1,6 +1,7 @@
 #include "CodeConversionDialog.h"
 
 #include "EditorFiles.h"
+#include "FileDrops.h"
 #include "Fonts.h"
 
 #include <QAction>
@@ -8,14 +9,12 @@
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QDir>
-#include <QDropEvent>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
-#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -23,7 +22,6 @@
 #include <QStandardItemModel>
 #include <QStyle>
 #include <QTimer>
-#include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <atomic>
@@ -151,11 +149,11 @@ CodeConversionDialog::CodeConversionDialog(const settings::Settings& settings, u
     : QDialog(parent), settings_(settings), prompts_(prompts) {
     setObjectName(QStringLiteral("TFrm_changecode"));
     setAttribute(Qt::WA_DeleteOnClose, false);
-    setAcceptDrops(true);
 
     createControls();
     createLayout();
     connectControls();
+    acceptDroppedFiles();
     showDocument();
 }
 
@@ -171,8 +169,6 @@ void CodeConversionDialog::createControls() {
     // kept them would hold the keyboard there for good. Tabs in an opened file stay as they are.
     textPane_->setTabChangesFocus(true);
     textPane_->installEventFilter(this);
-    // A file dropped on the pane is opened, not typed in as its name.
-    textPane_->viewport()->installEventFilter(this);
 
     openButton_ = button(this, "Button5", tr("打开文件"));
     openButton_->setToolTip(tr("打开一个文本文件（Ctrl+O）"));
@@ -411,19 +407,6 @@ void CodeConversionDialog::updateCommands() {
 }
 
 bool CodeConversionDialog::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == textPane_->viewport() &&
-        (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove ||
-         event->type() == QEvent::Drop)) {
-        auto* drag = static_cast<QDropEvent*>(event);
-        if (!droppedFile(drag->mimeData()).isEmpty()) {
-            if (event->type() == QEvent::Drop) {
-                dropEvent(drag);
-            } else {
-                drag->acceptProposedAction();
-            }
-            return true;
-        }
-    }
     // Ctrl+Z in the pane undoes typing first, then the last conversion.
     if (watched == textPane_ && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->matches(QKeySequence::Undo) &&
@@ -549,6 +532,16 @@ void CodeConversionDialog::openFile() {
     }
 }
 
+// A file dropped on the window, or on the pane (where it would otherwise be typed in as its
+// name), is opened.
+void CodeConversionDialog::acceptDroppedFiles() {
+    auto* drops = new ui::FileDrops(
+        this, [this](const QString& path) { return !busy_ && QFileInfo(path).isFile(); },
+        [this](const QString& path) { openDroppedFile(path); });
+    drops->watch(this);
+    drops->watch(textPane_->viewport());
+}
+
 void CodeConversionDialog::openDroppedFile(const QString& path) {
     if (busy_ || !settleUnsavedWork()) {
         return;
@@ -574,32 +567,6 @@ void CodeConversionDialog::loadFile(const QString& path) {
     saveProposal_ = path;
     saveSuffix_ = QFileInfo(path).suffix();
     showDocument();
-}
-
-QString CodeConversionDialog::droppedFile(const QMimeData* data) {
-    if (data == nullptr || !data->hasUrls() || data->urls().size() != 1 ||
-        !data->urls().first().isLocalFile()) {
-        return {};
-    }
-    const QString path = data->urls().first().toLocalFile();
-    return QFileInfo(path).isFile() ? path : QString();
-}
-
-void CodeConversionDialog::dragEnterEvent(QDragEnterEvent* event) {
-    if (!busy_ && !droppedFile(event->mimeData()).isEmpty()) {
-        event->acceptProposedAction();
-    }
-}
-
-void CodeConversionDialog::dropEvent(QDropEvent* event) {
-    const QString path = droppedFile(event->mimeData());
-    if (path.isEmpty()) {
-        return;
-    }
-    event->acceptProposedAction();
-    // The question about unsaved work is asked after the drag has ended.
-    QMetaObject::invokeMethod(
-        this, [this, path] { openDroppedFile(path); }, Qt::QueuedConnection);
 }
 
 void CodeConversionDialog::chooseEncoding(int index) {

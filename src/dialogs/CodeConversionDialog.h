@@ -11,7 +11,6 @@
 class QAction;
 class QComboBox;
 class QLabel;
-class QMimeData;
 class QPlainTextEdit;
 class QPushButton;
 
@@ -63,8 +62,6 @@ public slots:
 protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
 
 private:
     void createControls();
@@ -93,8 +90,7 @@ private:
     // command of the window waits meanwhile. False when cancelled or failed (failure said).
     bool runLong(const QString& label,
                  const std::function<bool(const editor::ConversionDocument::Progress&)>& work);
-    // The one local file a drag brings, or nothing.
-    [[nodiscard]] static QString droppedFile(const QMimeData* data);
+    void acceptDroppedFiles();
 
     QPlainTextEdit* textPane_ = nullptr;
     QPushButton* openButton_ = nullptr;

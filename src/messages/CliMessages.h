@@ -172,6 +172,20 @@ inline constexpr Message kNothingFound{"没有找到", "Not found"};
 
 // Usage errors (exit 2)
 inline constexpr Message kArgumentNotUtf8{"%1 不是有效的 UTF-8 文字", "%1 is not valid UTF-8 text"};
+// The command line as CLI11 reads it: its refusals in the words of the rest.
+inline constexpr Message kCommandRequired{"缺少命令", "A command is required"};
+inline constexpr Message kUnknownCommand{"没有“%1”这个命令", "There is no command “%1”"};
+inline constexpr Message kArgumentRequired{"缺少 %1", "%1 is required"};
+inline constexpr Message kValueMissing{"%1 后面缺少值", "%1 needs a value"};
+inline constexpr Message kTooFewValues{"%1 至少需要 %2 个，只给了 %3 个",
+                                       "%1 needs at least %2 values, not %3"};
+inline constexpr Message kUnknownOption{"没有 %1 这个选项", "There is no option %1"};
+inline constexpr Message kNotExpected{"多余的参数：%1", "Not expected: %1"};
+inline constexpr Message kOutOfRange{"%1 应为 %3 至 %4 的数字，而不是 %2",
+                                     "%1 must be a number from %3 to %4, not %2"};
+inline constexpr Message kNotOneOf{"%1 应为 %3 之一，而不是 %2", "%1 must be one of %3, not %2"};
+inline constexpr Message kBadValue{"%1：%2", "%1: %2"};
+inline constexpr Message kCommandLineWrong{"命令行有误：%1", "The command line is wrong: %1"};
 inline constexpr Message kRunHelp{"运行 velmo-pack --help 查看所有命令。",
                                   "Run velmo-pack --help for the commands."};
 inline constexpr Message kPeriodNumber{"period：K 应为 1 至 5 的数字，而不是 %1",

@@ -43,10 +43,12 @@ inline constexpr Message kFitUnheld{
 inline constexpr Message kFitHeader{"第 1 行是记录的开头，不能在这一行补齐长度",
                                     "Line 1 is the record's header; the length cannot be fitted "
                                     "there"};
+// %1 and %5 are kByteCount, %3 is kFillerCount: English counts each of them in its own words.
 inline constexpr Message kNotEnoughFiller{
     "多出 %1 字节，但第 %2 行末尾只有 %3 个填充字符（%4），还有 %5 字节无法去掉",
-    "The text is %1 bytes too long, but line %2 ends in only %3 filler characters (%4); %5 bytes "
-    "cannot be removed"};
+    "The text is %1 too long, but line %2 ends in only %3 (%4); %5 cannot be removed"};
+inline constexpr CountedMessage kByteCount{"%1", "%1 byte", "%1 bytes"};
+inline constexpr CountedMessage kFillerCount{"%1", "%1 filler character", "%1 filler characters"};
 inline constexpr Message kNoKeyLine{"记录中没有“%1=”这一行，不能补齐长度",
                                     "The record has no line “%1=” to fit the length in"};
 inline constexpr Message kTwoKeyLines{

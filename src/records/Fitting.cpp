@@ -104,8 +104,11 @@ Fitting fitLine(std::u16string_view text, std::size_t line, std::int64_t recordL
             return refused(
                 text,
                 messages::text(messages::kNotEnoughFiller,
-                               {std::to_string(excess), std::to_string(line + 1),
-                                std::to_string(run), shownFiller(fill), std::to_string(left)}),
+                               {messages::text(messages::kByteCount, excess),
+                                std::to_string(line + 1),
+                                messages::text(messages::kFillerCount,
+                                               static_cast<std::int64_t>(run)),
+                                shownFiller(fill), messages::text(messages::kByteCount, left)}),
                 left);
         }
         fitted.erase(span.end - static_cast<std::size_t>(excess), static_cast<std::size_t>(excess));

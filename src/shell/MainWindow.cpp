@@ -4,12 +4,14 @@
 #include "CodeConversionDialog.h"
 #include "DataFiles.h"
 #include "EditorFiles.h"
+#include "FileDrops.h"
 #include "Fitting.h"
 #include "Fonts.h"
 #include "InputMethodDialog.h"
 #include "Layout.h"
 #include "LengthFitting.h"
 #include "ModdingError.h"
+#include "PackSearchPanel.h"
 #include "Patch.h"
 #include "PatchPreviewDialog.h"
 #include "Plans.h"
@@ -22,8 +24,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDockWidget>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QFileInfo>
 #include <QFontInfo>
 #include <QGridLayout>
@@ -34,7 +34,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -42,7 +41,7 @@
 #include <QSignalBlocker>
 #include <QStatusBar>
 #include <QStyle>
-#include <QUrl>
+#include <QTextBlock>
 #include <QVBoxLayout>
 
 namespace velmo::shell {
@@ -132,7 +131,8 @@ MainWindow::MainWindow(settings::Settings& settings, settings::SettingsFile sett
     createShortcuts();
     setFocusOrder();
     connectControls();
-    setAcceptDrops(true);
+    createPackSearch();
+    acceptDroppedFiles();
     placeWindow();
     inputMethods_ = &ui::systemInputMethods();
     skin_ = new ui::SkinLayer(this);
@@ -335,6 +335,65 @@ void MainWindow::arrangeControls() {
     addDockWidget(Qt::BottomDockWidgetArea, tableDock_);
 }
 
+// 在数据包中查找: a panel under the editor, hidden until asked for.
+void MainWindow::createPackSearch() {
+    packSearch_ = new PackSearchPanel(
+        [this](const records::SearchQuery& query,
+               const std::function<void(const records::SearchHit&)>& onHit) {
+            const records::TextMatcher checked(query); // a bad query is told before the pack opens
+            if (!session_.hasPack()) {
+                throw std::runtime_error(tr("当前没有打开数据包，请选择").toStdString());
+            }
+            session_.readPack(
+                QString(), [&](pack::Storage& pack) { records::findInPack(pack, query, onHit); });
+        },
+        [this](const HitPlace& place) { openSearchHit(place); }, this);
+    packSearchDock_ = new QDockWidget(tr("在数据包中查找"), this);
+    packSearchDock_->setObjectName(QStringLiteral("PackSearchResults"));
+    packSearchDock_->setAccessibleName(tr("在数据包中查找"));
+    packSearchDock_->setWidget(packSearch_);
+    packSearchDock_->setAllowedAreas(Qt::BottomDockWidgetArea | Qt::TopDockWidgetArea);
+    addDockWidget(Qt::BottomDockWidgetArea, packSearchDock_);
+    packSearchDock_->hide();
+}
+
+void MainWindow::showPackSearch() {
+    packSearchDock_->show();
+    packSearchDock_->raise();
+    packSearch_->focusQuery();
+}
+
+// The record of a hit, after the unsaved-changes question, with the hit selected.
+void MainWindow::openSearchHit(const HitPlace& place) {
+    run([this, place] {
+        if (!session_.hasPack() || settleUnsavedChanges() == Unsaved::Cancelled) {
+            return;
+        }
+        const std::size_t number = static_cast<std::size_t>(place.id.number);
+        if (place.id.file == "item") {
+            session_.loadItem(number);
+        } else {
+            const int period = place.id.file.back() - '0';
+            if (session_.period() != period) {
+                session_.choosePeriod(period);
+            }
+            session_.loadPeriodRecord(number);
+        }
+        showLoadedText();
+        setMessage(QString());
+        const QTextBlock line = recordEditor_->document()->findBlockByNumber(place.line);
+        if (line.isValid()) {
+            QTextCursor caret(line);
+            caret.setPosition(line.position() + place.start);
+            caret.setPosition(line.position() + place.start + place.length,
+                              QTextCursor::KeepAnchor);
+            recordEditor_->setTextCursor(caret);
+            recordEditor_->centerCursor();
+        }
+        recordEditor_->setFocus(Qt::OtherFocusReason);
+    });
+}
+
 void MainWindow::createMenu() {
     QMenuBar* bar = menuBar();
     bar->setObjectName(QStringLiteral("MainMenu1"));
@@ -382,6 +441,8 @@ void MainWindow::createMenu() {
           QKeySequence(Qt::Key_F3));
     entry(edit, "Nreplace", tr("替换(&R)…"), &MainWindow::showReplaceBar,
           QKeySequence(Qt::CTRL | Qt::Key_H));
+    entry(edit, "Nfindinpack", tr("在数据包中查找(&P)…"), &MainWindow::showPackSearch,
+          QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
 
     QMenu* view = bar->addMenu(tr("视图(&V)"));
     view->setObjectName(QStringLiteral("viewMenu"));
@@ -498,20 +559,6 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     const bool enter = event->type() == QEvent::KeyPress &&
                        (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return ||
                         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Enter);
-    if (watched == recordEditor_->viewport() &&
-        (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove ||
-         event->type() == QEvent::Drop)) {
-        // A pack or INI file dragged onto the editor is opened, not typed in as its name.
-        auto* drag = static_cast<QDropEvent*>(event);
-        if (!droppedFile(drag->mimeData()).isEmpty()) {
-            if (event->type() == QEvent::Drop) {
-                dropEvent(drag);
-            } else {
-                drag->acceptProposedAction();
-            }
-            return true;
-        }
-    }
     if (watched == recordEditor_ && event->type() == QEvent::KeyPress) {
         // Alt with a letter is meant for a menu: one that opens no menu types nothing into the
         // record either (AltGr, which types characters, does not arrive as Alt).
@@ -635,9 +682,16 @@ void MainWindow::rememberRecent(const QString& path) {
         return;
     }
     const QStringList recent = settings::withRecent(settings_.RecentFiles, path);
-    settingsFile_.writeRecentFiles(recent);
     settings_.RecentFiles = recent;
     showRecentFiles();
+    try {
+        settingsFile_.writeRecentFiles(recent);
+    } catch (const settings::SettingsError& e) {
+        // The file is open all the same: the menu keeps it for this run, and the status text
+        // says why the next start will not.
+        setMessage(tr("%1（最近打开的文件无法记入设置文件：%2）")
+                       .arg(messagePanelText(), QString::fromStdString(e.what())));
+    }
 }
 
 void MainWindow::showRecentFiles() {
@@ -689,37 +743,18 @@ bool MainWindow::isIniFileName(const QString& path) {
     return QFileInfo(path).suffix().compare(QStringLiteral("ini"), Qt::CaseInsensitive) == 0;
 }
 
-// The one local .pak or INI file a drag brings, or nothing.
-QString MainWindow::droppedFile(const QMimeData* data) {
-    if (data == nullptr || !data->hasUrls() || data->urls().size() != 1) {
-        return {};
-    }
-    const QUrl url = data->urls().first();
-    if (!url.isLocalFile()) {
-        return {};
-    }
-    const QString path = url.toLocalFile();
-    const QString suffix = QFileInfo(path).suffix();
-    const bool known =
-        isIniFileName(path) || suffix.compare(QStringLiteral("pak"), Qt::CaseInsensitive) == 0;
-    return known ? path : QString();
-}
-
-void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
-    if (!droppedFile(event->mimeData()).isEmpty()) {
-        event->acceptProposedAction();
-    }
-}
-
-void MainWindow::dropEvent(QDropEvent* event) {
-    const QString path = droppedFile(event->mimeData());
-    if (path.isEmpty()) {
-        return;
-    }
-    event->acceptProposedAction();
-    // The question about unsaved changes is asked after the drag has ended.
-    QMetaObject::invokeMethod(
-        this, [this, path] { run([this, path] { openFile(path); }); }, Qt::QueuedConnection);
+// A pack or INI file dragged onto the window, or onto the editor (where it would otherwise be
+// typed in as its name), is opened.
+void MainWindow::acceptDroppedFiles() {
+    auto* drops = new ui::FileDrops(
+        this,
+        [](const QString& path) {
+            return isIniFileName(path) || QFileInfo(path).suffix().compare(
+                                              QStringLiteral("pak"), Qt::CaseInsensitive) == 0;
+        },
+        [this](const QString& path) { run([this, path] { openFile(path); }); });
+    drops->watch(this);
+    drops->watch(recordEditor_->viewport());
 }
 
 void MainWindow::run(const std::function<void()>& command) {

@@ -3,6 +3,7 @@
 #include "EditingSession.h"
 #include "InputMethods.h"
 #include "LineBreaks.h"
+#include "PackSearchPanel.h"
 #include "Prompts.h"
 #include "RecordTableView.h"
 #include "Settings.h"
@@ -17,7 +18,6 @@
 
 class QAction;
 class QMenu;
-class QMimeData;
 class QComboBox;
 class QDockWidget;
 class QLabel;
@@ -84,6 +84,8 @@ public slots:
     void hideReplaceBar();
     void replaceNext();
     void replaceAll();
+    // 在数据包中查找 (Ctrl+Shift+F).
+    void showPackSearch();
     // 保存全部: every changed row of the table view as one transaction.
     void saveTableRows();
     // The table view shows the records of `file` ("item", "period1" … "period5").
@@ -94,14 +96,14 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
 
 private:
     // Whether velmo.ini can hold `path` (it holds one line per value).
     [[nodiscard]] static bool canRememberPack(const QString& path);
     [[nodiscard]] static bool isIniFileName(const QString& path);
-    [[nodiscard]] static QString droppedFile(const QMimeData* data);
+    void acceptDroppedFiles();
+    void createPackSearch();
+    void openSearchHit(const HitPlace& place);
     void createControls();
     void placeWindow();
     void arrangeControls();
@@ -202,6 +204,8 @@ private:
     QAction* closeHelpAction_ = nullptr;
     QMenu* recentMenu_ = nullptr;
     QAction* fitAction_ = nullptr;
+    PackSearchPanel* packSearch_ = nullptr;
+    QDockWidget* packSearchDock_ = nullptr;
     ui::InputMethods* inputMethods_ = nullptr;
     int unheldCount_ = 0;
     std::vector<encoding::UnheldCharacter> unheld_;

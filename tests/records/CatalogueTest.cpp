@@ -47,6 +47,14 @@ TEST_F(Catalogue, RefusalsSpeakTheChosenLanguage) {
          "多出 5 字节，但第 3 行末尾只有 2 个填充字符（“-”），还有 3 字节无法去掉",
          "The text is 5 bytes too long, but line 3 ends in only 2 filler characters (“-”); 3 "
          "bytes cannot be removed"},
+        {"one filler character, one byte left",
+         [](const std::u16string&) {
+             const std::u16string one = u"[ITEM]\r\nNAME=刀\r\nREMARK=-\r\n";
+             return fitKey(one, u"REMARK", big5Length(one) - 2, '-').refusal;
+         },
+         "多出 2 字节，但第 3 行末尾只有 1 个填充字符（“-”），还有 1 字节无法去掉",
+         "The text is 2 bytes too long, but line 3 ends in only 1 filler character (“-”); 1 byte "
+         "cannot be removed"},
         {"no such key", [](const std::u16string& t) { return fitKey(t, u"PRICE", 10).refusal; },
          "记录中没有“PRICE=”这一行，不能补齐长度",
          "The record has no line “PRICE=” to fit the length in"},
@@ -88,7 +96,11 @@ const std::vector<std::vector<Message>> kTexts{
     {{kBytesTooMany.chinese, kBytesTooMany.englishOne},
      {kBytesTooMany.chinese, kBytesTooMany.englishOther},
      {kBytesTooFew.chinese, kBytesTooFew.englishOne},
-     {kBytesTooFew.chinese, kBytesTooFew.englishOther}},
+     {kBytesTooFew.chinese, kBytesTooFew.englishOther},
+     {kByteCount.chinese, kByteCount.englishOne},
+     {kByteCount.chinese, kByteCount.englishOther},
+     {kFillerCount.chinese, kFillerCount.englishOne},
+     {kFillerCount.chinese, kFillerCount.englishOther}},
     // ModdingMessages.h
     {kTableLine, kCsvUnclosedQuote, kCsvAfterQuotedCell, kCsvQuoteInCell, kTableEmpty,
      kTableFirstColumns, kTableColumnUnnamed, kTableColumnTwice, kTableRowCells, kTableRow,
@@ -131,7 +143,9 @@ const std::vector<std::vector<Message>> kTexts{
      kOriginalArgument,  kModifiedArgument,   kPatchOutput,          kApplyCommand,
      kPatchArgument,     kCheckFlag,          kSkipMismatchedFlag},
     {kChangedCommand, kFindCommand, kFindTextArgument, kRegexFlag, kIgnoreCaseFlag, kNothingFound},
-    {kRunHelp, kPeriodNumber, kExpectedInnerFile, kExpectedInnerFileNot, kInnerFileOnly,
+    {kCommandRequired, kUnknownCommand, kArgumentRequired, kValueMissing, kTooFewValues,
+     kUnknownOption, kNotExpected, kOutOfRange, kNotOneOf, kBadValue, kCommandLineWrong, kRunHelp,
+     kPeriodNumber, kExpectedInnerFile, kExpectedInnerFileNot, kInnerFileOnly,
      kExportArguments, kImportArguments, kImportTableArguments, kNoRecordNumbered, kSeveralNamed,
      kNoneNamedButLike, kNoneNamed, kNamesSeparator, kAndMore, kArgumentNotUtf8},
     {kStandardInput, kCannotReadInput, kInputTooLarge, kCannotWriteStdout, kReportLost, kWarning,

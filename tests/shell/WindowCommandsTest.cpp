@@ -8,6 +8,8 @@
 #include "WindowTestSupport.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QDockWidget>
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDialog>
@@ -20,7 +22,9 @@
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
+#include <QTextBlock>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QUrl>
 #include <functional>
 
@@ -295,6 +299,24 @@ private slots:
         QVERIFY(form->windowTitle().startsWith(QStringLiteral("b.ini — ")));
     }
 
+    // A settings file that cannot be written does not turn a file that opened into an error:
+    // the file is shown, the menu lists it, and the status text says it will not be remembered.
+    void aRecentFileThatCannotBeRememberedStillOpens() {
+        writeBytes(*dir / "a.ini", "A=1\r\n");
+        auto form = startWithPack();
+        std::filesystem::remove(*dir / "velmo.ini");
+        std::filesystem::create_directory(*dir / "velmo.ini");
+        prompts.openAnswers = {qpath(*dir / "a.ini")};
+        Bopenini(*form)->click();
+        QCOMPARE(Memo1(*form)->toPlainText(), QStringLiteral("A=1\n"));
+        QCOMPARE(prompts.messages.size(), 0);
+        QVERIFY2(form->messagePanelText().startsWith(QStringLiteral("处理完毕（")),
+                 qPrintable(form->messagePanelText()));
+        QVERIFY(form->messagePanelText().contains(QStringLiteral("velmo.ini")));
+        QCOMPARE(control<QMenu>(*form, "recentMenu")->actions().first()->data().toString(),
+                 qpath(*dir / "a.ini"));
+    }
+
     // The window opens where and as large as it was when it closed.
     void theWindowKeepsItsSize() {
         {
@@ -407,6 +429,64 @@ private slots:
         QVERIFY(drop(qpath(packPath()), form.get()));
         QCOMPARE(form->session().packPath(), qpath(packPath()));
         QVERIFY(!drop(qpath(*dir / "velmo.txt"), form.get()));
+        QVERIFY(testsupport::readWholeFile(packPath()) == original);
+    }
+
+    // 在数据包中查找 (Ctrl+Shift+F) lists every record holding the text; Enter on a hit in a period
+    // file asks about the unsaved edit, then opens that record, its period chosen, the hit selected.
+    void findInThePackOpensAHit() {
+        auto form = activeWithItem(3);
+        Memo1(*form)->textCursor().insertText(QStringLiteral("x"));
+        QTest::keyClick(Memo1(*form), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(control<QDockWidget>(*form, "PackSearchResults")->isVisible());
+        auto* field = control<QLineEdit>(*form, "packFindField");
+        QCOMPARE(focused(), static_cast<QWidget*>(field));
+
+        // The name of the last record of the last period file, wherever a name holds it.
+        const std::u16string needle = fixture.periodNames[4].back();
+        QStringList expected;
+        const auto expect = [&](const QString& file, const std::vector<std::u16string>& names) {
+            for (std::size_t n = 0; n < names.size(); ++n) {
+                if (names[n].find(needle) != std::u16string::npos) {
+                    expected << file + u' ' + QString::number(n);
+                }
+            }
+        };
+        expect(QStringLiteral("item"), fixture.itemNames);
+        for (int p = 0; p < 5; ++p) {
+            expect(QStringLiteral("period%1").arg(p + 1), fixture.periodNames[p]);
+        }
+        field->insert(QString::fromStdU16String(needle)); // as an input method gives it
+        QTest::keyClick(field, Qt::Key_Return);
+        auto* hits = control<QTreeWidget>(*form, "packFindHits");
+        QStringList listed;
+        for (int r = 0; r < hits->topLevelItemCount(); ++r) {
+            listed << hits->topLevelItem(r)->text(0) + u' ' + hits->topLevelItem(r)->text(1);
+        }
+        QCOMPARE(listed, expected);
+
+        QTreeWidgetItem* last = hits->topLevelItem(hits->topLevelItemCount() - 1);
+        hits->setCurrentItem(last);
+        hits->setFocus();
+        prompts.questionAnswers = {Answer::Discard};
+        QTest::keyClick(hits, Qt::Key_Return);
+        QCOMPARE(prompts.questions.size(), 1);
+        QCOMPARE(ComboBox3(*form)->currentIndex(), 4);
+        QCOMPARE(ComboBox2(*form)->currentIndex(),
+                 static_cast<int>(fixture.periodNames[4].size()) - 1);
+        const QTextCursor caret = Memo1(*form)->textCursor();
+        QCOMPARE(caret.selectedText(), QString::fromStdU16String(needle));
+        QCOMPARE(caret.blockNumber(), 2);
+        QCOMPARE(focused(), static_cast<QWidget*>(Memo1(*form)));
+        QVERIFY(!form->isWindowModified());
+
+        // A regular expression that does not compile is said in the panel; nothing is listed.
+        control<QCheckBox>(*form, "packFindRegex")->setChecked(true);
+        field->setText(QStringLiteral("(趙"));
+        QTest::keyClick(field, Qt::Key_Return);
+        QCOMPARE(hits->topLevelItemCount(), 0);
+        QVERIFY(!control<QLabel>(*form, "packFindSummary")->text().isEmpty());
+        QCOMPARE(prompts.messages.size(), 0);
         QVERIFY(testsupport::readWholeFile(packPath()) == original);
     }
 
