@@ -588,7 +588,7 @@
     </message>
     <message>
         <source>把这些补丁按所选的值合并成一个第 2 版补丁，针对数据包现在的记录</source>
-        <translation>Merge these patches with the chosen values into one version-2 patch, made against the pack's records as they are now</translation>
+        <translation>Merge these patches with the chosen values into one version-2 patch, made against the pack&apos;s records as they are now</translation>
     </message>
     <message>
         <source>安装合并的补丁(&amp;N)</source>
@@ -684,7 +684,7 @@
     </message>
     <message>
         <source>%1 要用的值：数据包中的，某个补丁的，或者自己输入</source>
-        <translation>The value %1 takes: the pack's, a patch's, or one you type</translation>
+        <translation>The value %1 takes: the pack&apos;s, a patch&apos;s, or one you type</translation>
     </message>
     <message>
         <source>数据包</source>
@@ -704,7 +704,7 @@
     </message>
     <message>
         <source>数据包的记录已经是合并后的样子，没有可以保存或安装的改动。</source>
-        <translation>The pack's records already are as merged; there is no change to save or install.</translation>
+        <translation>The pack&apos;s records already are as merged; there is no change to save or install.</translation>
     </message>
     <message numerus="yes">
         <source>合并的补丁已保存到 %1：%n 条记录</source>
@@ -906,6 +906,17 @@
     <message>
         <source>当前长度：%1</source>
         <translation>Current length: %1</translation>
+    </message>
+</context>
+<context>
+    <name>velmo::editor::RecordTableModel</name>
+    <message>
+        <source>%1：%2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>这条记录在表格载入之后已被改动（也许是另一个程序写入的），这一行的修改没有保存。</source>
+        <translation>This record has changed since the table was loaded (perhaps another program wrote it); the changes of this row were not saved.</translation>
     </message>
 </context>
 <context>
@@ -1454,6 +1465,49 @@ Press %1 (File → Open PAK) to open the data pack of Qelvar2 (*.pak), or open a
         <source>当前没有打开数据包，请先打开要安装模组的数据包。</source>
         <translation>No pack is open; open the pack to install mods in first.</translation>
     </message>
+    <message>
+        <source>表格视图</source>
+        <translation>Table view</translation>
+    </message>
+    <message>
+        <source>一个文件的全部记录，每行一条</source>
+        <translation>All the records of one file, one per row</translation>
+    </message>
+    <message>
+        <source>保存全部(&amp;L)</source>
+        <translation>Save a&amp;ll</translation>
+    </message>
+    <message>
+        <source>把表格视图中所有修改过的行作为一次写入保存到数据包</source>
+        <translation>Writes every changed row of the table view to the pack in one transaction</translation>
+    </message>
+    <message>
+        <source>表格视图(&amp;T)</source>
+        <translation>&amp;Table view</translation>
+    </message>
+    <message numerus="yes">
+        <source>表格视图中有 %n 行修改还没有保存。要保存这些修改吗？</source>
+        <translation>
+            <numerusform>The table view holds %n changed row that is not saved. Save it?</numerusform>
+            <numerusform>The table view holds %n changed rows that are not saved. Save them?</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>表格视图中没有修改过的行，没有要保存的内容。</source>
+        <translation>The table view has no changed rows: there is nothing to save.</translation>
+    </message>
+    <message>
+        <source>表格中的修改没有保存，数据包没有任何改动：
+%1</source>
+        <translation>The table view has no changed rows: there is nothing to save.</translation>
+    </message>
+    <message numerus="yes">
+        <source>表格保存成功：写入了 %n 条记录</source>
+        <translation>
+            <numerusform>Table saved: %n record written</numerusform>
+            <numerusform>Table saved: %n records written</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>velmo::shell::PackSearchPanel</name>
@@ -1538,6 +1592,132 @@ Press %1 (File → Open PAK) to open the data pack of Qelvar2 (*.pak), or open a
         <translation>
             <numerusform>%n hit</numerusform>
             <numerusform>%n hits</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>velmo::shell::RecordTableView</name>
+    <message>
+        <source>表格的文件</source>
+        <translation>Table file</translation>
+    </message>
+    <message>
+        <source>表格显示哪个文件的记录</source>
+        <translation>Which file's records the table shows</translation>
+    </message>
+    <message>
+        <source>物品</source>
+        <translation>Items</translation>
+    </message>
+    <message>
+        <source>筛选表格</source>
+        <translation>Filter the table</translation>
+    </message>
+    <message>
+        <source>只显示某一格含有这些文字的行</source>
+        <translation>Shows only the rows with a cell holding this text</translation>
+    </message>
+    <message>
+        <source>筛选</source>
+        <translation>Filter</translation>
+    </message>
+    <message>
+        <source>记录表格</source>
+        <translation>Record table</translation>
+    </message>
+    <message>
+        <source>每行一条记录。Enter或F2修改单元格，Tab到下一格，Esc取消；Ctrl+C、Ctrl+V复制、粘贴以制表符分隔的单元格</source>
+        <translation>One record per row. Enter or F2 edits a cell, Tab goes to the next one, Esc cancels; Ctrl+C and Ctrl+V copy and paste tab-separated cells</translation>
+    </message>
+    <message>
+        <source>补齐长度</source>
+        <translation>Fit length</translation>
+    </message>
+    <message>
+        <source>补齐所选行的长度按钮</source>
+        <translation>Fit the length of the selected rows button</translation>
+    </message>
+    <message>
+        <source>调整所选各行的填充字符，使长度等于记录的长度（当前列的键，或者记录的填充行）</source>
+        <translation>Adjusts the filler of each selected row so that its length is its record's (the current column's key, or the record's filler line)</translation>
+    </message>
+    <message>
+        <source>撤销</source>
+        <translation>Undo</translation>
+    </message>
+    <message>
+        <source>撤销表格修改按钮</source>
+        <translation>Undo table change button</translation>
+    </message>
+    <message>
+        <source>撤销表格中的上一次修改（Ctrl+Z）</source>
+        <translation>Undoes the last change in the table (Ctrl+Z)</translation>
+    </message>
+    <message>
+        <source>保存全部</source>
+        <translation>Save all</translation>
+    </message>
+    <message>
+        <source>保存全部按钮</source>
+        <translation>Save all button</translation>
+    </message>
+    <message>
+        <source>把所有修改过的行作为一次写入保存到数据包：有一行不能保存，就一行也不写入（Ctrl+Shift+S）</source>
+        <translation>Writes every changed row to the pack in one transaction: if one row cannot be saved, no row is written (Ctrl+Shift+S)</translation>
+    </message>
+    <message>
+        <source>复制单元格</source>
+        <translation>Copy cells</translation>
+    </message>
+    <message>
+        <source>粘贴单元格</source>
+        <translation>Paste cells</translation>
+    </message>
+    <message>
+        <source>撤销表格修改</source>
+        <translation>Undo table change</translation>
+    </message>
+    <message numerus="yes">
+        <source>补齐了 %n 行的长度</source>
+        <translation>
+            <numerusform>Fitted the length of %n row</numerusform>
+            <numerusform>Fitted the length of %n rows</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>；不能补齐：</source>
+        <translation>; could not fit: </translation>
+    </message>
+    <message>
+        <source>；</source>
+        <translation>; </translation>
+    </message>
+    <message numerus="yes">
+        <source>粘贴了 %n 个单元格</source>
+        <translation>
+            <numerusform>Pasted %n cell</numerusform>
+            <numerusform>Pasted %n cells</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>，%n 个单元格不能修改或在表格之外</source>
+        <translation>
+            <numerusform>, %n cell could not be changed or lay outside the table</numerusform>
+            <numerusform>, %n cells could not be changed or lay outside the table</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 行已修改</source>
+        <translation>
+            <numerusform>%n row changed</numerusform>
+            <numerusform>%n rows changed</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>，其中 %n 行长度不对或不能保存（标成红色）</source>
+        <translation>
+            <numerusform>, %n of them with a wrong length or not savable (marked red)</numerusform>
+            <numerusform>, %n of them with a wrong length or not savable (marked red)</numerusform>
         </translation>
     </message>
 </context>

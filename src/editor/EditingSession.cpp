@@ -349,6 +349,7 @@ WritesOutcome EditingSession::applyPlan(const records::Plan& plan) {
     const bool heldAmongWrites = holdsAnyOf(plan);
     pack::OpenPack pack = open(packPath_, pack::Access::ReadWrite);
     const records::TransactionReport result = records::commit(pack, plan);
+    outcome.report = result;
     const auto label = [](const records::RecordReport& r) {
         return QString::fromStdString(records::toString(r.id)) + u' ' +
                QString::fromStdU16String(r.name);

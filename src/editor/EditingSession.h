@@ -80,9 +80,10 @@ struct WritesOutcome {
     };
     Kind kind = Kind::Refused;
     QString message;
-    int changed = 0;           // records whose bytes changed
-    bool reloadedHeld = false; // the held record was among them and is loaded again
-    QStringList warnings;      // written, but something after the commit point failed
+    int changed = 0;                   // records whose bytes changed
+    bool reloadedHeld = false;         // the held record was among them and is loaded again
+    QStringList warnings;              // written, but something after the commit point failed
+    records::TransactionReport report; // every record of the plan and what became of it
 };
 
 // The editor's document: what the editor holds and where it came from, the pack and its two

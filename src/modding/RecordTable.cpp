@@ -69,6 +69,14 @@ RecordTable tableOf(const std::vector<TableRecord>& records) {
     return table;
 }
 
+std::vector<std::string> keyColumns(std::u16string_view recordText) {
+    std::vector<std::string> columns;
+    for (KeyedValue& v : keyedValues(recordText)) {
+        columns.push_back(std::move(v.column));
+    }
+    return columns;
+}
+
 std::string tableCsv(const RecordTable& table) {
     std::vector<CsvRow> rows{table.columns};
     rows.insert(rows.end(), table.rows.begin(), table.rows.end());

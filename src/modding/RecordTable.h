@@ -30,6 +30,9 @@ struct TableRecord {
 
 [[nodiscard]] RecordTable tableOf(const std::vector<TableRecord>& records);
 
+// The key columns of one record text, in the order of its lines ("KEY", "KEY#2" ...).
+[[nodiscard]] std::vector<std::string> keyColumns(std::u16string_view recordText);
+
 // The table as CSV (UTF-8 with a byte order mark, CR LF rows) and back. Reading takes the first
 // row as the columns; a ModdingError when the CSV is malformed, the first two columns are not
 // "number" and "name", a column is empty or appears twice, or a row has another number of cells.

@@ -240,6 +240,14 @@ void MainWindow::createControls() {
     statusBar_->addWidget(messagePanel_, 1);
     statusBar_->setSizeGripEnabled(true);
     setStatusBar(statusBar_);
+
+    recordTable_ = new RecordTableView;
+    tableDock_ = new QDockWidget(tr("表格视图"));
+    tableDock_->setObjectName(QStringLiteral("RecordTable"));
+    tableDock_->setAccessibleName(tr("表格视图"));
+    tableDock_->setToolTip(tr("一个文件的全部记录，每行一条"));
+    tableDock_->setWidget(recordTable_);
+    tableDock_->hide();
 }
 
 void MainWindow::arrangeControls() {
@@ -332,6 +340,7 @@ void MainWindow::arrangeControls() {
     // The help pane lies over the editor when shown; it is not part of the layout.
     helpPane_->setParent(central);
     setCentralWidget(central);
+    addDockWidget(Qt::BottomDockWidgetArea, tableDock_);
 }
 
 // 在数据包中查找: a panel under the editor, hidden until asked for.
@@ -418,6 +427,9 @@ void MainWindow::createMenu() {
     entry(file, "Nsavefile", tr("保存到文件(&A)"), &MainWindow::saveAsShown);
     entry(file, "Nsavebig5", tr("以BIG5保存(&B)"), &MainWindow::saveAsBig5);
     entry(file, "Nsave", tr("保存修改(&S)"), &MainWindow::saveChanges, QKeySequence::Save);
+    entry(file, "Nsaveall", tr("保存全部(&L)"), &MainWindow::saveTableRows,
+          QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S))
+        ->setToolTip(tr("把表格视图中所有修改过的行作为一次写入保存到数据包"));
     file->addSeparator();
     entry(file, "Napplypatch", tr("应用补丁(&P)…"), &MainWindow::applyPatch);
     entry(file, "Nexportpatch", tr("导出补丁(&E)…"), &MainWindow::exportPatch);
@@ -446,6 +458,11 @@ void MainWindow::createMenu() {
 
     QMenu* view = bar->addMenu(tr("视图(&V)"));
     view->setObjectName(QStringLiteral("viewMenu"));
+    QAction* table = tableDock_->toggleViewAction();
+    table->setText(tr("表格视图(&T)"));
+    table->setObjectName(QStringLiteral("Ntable"));
+    table->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    view->addAction(table);
     entry(view, "Ncompareoriginal", tr("与原版对照(&O)"), &MainWindow::compareWithOriginal,
           QKeySequence(Qt::Key_F7));
 
@@ -526,6 +543,16 @@ void MainWindow::connectControls() {
     closeReplace->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     connect(closeReplace, &QAction::triggered, this, &MainWindow::hideReplaceBar);
     replaceBar_->addAction(closeReplace);
+    // The table reads the pack when it is first shown (the dock shows itself on `triggered`
+    // before this).
+    connect(tableDock_->toggleViewAction(), &QAction::triggered, this, [this](bool shown) {
+        if (shown && session_.hasPack()) {
+            run([this] { loadTableIfShown(false); });
+        }
+    });
+    connect(recordTable_, &RecordTableView::fileChosen, this, &MainWindow::showTableFile);
+    connect(recordTable_, &RecordTableView::saveAllRequested, this, &MainWindow::saveTableRows);
+    connect(recordTable_, &RecordTableView::message, this, &MainWindow::setMessage);
     findField_->installEventFilter(this);
     recordEditor_->installEventFilter(this);
     recordEditor_->viewport()->installEventFilter(this);
@@ -606,7 +633,12 @@ void MainWindow::showEvent(QShowEvent* event) {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     Unsaved settled = Unsaved::Cancelled;
-    run([&] { settled = settleUnsavedChanges(); });
+    run([&] {
+        settled = settleUnsavedChanges();
+        if (settled != Unsaved::Cancelled) {
+            settled = settleTableChanges();
+        }
+    });
     if (settled == Unsaved::Cancelled) {
         event->ignore();
         return;
@@ -918,6 +950,7 @@ void MainWindow::restoreSession() {
         if (!settings_.originalFor(path).isEmpty()) {
             QTimer::singleShot(0, this, [this] { run([this] { findChangedRecords(); }); });
         }
+        loadTableIfShown(true);
     } catch (const std::exception& e) {
         showError(QString::fromUtf8(e.what()));
     }
@@ -949,6 +982,7 @@ bool MainWindow::trySave() {
         setTransientMessage(tr("数据保存成功"));
         showCurrentLength();
         findChangedRecords();
+        refreshTable();
         if (!outcome.warnings.isEmpty()) {
             showNotice(tr("数据保存成功，但是：") + outcome.warnings.join(u'\n'));
         }
@@ -998,7 +1032,8 @@ void MainWindow::openPack(const QString& name) {
     // name another file at the next start from elsewhere.
     const QString path = name.isEmpty() ? name : QFileInfo(name).absoluteFilePath();
     run([this, path] {
-        if (settleUnsavedChanges() == Unsaved::Cancelled) {
+        if (settleUnsavedChanges() == Unsaved::Cancelled ||
+            settleTableChanges() == Unsaved::Cancelled) {
             return;
         }
         if (!session_.openPack(path)) {
@@ -1013,6 +1048,7 @@ void MainWindow::openPack(const QString& name) {
         showLoadedText();
         setMessage(tr("打开数据包成功"));
         findChangedRecords();
+        loadTableIfShown(true);
         rememberRecent(path);
         if (!canRememberPack(path)) {
             showNotice(tr("数据包 %1 的路径中有换行符，velmo.ini 无法记住它："
@@ -1494,6 +1530,7 @@ void MainWindow::applyPatch() {
             showLoadedText();
         }
         findChangedRecords();
+        refreshTable();
         const QString done = tr("补丁应用成功：写入了 %n 条记录", nullptr, outcome.changed);
         setMessage(done);
         if (!outcome.warnings.isEmpty()) {
@@ -1685,6 +1722,7 @@ void MainWindow::restoreOriginal() {
         }
         showLoadedText();
         findChangedRecords();
+        refreshTable();
         setMessage(tr("已恢复原版"));
         if (!outcome.warnings.isEmpty()) {
             showNotice(tr("已恢复原版，但是：") + outcome.warnings.join(u'\n'));
@@ -1770,10 +1808,106 @@ void MainWindow::showMods() {
                     if (outcome.reloadedHeld) {
                         showLoadedText();
                     }
+                    findChangedRecords();
+                    refreshTable();
                     showSession();
                 });
         mods.exec();
     });
+}
+
+void MainWindow::loadTableIfShown(bool always) {
+    // A hidden table is read when it is shown next.
+    tableStale_ = tableStale_ || always;
+    if (tableDock_->isHidden() || !session_.hasPack()) {
+        return;
+    }
+    editor::RecordTableModel& model = recordTable_->model();
+    if (tableStale_ || model.file().empty()) {
+        // At first the file of the record in the editor: a period's, or else the item file.
+        std::string file = model.file();
+        if (file.empty()) {
+            const editor::HeldRecord* held = session_.record();
+            file = held != nullptr && held->list == editor::RecordList::PeriodRecords
+                       ? "period" + std::to_string(held->period)
+                       : std::string("item");
+        }
+        model.load(session_, file);
+        recordTable_->showFile(file);
+        tableStale_ = false;
+    }
+}
+
+void MainWindow::refreshTable() {
+    if (!recordTable_->model().file().empty()) {
+        recordTable_->model().refreshUnchanged(session_);
+    }
+}
+
+void MainWindow::showTableFile(const QString& file) {
+    run([this, file] {
+        editor::RecordTableModel& model = recordTable_->model();
+        if (session_.hasPack() && file.toStdString() != model.file() &&
+            settleTableChanges() != Unsaved::Cancelled) {
+            model.load(session_, file.toStdString());
+        }
+        recordTable_->showFile(model.file());
+    });
+}
+
+MainWindow::Unsaved MainWindow::settleTableChanges() {
+    const int changed = recordTable_->model().changedRowCount();
+    if (changed == 0) {
+        return Unsaved::None;
+    }
+    const Answer answer = prompts_.question(
+        this, tr("提示"),
+        tr("表格视图中有 %n 行修改还没有保存。要保存这些修改吗？", nullptr, changed),
+        {Answer::Save, Answer::Discard, Answer::Cancel});
+    switch (answer) {
+    case Answer::Save:
+        return trySaveTable() ? Unsaved::Saved : Unsaved::Cancelled;
+    case Answer::Discard:
+        return Unsaved::Discarded;
+    default:
+        return Unsaved::Cancelled;
+    }
+}
+
+void MainWindow::saveTableRows() {
+    run([this] {
+        if (!recordTable_->model().hasChanges()) {
+            setMessage(tr("表格视图中没有修改过的行，没有要保存的内容。"));
+            return;
+        }
+        (void)trySaveTable();
+    });
+}
+
+bool MainWindow::trySaveTable() {
+    editor::RecordTableModel& model = recordTable_->model();
+    // The record in the editor is among the rows written: what the editor holds is settled
+    // first, and loaded again afterwards.
+    if (model.touchesHeldRecord(session_) && settleUnsavedChanges() == Unsaved::Cancelled) {
+        return false;
+    }
+    const editor::RecordTableModel::SaveResult saved = model.save(session_);
+    using Kind = editor::RecordTableModel::SaveResult::Kind;
+    if (saved.kind == Kind::Refused) {
+        showError(tr("表格中的修改没有保存，数据包没有任何改动：\n%1")
+                      .arg(editor::tableSaveReport(saved.report)));
+        return false;
+    }
+    if (saved.reloadedHeld) {
+        showLoadedText();
+    }
+    findChangedRecords();
+    const QString done = tr("表格保存成功：写入了 %n 条记录", nullptr, saved.written);
+    setMessage(done);
+    if (!saved.warnings.isEmpty()) {
+        showNotice(done + tr("，但是：") + saved.warnings.join(u'\n'));
+    }
+    return true;
 }
 
 } // namespace velmo::shell

@@ -5,6 +5,7 @@
 #include "LineBreaks.h"
 #include "PackSearchPanel.h"
 #include "Prompts.h"
+#include "RecordTableView.h"
 #include "Settings.h"
 #include "SkinLayer.h"
 #include "TextSearch.h"
@@ -92,6 +93,10 @@ public slots:
     void chooseOriginal();
     void restoreOriginal();
     void compareWithOriginal();
+    // 保存全部: every changed row of the table view as one transaction.
+    void saveTableRows();
+    // The table view shows the records of `file` ("item", "period1" … "period5").
+    void showTableFile(const QString& file);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -156,6 +161,13 @@ private:
     // 补齐长度 inside a command: the caret's line, or the record's filler line.
     void fitCaretLine();
     void showReplaceLength();
+    // The table view reads the session's pack when it is shown and has not yet, or `always`.
+    void loadTableIfShown(bool always);
+    // Asks "保存 / 放弃 / 取消" when the table view holds changed rows.
+    [[nodiscard]] Unsaved settleTableChanges();
+    [[nodiscard]] bool trySaveTable();
+    // After a write elsewhere, the table's rows without changes show the pack again.
+    void refreshTable();
 
     settings::Settings& settings_;
     settings::SettingsFile settingsFile_;
@@ -192,6 +204,9 @@ private:
     QStatusBar* statusBar_ = nullptr;
     QLabel* messagePanel_ = nullptr;
     ui::SkinLayer* skin_ = nullptr;
+    QDockWidget* tableDock_ = nullptr;
+    RecordTableView* recordTable_ = nullptr;
+    bool tableStale_ = false; // the table shows another pack, or none
 
     QString helpFile_;
     // The font dialog starts from the font chosen last in this run, or else the editor's.

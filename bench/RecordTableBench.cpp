@@ -1,0 +1,69 @@
+// Opening the table view's model over one inner file of 2,000 records of about 700 bytes (as
+// velmo-make-fixture --records 2000 --padding 300 makes it): the pack opened read-only, its item
+// file indexed and read, every record made a row. Goal: 100 ms. Beside it, the same rows made by
+// modding::tableOf alone from texts already read (what `velmo-pack table` does before writing the
+// CSV), the least a table of these records costs.
+//
+//   build/bench/velmo_bench_recordtable --benchmark_repetitions=3
+
+#include "FixturePack.h"
+#include "OpenPack.h"
+#include "PackRecords.h"
+#include "RecordTable.h"
+#include "RecordTableModel.h"
+#include "ScratchFolder.h"
+
+#include <benchmark/benchmark.h>
+#include <filesystem>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace velmo;
+
+constexpr char kScratchStem[] = "velmo-bench-recordtable";
+
+const fs::path& benchPack() {
+    static const fs::path path = [] {
+        fs::path p = velmo::bench::scratchFolder<kScratchStem>() / "table.pak";
+        fixture::FixtureOptions options;
+        fixture::repeatDefaultNames(options, 2000);
+        options.recordPadding = 300;
+        (void)fixture::writeFixturePack(p, options);
+        return p;
+    }();
+    return path;
+}
+
+void BM_OpenTableModel(benchmark::State& state) {
+    const fs::path& path = benchPack();
+    for (auto _ : state) {
+        pack::OpenPack pack = pack::OpenPack::open(path, pack::Access::Read);
+        const auto item = records::innerFileNamed(records::innerFiles(pack), "item");
+        editor::RecordTableModel model;
+        model.load(pack, *item);
+        benchmark::DoNotOptimize(model.rowCount());
+    }
+}
+BENCHMARK(BM_OpenTableModel)->Unit(benchmark::kMillisecond);
+
+void BM_TableOfTextsAlone(benchmark::State& state) {
+    pack::OpenPack pack = pack::OpenPack::open(benchPack(), pack::Access::Read);
+    const auto item = records::innerFileNamed(records::innerFiles(pack), "item");
+    const pack::RecordIndex index = records::indexOf(pack, *item);
+    std::vector<modding::TableRecord> texts;
+    for (std::size_t n = 0; n < index.count(); ++n) {
+        const pack::RecordPlace place = index.place(n);
+        texts.push_back(
+            {static_cast<int>(n), index.names[n],
+             records::shownText(pack.read(place.offset, static_cast<std::size_t>(place.length)))});
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(modding::tableOf(texts));
+    }
+}
+BENCHMARK(BM_TableOfTextsAlone)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

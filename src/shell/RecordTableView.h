@@ -1,0 +1,66 @@
+#pragma once
+
+#include "RecordTableModel.h"
+
+#include <QList>
+#include <QWidget>
+#include <string>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+
+namespace velmo::shell {
+
+// The table view of one inner file's records (视图 → 表格视图): a chooser of the inner file, a
+// filter field, the grid (sortable by any column; Enter or F2 edits a cell, Tab goes on to the
+// next one, Esc cancels; Ctrl+C and Ctrl+V copy and paste blocks of tab-separated cells; rows
+// that do not fit their record are marked), 补齐长度 for the selected rows, 撤销, and 保存全部,
+// which the main window carries out (it settles the editor first).
+class RecordTableView : public QWidget {
+    Q_OBJECT
+public:
+    explicit RecordTableView(QWidget* parent = nullptr);
+
+    [[nodiscard]] editor::RecordTableModel& model() { return model_; }
+    [[nodiscard]] QTableView* grid() const { return grid_; }
+    // The chooser shows `file` ("item", "period1" … "period5") without choosing it.
+    void showFile(const std::string& file);
+    // The rows with a selected cell, as the model numbers them, in the order the grid shows them.
+    [[nodiscard]] QList<int> selectedRows() const;
+
+public slots:
+    void fitSelectedRows();
+    void copyCells();
+    void pasteCells();
+    void undoEdit();
+    void showChanges();
+
+signals:
+    // The user chose another inner file; the main window loads it.
+    void fileChosen(const QString& file);
+    void saveAllRequested();
+    void message(const QString& text);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void createControls();
+    void arrangeControls();
+    void connectControls();
+
+    editor::RecordTableModel model_;
+    editor::RecordTableFilter* rows_ = nullptr;
+    QComboBox* fileList_ = nullptr;
+    QLineEdit* filterField_ = nullptr;
+    QTableView* grid_ = nullptr;
+    QPushButton* fitButton_ = nullptr;
+    QPushButton* undoButton_ = nullptr;
+    QPushButton* saveAllButton_ = nullptr;
+    QLabel* changesLabel_ = nullptr;
+};
+
+} // namespace velmo::shell

@@ -1,0 +1,139 @@
+// The table view in the main window, used from the keyboard: what the grid shows and what lands
+// in the pack.
+#include "FixturePack.h"
+#include "MainWindow.h"
+#include "PackTestSupport.h"
+#include "ScriptedPrompts.h"
+#include "WindowTestSupport.h"
+
+#include <QAbstractItemModel>
+#include <QAction>
+#include <QApplication>
+#include <QBrush>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QTableView>
+#include <QTest>
+
+using namespace velmo::shell;
+using Answer = velmo::ui::Prompts::Answer;
+
+class RecordTableTest : public QObject, private WindowFixture {
+    Q_OBJECT
+
+private slots:
+    void init() { setUp(); }
+    void cleanup() { tearDown(); }
+
+    // Ctrl+T, F2 on a cell, typing, Enter; then Ctrl+Shift+S writes the row, after asking about
+    // the unsaved edit of the same record in the editor, which then shows the record as saved.
+    // Then Enter opens a cell and Esc cancels.
+    void aCellEditedFromTheKeyboardIsSavedWithSaveAll() {
+        auto form = startWithPack();
+        choose(ComboBox1(*form), 3);
+        QApplication::setActiveWindow(form.get());
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        Memo1(*form)->setFocus();
+        QTest::keyClicks(Memo1(*form), QStringLiteral("x"));
+
+        QTest::keyClick(Memo1(*form), Qt::Key_T, Qt::ControlModifier);
+        QVERIFY(control<QDockWidget>(*form, "RecordTable")->isVisible());
+        auto* grid = control<QTableView>(*form, "TableGrid");
+        QAbstractItemModel* rows = grid->model();
+        QCOMPARE(rows->rowCount(), static_cast<int>(fixture.itemNames.size()));
+        int price = -1;
+        for (int c = 0; c < rows->columnCount(); ++c) {
+            if (rows->headerData(c, Qt::Horizontal).toString() == QLatin1String("PRICE")) {
+                price = c;
+            }
+        }
+        QVERIFY(price > 0);
+        QCOMPARE(rows->index(3, price).data().toString(), QStringLiteral("248"));
+
+        grid->setFocus();
+        grid->setCurrentIndex(rows->index(3, price));
+        QTest::keyClick(grid, Qt::Key_F2);
+        QWidget* cellEditor = QApplication::focusWidget();
+        QVERIFY(cellEditor != grid);
+        QTest::keyClick(cellEditor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(cellEditor, QStringLiteral("999"));
+        QTest::keyClick(cellEditor, Qt::Key_Return);
+        // The cell takes the text once the editor has closed (a queued step of the delegate).
+        QTRY_COMPARE(rows->index(3, price).data().toString(), QStringLiteral("999"));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(grid));
+        QVERIFY(testsupport::readWholeFile(packPath()) == original);
+
+        prompts.questionAnswers = {Answer::Discard};
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_S,
+                        Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(prompts.questions.size(), 1);
+        std::string record = velmo::fixture::itemRecord(4, fixture.itemNames[3], 0);
+        record.replace(record.find("PRICE=248"), 9, "PRICE=999");
+        QVERIFY(testsupport::readWholeFile(packPath()) == packWithItemRecord(3, record));
+        QVERIFY(Memo1(*form)->toPlainText().contains(QStringLiteral("PRICE=999")));
+        QVERIFY(!Memo1(*form)->toPlainText().contains(u'x'));
+        QVERIFY(!form->isWindowModified());
+        QVERIFY(prompts.messages.isEmpty());
+
+        // Enter edits a cell too; Esc leaves it as it was.
+        grid->setFocus();
+        grid->setCurrentIndex(rows->index(3, price));
+        QTest::keyClick(grid, Qt::Key_Return);
+        QWidget* again = QApplication::focusWidget();
+        QVERIFY(again != grid);
+        QTest::keyClicks(again, QStringLiteral("1"));
+        QTest::keyClick(again, Qt::Key_Escape);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(grid));
+        QCOMPARE(rows->index(3, price).data().toString(), QStringLiteral("999"));
+    }
+
+    // The table opens on the file of the record in the editor.
+    void theTableShowsThePeriodOfTheRecordInTheEditor() {
+        auto form = startWithPack();
+        choose(ComboBox3(*form), 1);
+        choose(ComboBox2(*form), 0);
+        control<QAction>(*form, "Ntable")->trigger();
+        QCOMPARE(control<QComboBox>(*form, "TableFile")->currentData().toString(),
+                 QStringLiteral("period2"));
+        QAbstractItemModel* rows = control<QTableView>(*form, "TableGrid")->model();
+        QCOMPARE(rows->rowCount(), static_cast<int>(fixture.periodNames[1].size()));
+        QCOMPARE(rows->index(1, 1).data().toString(), QStringLiteral("呂布"));
+    }
+
+    // A row made too long is marked in colour and in words; 保存全部 then writes nothing and
+    // names the refused record.
+    void aRowThatDoesNotFitIsMarkedAndRefused() {
+        auto form = startWithPack();
+        QApplication::setActiveWindow(form.get());
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        control<QAction>(*form, "Ntable")->trigger();
+        auto* grid = control<QTableView>(*form, "TableGrid");
+        QAbstractItemModel* rows = grid->model();
+        const int price = 5; // number, name, SEQUENCE, NAME, TYPE, PRICE
+        QCOMPARE(rows->headerData(price, Qt::Horizontal).toString(), QStringLiteral("PRICE"));
+        grid->setFocus();
+        grid->setCurrentIndex(rows->index(5, price));
+        QTest::keyClick(grid, Qt::Key_F2);
+        QWidget* cellEditor = QApplication::focusWidget();
+        QTest::keyClick(cellEditor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(cellEditor, QStringLiteral("12345")); // was 322: 2 bytes too many
+        QTest::keyClick(cellEditor, Qt::Key_Return);
+        QTRY_COMPARE(rows->index(5, price).data().toString(), QStringLiteral("12345"));
+
+        const QModelIndex marked = rows->index(5, 0);
+        QVERIFY(marked.data(Qt::BackgroundRole).value<QBrush>().style() != Qt::NoBrush);
+        QVERIFY(marked.data(Qt::ToolTipRole).toString().contains(QStringLiteral("（多 2 字节）")));
+        QCOMPARE(marked.data(Qt::AccessibleDescriptionRole), marked.data(Qt::ToolTipRole));
+        QVERIFY(rows->headerData(5, Qt::Vertical).toString().contains(QStringLiteral("多 2 字节")));
+        QVERIFY(!rows->index(4, 0).data(Qt::BackgroundRole).isValid());
+
+        QTest::keyClick(grid, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(prompts.messages.size(), 1);
+        QVERIFY(prompts.messages[0].text.contains(QStringLiteral("item 5")));
+        QVERIFY(testsupport::readWholeFile(packPath()) == original);
+        QCOMPARE(rows->index(5, price).data().toString(), QStringLiteral("12345"));
+    }
+};
+
+QTEST_MAIN(RecordTableTest)
+#include "RecordTableTest.moc"
