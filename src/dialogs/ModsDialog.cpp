@@ -171,6 +171,7 @@ QWidget* ModsDialog::createConflictsPage() {
     resolutionHeading_->setWordWrap(true);
     valuesTable_ = named(readOnlyTable(2), "valuesTable", tr("冲突的键的各个值"),
                          tr("每个冲突的键：数据包中现在的值，和每个补丁要改成的值"));
+    valuesTable_->setHorizontalHeaderLabels({tr("键"), tr("数据包中的值")});
     choicesPanel_ = new QWidget;
     choicesPanel_->setObjectName(QStringLiteral("choicesPanel"));
     choicesForm_ = new QFormLayout(choicesPanel_);

@@ -47,6 +47,7 @@
 #include <QSignalBlocker>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTableView>
 #include <QTextBlock>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -362,13 +363,42 @@ void MainWindow::createPackSearch() {
     packSearchDock_->setWidget(packSearch_);
     packSearchDock_->setAllowedAreas(Qt::BottomDockWidgetArea | Qt::TopDockWidgetArea);
     addDockWidget(Qt::BottomDockWidgetArea, packSearchDock_);
+    // The two panels under the editor share its width as tabs.
+    tabifyDockWidget(tableDock_, packSearchDock_);
     packSearchDock_->hide();
 }
 
 void MainWindow::showPackSearch() {
     packSearchDock_->show();
     packSearchDock_->raise();
+    giveRoomTo(packSearchDock_);
     packSearch_->focusQuery();
+}
+
+// A panel under the editor gets room for a dozen rows: the window grows while the screen has
+// room, and the editor gives up the rest.
+void MainWindow::giveRoomTo(QDockWidget* dock) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, dock] {
+            const int want = fontMetrics().height() * 26;
+            if (dock->isHidden() || dock->height() >= want) {
+                return;
+            }
+            const QScreen* screen = this->screen();
+            const int room = screen != nullptr
+                                 ? screen->availableGeometry().bottom() - frameGeometry().bottom()
+                                 : 0;
+            const int grow = std::min(want - dock->height(), std::max(room, 0));
+            if (grow > 0 && !isMaximized() && !isFullScreen()) {
+                resize(width(), height() + grow);
+            }
+            resizeDocks({dock}, {want}, Qt::Vertical);
+            // Once the window manager has given the window its new height.
+            QTimer::singleShot(100, this,
+                               [this, dock, want] { resizeDocks({dock}, {want}, Qt::Vertical); });
+        },
+        Qt::QueuedConnection);
 }
 
 // The record of a hit, after the unsaved-changes question, with the hit selected.
@@ -548,6 +578,11 @@ void MainWindow::connectControls() {
     connect(tableDock_->toggleViewAction(), &QAction::triggered, this, [this](bool shown) {
         if (shown && session_.hasPack()) {
             run([this] { loadTableIfShown(false); });
+        }
+        if (shown) {
+            tableDock_->raise();
+            giveRoomTo(tableDock_);
+            recordTable_->grid()->setFocus(Qt::ShortcutFocusReason);
         }
     });
     connect(recordTable_, &RecordTableView::fileChosen, this, &MainWindow::showTableFile);

@@ -110,6 +110,7 @@ private:
     [[nodiscard]] static bool isIniFileName(const QString& path);
     void acceptDroppedFiles();
     void createPackSearch();
+    void giveRoomTo(QDockWidget* dock);
     [[nodiscard]] std::set<records::RecordId> changedRecordsAgainst(const QString& original);
     void findChangedRecords();
     void markChangedEntries(QComboBox* list, const std::string& file);

@@ -3,6 +3,7 @@
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -60,6 +61,8 @@ void PackSearchPanel::createControls() {
     queryField_->setPlaceholderText(tr("在每条记录中查找的文字"));
     queryField_->setToolTip(tr("在物品文件和五个时期文件的每条记录中查找（Enter）"));
     connect(queryField_, &QLineEdit::returnPressed, this, &PackSearchPanel::findAll);
+    // Down goes from the field to the hits, as in a file dialog's location field.
+    queryField_->installEventFilter(this);
 
     regexBox_ = new QCheckBox(tr("正则表达式(&X)"), this);
     regexBox_->setObjectName(QStringLiteral("packFindRegex"));
@@ -105,6 +108,18 @@ void PackSearchPanel::arrangeControls() {
     setTabOrder(regexBox_, ignoreCaseBox_);
     setTabOrder(ignoreCaseBox_, findButton_);
     setTabOrder(findButton_, hits_);
+}
+
+bool PackSearchPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == queryField_ && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Down && hits_->topLevelItemCount() > 0) {
+        hits_->setFocus(Qt::TabFocusReason);
+        if (hits_->currentItem() == nullptr) {
+            hits_->setCurrentItem(hits_->topLevelItem(0));
+        }
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void PackSearchPanel::focusQuery() {

@@ -49,6 +49,9 @@ public:
     // More hits than this are not listed (the summary says so).
     static constexpr int kMostHits = 5000;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void createControls();
     void arrangeControls();

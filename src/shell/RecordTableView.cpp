@@ -93,7 +93,11 @@ void RecordTableView::createControls() {
     grid_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                            QAbstractItemView::AnyKeyPressed);
     grid_->setTabKeyNavigation(true);
-    grid_->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // One line per record, as a spreadsheet shows it: sizing 2,000 rows to their contents
+    // would measure every cell, and a long DESC would make a row as tall as the grid.
+    grid_->setWordWrap(false);
+    grid_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    grid_->verticalHeader()->setDefaultSectionSize(grid_->fontMetrics().height() + 8);
     grid_->horizontalHeader()->setSectionsMovable(false);
 
     fitButton_ = named(new QPushButton(tr("补齐长度")), "TableFit", tr("补齐所选行的长度按钮"),

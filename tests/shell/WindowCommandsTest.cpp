@@ -465,9 +465,11 @@ private slots:
         }
         QCOMPARE(listed, expected);
 
-        QTreeWidgetItem* last = hits->topLevelItem(hits->topLevelItemCount() - 1);
-        hits->setCurrentItem(last);
-        hits->setFocus();
+        // Down goes from the field to the hits; End to the last one.
+        QTest::keyClick(field, Qt::Key_Down);
+        QCOMPARE(focused(), static_cast<QWidget*>(hits));
+        QTest::keyClick(hits, Qt::Key_End);
+        QCOMPARE(hits->currentItem(), hits->topLevelItem(hits->topLevelItemCount() - 1));
         prompts.questionAnswers = {Answer::Discard};
         QTest::keyClick(hits, Qt::Key_Return);
         QCOMPARE(prompts.questions.size(), 1);
