@@ -354,22 +354,11 @@ void ModsDialog::install(const QString& name, const std::string& text,
         if (settleEditor_ && !settleEditor_()) {
             return;
         }
-        const editor::WritesOutcome outcome = session_.writePack([&](pack::OpenPack& pack) {
-            change = modding::installMod(pack, modName, text, patch, {}, false);
-            return change.registered || change.report.written;
-        });
-        const std::string saved = std::to_string(change.report.count(Outcome::Saved));
-        tell(fromUtf8(messages::text(change.registered ? messages::kModInstalled
-                                                       : messages::kModNotInstalled,
-                                     {modName, saved})),
-             change.report, !change.registered);
-        if (outcome.kind == editor::WritesOutcome::Kind::Written) {
-            // Written, but reading the pack again failed: the report says so.
-            for (const QString& warning : outcome.warnings) {
-                reportView_->appendPlainText(warning);
-            }
-            emit packWritten(outcome);
-        }
+        writeMod(
+            [&](pack::OpenPack& pack) {
+                return modding::installMod(pack, modName, text, patch, {}, false);
+            },
+            modName, messages::kModInstalled, messages::kModNotInstalled);
     });
     showInstalled();
 }
@@ -384,25 +373,32 @@ void ModsDialog::uninstallChosen() {
         if (settleEditor_ && !settleEditor_()) {
             return;
         }
-        modding::ModChange change;
-        const editor::WritesOutcome outcome = session_.writePack([&](pack::OpenPack& pack) {
-            change = modding::uninstallMod(pack, name, {}, false);
-            return change.registered || change.report.written;
-        });
-        const std::string saved = std::to_string(change.report.count(Outcome::Saved));
-        tell(fromUtf8(messages::text(change.registered ? messages::kModUninstalled
-                                                       : messages::kModNotUninstalled,
-                                     {name, saved})),
-             change.report, !change.registered);
-        if (outcome.kind == editor::WritesOutcome::Kind::Written) {
-            // Written, but reading the pack again failed: the report says so.
-            for (const QString& warning : outcome.warnings) {
-                reportView_->appendPlainText(warning);
-            }
-            emit packWritten(outcome);
-        }
+        writeMod([&](pack::OpenPack& pack) { return modding::uninstallMod(pack, name, {}, false); },
+                 name, messages::kModUninstalled, messages::kModNotUninstalled);
     });
     showInstalled();
+}
+
+// One install or uninstall under the session's write lock; its report in the window, and the
+// main window told when the pack was written.
+void ModsDialog::writeMod(const std::function<modding::ModChange(pack::OpenPack&)>& change,
+                          const std::string& name, const messages::Message& done,
+                          const messages::Message& notDone) {
+    modding::ModChange made;
+    const editor::WritesOutcome outcome = session_.writePack([&](pack::OpenPack& pack) {
+        made = change(pack);
+        return made.registered || made.report.written;
+    });
+    const std::string saved = std::to_string(made.report.count(Outcome::Saved));
+    tell(fromUtf8(messages::text(made.registered ? done : notDone, {name, saved})), made.report,
+         !made.registered);
+    if (outcome.kind == editor::WritesOutcome::Kind::Written) {
+        // Written, but reading the pack again failed: the report says so.
+        for (const QString& warning : outcome.warnings) {
+            reportView_->appendPlainText(warning);
+        }
+        emit packWritten(outcome);
+    }
 }
 
 void ModsDialog::tell(const QString& summary, const records::TransactionReport& report,

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "Catalogue.h"
 #include "EditingSession.h"
 #include "ModConflictsModel.h"
+#include "ModRegistry.h"
 #include "Mods.h"
 #include "Prompts.h"
 
@@ -89,6 +91,9 @@ private:
     void install(const QString& name, const std::string& text,
                  const std::vector<modding::PatchRecord>& patch, bool checkOnly);
     // Shows what a change did and, when refused, says so.
+    void writeMod(const std::function<modding::ModChange(pack::OpenPack&)>& change,
+                  const std::string& name, const messages::Message& done,
+                  const messages::Message& notDone);
     void tell(const QString& summary, const records::TransactionReport& report, bool refused);
     void checkPatches();
     [[nodiscard]] std::vector<std::vector<modding::PatchRecord>> patchRecords() const;

@@ -1574,23 +1574,33 @@ void MainWindow::applyPatch() {
     });
 }
 
+// The original pack the user chooses for the open one; nothing when there is no pack open, the
+// user cancels, or chooses the open pack itself (said).
+QString MainWindow::askForOriginalPack() {
+    if (!session_.hasPack()) {
+        showNotice(tr("当前没有打开数据包，请先打开修改过的数据包。"));
+        return {};
+    }
+    startDialogsInOpenFolder();
+    const QString original = prompts_.openFileName(this, tr("原始的Qelvar2打包文件 (*.pak)"));
+    if (original.isEmpty()) {
+        return {};
+    }
+    if (QFileInfo(original).canonicalFilePath() ==
+        QFileInfo(session_.packPath()).canonicalFilePath()) {
+        showNotice(tr("%1 就是当前的数据包：请选择修改之前的原始数据包。")
+                       .arg(QDir::toNativeSeparators(original)));
+        return {};
+    }
+    return original;
+}
+
 // 文件 → 设置原版数据包: the game's original pack that this pack is compared with, remembered
 // for this pack in velmo.ini.
 void MainWindow::chooseOriginal() {
     run([this] {
-        if (!session_.hasPack()) {
-            showNotice(tr("当前没有打开数据包，请先打开修改过的数据包。"));
-            return;
-        }
-        startDialogsInOpenFolder();
-        const QString original = prompts_.openFileName(this, tr("原始的Qelvar2打包文件 (*.pak)"));
+        const QString original = askForOriginalPack();
         if (original.isEmpty()) {
-            return;
-        }
-        if (QFileInfo(original).canonicalFilePath() ==
-            QFileInfo(session_.packPath()).canonicalFilePath()) {
-            showNotice(tr("%1 就是当前的数据包：请选择修改之前的原始数据包。")
-                           .arg(QDir::toNativeSeparators(original)));
             return;
         }
         std::set<records::RecordId> changed;
@@ -1767,19 +1777,8 @@ void MainWindow::restoreOriginal() {
 
 void MainWindow::exportPatch() {
     run([this] {
-        if (!session_.hasPack()) {
-            showNotice(tr("当前没有打开数据包，请先打开修改过的数据包。"));
-            return;
-        }
-        startDialogsInOpenFolder();
-        const QString original = prompts_.openFileName(this, tr("原始的Qelvar2打包文件 (*.pak)"));
+        const QString original = askForOriginalPack();
         if (original.isEmpty()) {
-            return;
-        }
-        if (QFileInfo(original).canonicalFilePath() ==
-            QFileInfo(session_.packPath()).canonicalFilePath()) {
-            showNotice(tr("%1 就是当前的数据包：请选择修改之前的原始数据包。")
-                           .arg(QDir::toNativeSeparators(original)));
             return;
         }
         std::string patch;

@@ -111,6 +111,7 @@ private:
     void acceptDroppedFiles();
     void createPackSearch();
     void giveRoomTo(QDockWidget* dock);
+    [[nodiscard]] QString askForOriginalPack();
     [[nodiscard]] std::set<records::RecordId> changedRecordsAgainst(const QString& original);
     void findChangedRecords();
     void markChangedEntries(QComboBox* list, const std::string& file);
