@@ -3,6 +3,7 @@
 #include "Fitting.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 
 namespace velmo::modding {
@@ -124,6 +125,29 @@ void setItem(std::vector<Line>& result, const std::vector<Line>& changed, const 
     result.insert(place, *wanted);
 }
 
+// Fits a merged text of the wrong length on the rule's key, or else on the key `ownKey` names;
+// a text that cannot be fitted is dropped and the refusal says why.
+void fitToLength(MergeResult& result, std::int64_t recordLength,
+                 const std::optional<records::FitRequest>& fit,
+                 const std::function<std::optional<std::u16string>()>& ownKey) {
+    const std::optional<std::u16string> key = fit ? std::optional(fit->key) : ownKey();
+    if (!key) {
+        result.fitRefusal =
+            records::wrongLengthMessage(records::big5Length(result.text), recordLength);
+    } else {
+        records::Fitting fitting = records::fitKey(result.text, *key, recordLength,
+                                                   fit ? fit->filler : std::optional<char>{});
+        if (fitting.fitted()) {
+            result.text = std::move(fitting.text);
+        } else {
+            result.fitRefusal = std::move(fitting.refusal);
+        }
+    }
+    if (!result.fitRefusal.empty()) {
+        result.text.clear();
+    }
+}
+
 } // namespace
 
 bool sameButFill(std::u16string_view a, std::u16string_view b) {
@@ -197,23 +221,8 @@ MergeResult mergeChange(std::u16string_view base, std::u16string_view current,
     }
     result.kind = MergeKind::Merged;
     result.text = joined(merged);
-    const std::int64_t length = records::big5Length(result.text);
-    if (length != recordLength) {
-        const std::optional<std::u16string> key = fit ? std::optional(fit->key) : refilled;
-        if (!key) {
-            result.fitRefusal = records::wrongLengthMessage(length, recordLength);
-        } else {
-            records::Fitting fitting = records::fitKey(result.text, *key, recordLength,
-                                                       fit ? fit->filler : std::optional<char>{});
-            if (fitting.fitted()) {
-                result.text = std::move(fitting.text);
-            } else {
-                result.fitRefusal = std::move(fitting.refusal);
-            }
-        }
-    }
-    if (!result.fitRefusal.empty()) {
-        result.text.clear();
+    if (records::big5Length(result.text) != recordLength) {
+        fitToLength(result, recordLength, fit, [&] { return refilled; });
     }
     return result;
 }
@@ -262,29 +271,14 @@ MergeResult setItems(std::u16string_view text, const std::vector<ItemValue>& val
         }
     }
     result.text = joined(lines);
-    const std::int64_t length = records::big5Length(result.text);
-    if (length == recordLength) {
-        return result;
-    }
-    std::vector<std::u16string> named;
-    for (const ItemValue& v : values) {
-        named.push_back(v.item);
-    }
-    const std::optional<std::u16string> key =
-        fit ? std::optional(fit->key) : fillerKey(text, named);
-    if (!key) {
-        result.fitRefusal = records::wrongLengthMessage(length, recordLength);
-    } else {
-        records::Fitting fitting = records::fitKey(result.text, *key, recordLength,
-                                                   fit ? fit->filler : std::optional<char>{});
-        if (fitting.fitted()) {
-            result.text = std::move(fitting.text);
-        } else {
-            result.fitRefusal = std::move(fitting.refusal);
-        }
-    }
-    if (!result.fitRefusal.empty()) {
-        result.text.clear();
+    if (records::big5Length(result.text) != recordLength) {
+        fitToLength(result, recordLength, fit, [&] {
+            std::vector<std::u16string> named;
+            for (const ItemValue& v : values) {
+                named.push_back(v.item);
+            }
+            return fillerKey(text, named);
+        });
     }
     return result;
 }

@@ -995,12 +995,16 @@ MainWindow::Unsaved MainWindow::settleUnsavedChanges() {
     if (!session_.isModified(editorText())) {
         return Unsaved::None;
     }
-    const Answer answer =
-        prompts_.question(this, tr("提示"), tr("编辑区的内容已经修改，还没有保存。要保存修改吗？"),
-                          {Answer::Save, Answer::Discard, Answer::Cancel});
-    switch (answer) {
+    return askToSave(tr("编辑区的内容已经修改，还没有保存。要保存修改吗？"),
+                     [this] { return trySave(); });
+}
+
+MainWindow::Unsaved MainWindow::askToSave(const QString& question,
+                                          const std::function<bool()>& save) {
+    switch (prompts_.question(this, tr("提示"), question,
+                              {Answer::Save, Answer::Discard, Answer::Cancel})) {
     case Answer::Save:
-        return trySave() ? Unsaved::Saved : Unsaved::Cancelled;
+        return save() ? Unsaved::Saved : Unsaved::Cancelled;
     case Answer::Discard:
         return Unsaved::Discarded;
     default:
@@ -1894,18 +1898,8 @@ MainWindow::Unsaved MainWindow::settleTableChanges() {
     if (changed == 0) {
         return Unsaved::None;
     }
-    const Answer answer = prompts_.question(
-        this, tr("提示"),
-        tr("表格视图中有 %n 行修改还没有保存。要保存这些修改吗？", nullptr, changed),
-        {Answer::Save, Answer::Discard, Answer::Cancel});
-    switch (answer) {
-    case Answer::Save:
-        return trySaveTable() ? Unsaved::Saved : Unsaved::Cancelled;
-    case Answer::Discard:
-        return Unsaved::Discarded;
-    default:
-        return Unsaved::Cancelled;
-    }
+    return askToSave(tr("表格视图中有 %n 行修改还没有保存。要保存这些修改吗？", nullptr, changed),
+                     [this] { return trySaveTable(); });
 }
 
 void MainWindow::saveTableRows() {

@@ -167,6 +167,8 @@ private:
     void loadTableIfShown(bool always);
     // Asks "保存 / 放弃 / 取消" when the table view holds changed rows.
     [[nodiscard]] Unsaved settleTableChanges();
+    // Asks 保存 / 放弃 / 取消 with `question`; 保存 runs `save`, which tells whether it saved.
+    [[nodiscard]] Unsaved askToSave(const QString& question, const std::function<bool()>& save);
     [[nodiscard]] bool trySaveTable();
     // After a write elsewhere, the table's rows without changes show the pack again.
     void refreshTable();
