@@ -4,10 +4,10 @@
 // and writing as many bytes, as one file and as one file per record, and beside making 12,000
 // small files alone, the least one file per record costs; diffing two packs beside
 // reading both packs' inner files once (100 records changed in all five period files, and 20 in
-// one period file only, as a mod leaves most inner files untouched), and listing the changed
-// records with their keys beside the same read; finding a text in every record beside reading
-// the inner files and decoding every record once; applying a patch of 100 records beside saving
-// one record.
+// one period file only, as a mod leaves most inner files untouched), listing the changed
+// records with their keys and marking them through indexes already held, beside the same read;
+// finding a text in every record beside reading the inner files and decoding every record once;
+// applying a patch of 100 records beside saving one record.
 //
 //   build/bench/velmo_bench_modding --benchmark_repetitions=3 --benchmark_min_time=1
 
@@ -305,8 +305,8 @@ void BM_DiffPacksOneInnerFileChanged(benchmark::State& state) {
     diffAgainst(state, benchPacks().oneFileModified, 20);
 }
 
-// What `velmo-pack changed` and the window's marks do: the records that differ, each with its
-// changed keys; beside reading both packs' inner files once (BM_Peer_ReadBothPacksInnerFiles).
+// What `velmo-pack changed` does: the records that differ, each with its changed keys; beside
+// reading both packs' inner files once (BM_Peer_ReadBothPacksInnerFiles).
 void BM_ChangedRecords(benchmark::State& state) {
     const BenchPacks& p = benchPacks();
     for (auto _ : state) {
@@ -319,6 +319,36 @@ void BM_ChangedRecords(benchmark::State& state) {
             });
         if (changed != 100) {
             throw std::runtime_error("100 records should have a changed key");
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * 2 * innerFileBytes(p));
+    addPeakMemory(state);
+}
+
+// What the window's marks do: the records of all six inner files that differ from the original,
+// through the record indexes an editor already holds for the lists it shows (built once, outside
+// the timing); beside reading both packs' inner files once (BM_Peer_ReadBothPacksInnerFiles).
+void BM_MarkChangedRecords(benchmark::State& state) {
+    const BenchPacks& p = benchPacks();
+    std::vector<records::InnerFile> files;
+    std::vector<pack::RecordIndex> indexes;
+    {
+        pack::OpenPack modifiedPack = pack::OpenPack::open(p.modified, pack::Access::Read);
+        files = records::innerFiles(modifiedPack);
+        for (const records::InnerFile& file : files) {
+            indexes.push_back(records::indexOf(modifiedPack, file, pack::RecordNames::Skipped));
+        }
+    }
+    for (auto _ : state) {
+        pack::OpenPack originalPack = pack::OpenPack::open(p.original, pack::Access::Read);
+        pack::OpenPack modifiedPack = pack::OpenPack::open(p.modified, pack::Access::Read);
+        std::size_t changed = 0;
+        for (std::size_t f = 0; f < files.size(); ++f) {
+            changed += modding::differingRecordsIn(originalPack, modifiedPack, files[f], indexes[f])
+                           .size();
+        }
+        if (changed != 100) {
+            throw std::runtime_error("100 records should differ");
         }
     }
     state.SetBytesProcessed(state.iterations() * 2 * innerFileBytes(p));
@@ -483,6 +513,7 @@ BENCHMARK(BM_Peer_ReadBothPacksInnerFiles)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DiffPacks)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DiffPacksOneInnerFileChanged)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChangedRecords)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MarkChangedRecords)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Peer_ReadAndDecodeInnerFilesOnce)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindInPack)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindInPackRegex)->Unit(benchmark::kMillisecond);

@@ -4,6 +4,10 @@
 // modding::tableOf alone from texts already read (what `velmo-pack table` does before writing the
 // CSV), the least a table of these records costs.
 //
+// A cell edit in the table view as the user sees it: the value set through the grid's filter
+// (as the cell's editor does), the row worked out again, and the grid's visible rows painted
+// (offscreen, 1200 × 600). Goal: 16 ms, one frame. Beside it, painting the same grid alone.
+//
 //   build/bench/velmo_bench_recordtable --benchmark_repetitions=3
 
 #include "FixturePack.h"
@@ -11,10 +15,15 @@
 #include "PackRecords.h"
 #include "RecordTable.h"
 #include "RecordTableModel.h"
+#include "RecordTableView.h"
 #include "ScratchFolder.h"
 
+#include <QApplication>
+#include <QTableView>
 #include <benchmark/benchmark.h>
+#include <cstdlib>
 #include <filesystem>
+#include <memory>
 
 namespace {
 
@@ -64,6 +73,63 @@ void BM_TableOfTextsAlone(benchmark::State& state) {
 }
 BENCHMARK(BM_TableOfTextsAlone)->Unit(benchmark::kMillisecond);
 
+// The table view over the item file, shown, with the PRICE column's cell of row 3 at hand.
+struct ShownTable {
+    shell::RecordTableView view;
+    QModelIndex price;
+
+    ShownTable() {
+        pack::OpenPack pack = pack::OpenPack::open(benchPack(), pack::Access::Read);
+        view.model().load(pack, *records::innerFileNamed(records::innerFiles(pack), "item"));
+        view.resize(1200, 600);
+        view.show();
+        QAbstractItemModel* rows = view.grid()->model();
+        for (int c = 0; c < rows->columnCount(); ++c) {
+            if (rows->headerData(c, Qt::Horizontal).toString() == QLatin1String("PRICE")) {
+                price = rows->index(3, c);
+            }
+        }
+        QCoreApplication::processEvents();
+        view.grid()->viewport()->repaint();
+    }
+};
+
+void BM_CellEditRepaint(benchmark::State& state) {
+    ShownTable table;
+    QAbstractItemModel* rows = table.view.grid()->model();
+    const QString values[] = {QStringLiteral("999"), table.price.data().toString()};
+    int n = 0;
+    for (auto _ : state) {
+        if (!rows->setData(table.price, values[n++ % 2], Qt::EditRole)) {
+            state.SkipWithError("the cell did not take the value");
+            break;
+        }
+        QCoreApplication::processEvents();
+        table.view.grid()->viewport()->repaint();
+    }
+}
+BENCHMARK(BM_CellEditRepaint)->Unit(benchmark::kMillisecond);
+
+void BM_Peer_RepaintGrid(benchmark::State& state) {
+    ShownTable table;
+    for (auto _ : state) {
+        QCoreApplication::processEvents();
+        table.view.grid()->viewport()->repaint();
+    }
+}
+BENCHMARK(BM_Peer_RepaintGrid)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // The grid is painted offscreen unless a display is asked for.
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

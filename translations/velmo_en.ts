@@ -1430,10 +1430,6 @@ Press %1 (File → Open PAK) to open the data pack of Qelvar2 (*.pak), or open a
         <translation>No original pack is set for this pack yet (File → Set Original Pack…).</translation>
     </message>
     <message>
-        <source>原版中的这条记录不是可以写回的文本</source>
-        <translation>this record of the original is not text that can be written back</translation>
-    </message>
-    <message>
         <source>不能恢复原版：%1</source>
         <translation>Cannot restore the original: %1</translation>
     </message>
@@ -1506,6 +1502,21 @@ Press %1 (File → Open PAK) to open the data pack of Qelvar2 (*.pak), or open a
         <translation>
             <numerusform>Table saved: %n record written</numerusform>
             <numerusform>Table saved: %n records written</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>原版中的记录 %1 不是可以写回的文本</source>
+        <translation>The original’s record %1 is not text that can be written back</translation>
+    </message>
+    <message>
+        <source>所选的记录都与原版相同</source>
+        <translation>The selected records are all the same as in the original</translation>
+    </message>
+    <message numerus="yes">
+        <source>已恢复原版：%n 条记录</source>
+        <translation>
+            <numerusform>Restored from the original: %n record</numerusform>
+            <numerusform>Restored from the original: %n records</numerusform>
         </translation>
     </message>
 </context>
@@ -1603,7 +1614,7 @@ Press %1 (File → Open PAK) to open the data pack of Qelvar2 (*.pak), or open a
     </message>
     <message>
         <source>表格显示哪个文件的记录</source>
-        <translation>Which file's records the table shows</translation>
+        <translation>Which file&apos;s records the table shows</translation>
     </message>
     <message>
         <source>物品</source>
@@ -1639,7 +1650,7 @@ Press %1 (File → Open PAK) to open the data pack of Qelvar2 (*.pak), or open a
     </message>
     <message>
         <source>调整所选各行的填充字符，使长度等于记录的长度（当前列的键，或者记录的填充行）</source>
-        <translation>Adjusts the filler of each selected row so that its length is its record's (the current column's key, or the record's filler line)</translation>
+        <translation>Adjusts the filler of each selected row so that its length is its record&apos;s (the current column&apos;s key, or the record&apos;s filler line)</translation>
     </message>
     <message>
         <source>撤销</source>
@@ -1719,6 +1730,34 @@ Press %1 (File → Open PAK) to open the data pack of Qelvar2 (*.pak), or open a
             <numerusform>, %n of them with a wrong length or not savable (marked red)</numerusform>
             <numerusform>, %n of them with a wrong length or not savable (marked red)</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>已修改</source>
+        <translation>Changed</translation>
+    </message>
+    <message>
+        <source>已修改；%1</source>
+        <translation>Changed; %1</translation>
+    </message>
+    <message>
+        <source>与原版数据包不同</source>
+        <translation>Differs from the original pack</translation>
+    </message>
+    <message>
+        <source>与原版数据包不同；%1</source>
+        <translation>Differs from the original pack; %1</translation>
+    </message>
+    <message>
+        <source>恢复原版</source>
+        <translation>Restore Original</translation>
+    </message>
+    <message>
+        <source>恢复所选行的原版按钮</source>
+        <translation>Restore the selected rows from the original button</translation>
+    </message>
+    <message>
+        <source>把所选各行的记录恢复为原版数据包中的字节（文件 → 设置原版数据包）</source>
+        <translation>Puts the records of the selected rows back to the original pack’s bytes (File → Set original pack)</translation>
     </message>
 </context>
 <context>

@@ -314,6 +314,17 @@ pack::RecordPlace RecordTableModel::place(int row) const {
     return rows_.at(static_cast<std::size_t>(row)).place;
 }
 
+pack::RecordIndex RecordTableModel::recordPlaces() const {
+    pack::RecordIndex index;
+    for (const Row& row : rows_) {
+        index.starts.push_back(row.place.offset);
+    }
+    if (!rows_.empty()) {
+        index.starts.push_back(rows_.back().place.offset + rows_.back().place.length);
+    }
+    return index;
+}
+
 RecordTableModel::FitResult RecordTableModel::fitRows(const QList<int>& rows, int column) {
     FitResult result;
     std::vector<CellChange> step;

@@ -507,6 +507,60 @@ void forEachDifferingRecord(pack::Storage& original, pack::Storage& modified,
     }
 }
 
+std::vector<std::size_t> differingRecordsIn(pack::Storage& original, pack::Storage& modified,
+                                            const records::InnerFile& file,
+                                            const pack::RecordIndex& index) {
+    const std::optional<records::InnerFile> there =
+        records::innerFileNamed(records::innerFiles(original), file.id);
+    if (!there || !(there->range == file.range)) {
+        throw ModdingError(messages::text(messages::kPacksDiffer, {file.id}));
+    }
+    std::vector<std::size_t> differing;
+    if (index.count() == 0) {
+        return differing;
+    }
+    // Blocks of 256 KiB (both stay in the cache) are compared with memcmp a page at a time;
+    // only a page that differs is searched for its first differing byte, and the comparison goes on
+    // from the end of the record that byte lies in.
+    constexpr std::size_t kBlock = std::size_t{1} << 18;
+    constexpr std::size_t kPage = 4096;
+    const auto oldBlock = std::make_unique_for_overwrite<char[]>(kBlock);
+    const auto newBlock = std::make_unique_for_overwrite<char[]>(kBlock);
+    const std::int64_t end = index.starts.back();
+    std::int64_t at = index.starts.front();
+    while (at < end) {
+        const auto count =
+            static_cast<std::size_t>(std::min(static_cast<std::int64_t>(kBlock), end - at));
+        original.readExactly(at, std::span(oldBlock.get(), count));
+        modified.readExactly(at, std::span(newBlock.get(), count));
+        std::size_t from = 0;
+        while (from < count) {
+            const std::size_t length = std::min(kPage, count - from);
+            const char* oldPage = oldBlock.get() + from;
+            const char* newPage = newBlock.get() + from;
+            if (std::memcmp(oldPage, newPage, length) == 0) {
+                from += length;
+                continue;
+            }
+            std::size_t line = 0;
+            while (line + 64 < length && std::memcmp(oldPage + line, newPage + line, 64) == 0) {
+                line += 64;
+            }
+            const std::int64_t offset =
+                at + static_cast<std::int64_t>(from + line) +
+                (std::mismatch(oldPage + line, oldPage + length, newPage + line).first -
+                 (oldPage + line));
+            const auto record = static_cast<std::size_t>(
+                std::upper_bound(index.starts.begin(), index.starts.end(), offset) -
+                index.starts.begin() - 1);
+            differing.push_back(record);
+            from = static_cast<std::size_t>(index.starts[record + 1] - at);
+        }
+        at += static_cast<std::int64_t>(from);
+    }
+    return differing;
+}
+
 std::vector<PatchRecord> diffPacks(pack::Storage& original, pack::Storage& modified) {
     std::vector<PatchRecord> records;
     forEachDifferingRecord(original, modified, [&](const DifferingRecord& r) {

@@ -85,6 +85,17 @@ struct DifferingRecord {
 void forEachDifferingRecord(pack::Storage& original, pack::Storage& modified,
                             const std::function<void(const DifferingRecord&)>& visit);
 
+// The records of `file` whose bytes differ between the two packs, by number, found through
+// `index` (the places of its records in `modified`, as an editor that shows them already holds
+// it): both packs' bytes of the inner file are compared in blocks, and a difference marks the
+// record whose bytes it lies in; bytes before the first record belong to none. Reads each pack's
+// inner file once and keeps one block of each. A ModdingError when the original's directory
+// places the inner file elsewhere.
+[[nodiscard]] std::vector<std::size_t> differingRecordsIn(pack::Storage& original,
+                                                          pack::Storage& modified,
+                                                          const records::InnerFile& file,
+                                                          const pack::RecordIndex& index);
+
 // The keys (as table columns name them: "KEY", "KEY#2" for a repeated key's second line) whose
 // values differ between a record's two versions, a key only one of them has included, in the
 // order the table would show them (a key only one version has counts unless its value is

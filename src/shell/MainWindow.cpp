@@ -38,8 +38,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPainter>
-#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -414,6 +412,7 @@ void MainWindow::openSearchHit(const HitPlace& place) {
             const int period = place.id.file.back() - '0';
             if (session_.period() != period) {
                 session_.choosePeriod(period);
+                findChangedRecords();
             }
             session_.loadPeriodRecord(number);
         }
@@ -587,6 +586,7 @@ void MainWindow::connectControls() {
     });
     connect(recordTable_, &RecordTableView::fileChosen, this, &MainWindow::showTableFile);
     connect(recordTable_, &RecordTableView::saveAllRequested, this, &MainWindow::saveTableRows);
+    connect(recordTable_, &RecordTableView::restoreRequested, this, &MainWindow::restoreOriginal);
     connect(recordTable_, &RecordTableView::message, this, &MainWindow::setMessage);
     findField_->installEventFilter(this);
     recordEditor_->installEventFilter(this);
@@ -862,6 +862,13 @@ void MainWindow::showSession() {
     showEntries(periodRecordList_, session_.periodIndex());
     markChangedEntries(itemList_, "item");
     markChangedEntries(periodRecordList_, "period" + std::to_string(session_.period()));
+    std::set<int> changedRows;
+    for (const records::RecordId& id : changedRecords_) {
+        if (id.file == recordTable_->model().file()) {
+            changedRows.insert(id.number);
+        }
+    }
+    recordTable_->markChangedRecords(changedRows);
     showChosen(itemList_, session_.chosenItem());
     showChosen(periodRecordList_, session_.chosenPeriodRecord());
     showChosen(periodList_, session_.period() > 0
@@ -1134,6 +1141,7 @@ void MainWindow::choosePeriod(int entry) {
         }
         // The held record stays in the editor and stays saveable: nothing to settle.
         session_.choosePeriod(entry + 1);
+        findChangedRecords();
         setMessage(tr("数据读取成功"));
     });
 }
@@ -1638,8 +1646,38 @@ std::set<records::RecordId> MainWindow::changedRecordsAgainst(const QString& ori
     return changed;
 }
 
-// The marks of the lists, after anything that may have changed records or the original. An
-// original that cannot be read any more is said in the status text; the marks go.
+// The records that differ from `original` among those the window shows: the item list's, the
+// chosen period's and the table's. They are compared through the record places the session and
+// the table already hold, so that marking costs little more than reading both inner files.
+std::set<records::RecordId> MainWindow::shownChangedRecords(const QString& original) {
+    std::vector<std::pair<std::string, pack::RecordIndex>> shown{{"item", session_.itemIndex()}};
+    if (session_.period() > 0) {
+        shown.emplace_back("period" + std::to_string(session_.period()), session_.periodIndex());
+    }
+    const editor::RecordTableModel& table = recordTable_->model();
+    if (!table.file().empty() &&
+        std::ranges::none_of(shown, [&](const auto& s) { return s.first == table.file(); })) {
+        shown.emplace_back(table.file(), table.recordPlaces());
+    }
+    const std::vector<records::InnerFile> files = records::innerFiles(session_.layout());
+    std::set<records::RecordId> changed;
+    session_.readPack(original, [&](pack::Storage& originalPack) {
+        session_.readPack({}, [&](pack::Storage& thisPack) {
+            for (const auto& [id, index] : shown) {
+                const std::optional<records::InnerFile> file = records::innerFileNamed(files, id);
+                for (const std::size_t n :
+                     modding::differingRecordsIn(originalPack, thisPack, *file, index)) {
+                    changed.insert(records::RecordId{id, static_cast<int>(n)});
+                }
+            }
+        });
+    });
+    return changed;
+}
+
+// The marks of the lists and the table, after anything that may have changed records, the
+// original or what the window shows. An original that cannot be read any more is said in the
+// status text; the marks go.
 void MainWindow::findChangedRecords() {
     changedRecords_.clear();
     const QString original = settings_.originalFor(session_.packPath());
@@ -1647,7 +1685,7 @@ void MainWindow::findChangedRecords() {
         return;
     }
     try {
-        changedRecords_ = changedRecordsAgainst(original);
+        changedRecords_ = shownChangedRecords(original);
     } catch (const std::exception& e) {
         setMessage(tr("不能与原版数据包 %1 比较：%2")
                        .arg(QDir::toNativeSeparators(original), QString::fromUtf8(e.what())));
@@ -1657,16 +1695,6 @@ void MainWindow::findChangedRecords() {
 // A changed record's entry is drawn in another colour with a mark before it, and says "已修改"
 // to assistive tools.
 void MainWindow::markChangedEntries(QComboBox* list, const std::string& file) {
-    static const QIcon mark = [] {
-        QPixmap dot(8, 8);
-        dot.fill(Qt::transparent);
-        QPainter painter(&dot);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(0xd0, 0x60, 0x00));
-        painter.drawEllipse(0, 0, 8, 8);
-        return QIcon(dot);
-    }();
     const QString changedText = tr("已修改");
     for (int n = 0; n < list->count(); ++n) {
         const bool changed = changedRecords_.contains(records::RecordId{file, n});
@@ -1678,9 +1706,8 @@ void MainWindow::markChangedEntries(QComboBox* list, const std::string& file) {
                           Qt::AccessibleDescriptionRole);
         list->setItemData(n, changed ? QVariant(tr("与原版数据包不同")) : QVariant(),
                           Qt::ToolTipRole);
-        list->setItemData(n, changed ? QVariant(QColor(0xa0, 0x40, 0x00)) : QVariant(),
-                          Qt::ForegroundRole);
-        list->setItemIcon(n, changed ? mark : QIcon());
+        list->setItemData(n, changed ? QVariant(changedColour()) : QVariant(), Qt::ForegroundRole);
+        list->setItemIcon(n, changed ? changedMark() : QIcon());
     }
 }
 
@@ -1713,10 +1740,24 @@ void MainWindow::compareWithOriginal() {
 
 // 编辑 → 恢复原版: the held record gets the original's bytes back, through the same transaction
 // as every write (so a record changed since it was read is refused, and nothing is written).
+// 编辑 → 恢复原版: the records of the rows selected in the table while it has the focus, else the
+// record in the editor, back to the original's bytes, as one records transaction.
 void MainWindow::restoreOriginal() {
     run([this] {
-        const editor::HeldRecord* held = session_.record();
-        if (held == nullptr) {
+        std::set<records::RecordId> ids;
+        const bool fromTable = !tableDock_->isHidden() && !recordTable_->model().file().empty() &&
+                               recordTable_->isAncestorOf(QApplication::focusWidget()) &&
+                               !recordTable_->selectedRows().isEmpty();
+        if (fromTable) {
+            for (const int row : recordTable_->selectedRows()) {
+                ids.insert(records::RecordId{recordTable_->model().file(), row});
+            }
+        } else if (const editor::HeldRecord* held = session_.record()) {
+            ids.insert(records::RecordId{held->list == editor::RecordList::Items
+                                             ? std::string("item")
+                                             : "period" + std::to_string(held->period),
+                                         static_cast<int>(held->entry)});
+        } else {
             showNotice(tr("编辑区里没有数据包中的记录。"));
             return;
         }
@@ -1725,11 +1766,8 @@ void MainWindow::restoreOriginal() {
             showNotice(tr("还没有为这个数据包设置原版数据包（文件 → 设置原版数据包…）。"));
             return;
         }
-        const records::RecordId id{held->list == editor::RecordList::Items
-                                       ? std::string("item")
-                                       : "period" + std::to_string(held->period),
-                                   static_cast<int>(held->entry)};
-        if (settleUnsavedChanges() == Unsaved::Cancelled) {
+        // Rows changed in the table would be saved over bytes that are no longer there.
+        if ((fromTable ? settleTableChanges() : settleUnsavedChanges()) == Unsaved::Cancelled) {
             return;
         }
         std::vector<modding::PatchRecord> back;
@@ -1739,13 +1777,15 @@ void MainWindow::restoreOriginal() {
                 session_.readPack({}, [&](pack::Storage& thisPack) {
                     modding::forEachDifferingRecord(
                         thisPack, originalPack, [&](const modding::DifferingRecord& r) {
-                            if (r.id != id) {
+                            if (!ids.contains(r.id)) {
                                 return;
                             }
                             std::optional<std::u16string> text = modding::patchText(r.newBytes);
                             if (!text) {
                                 throw modding::ModdingError(
-                                    tr("原版中的这条记录不是可以写回的文本").toStdString());
+                                    tr("原版中的记录 %1 不是可以写回的文本")
+                                        .arg(QString::fromStdString(records::toString(r.id)))
+                                        .toStdString());
                             }
                             back.push_back({r.id.file, r.id.number, r.name,
                                             records::sha256Hex(r.oldBytes), std::move(*text),
@@ -1761,7 +1801,11 @@ void MainWindow::restoreOriginal() {
             return;
         }
         if (back.empty()) {
-            setMessage(tr("这条记录与原版相同"));
+            setMessage(ids.size() == 1 ? tr("这条记录与原版相同") : tr("所选的记录都与原版相同"));
+            return;
+        }
+        if (fromTable && session_.holdsAnyOf(plan) &&
+            settleUnsavedChanges() == Unsaved::Cancelled) {
             return;
         }
         const editor::WritesOutcome outcome = session_.applyPlan(plan);
@@ -1770,9 +1814,10 @@ void MainWindow::restoreOriginal() {
             return;
         }
         showLoadedText();
-        findChangedRecords();
         refreshTable();
-        setMessage(tr("已恢复原版"));
+        findChangedRecords();
+        setMessage(fromTable ? tr("已恢复原版：%n 条记录", nullptr, static_cast<int>(back.size()))
+                             : tr("已恢复原版"));
         if (!outcome.warnings.isEmpty()) {
             showNotice(tr("已恢复原版，但是：") + outcome.warnings.join(u'\n'));
         }
@@ -1873,6 +1918,7 @@ void MainWindow::loadTableIfShown(bool always) {
         model.load(session_, file);
         recordTable_->showFile(file);
         tableStale_ = false;
+        findChangedRecords();
     }
 }
 
@@ -1888,6 +1934,7 @@ void MainWindow::showTableFile(const QString& file) {
         if (session_.hasPack() && file.toStdString() != model.file() &&
             settleTableChanges() != Unsaved::Cancelled) {
             model.load(session_, file.toStdString());
+            findChangedRecords();
         }
         recordTable_->showFile(model.file());
     });

@@ -113,6 +113,7 @@ private:
     void giveRoomTo(QDockWidget* dock);
     [[nodiscard]] QString askForOriginalPack();
     [[nodiscard]] std::set<records::RecordId> changedRecordsAgainst(const QString& original);
+    [[nodiscard]] std::set<records::RecordId> shownChangedRecords(const QString& original);
     void findChangedRecords();
     void markChangedEntries(QComboBox* list, const std::string& file);
     void openSearchHit(const HitPlace& place);

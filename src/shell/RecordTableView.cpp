@@ -14,6 +14,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTableView>
 #include <algorithm>
@@ -23,23 +25,6 @@ namespace velmo::shell {
 namespace {
 
 using editor::RecordTableModel;
-
-// The filter of the grid, with the rows whose text cannot be saved over their record coloured
-// (the row's tool tip, accessible description and header say why in words).
-class MarkedRows : public editor::RecordTableFilter {
-public:
-    using RecordTableFilter::RecordTableFilter;
-
-    [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override {
-        if (role == Qt::BackgroundRole && !index.data(RecordTableModel::FitsRole).toBool()) {
-            return QBrush(QColor(255, 214, 214));
-        }
-        if (role == Qt::BackgroundRole && index.data(RecordTableModel::ChangedRole).toBool()) {
-            return QBrush(QColor(255, 246, 204));
-        }
-        return RecordTableFilter::data(index, role);
-    }
-};
 
 template <class Widget>
 Widget* named(Widget* widget, const char* objectName, const QString& accessibleName,
@@ -61,6 +46,74 @@ QAction* gridAction(QWidget* grid, const char* objectName, const QString& text,
 }
 
 } // namespace
+
+const QIcon& changedMark() {
+    static const QIcon mark = [] {
+        QPixmap dot(8, 8);
+        dot.fill(Qt::transparent);
+        QPainter painter(&dot);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0xd0, 0x60, 0x00));
+        painter.drawEllipse(0, 0, 8, 8);
+        return QIcon(dot);
+    }();
+    return mark;
+}
+
+QColor changedColour() {
+    return {0xa0, 0x40, 0x00};
+}
+
+// The filter of the grid, with the rows whose text cannot be saved over their record coloured
+// (the row's tool tip, accessible description and header say why in words), and the records
+// that differ from the original pack marked in their number cell.
+class MarkedRows : public editor::RecordTableFilter {
+public:
+    using RecordTableFilter::RecordTableFilter;
+
+    void setChanged(const std::set<int>& numbers) {
+        if (numbers == changed_) {
+            return;
+        }
+        changed_ = numbers;
+        if (rowCount() > 0) {
+            emit dataChanged(index(0, RecordTableModel::kNumberColumn),
+                             index(rowCount() - 1, RecordTableModel::kNumberColumn));
+        }
+    }
+
+    [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override {
+        if (role == Qt::BackgroundRole && !index.data(RecordTableModel::FitsRole).toBool()) {
+            return QBrush(QColor(255, 214, 214));
+        }
+        if (role == Qt::BackgroundRole && index.data(RecordTableModel::ChangedRole).toBool()) {
+            return QBrush(QColor(255, 246, 204));
+        }
+        if (index.column() == RecordTableModel::kNumberColumn &&
+            changed_.contains(mapToSource(index).row())) {
+            const QString problem = RecordTableFilter::data(index, role).toString();
+            switch (role) {
+            case Qt::DecorationRole:
+                return changedMark();
+            case Qt::ForegroundRole:
+                return changedColour();
+            case Qt::AccessibleDescriptionRole:
+                return problem.isEmpty() ? RecordTableView::tr("已修改")
+                                         : RecordTableView::tr("已修改；%1").arg(problem);
+            case Qt::ToolTipRole:
+                return problem.isEmpty() ? RecordTableView::tr("与原版数据包不同")
+                                         : RecordTableView::tr("与原版数据包不同；%1").arg(problem);
+            default:
+                break;
+            }
+        }
+        return RecordTableFilter::data(index, role);
+    }
+
+private:
+    std::set<int> changed_; // rows of the source model, which are the records' numbers
+};
 
 RecordTableView::RecordTableView(QWidget* parent) : QWidget(parent) {
     createControls();
@@ -108,6 +161,9 @@ void RecordTableView::createControls() {
     saveAllButton_ = named(new QPushButton(tr("保存全部")), "TableSaveAll", tr("保存全部按钮"),
                            tr("把所有修改过的行作为一次写入保存到数据包：有一行不能保存，"
                               "就一行也不写入（Ctrl+Shift+S）"));
+    restoreButton_ =
+        named(new QPushButton(tr("恢复原版")), "TableRestore", tr("恢复所选行的原版按钮"),
+              tr("把所选各行的记录恢复为原版数据包中的字节（文件 → 设置原版数据包）"));
     changesLabel_ = new QLabel;
     changesLabel_->setObjectName(QStringLiteral("TableChanges"));
 
@@ -124,6 +180,7 @@ void RecordTableView::arrangeControls() {
     bottom->addWidget(changesLabel_, 1);
     bottom->addWidget(fitButton_);
     bottom->addWidget(undoButton_);
+    bottom->addWidget(restoreButton_);
     bottom->addWidget(saveAllButton_);
     auto* layout = new QGridLayout(this);
     layout->addLayout(top, 0, 0);
@@ -138,6 +195,7 @@ void RecordTableView::connectControls() {
     connect(filterField_, &QLineEdit::textChanged, rows_,
             &QSortFilterProxyModel::setFilterFixedString);
     connect(fitButton_, &QPushButton::clicked, this, &RecordTableView::fitSelectedRows);
+    connect(restoreButton_, &QPushButton::clicked, this, &RecordTableView::restoreRequested);
     connect(undoButton_, &QPushButton::clicked, this, &RecordTableView::undoEdit);
     connect(saveAllButton_, &QPushButton::clicked, this, &RecordTableView::saveAllRequested);
     const auto action = [this](const char* name) {
@@ -165,6 +223,10 @@ bool RecordTableView::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void RecordTableView::markChangedRecords(const std::set<int>& numbers) {
+    rows_->setChanged(numbers);
 }
 
 void RecordTableView::showFile(const std::string& file) {

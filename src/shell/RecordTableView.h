@@ -4,9 +4,12 @@
 
 #include <QList>
 #include <QWidget>
+#include <set>
 #include <string>
 
 class QComboBox;
+class QIcon;
+class QColor;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -17,8 +20,16 @@ namespace velmo::shell {
 // The table view of one inner file's records (视图 → 表格视图): a chooser of the inner file, a
 // filter field, the grid (sortable by any column; Enter or F2 edits a cell, Tab goes on to the
 // next one, Esc cancels; Ctrl+C and Ctrl+V copy and paste blocks of tab-separated cells; rows
-// that do not fit their record are marked), 补齐长度 for the selected rows, 撤销, and 保存全部,
-// which the main window carries out (it settles the editor first).
+// that do not fit their record are marked, and so are records that differ from the original
+// pack), 补齐长度 for the selected rows, 撤销, and 恢复原版 and 保存全部, which the main window
+// carries out (it settles the editor first).
+class MarkedRows;
+
+// How a record that differs from the original pack is marked in the lists and the table: a dot
+// before it and another colour (and "已修改" for assistive tools, which the marking code sets).
+[[nodiscard]] const QIcon& changedMark();
+[[nodiscard]] QColor changedColour();
+
 class RecordTableView : public QWidget {
     Q_OBJECT
 public:
@@ -30,6 +41,8 @@ public:
     void showFile(const std::string& file);
     // The rows with a selected cell, as the model numbers them, in the order the grid shows them.
     [[nodiscard]] QList<int> selectedRows() const;
+    // Marks the rows of these records (by number) as differing from the original pack.
+    void markChangedRecords(const std::set<int>& numbers);
 
 public slots:
     void fitSelectedRows();
@@ -42,6 +55,8 @@ signals:
     // The user chose another inner file; the main window loads it.
     void fileChosen(const QString& file);
     void saveAllRequested();
+    // 恢复原版 for the selected rows; the main window carries it out.
+    void restoreRequested();
     void message(const QString& text);
 
 protected:
@@ -53,12 +68,13 @@ private:
     void connectControls();
 
     editor::RecordTableModel model_;
-    editor::RecordTableFilter* rows_ = nullptr;
+    MarkedRows* rows_ = nullptr;
     QComboBox* fileList_ = nullptr;
     QLineEdit* filterField_ = nullptr;
     QTableView* grid_ = nullptr;
     QPushButton* fitButton_ = nullptr;
     QPushButton* undoButton_ = nullptr;
+    QPushButton* restoreButton_ = nullptr;
     QPushButton* saveAllButton_ = nullptr;
     QLabel* changesLabel_ = nullptr;
 };

@@ -78,6 +78,7 @@ protected:
         std::vector<PatchRecord> diff;
         std::vector<InnerFile> files;
         std::vector<velmo::pack::RecordIndex> indexes;
+        std::vector<RecordAddress> marked; // as the window marks them, from indexes it holds
         {
             OpenPack original = open(packPath());
             OpenPack changed = open(modified);
@@ -85,6 +86,10 @@ protected:
             files = velmo::records::innerFiles(original);
             for (const InnerFile& file : files) {
                 indexes.push_back(indexOf(original, file));
+                for (const std::size_t n :
+                     differingRecordsIn(original, changed, file, indexes.back())) {
+                    marked.push_back({file.id, static_cast<int>(n)});
+                }
             }
         }
         std::vector<RecordAddress> listed;
@@ -98,6 +103,7 @@ protected:
             EXPECT_EQ(r.oldSha256, sha256Hex(recordBytes(packPath(), r.file, r.number)));
             EXPECT_EQ(big5(r.newText), recordBytes(modified, r.file, r.number));
         }
+        EXPECT_EQ(marked, listed);
         return listed;
     }
     // The six inner files' bytes, in order.

@@ -10,8 +10,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QBrush>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDockWidget>
+#include <QItemSelectionModel>
+#include <QPushButton>
 #include <QTableView>
 #include <QTest>
 
@@ -132,6 +135,110 @@ private slots:
         QVERIFY(prompts.messages[0].text.contains(QStringLiteral("item 5")));
         QVERIFY(testsupport::readWholeFile(packPath()) == original);
         QCOMPARE(rows->index(5, price).data().toString(), QStringLiteral("12345"));
+    }
+
+    // Tab goes on to the next cell; Ctrl+C copies the selected block as tab-separated text, as
+    // spreadsheet programs take it, and Ctrl+V pastes it from the current cell on. Nothing is
+    // written before 保存全部, and Ctrl+Z takes the paste back at once.
+    void cellsAreWalkedWithTabAndCopiedAndPastedAsBlocks() {
+        auto form = startWithPack();
+        QApplication::setActiveWindow(form.get());
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        control<QAction>(*form, "Ntable")->trigger();
+        auto* grid = control<QTableView>(*form, "TableGrid");
+        QAbstractItemModel* rows = grid->model();
+        const int price = 5; // number, name, SEQUENCE, NAME, TYPE, PRICE, …
+        QCOMPARE(rows->headerData(price, Qt::Horizontal).toString(), QStringLiteral("PRICE"));
+        QVERIFY(rows->columnCount() > price + 1);
+        grid->setFocus();
+        grid->setCurrentIndex(rows->index(3, price));
+        QTest::keyClick(grid, Qt::Key_Tab);
+        QCOMPARE(grid->currentIndex(), rows->index(3, price + 1));
+
+        const auto cell = [&](int row, int column) {
+            return rows->index(row, column).data();
+        };
+        grid->selectionModel()->select(
+            QItemSelection(rows->index(3, price), rows->index(4, price + 1)),
+            QItemSelectionModel::ClearAndSelect);
+        QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
+        const QString block = cell(3, price).toString() + u'\t' + cell(3, price + 1).toString() +
+                              u'\n' + cell(4, price).toString() + u'\t' +
+                              cell(4, price + 1).toString() + u'\n';
+        QCOMPARE(QApplication::clipboard()->text(), block);
+
+        const QVariantList before{cell(6, price), cell(6, price + 1), cell(7, price),
+                                  cell(7, price + 1), cell(8, price)};
+        const QVariantList copied{cell(3, price), cell(3, price + 1), cell(4, price),
+                                  cell(4, price + 1)};
+        int differing = 0; // a cell that already holds its pasted value is not counted
+        for (int n = 0; n < 4; ++n) {
+            differing += before[n] == copied[n] ? 0 : 1;
+        }
+        QVERIFY(differing > 0);
+        grid->setCurrentIndex(rows->index(6, price));
+        QTest::keyClick(grid, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE((QVariantList{cell(6, price), cell(6, price + 1), cell(7, price),
+                               cell(7, price + 1), cell(8, price)}),
+                 copied + QVariantList{before[4]});
+        QCOMPARE(form->messagePanelText(), QStringLiteral("粘贴了 %1 个单元格").arg(differing));
+        QVERIFY(testsupport::readWholeFile(packPath()) == original);
+        QTest::keyClick(grid, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE((QVariantList{cell(6, price), cell(6, price + 1), cell(7, price),
+                               cell(7, price + 1), cell(8, price)}),
+                 before);
+    }
+
+    // With an original set, the rows of records that differ from it are marked (a dot, and
+    // "已修改" for assistive tools); 恢复原版 under the table puts the selected rows' records back
+    // in one write, and their marks go.
+    void rowsThatDifferFromTheOriginalAreMarkedAndPutBack() {
+        std::filesystem::copy_file(packPath(), *dir / "original.pak");
+        for (const int n : {2, 5}) {
+            const auto start = static_cast<std::size_t>(fixture.itemStarts[n]);
+            const std::size_t digit = original.find("PRICE=", start) + 6;
+            QVERIFY(digit < static_cast<std::size_t>(fixture.itemStarts[n + 1]));
+            testsupport::writeFileBytes(packPath(), static_cast<std::int64_t>(digit),
+                                        original[digit] == '9' ? "1" : "9");
+        }
+        const std::string changed = testsupport::readWholeFile(packPath());
+        auto form = startWithPack();
+        QApplication::setActiveWindow(form.get());
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        prompts.openAnswers = {qpath(*dir / "original.pak")};
+        control<QAction>(*form, "Nsetoriginal")->trigger();
+        control<QAction>(*form, "Ntable")->trigger();
+        auto* grid = control<QTableView>(*form, "TableGrid");
+        QAbstractItemModel* rows = grid->model();
+        const auto marked = [&] {
+            QList<int> numbers;
+            for (int r = 0; r < rows->rowCount(); ++r) {
+                const QModelIndex number = rows->index(r, 0);
+                // The words and the dot go together.
+                const bool described =
+                    number.data(Qt::AccessibleDescriptionRole) == QStringLiteral("已修改");
+                if (described || number.data(Qt::DecorationRole).isValid()) {
+                    numbers << (described ? 1 : -1) * number.data().toInt();
+                }
+            }
+            return numbers;
+        };
+        QCOMPARE(marked(), (QList<int>{2, 5}));
+        QVERIFY(!rows->index(3, 0).data(Qt::DecorationRole).isValid());
+
+        grid->setFocus();
+        grid->selectionModel()->select(QItemSelection(rows->index(2, 0), rows->index(5, 0)),
+                                       QItemSelectionModel::ClearAndSelect |
+                                           QItemSelectionModel::Rows);
+        auto* restore = control<QPushButton>(*form, "TableRestore");
+        restore->setFocus();
+        QTest::keyClick(restore, Qt::Key_Space);
+        QVERIFY(testsupport::readWholeFile(packPath()) == original);
+        QVERIFY(changed != original);
+        QCOMPARE(marked(), QList<int>{});
+        QCOMPARE(form->messagePanelText(), QStringLiteral("已恢复原版：2 条记录"));
+        QVERIFY(prompts.questions.isEmpty());
+        QVERIFY(prompts.messages.isEmpty());
     }
 };
 
