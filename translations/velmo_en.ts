@@ -866,10 +866,6 @@
         <translation>No pack is open; no record was written.</translation>
     </message>
     <message>
-        <source>数据包 %1 中这些记录的内容已经不是补丁所依据的内容：%2。没有写入任何记录。</source>
-        <translation>These records in the pack %1 no longer hold what the patch was made from: %2. No record was written.</translation>
-    </message>
-    <message>
         <source>（记录“%1”）</source>
         <translation> (record “%1”)</translation>
     </message>
@@ -888,6 +884,10 @@
     <message>
         <source>；</source>
         <translation>; </translation>
+    </message>
+    <message>
+        <source>数据包 %1 中这些记录在读取之后已被别的程序改动：%2。没有写入任何记录。</source>
+        <translation>These records in the pack %1 were changed by another program after they were read: %2. No record was written.</translation>
     </message>
 </context>
 <context>

@@ -367,7 +367,7 @@ WritesOutcome EditingSession::applyPlan(const records::Plan& plan) {
     if (!mismatched.isEmpty()) {
         outcome.message =
             QCoreApplication::translate("velmo::editor::EditingSession",
-                                        "数据包 %1 中这些记录的内容已经不是补丁所依据的内容：%2。"
+                                        "数据包 %1 中这些记录在读取之后已被别的程序改动：%2。"
                                         "没有写入任何记录。")
                 .arg(QDir::toNativeSeparators(packPath_),
                      mismatched.join(
