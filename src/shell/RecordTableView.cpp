@@ -132,7 +132,6 @@ void RecordTableView::createControls() {
     filterField_ =
         named(new QLineEdit, "TableFilter", tr("筛选表格"), tr("只显示某一格含有这些文字的行"));
     filterField_->setPlaceholderText(tr("筛选"));
-    filterField_->setClearButtonEnabled(true);
 
     rows_ = new MarkedRows(this);
     rows_->setSourceModel(&model_);
@@ -223,6 +222,13 @@ bool RecordTableView::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void RecordTableView::showEvent(QShowEvent* event) {
+    // The field's clear button looks its icon up in the icon theme, which costs the window's
+    // start-up several milliseconds: it is made when the table is first shown.
+    filterField_->setClearButtonEnabled(true);
+    QWidget::showEvent(event);
 }
 
 void RecordTableView::markChangedRecords(const std::set<int>& numbers) {
