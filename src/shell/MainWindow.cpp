@@ -252,31 +252,36 @@ void MainWindow::createControls() {
 void MainWindow::arrangeControls() {
     auto* central = new QWidget;
     central->setObjectName(QStringLiteral("Central"));
+    // A gap of the designed height that gives way when the window is short of room: a panel
+    // open below, or a large scale on a small screen.
+    const auto gap = [](QBoxLayout* column, int height) {
+        column->addItem(new QSpacerItem(0, height, QSizePolicy::Minimum, QSizePolicy::Maximum));
+    };
     auto* left = new QVBoxLayout;
-    left->addSpacing(24);
+    gap(left, 24);
     left->addWidget(itemHeading_);
     left->addWidget(itemList_);
-    left->addSpacing(50);
+    gap(left, 50);
     left->addWidget(openPackButton_);
-    left->addSpacing(24);
+    gap(left, 24);
     left->addWidget(saveButton_);
     left->addStretch(1);
     left->addWidget(findField_);
-    left->addSpacing(20);
+    gap(left, 20);
     left->addWidget(findButton_, 0, Qt::AlignHCenter);
     left->addStretch(1);
 
     auto* right = new QVBoxLayout;
-    right->addSpacing(40);
+    gap(right, 40);
     right->addWidget(periodHeading_);
     right->addWidget(periodList_);
-    right->addSpacing(24);
+    gap(right, 24);
     right->addWidget(periodRecordList_);
-    right->addSpacing(50);
+    gap(right, 50);
     right->addWidget(openIniButton_);
-    right->addSpacing(16);
+    gap(right, 16);
     right->addWidget(saveAsShownButton_);
-    right->addSpacing(16);
+    gap(right, 16);
     right->addWidget(saveAsBig5Button_);
     right->addStretch(1);
 
@@ -387,7 +392,11 @@ void MainWindow::giveRoomTo(QDockWidget* dock) {
             const int room = screen != nullptr
                                  ? screen->availableGeometry().bottom() - frameGeometry().bottom()
                                  : 0;
-            const int grow = std::min(want - dock->height(), std::max(room, 0));
+            // The window grows by what the panel wants and by what the controls above it have
+            // given up (their gaps give way when the screen has no more room).
+            const int squeezed =
+                std::max(0, centralWidget()->sizeHint().height() - centralWidget()->height());
+            const int grow = std::min(want - dock->height() + squeezed, std::max(room, 0));
             if (grow > 0 && !isMaximized() && !isFullScreen()) {
                 resize(width(), height() + grow);
             }
