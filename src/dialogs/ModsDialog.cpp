@@ -22,6 +22,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QTabWidget>
@@ -112,7 +113,13 @@ ModsDialog::ModsDialog(editor::EditingSession& session, ui::Prompts& prompts, QW
 
     connectControls();
     showInstalled();
-    resize(760, 520);
+    // The designed size, or what the screen has room for (a large scale on a small screen):
+    // the tables give way, the controls keep their least size.
+    QSize size(760, 520);
+    if (const QScreen* shown = screen()) {
+        size = size.boundedTo(shown->availableGeometry().size() * 0.95);
+    }
+    resize(size.expandedTo(minimumSizeHint()));
 }
 
 QWidget* ModsDialog::createInstalledPage() {
