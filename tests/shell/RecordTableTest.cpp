@@ -24,6 +24,19 @@ using Answer = velmo::ui::Prompts::Answer;
 class RecordTableTest : public QObject, private WindowFixture {
     Q_OBJECT
 
+    // The window made active and its table shown (视图 → 表格视图), the focus in the grid;
+    // nothing when the window cannot be made active.
+    static QTableView* showTable(MainWindow& form) {
+        QApplication::setActiveWindow(&form);
+        if (!QTest::qWaitForWindowActive(&form)) {
+            return nullptr;
+        }
+        control<QAction>(form, "Ntable")->trigger();
+        auto* grid = control<QTableView>(form, "TableGrid");
+        grid->setFocus();
+        return grid;
+    }
+
 private slots:
     void init() { setUp(); }
     void cleanup() { tearDown(); }
@@ -107,14 +120,11 @@ private slots:
     // names the refused record.
     void aRowThatDoesNotFitIsMarkedAndRefused() {
         auto form = startWithPack();
-        QApplication::setActiveWindow(form.get());
-        QVERIFY(QTest::qWaitForWindowActive(form.get()));
-        control<QAction>(*form, "Ntable")->trigger();
-        auto* grid = control<QTableView>(*form, "TableGrid");
+        QTableView* grid = showTable(*form);
+        QVERIFY(grid != nullptr);
         QAbstractItemModel* rows = grid->model();
         const int price = 5; // number, name, SEQUENCE, NAME, TYPE, PRICE
         QCOMPARE(rows->headerData(price, Qt::Horizontal).toString(), QStringLiteral("PRICE"));
-        grid->setFocus();
         grid->setCurrentIndex(rows->index(5, price));
         QTest::keyClick(grid, Qt::Key_F2);
         QWidget* cellEditor = QApplication::focusWidget();
@@ -142,15 +152,12 @@ private slots:
     // written before 保存全部, and Ctrl+Z takes the paste back at once.
     void cellsAreWalkedWithTabAndCopiedAndPastedAsBlocks() {
         auto form = startWithPack();
-        QApplication::setActiveWindow(form.get());
-        QVERIFY(QTest::qWaitForWindowActive(form.get()));
-        control<QAction>(*form, "Ntable")->trigger();
-        auto* grid = control<QTableView>(*form, "TableGrid");
+        QTableView* grid = showTable(*form);
+        QVERIFY(grid != nullptr);
         QAbstractItemModel* rows = grid->model();
         const int price = 5; // number, name, SEQUENCE, NAME, TYPE, PRICE, …
         QCOMPARE(rows->headerData(price, Qt::Horizontal).toString(), QStringLiteral("PRICE"));
         QVERIFY(rows->columnCount() > price + 1);
-        grid->setFocus();
         grid->setCurrentIndex(rows->index(3, price));
         QTest::keyClick(grid, Qt::Key_Tab);
         QCOMPARE(grid->currentIndex(), rows->index(3, price + 1));
@@ -203,12 +210,10 @@ private slots:
         }
         const std::string changed = testsupport::readWholeFile(packPath());
         auto form = startWithPack();
-        QApplication::setActiveWindow(form.get());
-        QVERIFY(QTest::qWaitForWindowActive(form.get()));
         prompts.openAnswers = {qpath(*dir / "original.pak")};
         control<QAction>(*form, "Nsetoriginal")->trigger();
-        control<QAction>(*form, "Ntable")->trigger();
-        auto* grid = control<QTableView>(*form, "TableGrid");
+        QTableView* grid = showTable(*form);
+        QVERIFY(grid != nullptr);
         QAbstractItemModel* rows = grid->model();
         const auto marked = [&] {
             QList<int> numbers;
@@ -226,7 +231,6 @@ private slots:
         QCOMPARE(marked(), (QList<int>{2, 5}));
         QVERIFY(!rows->index(3, 0).data(Qt::DecorationRole).isValid());
 
-        grid->setFocus();
         grid->selectionModel()->select(QItemSelection(rows->index(2, 0), rows->index(5, 0)),
                                        QItemSelectionModel::ClearAndSelect |
                                            QItemSelectionModel::Rows);
