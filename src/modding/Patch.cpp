@@ -334,9 +334,7 @@ public:
     }
 
 protected:
-    [[nodiscard]] std::string name() const override {
-        return messages::text(messages::kTheOriginalPack);
-    }
+    [[nodiscard]] messages::Phrase name() const override { return messages::kTheOriginalPack; }
 
 private:
     // Marks the block [at, at + length) of the read at `offset` as differing and keeps both

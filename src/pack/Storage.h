@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Catalogue.h"
+
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -38,7 +40,7 @@ public:
 
 protected:
     // What read() names when the storage ends early.
-    [[nodiscard]] virtual std::string name() const = 0;
+    [[nodiscard]] virtual messages::Phrase name() const = 0;
 };
 
 // Storage held in memory. Bytes below `base` read as zeros, so that a small image can stand at
@@ -57,7 +59,7 @@ public:
     [[nodiscard]] const std::string& bytes() const { return bytes_; }
 
 protected:
-    [[nodiscard]] std::string name() const override { return "memory"; }
+    [[nodiscard]] messages::Phrase name() const override;
 
 private:
     std::string bytes_;

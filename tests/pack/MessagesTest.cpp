@@ -55,7 +55,7 @@ protected:
                     std::ofstream(packPath(), std::ios::binary | std::ios::app) << 'x';
                 }
                 OpenPack pack = OpenPack::open(packPath(), Access::Read, options);
-                const std::string message = pack.recoveries().at(0).message;
+                const std::string message = velmo::messages::text(pack.recoveries().at(0).message);
                 for (const auto& name : testsupport::namesIn(dir.path())) {
                     if (name != "game.pak") {
                         std::filesystem::remove(dir / name);
