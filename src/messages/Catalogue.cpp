@@ -90,6 +90,11 @@ const Phrase* Fact::phrase() const {
     return held != nullptr ? held->get() : nullptr;
 }
 
+const PhraseList* Fact::list() const {
+    const auto* held = std::get_if<std::shared_ptr<const PhraseList>>(&value_);
+    return held != nullptr ? held->get() : nullptr;
+}
+
 std::string Fact::text(Language language) const {
     if (const auto* data = std::get_if<std::string>(&value_)) {
         return *data;

@@ -75,6 +75,8 @@ public:
     [[nodiscard]] const std::string* data() const { return std::get_if<std::string>(&value_); }
     // The phrase, when the fact is a phrase.
     [[nodiscard]] const Phrase* phrase() const;
+    // The list, when the fact is a list of phrases.
+    [[nodiscard]] const PhraseList* list() const;
 
     [[nodiscard]] std::string text(Language language) const;
 

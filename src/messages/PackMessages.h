@@ -45,8 +45,8 @@ inline constexpr Message kShortRead{"读取 %1 失败：在偏移 %2 处应读 %
 inline constexpr Message kNegativeOffset{"读取数据包 %1 失败：负的偏移 %2",
                                          "Reading the pack %1 failed: negative offset %2"};
 inline constexpr Message kDirectoryCutShort{
-    "数据包的目录不完整：在偏移 %1 找到目录，但数据包在其后 %2 字节处就结束了",
-    "The pack's directory is incomplete: it was found at offset %1, but the pack ends %2 bytes "
+    "%3 的目录不完整：在偏移 %1 找到目录，但数据包在其后 %2 字节处就结束了",
+    "The directory of %3 is incomplete: it was found at offset %1, but the pack ends %2 bytes "
     "after it"};
 inline constexpr Message kItemFileInDirectory{"数据包目录中物品文件的位置",
                                               "The item file's place in the pack's directory"};

@@ -333,7 +333,6 @@ public:
                 Differences(std::exchange(blocks_, {}), std::exchange(regions_, {}))};
     }
 
-protected:
     [[nodiscard]] messages::Phrase name() const override { return messages::kTheOriginalPack; }
 
 private:

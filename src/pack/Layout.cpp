@@ -37,9 +37,9 @@ std::optional<PackLayout> locateDirectory(Storage& pack) {
     }
     const std::int64_t first = *name + kItemPairAt;
     if (first + kPairsSpan > pack.size()) {
-        throw PackError(
-            messages::Phrase(messages::kDirectoryCutShort,
-                             {std::to_string(*name), std::to_string(pack.size() - *name)}));
+        throw PackError(messages::Phrase(
+            messages::kDirectoryCutShort,
+            {std::to_string(*name), std::to_string(pack.size() - *name), pack.name()}));
     }
     const std::string pairs = pack.read(first, static_cast<std::size_t>(kPairsSpan));
     PackLayout layout;

@@ -86,11 +86,10 @@ public:
     [[nodiscard]] std::filesystem::path inStateDirectory(std::string_view folder,
                                                          std::string_view suffix) const;
 
+    [[nodiscard]] messages::Phrase name() const override;
+
     // Ends the operation, reporting a failure to close.
     void close();
-
-protected:
-    [[nodiscard]] messages::Phrase name() const override;
 
 private:
     OpenPack(std::filesystem::path path, File file, Access access, const PackOptions& options);

@@ -38,8 +38,7 @@ public:
         return std::nullopt;
     }
 
-protected:
-    // What read() names when the storage ends early.
+    // What refusals about the storage call it ("the pack <path>").
     [[nodiscard]] virtual messages::Phrase name() const = 0;
 };
 
@@ -57,8 +56,6 @@ public:
                                                                 std::size_t count) override;
 
     [[nodiscard]] const std::string& bytes() const { return bytes_; }
-
-protected:
     [[nodiscard]] messages::Phrase name() const override;
 
 private:
