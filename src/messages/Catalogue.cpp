@@ -119,9 +119,6 @@ std::string Fact::text(Language language) const {
 Phrase::Phrase(const Message& message, std::initializer_list<Fact> facts)
     : message_(&message), facts_(facts) {}
 
-Phrase::Phrase(const Message& message, std::vector<Fact> facts)
-    : message_(&message), facts_(std::move(facts)) {}
-
 Phrase::Phrase(const CountedMessage& message, std::int64_t count, std::initializer_list<Fact> facts)
     : counted_(&message), count_(count), facts_(facts) {}
 

@@ -93,7 +93,6 @@ private:
 class Phrase {
 public:
     Phrase(const Message& message, std::initializer_list<Fact> facts = {});
-    Phrase(const Message& message, std::vector<Fact> facts);
     // A text that counts: `count` is its first fact ("%1"), the others follow.
     Phrase(const CountedMessage& message, std::int64_t count,
            std::initializer_list<Fact> facts = {});
