@@ -50,7 +50,7 @@ void tell(std::string_view message) {
 pack::OpenPack openPack(const Context& context, const std::string& path, pack::Access access) {
     pack::OpenPack pack = pack::OpenPack::open(path, access, context.packOptions);
     for (const pack::Recovery& r : pack.recoveries()) {
-        tell(r.message);
+        tell(messages::text(r.message));
     }
     return pack;
 }
@@ -262,7 +262,7 @@ void closeAfterSave(pack::OpenPack& pack, bool written, std::vector<std::string>
         if (!written) {
             throw;
         }
-        warnings.push_back(messages::text(messages::kSavedBut, {e.what()}));
+        warnings.push_back(messages::text(messages::kSavedBut, {messages::text(e.phrase())}));
     }
 }
 

@@ -171,8 +171,8 @@ int parseAndRun(int argc, char** argv) {
         return kExitUsage;
     }
     context.packOptions.lockWait = std::chrono::seconds(context.waitSeconds);
-    context.packOptions.onWaiting = [](const std::string& what) {
-        tell(what);
+    context.packOptions.onWaiting = [](const messages::Phrase& what) {
+        tell(text(what));
     };
     const int exitCode = context.command();
     // A report that could not be written (a closed pipe, a full disk) is told: after records
@@ -203,13 +203,15 @@ int main(int argc, char** argv) {
         std::cerr << text(messages::kRunHelp) << '\n';
         return kExitUsage;
     } catch (const velmo::pack::PackLockedError& e) {
-        tell(e.what());
+        tell(text(e.phrase()));
         return kExitLocked;
     } catch (const velmo::pack::PackRestorePendingError& e) {
-        tell(e.what());
+        tell(text(e.phrase()));
         return kExitRestorePending;
+    } catch (const velmo::pack::PackError& e) {
+        tell(text(e.phrase()));
     } catch (const std::exception& e) {
-        // Failure, PackError, ModdingError: the message is complete for the user.
+        // Failure, ModdingError: the message is complete for the user.
         tell(e.what());
     }
     return kExitRefused;

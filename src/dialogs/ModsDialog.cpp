@@ -4,7 +4,9 @@
 #include "ModRegistry.h"
 #include "ModdingError.h"
 #include "ModsMessages.h"
+#include "PackError.h"
 #include "Patch.h"
+#include "VelmoApplication.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -249,6 +251,8 @@ void ModsDialog::connectControls() {
 void ModsDialog::run(const std::function<void()>& action) {
     try {
         action();
+    } catch (const pack::PackError& e) {
+        showError(ui::phraseText(e.phrase()));
     } catch (const std::exception& e) {
         showError(QString::fromUtf8(e.what()));
     }
@@ -304,6 +308,8 @@ std::optional<ModsDialog::PatchFile> ModsDialog::readPatchFile(const QString& pa
     } catch (const modding::ModdingError& e) {
         showError(tr("补丁 %1 不能使用：%2")
                       .arg(QDir::toNativeSeparators(path), QString::fromUtf8(e.what())));
+    } catch (const pack::PackError& e) {
+        showError(ui::phraseText(e.phrase()));
     } catch (const std::exception& e) {
         showError(QString::fromUtf8(e.what()));
     }

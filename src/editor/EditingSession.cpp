@@ -56,8 +56,8 @@ void EditingSession::setLockWait(std::chrono::milliseconds wait,
     options_.lockWait = wait;
     options_.onWaiting = nullptr;
     if (onWaiting) {
-        options_.onWaiting = [told = std::move(onWaiting)](const std::string& what) {
-            told(fromUtf8(what));
+        options_.onWaiting = [told = std::move(onWaiting)](const messages::Phrase& what) {
+            told(fromUtf8(messages::text(what)));
         };
     }
 }
@@ -282,7 +282,7 @@ SaveOutcome EditingSession::saveRecord(const QString& editorText) {
         held.bytes = pack.read(held.place.offset, static_cast<std::size_t>(held.place.length));
         pack.close();
     } catch (const pack::PackError& e) {
-        warnings.append(fromUtf8(e.what()));
+        warnings.append(fromUtf8(messages::text(e.phrase())));
     }
 
     SaveOutcome outcome{SaveOutcome::Kind::Saved, {}, false, std::move(warnings)};
@@ -413,7 +413,7 @@ void EditingSession::readAgain(pack::OpenPack& pack, bool heldToo, WritesOutcome
             outcome.reloadedHeld = true;
         }
     } catch (const pack::PackError& e) {
-        outcome.warnings.append(fromUtf8(e.what()));
+        outcome.warnings.append(fromUtf8(messages::text(e.phrase())));
     }
 }
 
@@ -443,7 +443,7 @@ void EditingSession::readPack(const QString& path,
 std::vector<QString> EditingSession::takeRecoveryNotices() {
     std::vector<QString> notices;
     for (const pack::Recovery& r : recoveries_) {
-        QString text = fromUtf8(r.message);
+        QString text = fromUtf8(messages::text(r.message));
         for (const pack::RecordIndex* index : {&items_, &periodRecords_}) {
             for (std::size_t n = 0; n < index->count(); ++n) {
                 if (index->starts[n] == r.record.offset) {

@@ -10,6 +10,7 @@ namespace velmo::messages {
 inline constexpr Message kThePack{"数据包", "pack"};
 inline constexpr Message kTheJournal{"恢复日志", "recovery journal"};
 inline constexpr Message kTheFolder{"文件夹", "folder"};
+inline constexpr Message kTheMemory{"内存", "memory"}; // the storage of tests
 
 // A failed system call: "<what> <file>：<the system's reason>".
 inline constexpr Message kSystemError{"%1 %2：%3", "%1 %2: %3"};
@@ -44,8 +45,8 @@ inline constexpr Message kShortRead{"读取 %1 失败：在偏移 %2 处应读 %
 inline constexpr Message kNegativeOffset{"读取数据包 %1 失败：负的偏移 %2",
                                          "Reading the pack %1 failed: negative offset %2"};
 inline constexpr Message kDirectoryCutShort{
-    "数据包的目录不完整：在偏移 %1 找到目录，但数据包在其后 %2 字节处就结束了",
-    "The pack's directory is incomplete: it was found at offset %1, but the pack ends %2 bytes "
+    "%3 的目录不完整：在偏移 %1 找到目录，但数据包在其后 %2 字节处就结束了",
+    "The directory of %3 is incomplete: it was found at offset %1, but the pack ends %2 bytes "
     "after it"};
 inline constexpr Message kItemFileInDirectory{"数据包目录中物品文件的位置",
                                               "The item file's place in the pack's directory"};
@@ -152,6 +153,9 @@ inline constexpr Message kMovedWhileOpening{"数据包 %1 在打开时被移动�
 inline constexpr Message kMovedWhileRecovering{"数据包 %1 在打开时被移动或替换了",
                                                "The pack %1 was moved or replaced while it was "
                                                "opened"};
+inline constexpr Message kWriteOutsideMemory{"写入内存失败：偏移 %1 起的 %2 字节超出了范围",
+                                             "Writing to memory failed: the %2 bytes from offset "
+                                             "%1 reach past its end"};
 inline constexpr Message kWriteOutsidePack{
     "拒绝写入数据包 %1：偏移 %2 起的 %3 字节超出了数据包的范围",
     "Refused to write the pack %1: the %3 bytes from offset %2 reach past the pack"};
@@ -187,9 +191,9 @@ inline constexpr Message kJournalOlderFormat{
     "(%2). It was not used, the pack was not changed, and the journal is kept as %3. The record "
     "may be partly written: check it, and if it is damaged, restore the pack from a backup."};
 inline constexpr Message kJournalDamaged{
-    "恢复日志 %1 已损坏（校验和不符），没有使用它，已保留为 %2。数据包没有被改动。",
+    "恢复日志 %1 已损坏（校验和不符），没有使用它，已保留为 %2。数据包没有被改动。%3",
     "The recovery journal %1 is damaged (its checksum fails); it was not used and is kept as %2. "
-    "The pack was not changed. "};
+    "The pack was not changed. %3"};
 inline constexpr Message kDamagedNamesNothing{
     "日志中读不出中断的保存写的是哪条记录；如果上次保存被中断，请检查那次保存的记录。",
     "The journal does not tell which records the interrupted save wrote; if the last save was "

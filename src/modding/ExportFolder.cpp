@@ -79,7 +79,7 @@ void writeRecordFile(const pack::File& folder, const std::string& name, std::str
     try {
         pack::File file =
             pack::File::openAt(folder, name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK,
-                               0666, messages::text(messages::kTheExportFile));
+                               0666, messages::kTheExportFile);
         file.writeAll(0, bytes);
         file.close();
     } catch (const pack::PackError& e) {
@@ -100,14 +100,14 @@ public:
     // stands under its name.
     const pack::File& subfolder(const std::string& name) {
         try {
-            root_.makeFolder(name, messages::text(messages::kTheFolder));
+            root_.makeFolder(name, messages::kTheFolder);
         } catch (const pack::PackError& e) {
             throw ModdingError(e.what());
         }
         try {
             subfolders_.push_back(
                 pack::File::openAt(root_, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK, 0,
-                                   messages::text(messages::kTheFolder)));
+                                   messages::kTheFolder));
         } catch (const pack::PackSystemError& e) {
             if (e.error() == ELOOP || e.error() == ENOTDIR) {
                 throw ModdingError(
@@ -135,7 +135,7 @@ private:
         }
         try {
             return pack::File::open(calls, folder, O_RDONLY | O_DIRECTORY | O_NONBLOCK, 0,
-                                    messages::text(messages::kTheFolder));
+                                    messages::kTheFolder);
         } catch (const pack::PackError& e) {
             throw ModdingError(e.what());
         }
@@ -367,7 +367,7 @@ ExportSummary exportAll(pack::Storage& pack, const std::filesystem::path& folder
     // that a half-written folder is never imported against the old manifest.
     const std::string manifestName(kManifestFileName);
     try {
-        target.root().removeInside(manifestName, messages::text(messages::kTheManifest));
+        target.root().removeInside(manifestName, messages::kTheManifest);
     } catch (const pack::PackError& e) {
         throw ModdingError(e.what());
     }
@@ -399,19 +399,18 @@ ExportSummary exportAll(pack::Storage& pack, const std::filesystem::path& folder
     // renamed over whatever stands under "manifest.txt" (a link there is replaced, not followed).
     const std::string staged = manifestName + ".new";
     try {
-        target.root().removeInside(staged, messages::text(messages::kTheManifest));
+        target.root().removeInside(staged, messages::kTheManifest);
         pack::File file = pack::File::openAt(target.root(), staged,
                                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK,
-                                             0666, messages::text(messages::kTheManifest));
+                                             0666, messages::kTheManifest);
         try {
             file.writeAll(0, writeManifest(manifest));
             file.sync();
             file.close();
-            target.root().renameInside(staged, manifestName,
-                                       messages::text(messages::kTheManifest));
+            target.root().renameInside(staged, manifestName, messages::kTheManifest);
         } catch (...) {
             try {
-                target.root().removeInside(staged, messages::text(messages::kTheManifest));
+                target.root().removeInside(staged, messages::kTheManifest);
             } catch (const pack::PackError&) {
                 // The error that stopped the write is the one to tell.
             }

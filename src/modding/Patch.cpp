@@ -333,10 +333,7 @@ public:
                 Differences(std::exchange(blocks_, {}), std::exchange(regions_, {}))};
     }
 
-protected:
-    [[nodiscard]] std::string name() const override {
-        return messages::text(messages::kTheOriginalPack);
-    }
+    [[nodiscard]] messages::Phrase name() const override { return messages::kTheOriginalPack; }
 
 private:
     // Marks the block [at, at + length) of the read at `offset` as differing and keeps both

@@ -37,36 +37,36 @@ std::optional<PackLayout> locateDirectory(Storage& pack) {
     }
     const std::int64_t first = *name + kItemPairAt;
     if (first + kPairsSpan > pack.size()) {
-        throw PackError(
-            messages::text(messages::kDirectoryCutShort,
-                           {std::to_string(*name), std::to_string(pack.size() - *name)}));
+        throw PackError(messages::Phrase(
+            messages::kDirectoryCutShort,
+            {std::to_string(*name), std::to_string(pack.size() - *name), pack.name()}));
     }
     const std::string pairs = pack.read(first, static_cast<std::size_t>(kPairsSpan));
     PackLayout layout;
     layout.item = pairAt(pairs, 0);
-    checkRange(layout.item, pack.size(), messages::text(messages::kItemFileInDirectory));
+    checkRange(layout.item, pack.size(), messages::kItemFileInDirectory);
     for (int k = 0; k < kPeriodCount; ++k) {
         layout.periods[k] = pairAt(pairs, kFirstPeriodPairAt + k * kEntrySize - kItemPairAt);
-        checkRange(layout.periods[k], pack.size(),
-                   messages::text(messages::kPeriodInDirectory, {std::string(periodName(k + 1))}));
+        checkRange(
+            layout.periods[k], pack.size(),
+            messages::Phrase(messages::kPeriodInDirectory, {std::string(periodName(k + 1))}));
     }
     return layout;
 }
 
-void checkRange(const FileRange& range, std::int64_t packSize, const std::string& what) {
+void checkRange(const FileRange& range, std::int64_t packSize, const messages::Phrase& what) {
     constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
-    const std::string described =
-        messages::text(messages::kRangeDescribed,
-                       {what, std::to_string(range.offset), std::to_string(range.size)});
+    const messages::Phrase described(messages::kRangeDescribed, {what, std::to_string(range.offset),
+                                                                 std::to_string(range.size)});
     if (range.offset < 0 || range.size < 0 || range.offset > kMax || range.size > kMax) {
-        throw PackError(messages::text(messages::kRangeNotANumber, {described}));
+        throw PackError(messages::Phrase(messages::kRangeNotANumber, {described}));
     }
     if (range.end() > kMax) {
-        throw PackError(messages::text(messages::kRangeBeyond32Bits, {described}));
+        throw PackError(messages::Phrase(messages::kRangeBeyond32Bits, {described}));
     }
     if (range.end() > packSize) {
         throw PackError(
-            messages::text(messages::kRangeBeyondPack, {described, std::to_string(packSize)}));
+            messages::Phrase(messages::kRangeBeyondPack, {described, std::to_string(packSize)}));
     }
 }
 

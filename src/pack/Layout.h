@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Catalogue.h"
 #include "Storage.h"
 
 #include <array>
@@ -39,7 +40,7 @@ struct PackLayout {
 
 // Offsets and sizes are signed 32-bit numbers, and may come from a settings file a user edits:
 // a PackError (naming `what`) unless the range is one the pack really holds.
-void checkRange(const FileRange& range, std::int64_t packSize, const std::string& what);
+void checkRange(const FileRange& range, std::int64_t packSize, const messages::Phrase& what);
 
 // The Chinese name of each period, in order.
 [[nodiscard]] std::string_view periodName(int period); // 1-based

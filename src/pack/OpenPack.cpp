@@ -48,13 +48,16 @@ std::string hex(std::uint64_t v) {
     return text;
 }
 
-std::string describe(const std::vector<RecordPlace>& records) {
-    std::string text;
-    for (const RecordPlace& r : records) {
-        text += (text.empty() ? "" : messages::text(messages::kListSeparator)) + describePlace(r);
+messages::Phrase describe(const std::vector<RecordPlace>& records) {
+    if (records.empty()) {
+        return messages::kNoRecords;
     }
-    return text.empty() ? messages::text(messages::kNoRecords)
-                        : messages::text(messages::kRecordsListed, {text});
+    messages::PhraseList list{{}, &messages::kListSeparator};
+    list.items.reserve(records.size());
+    for (const RecordPlace& r : records) {
+        list.items.push_back(describePlace(r));
+    }
+    return {messages::kRecordsListed, {std::move(list)}};
 }
 
 // Where the pack's sectors under a journal's blocks stand.
@@ -109,7 +112,7 @@ std::filesystem::path setAside(SystemCalls& calls, const std::filesystem::path& 
                                const std::string& suffix) {
     const std::filesystem::path kept = asideName(journal, suffix);
     if (calls.rename(journal.c_str(), kept.c_str()) != 0) {
-        throwSystemError(messages::text(messages::kCannotSetAside), journal, errno);
+        throwSystemError(messages::kCannotSetAside, journal, errno);
     }
     syncDirectory(calls, journal.parent_path());
     return kept;
@@ -130,23 +133,23 @@ std::filesystem::path defaultStateDirectory() {
 void requireOwnFolder(SystemCalls& calls, const std::filesystem::path& folder) {
     struct stat st {};
     if (calls.lstat(folder.c_str(), &st) != 0) {
-        throwSystemError(messages::text(messages::kCannotCheckStateFolder), folder, errno);
+        throwSystemError(messages::kCannotCheckStateFolder, folder, errno);
     }
-    std::string wrong;
+    std::optional<messages::Phrase> wrong;
     if (S_ISLNK(st.st_mode)) {
-        wrong = messages::text(messages::kIsALink);
+        wrong = messages::kIsALink;
     } else if (!S_ISDIR(st.st_mode)) {
-        wrong = messages::text(messages::kIsNotAFolder);
+        wrong = messages::kIsNotAFolder;
     } else if (st.st_uid != ::geteuid()) {
-        wrong = messages::text(messages::kBelongsToUser, {std::to_string(st.st_uid)});
+        wrong = messages::Phrase(messages::kBelongsToUser, {std::to_string(st.st_uid)});
     } else if ((st.st_mode & 07777) != 0700) {
         char mode[8];
         std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
-        wrong = messages::text(messages::kModeIsNot0700, {mode});
+        wrong = messages::Phrase(messages::kModeIsNot0700, {mode});
     }
-    if (!wrong.empty()) {
+    if (wrong) {
         throw PackError(
-            messages::text(messages::kUntrustedStateFolder, {displayPath(folder), wrong}));
+            messages::Phrase(messages::kUntrustedStateFolder, {displayPath(folder), *wrong}));
     }
 }
 
@@ -154,7 +157,7 @@ OpenPack OpenPack::open(const std::filesystem::path& path, Access access,
                         const PackOptions& options) {
     // Never blocks: a FIFO or device opens at once and is refused as not a regular file.
     const int flags = (access == Access::ReadWrite ? O_RDWR : O_RDONLY) | O_NONBLOCK;
-    File file = File::open(*options.calls, path, flags, 0, messages::text(messages::kThePack));
+    File file = File::open(*options.calls, path, flags, 0, messages::kThePack);
     (void)file.requireRegular();
     file.lock(access == Access::ReadWrite ? File::LockMode::Write : File::LockMode::Read,
               options.lockWait, options.onWaiting);
@@ -181,17 +184,17 @@ OpenPack::OpenPack(std::filesystem::path path, File file, Access access, const P
     canonical_ = std::filesystem::canonical(path_, error);
     struct stat named {};
     if (!error && options_.calls->lstat(canonical_.c_str(), &named) != 0) {
-        throwSystemError(messages::text(messages::kCannotStatPack), canonical_, errno);
+        throwSystemError(messages::kCannotStatPack, canonical_, errno);
     }
     if (error || named.st_dev != st.st_dev || named.st_ino != st.st_ino) {
-        throw PackError(messages::text(messages::kMovedWhileOpening, {displayPath(path_)}));
+        throw PackError(messages::Phrase(messages::kMovedWhileOpening, {displayPath(path_)}));
     }
 }
 
 std::size_t OpenPack::readSome(std::int64_t offset, std::span<char> buffer) {
     if (offset < 0) {
-        throw PackError(messages::text(messages::kNegativeOffset,
-                                       {displayPath(path_), std::to_string(offset)}));
+        throw PackError(messages::Phrase(messages::kNegativeOffset,
+                                         {displayPath(path_), std::to_string(offset)}));
     }
     return file_.readSome(offset, buffer);
 }
@@ -199,9 +202,9 @@ std::size_t OpenPack::readSome(std::int64_t offset, std::span<char> buffer) {
 void OpenPack::write(std::int64_t offset, std::span<const char> bytes) {
     // The pack is never resized: a write reaching past its end is a fault of the caller.
     if (offset < 0 || offset + static_cast<std::int64_t>(bytes.size()) > size_) {
-        throw PackError(
-            messages::text(messages::kWriteOutsidePack, {displayPath(path_), std::to_string(offset),
-                                                         std::to_string(bytes.size())}));
+        throw PackError(messages::Phrase(
+            messages::kWriteOutsidePack,
+            {displayPath(path_), std::to_string(offset), std::to_string(bytes.size())}));
     }
     writer().writeAll(offset, bytes);
 }
@@ -217,16 +220,16 @@ File& OpenPack::writer() {
     if (!recoveryWriter_) {
         // Still under the lock this object holds through its first descriptor.
         try {
-            File w = File::open(*options_.calls, canonical_, O_RDWR | O_NONBLOCK, 0,
-                                messages::text(messages::kThePack));
+            File w =
+                File::open(*options_.calls, canonical_, O_RDWR | O_NONBLOCK, 0, messages::kThePack);
             const struct stat st = w.requireRegular();
             if (st.st_dev != device_ || st.st_ino != inode_) {
                 throw PackError(
-                    messages::text(messages::kMovedWhileRecovering, {displayPath(path_)}));
+                    messages::Phrase(messages::kMovedWhileRecovering, {displayPath(path_)}));
             }
             recoveryWriter_.emplace(std::move(w));
         } catch (const PackError& e) {
-            throw PackError(messages::text(messages::kCannotWriteToRecover, {e.what()}));
+            throw PackError(messages::Phrase(messages::kCannotWriteToRecover, {e.phrase()}));
         }
     }
     return *recoveryWriter_;
@@ -252,8 +255,8 @@ std::filesystem::path OpenPack::inStateDirectory(std::string_view folder,
            (hex(device_) + "-" + hex(inode_) + std::string(suffix));
 }
 
-std::string OpenPack::name() const {
-    return messages::text(messages::kPackNamed, {displayPath(path_)});
+messages::Phrase OpenPack::name() const {
+    return {messages::kPackNamed, {displayPath(path_)}};
 }
 
 void OpenPack::close() {
@@ -287,7 +290,7 @@ void OpenPack::recoverFrom(const std::filesystem::path& journalPath, bool inStat
     SystemCalls& calls = *options_.calls;
     const std::string shown = displayPath(journalPath);
     const auto notApplied = [&](std::filesystem::path where, std::vector<RecordPlace> records,
-                                std::string message) {
+                                messages::Phrase message) {
         const RecordPlace first = records.empty() ? RecordPlace{} : records.front();
         recoveries_.push_back({Recovery::Kind::NotApplied, first, std::move(where),
                                std::move(message), std::move(records)});
@@ -304,7 +307,7 @@ void OpenPack::recoverFrom(const std::filesystem::path& journalPath, bool inStat
         // A state folder another user made and closed must not keep the pack from opening:
         // the check below says whose it is.
         if (!inStateDirectory || error != EACCES) {
-            throwSystemError(messages::text(messages::kCannotCheckJournal), journalPath, error);
+            throwSystemError(messages::kCannotCheckJournal, journalPath, error);
         }
     }
     if (inStateDirectory) {
@@ -313,16 +316,16 @@ void OpenPack::recoverFrom(const std::filesystem::path& journalPath, bool inStat
             requireOwnFolder(calls, journalPath.parent_path());
         } catch (const PackError& e) {
             notApplied(journalPath, {},
-                       messages::text(seen ? messages::kJournalFoundUnused
-                                           : messages::kJournalPlaceUnreadable,
-                                      {shown, e.what()}));
+                       messages::Phrase(seen ? messages::kJournalFoundUnused
+                                             : messages::kJournalPlaceUnreadable,
+                                        {shown, e.phrase()}));
             return;
         }
     }
     std::optional<File> journalFile;
     try {
         journalFile = File::openIfExists(calls, journalPath, O_RDONLY | O_NONBLOCK | O_NOFOLLOW,
-                                         messages::text(messages::kTheJournal));
+                                         messages::kTheJournal);
     } catch (const PackSystemError& e) {
         if (e.error() != ELOOP) {
             throw;
@@ -330,19 +333,19 @@ void OpenPack::recoverFrom(const std::filesystem::path& journalPath, bool inStat
     }
     if (!journalFile) {
         if (S_ISLNK(entry.st_mode)) {
-            notApplied(journalPath, {}, messages::text(messages::kJournalIsALink, {shown}));
+            notApplied(journalPath, {}, messages::Phrase(messages::kJournalIsALink, {shown}));
         }
         return;
     }
     const struct stat st = journalFile->status();
     if (!S_ISREG(st.st_mode)) {
-        notApplied(journalPath, {}, messages::text(messages::kJournalNotRegular, {shown}));
+        notApplied(journalPath, {}, messages::Phrase(messages::kJournalNotRegular, {shown}));
         return;
     }
     if (st.st_uid != ::geteuid() && st.st_uid != owner_) {
         notApplied(
             journalPath, {},
-            messages::text(messages::kJournalOfOtherUser, {shown, std::to_string(st.st_uid)}));
+            messages::Phrase(messages::kJournalOfOtherUser, {shown, std::to_string(st.st_uid)}));
         return;
     }
     const JournalReading reading =
@@ -357,8 +360,8 @@ void OpenPack::recoverFrom(const std::filesystem::path& journalPath, bool inStat
         // Without sector hashes there is no telling our writes from anyone else's.
         const std::filesystem::path kept = setAside(calls, journalPath, ".unapplied");
         notApplied(kept, journal.records,
-                   messages::text(messages::kJournalOlderFormat,
-                                  {shown, describe(journal.records), displayPath(kept)}));
+                   messages::Phrase(messages::kJournalOlderFormat,
+                                    {shown, describe(journal.records), displayPath(kept)}));
         return;
     }
     const bool headerHolds = reading.state == JournalReading::State::Whole ||
@@ -371,32 +374,39 @@ void OpenPack::recoverFrom(const std::filesystem::path& journalPath, bool inStat
 
     if (reading.state != JournalReading::State::Whole && !packUntouched) {
         const std::filesystem::path kept = setAside(calls, journalPath, ".damaged");
-        std::string message = messages::text(messages::kJournalDamaged, {shown, displayPath(kept)});
-        if (reading.state == JournalReading::State::Unreadable) {
-            message += journal.records.empty() ? messages::text(messages::kDamagedNamesNothing)
-                                               : messages::text(messages::kDamagedNamesUnverified,
-                                                                {describe(journal.records)});
-        } else if (!ofThisPack) {
-            message += messages::text(messages::kDamagedOtherPack, {describe(journal.records)});
-        } else if (count.other == 0 && count.old == 0) {
-            message += messages::text(messages::kDamagedAllNew, {describe(journal.records)});
-        } else {
-            message += messages::text(messages::kDamagedTorn, {describe(journal.records)});
-        }
-        recoveries_.push_back({Recovery::Kind::Damaged,
-                               journal.records.empty() ? RecordPlace{} : journal.records.front(),
-                               kept, message, journal.records});
+        // What the journal still tells of the records the interrupted save wrote.
+        const messages::Phrase records = describe(journal.records);
+        const messages::Phrase tells = [&]() -> messages::Phrase {
+            if (reading.state == JournalReading::State::Unreadable) {
+                if (journal.records.empty()) {
+                    return messages::kDamagedNamesNothing;
+                }
+                return {messages::kDamagedNamesUnverified, {records}};
+            }
+            if (!ofThisPack) {
+                return {messages::kDamagedOtherPack, {records}};
+            }
+            if (count.other == 0 && count.old == 0) {
+                return {messages::kDamagedAllNew, {records}};
+            }
+            return {messages::kDamagedTorn, {records}};
+        }();
+        recoveries_.push_back(
+            {Recovery::Kind::Damaged,
+             journal.records.empty() ? RecordPlace{} : journal.records.front(), kept,
+             messages::Phrase(messages::kJournalDamaged, {shown, displayPath(kept), tells}),
+             journal.records});
         return;
     }
 
     if (!ofThisPack || count.other > 0) {
         const std::filesystem::path kept = setAside(calls, journalPath, ".unapplied");
-        notApplied(kept, journal.records,
-                   messages::text(messages::kJournalUnapplied,
-                                  {shown, describe(journal.records),
-                                   messages::text(ofThisPack ? messages::kChangedByAnother
-                                                             : messages::kOtherFileOrSize),
-                                   displayPath(kept)}));
+        notApplied(
+            kept, journal.records,
+            messages::Phrase(messages::kJournalUnapplied,
+                             {shown, describe(journal.records),
+                              ofThisPack ? messages::kChangedByAnother : messages::kOtherFileOrSize,
+                              displayPath(kept)}));
         return;
     }
 
@@ -405,14 +415,14 @@ void OpenPack::recoverFrom(const std::filesystem::path& journalPath, bool inStat
     }
     journalFile.reset();
     if (calls.unlink(journalPath.c_str()) != 0) {
-        throwSystemError(messages::text(messages::kRestoredButJournalStays), journalPath, errno);
+        throwSystemError(messages::kRestoredButJournalStays, journalPath, errno);
     }
     syncDirectory(calls, journalPath.parent_path());
     recoveries_.push_back(
         {Recovery::Kind::RolledBack,
          journal.records.empty() ? RecordPlace{} : journal.records.front(), journalPath,
-         messages::text(count.fresh > 0 ? messages::kRolledBack : messages::kNeverWritten,
-                        {describe(journal.records)}),
+         messages::Phrase(count.fresh > 0 ? messages::kRolledBack : messages::kNeverWritten,
+                          {describe(journal.records)}),
          journal.records});
 }
 
@@ -435,8 +445,8 @@ void OpenPack::restoreBlocks(File& journalFile, const JournalReading& reading) {
                 }
             }
             if (!whole || piece.empty()) {
-                throw PackError(messages::text(messages::kJournalChangedWhileRestoring,
-                                               {displayPath(journalFile.path())}));
+                throw PackError(messages::Phrase(messages::kJournalChangedWhileRestoring,
+                                                 {displayPath(journalFile.path())}));
             }
             out.writeAll(b.offset + done, piece);
             done += static_cast<std::int64_t>(piece.size());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Catalogue.h"
 #include "File.h"
 #include "RecordIndex.h"
 #include "Storage.h"
@@ -28,7 +29,7 @@ struct PackOptions {
     // How long to wait for another editor or program to release the pack; 0 refuses at once.
     std::chrono::milliseconds lockWait{0};
     // Told once, before waiting, what the wait is for.
-    std::function<void(const std::string&)> onWaiting;
+    std::function<void(const messages::Phrase&)> onWaiting;
 };
 
 // What opening a pack did about a save that an earlier run left unfinished.
@@ -43,7 +44,7 @@ struct Recovery {
     Kind kind;
     RecordPlace record;            // the (first) record the interrupted save was writing
     std::filesystem::path journal; // where the journal is now (kept aside), or was (removed)
-    std::string message;           // for the user
+    messages::Phrase message;      // for the user
     std::vector<RecordPlace> records = {}; // every record of the interrupted save
 };
 
@@ -85,11 +86,10 @@ public:
     [[nodiscard]] std::filesystem::path inStateDirectory(std::string_view folder,
                                                          std::string_view suffix) const;
 
+    [[nodiscard]] messages::Phrase name() const override;
+
     // Ends the operation, reporting a failure to close.
     void close();
-
-protected:
-    [[nodiscard]] std::string name() const override;
 
 private:
     OpenPack(std::filesystem::path path, File file, Access access, const PackOptions& options);

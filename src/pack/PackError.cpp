@@ -3,21 +3,24 @@
 #include "PackMessages.h"
 
 #include <cerrno>
-#include <cstring>
 
 namespace velmo::pack {
+
+PackError::PackError(const messages::Phrase& phrase)
+    : std::runtime_error(messages::text(phrase)),
+      phrase_(std::make_shared<const messages::Phrase>(phrase)) {}
 
 std::string displayPath(const std::filesystem::path& path) {
     return path.lexically_normal().make_preferred().string();
 }
 
-void throwSystemError(const std::string& what, const std::filesystem::path& path, int error) {
-    std::string message =
-        messages::text(messages::kSystemError, {what, displayPath(path), std::strerror(error)});
+void throwSystemError(const messages::Phrase& what, const std::filesystem::path& path, int error) {
+    const messages::Phrase phrase(messages::kSystemError,
+                                  {what, displayPath(path), messages::SystemReason{error}});
     if (error == EWOULDBLOCK) {
-        throw PackLockedError(message);
+        throw PackLockedError(phrase);
     }
-    throw PackSystemError(message, error);
+    throw PackSystemError(phrase, error);
 }
 
 } // namespace velmo::pack

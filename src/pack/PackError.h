@@ -1,22 +1,31 @@
 #pragma once
 
+#include "Catalogue.h"
+
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
 namespace velmo::pack {
 
-// Any failure to read, write or make sense of a pack. The message is complete as it stands: it
-// names the file (native separators) and, for a failed system call, the system's reason.
+// Any failure to read, write or make sense of a pack. It keeps what went wrong as a phrase (its
+// kind and its facts: the file, native separators, and for a failed system call the system's
+// reason), which the window and velmo-pack render in their language; what() is that phrase in
+// the language current when it was thrown.
 class PackError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit PackError(const messages::Phrase& phrase);
+    [[nodiscard]] const messages::Phrase& phrase() const { return *phrase_; }
+
+private:
+    std::shared_ptr<const messages::Phrase> phrase_; // shared: copying an exception never throws
 };
 
 // A system call failed; `error()` is its errno value.
 class PackSystemError : public PackError {
 public:
-    PackSystemError(const std::string& message, int error) : PackError(message), error_(error) {}
+    PackSystemError(const messages::Phrase& phrase, int error) : PackError(phrase), error_(error) {}
     [[nodiscard]] int error() const { return error_; }
 
 private:
@@ -38,8 +47,9 @@ public:
 
 [[nodiscard]] std::string displayPath(const std::filesystem::path& path);
 
-// "<what> <file>：<system reason>" for the errno value `error`.
-[[noreturn]] void throwSystemError(const std::string& what, const std::filesystem::path& path,
+// Throws "<what> <file>：<system reason>" (messages::kSystemError) for the errno value `error`:
+// a PackLockedError when the error says the file is locked, a PackSystemError otherwise.
+[[noreturn]] void throwSystemError(const messages::Phrase& what, const std::filesystem::path& path,
                                    int error);
 
 } // namespace velmo::pack

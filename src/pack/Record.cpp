@@ -11,8 +11,7 @@ std::string shownBytes(std::string_view bytes) {
 }
 
 LoadedRecord loadRecord(Storage& pack, const RecordPlace& place) {
-    checkRange({place.offset, place.length}, pack.size(),
-               messages::text(messages::kRecordPlaceWhat));
+    checkRange({place.offset, place.length}, pack.size(), messages::kRecordPlaceWhat);
     LoadedRecord record{place, pack.read(place.offset, static_cast<std::size_t>(place.length)), {}};
     // Straight from BIG5 to Unicode: a detour through GBK would lose what GBK lacks.
     record.text = encoding::decode(encoding::CodePage::Big5, shownBytes(record.bytes));

@@ -92,9 +92,8 @@ std::u16string recordName(Storage& pack, const FileRange& file, const ScanRules&
 
 } // namespace
 
-std::string describePlace(const RecordPlace& place) {
-    return messages::text(messages::kPlace,
-                          {std::to_string(place.offset), std::to_string(place.length)});
+messages::Phrase describePlace(const RecordPlace& place) {
+    return {messages::kPlace, {std::to_string(place.offset), std::to_string(place.length)}};
 }
 
 RecordPlace RecordIndex::place(std::size_t n) const {
@@ -105,12 +104,12 @@ RecordPlace RecordIndex::place(std::size_t n) const {
 }
 
 RecordIndex buildItemIndex(Storage& pack, const FileRange& itemFile, RecordNames names) {
-    checkRange(itemFile, pack.size(), messages::text(messages::kItemFilePlace));
+    checkRange(itemFile, pack.size(), messages::kItemFilePlace);
     return buildIndex(pack, itemFile, kItemRules, names, itemNameAt);
 }
 
 RecordIndex buildPeriodIndex(Storage& pack, const FileRange& periodFile, RecordNames names) {
-    checkRange(periodFile, pack.size(), messages::text(messages::kPeriodFilePlace));
+    checkRange(periodFile, pack.size(), messages::kPeriodFilePlace);
     return buildIndex(pack, periodFile, kPeriodRules, names, periodNameAt);
 }
 

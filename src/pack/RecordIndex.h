@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Catalogue.h"
 #include "Layout.h"
 #include "Storage.h"
 
@@ -17,7 +18,7 @@ struct RecordPlace {
 };
 
 // "偏移 N，长度 M": how messages name a record's place.
-[[nodiscard]] std::string describePlace(const RecordPlace& place);
+[[nodiscard]] messages::Phrase describePlace(const RecordPlace& place);
 
 // The records of one inner file: where each starts, closed by the end mark (one past the inner
 // file's last byte), and each record's name (none when the index was built without names).

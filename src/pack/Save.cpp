@@ -190,7 +190,7 @@ public:
                 stateFirst ? create(pack.journalBesidePack()) : createInStateDirectory(pack, false);
         }
         if (!file) {
-            throwSystemError(messages::text(messages::kCannotCreateJournal), path_, EACCES);
+            throwSystemError(messages::kCannotCreateJournal, path_, EACCES);
         }
         // Written under its unfinished name and renamed into place once durable, so that a
         // journal in place is always complete (a kill before that leaves only the unfinished
@@ -204,36 +204,36 @@ public:
                 const int error = errno;
                 if (error == EEXIST) {
                     throw PackError(
-                        messages::text(messages::kJournalPlaceTaken, {displayPath(path_)}));
+                        messages::Phrase(messages::kJournalPlaceTaken, {displayPath(path_)}));
                 }
-                throwSystemError(messages::text(messages::kCannotPlaceJournal), path_, error);
+                throwSystemError(messages::kCannotPlaceJournal, path_, error);
             }
         } catch (const PackError& e) {
             calls_.unlink(unfinished.c_str()); // never applied: the pack is not touched yet
-            throw PackError(messages::text(messages::kPackUntouched, {e.what()}));
+            throw PackError(messages::Phrase(messages::kPackUntouched, {e.phrase()}));
         }
         try {
             syncDirectory(calls_, path_.parent_path());
         } catch (const PackError& e) {
             calls_.unlink(path_.c_str());
-            throw PackError(messages::text(messages::kPackUntouched, {e.what()}));
+            throw PackError(messages::Phrase(messages::kPackUntouched, {e.phrase()}));
         }
     }
 
     // Unlinks the journal: the save is committed once this returns.
     void unlink() {
         if (calls_.unlink(path_.c_str()) != 0) {
-            throwSystemError(messages::text(messages::kCannotRemoveJournal), path_, errno);
+            throwSystemError(messages::kCannotRemoveJournal, path_, errno);
         }
     }
 
     // Makes the removal durable; the reason when that fails.
-    std::optional<std::string> syncRemoval() noexcept {
+    std::optional<messages::Phrase> syncRemoval() noexcept {
         try {
             syncDirectory(calls_, path_.parent_path());
             return std::nullopt;
         } catch (const PackError& e) {
-            return std::string(e.what());
+            return e.phrase();
         }
     }
 
@@ -270,7 +270,7 @@ private:
             if (quietly) {
                 return std::nullopt;
             }
-            throw PackError(messages::text(messages::kFolderNotWritable, {e.what()}));
+            throw PackError(messages::Phrase(messages::kFolderNotWritable, {e.phrase()}));
         }
         return create(journal);
     }
@@ -282,16 +282,16 @@ private:
         try {
             return File::open(calls_, unfinished,
                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK, 0600,
-                              messages::text(messages::kTheJournal));
+                              messages::kTheJournal);
         } catch (const PackSystemError& e) {
             if (e.error() == EACCES || e.error() == EROFS || e.error() == EPERM) {
                 return std::nullopt;
             }
             if (e.error() == EEXIST) {
-                throw PackError(messages::text(messages::kJournalPlaceTakenUntouched,
-                                               {displayPath(unfinished)}));
+                throw PackError(messages::Phrase(messages::kJournalPlaceTakenUntouched,
+                                                 {displayPath(unfinished)}));
             }
-            throw PackError(messages::text(messages::kPackUntouched, {e.what()}));
+            throw PackError(messages::Phrase(messages::kPackUntouched, {e.phrase()}));
         }
     }
 
@@ -302,12 +302,12 @@ private:
 std::string newJournal(OpenPack& pack, const Journal& journal) {
     unsigned char nonce[16];
     if (pack.options().calls->getrandom(nonce, sizeof nonce) != static_cast<int>(sizeof nonce)) {
-        throwSystemError(messages::text(messages::kNoRandom), pack.path(), errno);
+        throwSystemError(messages::kNoRandom, pack.path(), errno);
     }
     try {
         return serializeJournal(journal, nonce);
     } catch (const std::length_error&) {
-        throw PackError(messages::text(messages::kTooManyRecords));
+        throw PackError(messages::kTooManyRecords);
     }
 }
 
@@ -346,7 +346,8 @@ void writeBlocks(OpenPack& pack, const Plan& plan, const SaveHooks& hooks) {
     for (std::size_t n = 0; n < plan.newBlocks.size(); ++n) {
         const JournalBlock& b = plan.journal.blocks[n];
         if (pack.read(b.offset, static_cast<std::size_t>(b.length)) != plan.newBlocks[n]) {
-            throw PackError(messages::text(messages::kReadBackDiffers, {displayPath(pack.path())}));
+            throw PackError(
+                messages::Phrase(messages::kReadBackDiffers, {displayPath(pack.path())}));
         }
     }
 }
@@ -356,7 +357,7 @@ template <typename Step> auto untouchedOnFailure(Step work) {
     try {
         return work();
     } catch (const PackError& e) {
-        throw PackError(messages::text(messages::kPackUntouched, {e.what()}));
+        throw PackError(messages::Phrase(messages::kPackUntouched, {e.phrase()}));
     }
 }
 
@@ -412,15 +413,15 @@ TransactionResult saveRecords(OpenPack& pack, std::span<const RecordEdit> edits,
                 (void)journal.syncRemoval();
             } catch (const PackError&) {
             }
-            throw PackError(messages::text(messages::kSaveNotDone, {e.what()}));
+            throw PackError(messages::Phrase(messages::kSaveNotDone, {e.phrase()}));
         }
         throw PackRestorePendingError(
-            messages::text(messages::kRestorePending, {e.what(), displayPath(journal.path())}));
+            messages::Phrase(messages::kRestorePending, {e.phrase(), displayPath(journal.path())}));
     }
     step(hooks, SaveStep::JournalRemoved);
     result.written = true;
     if (const auto failed = journal.syncRemoval()) {
-        result.warnings.push_back(messages::text(messages::kRemovalNotDurable, {*failed}));
+        result.warnings.push_back(messages::Phrase(messages::kRemovalNotDurable, {*failed}));
     }
     step(hooks, SaveStep::Committed);
     return result;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Catalogue.h"
 #include "CodePage.h"
 #include "OpenPack.h"
 #include "RecordIndex.h"
@@ -48,10 +49,10 @@ struct EditOutcome {
 };
 
 struct TransactionResult {
-    std::vector<EditOutcome> records;  // one per edit, in order
-    bool written = false;              // something was written and committed
-    std::vector<std::string> warnings; // saved, but a step after the commit point failed
-    [[nodiscard]] bool saved() const;  // no edit was refused
+    std::vector<EditOutcome> records;       // one per edit, in order
+    bool written = false;                   // something was written and committed
+    std::vector<messages::Phrase> warnings; // saved, but a step after the commit point failed
+    [[nodiscard]] bool saved() const;       // no edit was refused
 };
 
 // Points of a save at which a test may stop the process.

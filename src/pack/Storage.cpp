@@ -11,7 +11,7 @@ namespace velmo::pack {
 void Storage::readExactly(std::int64_t offset, std::span<char> buffer) {
     const std::size_t got = readSome(offset, buffer);
     if (got != buffer.size()) {
-        throw PackError(messages::text(
+        throw PackError(messages::Phrase(
             messages::kShortRead,
             {name(), std::to_string(offset), std::to_string(buffer.size()), std::to_string(got)}));
     }
@@ -62,9 +62,14 @@ std::optional<std::string_view> MemoryStorage::bytesInMemory(std::int64_t offset
     return std::string_view(bytes_).substr(static_cast<std::size_t>(offset - base_), count);
 }
 
+messages::Phrase MemoryStorage::name() const {
+    return messages::kTheMemory;
+}
+
 void MemoryStorage::write(std::int64_t offset, std::span<const char> bytes) {
     if (offset < base_ || offset + static_cast<std::int64_t>(bytes.size()) > size()) {
-        throw PackError("写入 memory 失败：超出范围");
+        throw PackError(messages::Phrase(messages::kWriteOutsideMemory,
+                                         {std::to_string(offset), std::to_string(bytes.size())}));
     }
     std::memcpy(bytes_.data() + (offset - base_), bytes.data(), bytes.size());
 }

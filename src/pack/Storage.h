@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Catalogue.h"
+
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -36,9 +38,8 @@ public:
         return std::nullopt;
     }
 
-protected:
-    // What read() names when the storage ends early.
-    [[nodiscard]] virtual std::string name() const = 0;
+    // What refusals about the storage call it ("the pack <path>").
+    [[nodiscard]] virtual messages::Phrase name() const = 0;
 };
 
 // Storage held in memory. Bytes below `base` read as zeros, so that a small image can stand at
@@ -55,9 +56,7 @@ public:
                                                                 std::size_t count) override;
 
     [[nodiscard]] const std::string& bytes() const { return bytes_; }
-
-protected:
-    [[nodiscard]] std::string name() const override { return "memory"; }
+    [[nodiscard]] messages::Phrase name() const override;
 
 private:
     std::string bytes_;

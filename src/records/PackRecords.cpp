@@ -68,7 +68,7 @@ std::u16string shownText(std::string_view recordBytes) {
 std::vector<InnerFile> innerFiles(pack::Storage& pack) {
     const std::optional<pack::PackLayout> layout = pack::locateDirectory(pack);
     if (!layout) {
-        throw pack::PackError(messages::text(messages::kNoDirectory));
+        throw pack::PackError(messages::kNoDirectory);
     }
     return innerFiles(*layout);
 }

@@ -199,7 +199,9 @@ TransactionReport commit(pack::OpenPack& pack, const Plan& plan, WriteMode mode,
     if (!savedNothing && !plan.edits.empty()) {
         pack::TransactionResult result = pack::saveRecords(pack, recordEdits(plan), hooks);
         report.written = result.written;
-        report.warnings = std::move(result.warnings);
+        for (const messages::Phrase& warning : result.warnings) {
+            report.warnings.push_back(messages::text(warning));
+        }
         for (std::size_t k = 0; k < result.records.size(); ++k) {
             fates[k] = fateOf(result.records[k], Outcome::Saved);
         }
@@ -234,13 +236,16 @@ std::string refusalText(const pack::SaveRefusal& refusal) {
     case Reason::UnstableBytes:
         return messages::text(messages::kUnstableBytes, {std::to_string(refusal.position)});
     case Reason::OutsidePack:
-        return messages::text(messages::kOutsidePack, {pack::describePlace(refusal.place)});
+        return messages::text(messages::kOutsidePack,
+                              {messages::text(pack::describePlace(refusal.place))});
     case Reason::NulCharacter:
         return messages::text(messages::kNulInText, {std::to_string(refusal.position)});
     case Reason::ChangedSinceLoaded:
-        return messages::text(messages::kChangedSinceLoaded, {pack::describePlace(refusal.place)});
+        return messages::text(messages::kChangedSinceLoaded,
+                              {messages::text(pack::describePlace(refusal.place))});
     case Reason::Overlapping:
-        return messages::text(messages::kOverlapping, {pack::describePlace(refusal.place)});
+        return messages::text(messages::kOverlapping,
+                              {messages::text(pack::describePlace(refusal.place))});
     }
     return {};
 }

@@ -14,6 +14,7 @@
 #include "ModdingError.h"
 #include "ModsDialog.h"
 #include "OriginalComparisonDialog.h"
+#include "PackError.h"
 #include "PackSearchPanel.h"
 #include "Patch.h"
 #include "PatchPreviewDialog.h"
@@ -816,7 +817,14 @@ void MainWindow::acceptDroppedFiles() {
 }
 
 void MainWindow::run(const std::function<void()>& command) {
-    ui::runGuarded(command);
+    ui::runGuarded([&command] {
+        try {
+            command();
+        } catch (const pack::PackError& e) {
+            // The pack's refusal is put into words here, in the window's language.
+            ui::reportError(ui::phraseText(e.phrase()));
+        }
+    });
     if (waitingForLock_) {
         waitingForLock_ = false;
         QGuiApplication::restoreOverrideCursor();
@@ -1002,6 +1010,8 @@ void MainWindow::restoreSession() {
             QTimer::singleShot(0, this, [this] { run([this] { findChangedRecords(); }); });
         }
         loadTableIfShown(true);
+    } catch (const pack::PackError& e) {
+        showError(ui::phraseText(e.phrase()));
     } catch (const std::exception& e) {
         showError(QString::fromUtf8(e.what()));
     }
@@ -1695,6 +1705,9 @@ void MainWindow::findChangedRecords() {
     }
     try {
         changedRecords_ = shownChangedRecords(original);
+    } catch (const pack::PackError& e) {
+        setMessage(tr("不能与原版数据包 %1 比较：%2")
+                       .arg(QDir::toNativeSeparators(original), ui::phraseText(e.phrase())));
     } catch (const std::exception& e) {
         setMessage(tr("不能与原版数据包 %1 比较：%2")
                        .arg(QDir::toNativeSeparators(original), QString::fromUtf8(e.what())));

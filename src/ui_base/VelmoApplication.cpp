@@ -15,15 +15,6 @@ std::function<void(const QString&)>& reporter() {
     return r;
 }
 
-void report(const std::exception& error) {
-    const QString text = unhandledErrorText(error);
-    if (reporter()) {
-        reporter()(text);
-    } else {
-        QMessageBox::critical(nullptr, applicationTitle(), text);
-    }
-}
-
 } // namespace
 
 VelmoApplication::VelmoApplication(int& argc, char** argv) : QApplication(argc, argv) {
@@ -46,7 +37,7 @@ bool VelmoApplication::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& error) {
-        report(error);
+        reportError(QString::fromUtf8(error.what()));
     }
     return false;
 }
@@ -55,8 +46,15 @@ QString applicationTitle() {
     return QCoreApplication::translate("velmo::ui::VelmoApplication", VelmoApplication::kTitle);
 }
 
+QString phraseText(const messages::Phrase& phrase) {
+    return QString::fromStdString(messages::text(phrase));
+}
+
 QString unhandledErrorText(const std::exception& error) {
-    QString text = QString::fromUtf8(error.what());
+    return unhandledErrorText(QString::fromUtf8(error.what()));
+}
+
+QString unhandledErrorText(QString text) {
     static const QString stops = QStringLiteral(".。!！?？");
     if (text.isEmpty() || !stops.contains(text.back())) {
         // A Chinese sentence takes the Chinese full stop.
@@ -65,11 +63,20 @@ QString unhandledErrorText(const std::exception& error) {
     return text;
 }
 
+void reportError(const QString& message) {
+    const QString text = unhandledErrorText(message);
+    if (reporter()) {
+        reporter()(text);
+    } else {
+        QMessageBox::critical(nullptr, applicationTitle(), text);
+    }
+}
+
 void runGuarded(const std::function<void()>& handler) {
     try {
         handler();
     } catch (const std::exception& error) {
-        report(error);
+        reportError(QString::fromUtf8(error.what()));
     }
 }
 

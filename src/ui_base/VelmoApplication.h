@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Catalogue.h"
+
 #include <QApplication>
 #include <QString>
 #include <exception>
@@ -27,8 +29,15 @@ private slots:
 // The application's title in the language of the user interface.
 [[nodiscard]] QString applicationTitle();
 
+// What a layer below the windows says (a refusal, a notice), in the current language.
+[[nodiscard]] QString phraseText(const messages::Phrase& phrase);
+
 // The text shown for an error nobody handled: its message with a full stop added.
 [[nodiscard]] QString unhandledErrorText(const std::exception& error);
+[[nodiscard]] QString unhandledErrorText(QString message);
+
+// Shows `message` as runGuarded shows an error it caught.
+void reportError(const QString& message);
 
 // Runs `handler`, turning an error it lets through into the application's error message.
 void runGuarded(const std::function<void()>& handler);

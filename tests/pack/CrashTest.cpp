@@ -73,7 +73,8 @@ TEST_F(Crash, KilledAtEachStepTheReopenedPackHoldsAllOldOrAllNewRecords) {
                 EXPECT_EQ(recoveries[0].kind, Recovery::Kind::RolledBack);
                 EXPECT_EQ(recoveries[0].record, edit.edits[0].place);
                 EXPECT_EQ(recoveries[0].records, placesOf(edit.edits));
-                EXPECT_NE(recoveries[0].message.find(std::to_string(edit.edits[0].place.offset)),
+                EXPECT_NE(velmo::messages::text(recoveries[0].message)
+                              .find(std::to_string(edit.edits[0].place.offset)),
                           std::string::npos);
                 EXPECT_EQ(testsupport::readWholeFile(packPath()), edit.original);
             }
@@ -107,7 +108,7 @@ TEST_F(Crash, KilledAtEverySystemCallOfASave) {
             });
             // Killed before its journal was durable, a save leaves nothing that looks damaged.
             for (const Recovery& r : reopen(options)) {
-                EXPECT_EQ(r.kind, Recovery::Kind::RolledBack) << r.message;
+                EXPECT_EQ(r.kind, Recovery::Kind::RolledBack) << velmo::messages::text(r.message);
             }
             EXPECT_EQ(testsupport::namesIn(dir.path()), std::vector<std::string>{"game.pak"});
             if (!killed(status)) {
@@ -135,7 +136,8 @@ TEST_F(Crash, ATransactionOf20000RecordsWithAJournalOver100MBIsRolledBackWhole) 
         EXPECT_GT(std::filesystem::file_size(journalPath()), 100u * 1000 * 1000);
         const std::vector<Recovery> recoveries = reopen(options);
         ASSERT_EQ(recoveries.size(), 1u);
-        EXPECT_EQ(recoveries[0].kind, Recovery::Kind::RolledBack) << recoveries[0].message;
+        EXPECT_EQ(recoveries[0].kind, Recovery::Kind::RolledBack)
+            << velmo::messages::text(recoveries[0].message);
         EXPECT_EQ(recoveries[0].records.size(), 20000u);
         EXPECT_TRUE(testsupport::readWholeFile(packPath()) == edit.original);
         EXPECT_EQ(testsupport::namesIn(dir.path()), std::vector<std::string>{"game.pak"});
@@ -230,9 +232,11 @@ TEST_F(Crash, ADamagedJournalIsKeptAsideAndSaysWhetherTheRecordIsTorn) {
         } else {
             EXPECT_EQ(testsupport::namesIn(dir.path()), std::vector<std::string>{"game.pak"});
         }
-        EXPECT_NE(recoveries[0].message.find(row.says), std::string::npos) << recoveries[0].message;
+        EXPECT_NE(velmo::messages::text(recoveries[0].message).find(row.says), std::string::npos)
+            << velmo::messages::text(recoveries[0].message);
         if (std::string(row.says) != "读不出") {
-            EXPECT_NE(recoveries[0].message.find("偏移 " + std::to_string(place.offset)),
+            EXPECT_NE(velmo::messages::text(recoveries[0].message)
+                          .find("偏移 " + std::to_string(place.offset)),
                       std::string::npos);
         }
         EXPECT_FALSE(std::filesystem::exists(journalPath()));

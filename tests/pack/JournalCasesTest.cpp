@@ -129,7 +129,8 @@ TEST_F(JournalCases, AnyNameOfThePackFindsTheJournalOfAKilledSave) {
         const std::vector<Recovery> recoveries = openBy(packPath());
         ASSERT_EQ(recoveries.size(), 1u);
         EXPECT_EQ(recoveries[0].kind, Recovery::Kind::RolledBack);
-        EXPECT_NE(recoveries[0].message.find("偏移 " + std::to_string(edit.edits[0].place.offset)),
+        EXPECT_NE(velmo::messages::text(recoveries[0].message)
+                      .find("偏移 " + std::to_string(edit.edits[0].place.offset)),
                   std::string::npos);
         EXPECT_EQ(pack(), edit.original);
         EXPECT_FALSE(fs::exists(besideJournal()));
@@ -158,11 +159,13 @@ TEST_F(JournalCases, AJournalIsNeverAppliedToBytesTheSaveDidNotWrite) {
     EXPECT_EQ(testsupport::namesIn(dir / "packs"),
               (std::vector<std::string>{"game.pak", "game.pak.velmo-journal.unapplied"}));
     EXPECT_EQ(recoveries[0].journal, dir / "packs" / "game.pak.velmo-journal.unapplied");
-    EXPECT_NE(recoveries[0].message.find("偏移 " + std::to_string(changed.offset)),
-              std::string::npos);
-    EXPECT_NE(recoveries[0].message.find("被别的程序改动过"), std::string::npos)
-        << recoveries[0].message;
-    EXPECT_NE(recoveries[0].message.find("备份"), std::string::npos);
+    EXPECT_NE(
+        velmo::messages::text(recoveries[0].message).find("偏移 " + std::to_string(changed.offset)),
+        std::string::npos);
+    EXPECT_NE(velmo::messages::text(recoveries[0].message).find("被别的程序改动过"),
+              std::string::npos)
+        << velmo::messages::text(recoveries[0].message);
+    EXPECT_NE(velmo::messages::text(recoveries[0].message).find("备份"), std::string::npos);
     EXPECT_TRUE(openBy(packPath()).empty()); // kept aside: never tried again
 }
 
@@ -194,9 +197,11 @@ TEST_F(JournalCases, AJournalOfTheFirstFormatIsKeptAsideWithItsRecordNamed) {
     ASSERT_EQ(recoveries.size(), 1u);
     EXPECT_EQ(recoveries[0].kind, Recovery::Kind::NotApplied);
     EXPECT_EQ(recoveries[0].record, place);
-    EXPECT_NE(recoveries[0].message.find("旧版本"), std::string::npos) << recoveries[0].message;
-    EXPECT_NE(recoveries[0].message.find("偏移 " + std::to_string(place.offset)),
-              std::string::npos);
+    EXPECT_NE(velmo::messages::text(recoveries[0].message).find("旧版本"), std::string::npos)
+        << velmo::messages::text(recoveries[0].message);
+    EXPECT_NE(
+        velmo::messages::text(recoveries[0].message).find("偏移 " + std::to_string(place.offset)),
+        std::string::npos);
     EXPECT_EQ(pack(), edit.withNewRecords);
     EXPECT_EQ(testsupport::namesIn(dir / "packs"),
               (std::vector<std::string>{"game.pak", "game.pak.velmo-journal.unapplied"}));
@@ -219,7 +224,8 @@ TEST_F(JournalCases, NothingBlocksOnAFifo) {
     OpenPack opened = OpenPack::open(packPath(), Access::ReadWrite, options);
     ASSERT_EQ(opened.recoveries().size(), 1u);
     EXPECT_EQ(opened.recoveries()[0].kind, Recovery::Kind::NotApplied);
-    EXPECT_NE(opened.recoveries()[0].message.find("不是普通文件"), std::string::npos);
+    EXPECT_NE(velmo::messages::text(opened.recoveries()[0].message).find("不是普通文件"),
+              std::string::npos);
     try {
         (void)saveRecords(opened, edit.edits);
         ADD_FAILURE() << "saved past a FIFO";
@@ -234,7 +240,7 @@ TEST_F(JournalCases, NothingBlocksOnAFifo) {
     fs::create_symlink(dir / "elsewhere", besideJournal());
     const std::vector<Recovery> recoveries = openBy(packPath());
     ASSERT_EQ(recoveries.size(), 1u);
-    EXPECT_NE(recoveries[0].message.find("符号链接"), std::string::npos);
+    EXPECT_NE(velmo::messages::text(recoveries[0].message).find("符号链接"), std::string::npos);
     EXPECT_EQ(pack(), edit.original);
 }
 
@@ -278,7 +284,8 @@ TEST_F(JournalCases, AJournalInAStateFolderThatIsNotOursIsNeverApplied) {
         const std::vector<Recovery> recoveries = openBy(packPath());
         ASSERT_EQ(recoveries.size(), 1u);
         EXPECT_EQ(recoveries[0].kind, Recovery::Kind::NotApplied);
-        EXPECT_NE(recoveries[0].message.find(c.says), std::string::npos) << recoveries[0].message;
+        EXPECT_NE(velmo::messages::text(recoveries[0].message).find(c.says), std::string::npos)
+            << velmo::messages::text(recoveries[0].message);
         EXPECT_EQ(pack(), torn);
         EXPECT_EQ(testsupport::namesIn(stateFolder()), planted); // left where it is
 
@@ -296,7 +303,8 @@ TEST_F(JournalCases, AJournalInAStateFolderThatIsNotOursIsNeverApplied) {
             OpenPack opened = OpenPack::open(packPath(), Access::Read, with);
             ASSERT_EQ(opened.recoveries().size(), 1u);
             EXPECT_EQ(opened.recoveries()[0].kind, Recovery::Kind::NotApplied);
-            EXPECT_NE(opened.recoveries()[0].message.find("无法查看"), std::string::npos);
+            EXPECT_NE(velmo::messages::text(opened.recoveries()[0].message).find("无法查看"),
+                      std::string::npos);
         }
         EXPECT_EQ(pack(), torn);
 
@@ -359,7 +367,7 @@ TEST_F(JournalCases, TheCommitPointIsTheJournalsRemoval) {
         try {
             result = saveRecords(opened, edit.edits, hooks);
             ASSERT_EQ(result.warnings.size(), 1u);
-            message = result.warnings[0];
+            message = velmo::messages::text(result.warnings[0]);
         } catch (const PackError& e) {
             message = e.what();
         }
@@ -455,8 +463,8 @@ TEST_F(JournalCases, ALockHeldByAnotherProgramIsSeenAndWaitedFor) {
         std::vector<std::string> told;
         PackOptions waiting = options;
         waiting.lockWait = std::chrono::seconds(20);
-        waiting.onWaiting = [&](const std::string& what) {
-            told.push_back(what);
+        waiting.onWaiting = [&](const velmo::messages::Phrase& what) {
+            told.push_back(velmo::messages::text(what));
             holder.release();
         };
         OpenPack opened = OpenPack::open(packPath(), Access::ReadWrite, waiting);

@@ -1,19 +1,26 @@
 // The refusals and notices of the pack layer in both languages: the same facts, and no Chinese in
 // the English texts.
 #include "Catalogue.h"
+#include "Layout.h"
 #include "OpenPack.h"
 #include "PackError.h"
+#include "PackMessages.h"
 #include "PackTestSupport.h"
 #include "RecordEdit.h"
 #include "Save.h"
 #include "Transaction.h"
 
+#include <functional>
 #include <gtest/gtest.h>
+#include <optional>
+#include <sys/stat.h>
 
 namespace {
 
 using namespace velmo::pack;
 using velmo::messages::Language;
+using velmo::messages::Message;
+using velmo::messages::Phrase;
 
 bool holdsChinese(const std::string& utf8) {
     for (std::size_t i = 0; i + 2 < utf8.size(); ++i) {
@@ -55,7 +62,7 @@ protected:
                     std::ofstream(packPath(), std::ios::binary | std::ios::app) << 'x';
                 }
                 OpenPack pack = OpenPack::open(packPath(), Access::Read, options);
-                const std::string message = pack.recoveries().at(0).message;
+                const std::string message = velmo::messages::text(pack.recoveries().at(0).message);
                 for (const auto& name : testsupport::namesIn(dir.path())) {
                     if (name != "game.pak") {
                         std::filesystem::remove(dir / name);
@@ -102,6 +109,173 @@ TEST_F(Messages, RefusalsAndNoticesInBothLanguages) {
         const std::string english = say(row.what);
         EXPECT_NE(english.find(row.english), std::string::npos) << english;
         EXPECT_FALSE(holdsChinese(english)) << english;
+    }
+}
+
+// Whether `phrase` is `kind` or holds a phrase of that kind among its facts, at any depth.
+bool holdsKind(const Phrase& phrase, const Message& kind) {
+    if (phrase.is(kind)) {
+        return true;
+    }
+    for (const velmo::messages::Fact& fact : phrase.facts()) {
+        if (fact.phrase() != nullptr && holdsKind(*fact.phrase(), kind)) {
+            return true;
+        }
+        if (fact.list() != nullptr) {
+            for (const Phrase& item : fact.list()->items) {
+                if (holdsKind(item, kind)) {
+                    return true;
+                }
+            }
+        }
+    }
+    return false;
+}
+
+// `text` without the data facts of `phrase` (paths, numbers), at any depth.
+std::string withoutData(std::string text, const Phrase& phrase) {
+    for (const velmo::messages::Fact& fact : phrase.facts()) {
+        if (const std::string* data = fact.data(); data != nullptr && !data->empty()) {
+            for (std::size_t at; (at = text.find(*data)) != std::string::npos;) {
+                text.erase(at, data->size());
+            }
+        }
+        if (fact.phrase() != nullptr) {
+            text = withoutData(std::move(text), *fact.phrase());
+        }
+        if (fact.list() != nullptr) {
+            for (const Phrase& item : fact.list()->items) {
+                text = withoutData(std::move(text), item);
+            }
+        }
+    }
+    return text;
+}
+
+// What real operations on a pack refuse or tell, kept as phrases and rendered afterwards in
+// both languages. The pack lies in a folder with a Chinese name, so that the English texts hold
+// Chinese only where they name it.
+class PackPhrases : public testing::Test {
+protected:
+    void SetUp() override {
+        options.stateDirectory = state.path();
+        std::filesystem::create_directory(folder());
+        edit = testsupport::makePackEdit(packPath(), options, 1);
+    }
+
+    [[nodiscard]] std::filesystem::path folder() const { return dir / "存档"; }
+    [[nodiscard]] std::filesystem::path packPath() const { return folder() / "游戏.pak"; }
+
+    // The phrase of the PackError `operation` throws; its what() is that phrase in the current
+    // language.
+    static std::optional<Phrase> refusalOf(const std::function<void()>& operation) {
+        try {
+            operation();
+        } catch (const PackError& e) {
+            EXPECT_EQ(e.what(), velmo::messages::text(e.phrase()));
+            return e.phrase();
+        }
+        return std::nullopt;
+    }
+
+    // The notice of the recovery an open does after a save killed at `step`, when `grown`
+    // with the pack grown by a byte since (so that the journal no longer fits it).
+    std::optional<Phrase> recoveryAfter(SaveStep step, bool grown) {
+        std::ofstream(packPath(), std::ios::binary | std::ios::trunc) << edit.original;
+        (void)testsupport::saveKilledAt(packPath(), options, edit.edits, step);
+        if (grown) {
+            std::ofstream(packPath(), std::ios::binary | std::ios::app) << 'x';
+        }
+        const OpenPack pack = OpenPack::open(packPath(), Access::Read, options);
+        if (pack.recoveries().empty()) {
+            return std::nullopt;
+        }
+        return pack.recoveries()[0].message;
+    }
+
+    testsupport::TempDir dir;
+    testsupport::TempDir state;
+    PackOptions options;
+    testsupport::PackEdit edit;
+};
+
+TEST_F(PackPhrases, RefusalsAndNoticesOfRealOperationsRenderInBothLanguages) {
+    namespace m = velmo::messages;
+    const std::filesystem::path missing = folder() / "不在.pak";
+    const std::filesystem::path pipe = folder() / "管道.pak";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::filesystem::path cut = folder() / "截断.pak";
+    velmo::fixture::FixtureOptions cutShort;
+    cutShort.withDirectory = false;
+    cutShort.packSizeWithoutDirectory = kDirectoryScanStart + 600;
+    velmo::fixture::writeFixturePack(cut, cutShort);
+    testsupport::writeFileBytes(cut, kDirectoryScanStart + 400, std::string(kDirectoryMarker));
+    const std::string place = std::to_string(edit.edits[0].place.offset);
+
+    struct Row {
+        const char* what;
+        const Message& kind;
+        const Message& detail; // a phrase it holds
+        std::function<std::optional<Phrase>()> make;
+        std::string names; // the fact both languages name
+    };
+    const Row rows[] = {
+        {"a missing pack", m::kSystemError, m::kCannotOpenA,
+         [&] { return refusalOf([&] { (void)OpenPack::open(missing, Access::Read, options); }); },
+         displayPath(missing)},
+        {"a folder as the pack", m::kNotRegular, m::kIsAFolder,
+         [&] { return refusalOf([&] { (void)OpenPack::open(folder(), Access::Read, options); }); },
+         displayPath(folder())},
+        {"a pipe as the pack", m::kNotRegular, m::kIsAPipe,
+         [&] { return refusalOf([&] { (void)OpenPack::open(pipe, Access::Read, options); }); },
+         displayPath(pipe)},
+        {"the lock held by another open", m::kCloseItThere, m::kInUse,
+         [&] {
+             const OpenPack holder = OpenPack::open(packPath(), Access::ReadWrite, options);
+             return refusalOf([&] { (void)OpenPack::open(packPath(), Access::Read, options); });
+         },
+         displayPath(packPath())},
+        {"waiting for the lock", m::kWaitingFor, m::kInUse,
+         [&]() -> std::optional<Phrase> {
+             OpenPack holder = OpenPack::open(packPath(), Access::ReadWrite, options);
+             std::optional<Phrase> told;
+             PackOptions waiting = options;
+             waiting.lockWait = std::chrono::seconds(20);
+             waiting.onWaiting = [&](const Phrase& what) {
+                 told = what;
+                 holder.close();
+             };
+             (void)OpenPack::open(packPath(), Access::Read, waiting);
+             return told;
+         },
+         displayPath(packPath())},
+        {"a directory cut short", m::kDirectoryCutShort, m::kPackNamed,
+         [&] {
+             return refusalOf([&] {
+                 OpenPack pack = OpenPack::open(cut, Access::Read, options);
+                 (void)locateDirectory(pack);
+             });
+         },
+         displayPath(cut)},
+        {"a recovery done on open", m::kRolledBack, m::kPlace,
+         [&] { return recoveryAfter(SaveStep::PackPartlyWritten, false); }, place},
+        {"a journal set aside", m::kJournalUnapplied, m::kOtherFileOrSize,
+         [&] { return recoveryAfter(SaveStep::PackWritten, true); },
+         displayPath(packPath()) + ".velmo-journal"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::optional<Phrase> phrase = row.make();
+        ASSERT_TRUE(phrase.has_value());
+        EXPECT_TRUE(phrase->is(row.kind));
+        EXPECT_TRUE(holdsKind(*phrase, row.detail));
+        const std::string chinese = m::text(*phrase, Language::Chinese);
+        const std::string english = m::text(*phrase, Language::English);
+        EXPECT_TRUE(holdsChinese(chinese)) << chinese;
+        EXPECT_NE(chinese.find(row.names), std::string::npos) << chinese;
+        EXPECT_NE(english.find(row.names), std::string::npos) << english;
+        EXPECT_NE(chinese, english);
+        EXPECT_FALSE(holdsChinese(withoutData(english, *phrase))) << english;
     }
 }
 

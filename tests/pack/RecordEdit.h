@@ -27,7 +27,11 @@ inline SaveResult saveRecord(velmo::pack::OpenPack& pack, const velmo::pack::Rec
                              std::u16string_view text, const velmo::pack::SaveHooks& hooks = {}) {
     const velmo::pack::RecordEdit edit{place, std::u16string(text), std::nullopt};
     velmo::pack::TransactionResult t = velmo::pack::saveRecords(pack, std::span(&edit, 1), hooks);
-    return {std::move(t.records[0].refusal), t.written, std::move(t.warnings)};
+    std::vector<std::string> warnings;
+    for (const velmo::messages::Phrase& warning : t.warnings) {
+        warnings.push_back(velmo::messages::text(warning));
+    }
+    return {std::move(t.records[0].refusal), t.written, std::move(warnings)};
 }
 
 // A pack with records to change, the pack's bytes before and after, and the edits that make
