@@ -1733,6 +1733,16 @@ void MainWindow::markChangedEntries(QComboBox* list, const std::string& file) {
     }
 }
 
+// The original pack set for this pack; empty, once the user has been told how to set one, when
+// there is none.
+QString MainWindow::originalPackOrNotice() {
+    const QString original = settings_.originalFor(session_.packPath());
+    if (original.isEmpty()) {
+        showNotice(tr("还没有为这个数据包设置原版数据包（文件 → 设置原版数据包…）。"));
+    }
+    return original;
+}
+
 // 视图 → 与原版对照 (F7): the held record as the original has it, beside the editor's text.
 void MainWindow::compareWithOriginal() {
     run([this] {
@@ -1741,9 +1751,8 @@ void MainWindow::compareWithOriginal() {
             showNotice(tr("编辑区里没有数据包中的记录。"));
             return;
         }
-        const QString original = settings_.originalFor(session_.packPath());
+        const QString original = originalPackOrNotice();
         if (original.isEmpty()) {
-            showNotice(tr("还没有为这个数据包设置原版数据包（文件 → 设置原版数据包…）。"));
             return;
         }
         std::string bytes;
@@ -1783,9 +1792,8 @@ void MainWindow::restoreOriginal() {
             showNotice(tr("编辑区里没有数据包中的记录。"));
             return;
         }
-        const QString original = settings_.originalFor(session_.packPath());
+        const QString original = originalPackOrNotice();
         if (original.isEmpty()) {
-            showNotice(tr("还没有为这个数据包设置原版数据包（文件 → 设置原版数据包…）。"));
             return;
         }
         // Rows changed in the table would be saved over bytes that are no longer there.

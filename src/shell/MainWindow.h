@@ -114,6 +114,7 @@ private:
     [[nodiscard]] QString askForOriginalPack();
     [[nodiscard]] std::set<records::RecordId> changedRecordsAgainst(const QString& original);
     [[nodiscard]] std::set<records::RecordId> shownChangedRecords(const QString& original);
+    [[nodiscard]] QString originalPackOrNotice();
     void findChangedRecords();
     void markChangedEntries(QComboBox* list, const std::string& file);
     void openSearchHit(const HitPlace& place);
