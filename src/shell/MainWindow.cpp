@@ -1669,14 +1669,18 @@ std::set<records::RecordId> MainWindow::changedRecordsAgainst(const QString& ori
 // chosen period's and the table's. They are compared through the record places the session and
 // the table already hold, so that marking costs little more than reading both inner files.
 std::set<records::RecordId> MainWindow::shownChangedRecords(const QString& original) {
-    std::vector<std::pair<std::string, pack::RecordIndex>> shown{{"item", session_.itemIndex()}};
+    // The session's indexes are looked at where they are; only the table's places are made.
+    std::vector<std::pair<std::string, const pack::RecordIndex*>> shown{
+        {"item", &session_.itemIndex()}};
     if (session_.period() > 0) {
-        shown.emplace_back("period" + std::to_string(session_.period()), session_.periodIndex());
+        shown.emplace_back("period" + std::to_string(session_.period()), &session_.periodIndex());
     }
     const editor::RecordTableModel& table = recordTable_->model();
+    pack::RecordIndex tablePlaces;
     if (!table.file().empty() &&
         std::ranges::none_of(shown, [&](const auto& s) { return s.first == table.file(); })) {
-        shown.emplace_back(table.file(), table.recordPlaces());
+        tablePlaces = table.recordPlaces();
+        shown.emplace_back(table.file(), &tablePlaces);
     }
     const std::vector<records::InnerFile> files = records::innerFiles(session_.layout());
     std::set<records::RecordId> changed;
@@ -1685,7 +1689,7 @@ std::set<records::RecordId> MainWindow::shownChangedRecords(const QString& origi
             for (const auto& [id, index] : shown) {
                 const std::optional<records::InnerFile> file = records::innerFileNamed(files, id);
                 for (const std::size_t n :
-                     modding::differingRecordsIn(originalPack, thisPack, *file, index)) {
+                     modding::differingRecordsIn(originalPack, thisPack, *file, *index)) {
                     changed.insert(records::RecordId{id, static_cast<int>(n)});
                 }
             }
