@@ -46,9 +46,11 @@ protected:
             if (what == "open error") {
                 (void)OpenPack::open(dir / "missing.pak", Access::Read, options);
             } else if (what == "unencodable character") {
-                return velmo::records::refusalText(*checkText(u"NAME=\U0001F600", 9));
+                return velmo::messages::text(
+                    velmo::records::refusalPhrase(*checkText(u"NAME=\U0001F600", 9)));
             } else if (what == "wrong length") {
-                return velmo::records::refusalText(*checkText(u"NAME=A", 9));
+                return velmo::messages::text(
+                    velmo::records::refusalPhrase(*checkText(u"NAME=A", 9)));
             } else if (what == "lock held") {
                 OpenPack holder = OpenPack::open(packPath(), Access::ReadWrite, options);
                 (void)OpenPack::open(packPath(), Access::ReadWrite, options);
