@@ -143,7 +143,7 @@ std::string readInput(const std::string& name, std::int64_t limit) {
                 return bytes.data();
             });
         } catch (const records::FileError& e) {
-            throw Failure(e.what());
+            throw Failure(messages::text(e.phrase()));
         }
         return bytes;
     }
@@ -179,7 +179,7 @@ void writeOutput(const std::string& name, std::string_view bytes) {
     try {
         records::writeWholeFile(name, bytes);
     } catch (const records::FileError& e) {
-        throw Failure(e.what());
+        throw Failure(messages::text(e.phrase()));
     }
 }
 

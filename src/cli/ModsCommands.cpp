@@ -49,7 +49,8 @@ std::vector<modding::PatchRecord> parsed(const std::string& name, const std::str
     try {
         return modding::parsePatch(text);
     } catch (const modding::ModdingError& e) {
-        throw Failure(messages::text(messages::kInPatchFile, {inputName(name), e.what()}));
+        throw Failure(
+            messages::text(messages::kInPatchFile, {inputName(name), messages::text(e.phrase())}));
     }
 }
 

@@ -176,7 +176,7 @@ int findCommand(const Context& context, const FindArgs& args) {
     try {
         (void)records::TextMatcher(query);
     } catch (const records::SearchError& e) {
-        throw UsageError(e.what());
+        throw UsageError(messages::text(e.phrase()));
     }
     pack::OpenPack pack = openPack(context, args.pack, pack::Access::Read);
     nlohmann::json array = nlohmann::json::array();

@@ -1012,6 +1012,8 @@ void MainWindow::restoreSession() {
         loadTableIfShown(true);
     } catch (const pack::PackError& e) {
         showError(ui::phraseText(e.phrase()));
+    } catch (const messages::PhraseError& e) {
+        showError(ui::phraseText(e.phrase()));
     } catch (const std::exception& e) {
         showError(QString::fromUtf8(e.what()));
     }
@@ -1711,6 +1713,9 @@ void MainWindow::findChangedRecords() {
     try {
         changedRecords_ = shownChangedRecords(original);
     } catch (const pack::PackError& e) {
+        setMessage(tr("不能与原版数据包 %1 比较：%2")
+                       .arg(QDir::toNativeSeparators(original), ui::phraseText(e.phrase())));
+    } catch (const messages::PhraseError& e) {
         setMessage(tr("不能与原版数据包 %1 比较：%2")
                        .arg(QDir::toNativeSeparators(original), ui::phraseText(e.phrase())));
     } catch (const std::exception& e) {
