@@ -89,7 +89,7 @@ TEST_F(Catalogue, RefusalsSpeakTheChosenLanguage) {
 // Every text of the catalogue, header by header and part by part.
 const std::vector<std::vector<Message>> kTexts{
     // RecordMessages.h
-    {kAFile, kCannotOpen, kCannotRead, kCannotWrite, kNotARegularFile, kNoSha256, kNotUtf8,
+    {kAFile, kCannotOpen, kCannotRead, kCannotWrite, kNotARegularFile, kNotUtf8,
      kNulInFile, kWrongLength, kWrongLengthWithNumbers, kSpaces, kQuotedFiller, kNoSuchLine,
      kBadFiller, kFitUnheld, kFitHeader, kNotEnoughFiller, kNoKeyLine, kTwoKeyLines},
     // Texts that count, in each English form.
