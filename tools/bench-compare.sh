@@ -167,13 +167,13 @@ directory_at=120000000
 cp "$tmp/startup.ini" "$tmp/startup-base.ini"
 cp "$tmp/startup.ini" "$tmp/startup-new.ini"
 
-# The peer of `locate`: dd reading, in 256 KiB blocks as the scanner does, the bytes locate
+# The peer of `locate`: dd reading, in 64 KiB blocks as the directory scan does, the bytes locate
 # reads: from the scan start to the directory name, and the directory's six (size, offset)
 # pairs after it (they end 368 bytes after the name's start).
 scan_start=$(sed -n 's/.*kDirectoryScanStart = \([0-9]*\);.*/\1/p' "$root/src/pack/Layout.h")
 [ -n "$scan_start" ] || die "no kDirectoryScanStart in src/pack/Layout.h"
 dd_count=$((directory_at + 368 - scan_start))
-dd_command=$(printf '%q ' dd if="$tmp/locate.pak" of=/dev/null bs=256K \
+dd_command=$(printf '%q ' dd if="$tmp/locate.pak" of=/dev/null bs=64K \
     iflag=skip_bytes,count_bytes skip="$scan_start" count="$dd_count" status=none)
 
 # Every benchmark program writes its scratch files in this run's own folder, and the windows go

@@ -12,8 +12,6 @@ inline constexpr Message kCannotOpen{"无法打开%1 %2：%3", "Cannot open %1 %
 inline constexpr Message kCannotRead{"无法读取%1 %2：%3", "Cannot read %1 %2: %3"};
 inline constexpr Message kCannotWrite{"无法写入%1 %2：%3", "Cannot write %1 %2: %3"};
 inline constexpr Message kNotARegularFile{"它不是一个普通文件", "it is not a regular file"};
-inline constexpr Message kNoSha256{"无法计算 SHA-256：OpenSSL 的 SHA-256 不可用",
-                                   "Cannot compute SHA-256: OpenSSL's SHA-256 is not available"};
 
 // Record text brought in from a file
 inline constexpr Message kNotUtf8{

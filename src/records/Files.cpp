@@ -8,7 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
-#include <openssl/evp.h>
+#include <nettle/sha2.h>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -221,21 +221,17 @@ bool replaceFileIfUnchanged(const std::filesystem::path& path, std::string_view 
     return true;
 }
 
-// OpenSSL's SHA-256 uses the processor's SHA instructions: 0.8 µs for a 700-byte record against
-// 4.7 µs with QCryptographicHash (Qt 6.4); an export of 12,000 records spent a third of its time
-// hashing with Qt.
+// Nettle's SHA-256 uses the processor's SHA instructions where it has them: 0.8 µs for a 700-byte
+// record, as fast as OpenSSL's and against 4.7 µs with QCryptographicHash (Qt 6.4; an export of
+// 12,000 records spent a third of its time hashing with Qt). Nettle is a small library: loading
+// it costs a process about 0.1 ms where libcrypto cost 1.4 ms, which was a fifth of a
+// `velmo-pack locate`.
 std::string sha256Hex(std::string_view bytes) {
-    std::array<unsigned char, 32> digest{};
-    unsigned int length = 0;
-    // Fetched once: OpenSSL looks the algorithm up again on every implicit fetch.
-    static const std::unique_ptr<EVP_MD, decltype(&EVP_MD_free)> sha256(
-        EVP_MD_fetch(nullptr, "SHA256", nullptr), &EVP_MD_free);
-    if (!sha256 ||
-        EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, sha256.get(), nullptr) !=
-            1 ||
-        length != digest.size()) {
-        throw messages::PhraseError(messages::kNoSha256);
-    }
+    std::array<std::uint8_t, SHA256_DIGEST_SIZE> digest{};
+    sha256_ctx context;
+    sha256_init(&context);
+    sha256_update(&context, bytes.size(), reinterpret_cast<const std::uint8_t*>(bytes.data()));
+    sha256_digest(&context, digest.size(), digest.data());
     static constexpr char kHex[] = "0123456789abcdef";
     std::string hex(64, '0');
     for (std::size_t i = 0; i < digest.size(); ++i) {

@@ -19,6 +19,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSysInfo>
@@ -122,11 +123,16 @@ private slots:
         while (text.size() < 10 << 20) {
             text += "NAME=\xA4\xA4\xA4\xE5\r\n";
         }
+        // Two threads, so that the 10 MB take several rounds of pieces on any machine: the stop
+        // at the second round leaves converted pieces behind to be put back.
+        ConversionDocument::setConversionThreads(2);
+        const auto allThreads = qScopeGuard([] { ConversionDocument::setConversionThreads(0); });
         ConversionDocument doc;
         doc.setText(text, TextEncoding::Big5);
         int calls = 0;
         QVERIFY(
             !doc.convert(TextConversion::Big5ToGbk, [&](qint64, qint64) { return ++calls < 2; }));
+        QCOMPARE(calls, 2);
         QCOMPARE(doc.bytes(), text);
         QCOMPARE(doc.encoding(), TextEncoding::Big5);
         // Pieces cut after line breaks give what one conversion of the whole gives.
