@@ -162,6 +162,8 @@ const std::vector<std::vector<Message>> kTexts{
      kNoneNamedButLike, kNoneNamed, kNamesSeparator, kAndMore, kArgumentNotUtf8},
     {kStandardInput, kCannotReadInput, kInputTooLarge, kCannotWriteStdout, kReportLost, kWarning,
      kSavedBut, kNoDirectoryInPack, kBatchNotWritten, kFolderNotEmpty, kSamePack, kRecordsDiffer},
+    // Catalogue.h
+    {kAsItStands},
 };
 
 TEST_F(Catalogue, EveryTextHasBothLanguagesAndTheSamePlaceholders) {
