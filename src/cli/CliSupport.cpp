@@ -143,7 +143,7 @@ std::string readInput(const std::string& name, std::int64_t limit) {
                 return bytes.data();
             });
         } catch (const records::FileError& e) {
-            throw Failure(e.what());
+            throw Failure(messages::text(e.phrase()));
         }
         return bytes;
     }
@@ -179,7 +179,7 @@ void writeOutput(const std::string& name, std::string_view bytes) {
     try {
         records::writeWholeFile(name, bytes);
     } catch (const records::FileError& e) {
-        throw Failure(e.what());
+        throw Failure(messages::text(e.phrase()));
     }
 }
 
@@ -235,7 +235,7 @@ int printReport(const Context& context, const records::TransactionReport& report
     for (const records::RecordReport& r : report.records) {
         printRow({outcomeWord(r.outcome), r.id.file,
                   r.id.number < 0 ? std::string("-") : std::to_string(r.id.number),
-                  encoding::toUtf8(r.name), r.message});
+                  encoding::toUtf8(r.name), messages::text(r.message)});
     }
     std::string summary = "total " + std::to_string(report.records.size()) + ":";
     for (const Outcome outcome : {Outcome::Saved, Outcome::WouldSave, Outcome::Unchanged,
@@ -249,20 +249,20 @@ int printReport(const Context& context, const records::TransactionReport& report
     return report.anyRefused() ? kExitRefused : kExitDone;
 }
 
-void printWarnings(const std::vector<std::string>& warnings) {
-    for (const std::string& warning : warnings) {
-        tell(messages::text(messages::kWarning, {warning}));
+void printWarnings(const std::vector<messages::Phrase>& warnings) {
+    for (const messages::Phrase& warning : warnings) {
+        tell(messages::text(messages::kWarning, {messages::text(warning)}));
     }
 }
 
-void closeAfterSave(pack::OpenPack& pack, bool written, std::vector<std::string>& warnings) {
+void closeAfterSave(pack::OpenPack& pack, bool written, std::vector<messages::Phrase>& warnings) {
     try {
         pack.close();
     } catch (const pack::PackError& e) {
         if (!written) {
             throw;
         }
-        warnings.push_back(messages::text(messages::kSavedBut, {messages::text(e.phrase())}));
+        warnings.push_back(messages::Phrase(messages::kSavedBut, {e.phrase()}));
     }
 }
 

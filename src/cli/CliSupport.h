@@ -98,11 +98,11 @@ void printRow(const std::vector<std::string>& fields);
 [[nodiscard]] int printReport(const Context& context, const records::TransactionReport& report);
 
 // Warnings of a save that stands.
-void printWarnings(const std::vector<std::string>& warnings);
+void printWarnings(const std::vector<messages::Phrase>& warnings);
 
 // Closes a pack after a committed save: a failure to close is a warning then, as the records are
 // saved; before anything was written it is an error.
-void closeAfterSave(pack::OpenPack& pack, bool written, std::vector<std::string>& warnings);
+void closeAfterSave(pack::OpenPack& pack, bool written, std::vector<messages::Phrase>& warnings);
 
 // Adds the command `name`: its arguments are parsed into an Args, and `run` runs with them once
 // parsing is over. The caller adds the command's options to the App it gets.

@@ -49,7 +49,8 @@ std::vector<modding::PatchRecord> parsed(const std::string& name, const std::str
     try {
         return modding::parsePatch(text);
     } catch (const modding::ModdingError& e) {
-        throw Failure(messages::text(messages::kInPatchFile, {inputName(name), e.what()}));
+        throw Failure(
+            messages::text(messages::kInPatchFile, {inputName(name), messages::text(e.phrase())}));
     }
 }
 
@@ -73,9 +74,10 @@ void printChecks(const Context& context, const std::vector<modding::ModCheck>& c
         printRow({"outcome", "file", "number", "name", "patch", "message"});
     }
     for (const modding::ModCheck& c : checks) {
-        const std::string why = c.refusal             ? modding::modRefusalText(*c.refusal)
-                                : c.conflicts.empty() ? std::string()
-                                                      : modding::conflictsText(c.conflicts);
+        const std::string why = c.refusal ? messages::text(modding::modRefusalPhrase(*c.refusal))
+                                : c.conflicts.empty()
+                                    ? std::string()
+                                    : messages::text(modding::conflictsPhrase(c.conflicts));
         printRow({kindWord(c.kind), c.id.file, std::to_string(c.id.number),
                   encoding::toUtf8(c.name), names[c.patch], why});
     }
@@ -238,11 +240,12 @@ int mergeCommand(const Context& context, const MergeArgs& args) {
                 continue;
             }
             ++conflicts;
-            tell(messages::text(messages::kMergeAbout,
-                                {c.id.file, std::to_string(c.id.number), encoding::toUtf8(c.name),
-                                 inputName(args.patches[c.patch]),
-                                 c.refusal ? modding::modRefusalText(*c.refusal)
-                                           : modding::conflictsText(c.conflicts)}));
+            tell(messages::text(
+                messages::kMergeAbout,
+                {c.id.file, std::to_string(c.id.number), encoding::toUtf8(c.name),
+                 inputName(args.patches[c.patch]),
+                 messages::text(c.refusal ? modding::modRefusalPhrase(*c.refusal)
+                                          : modding::conflictsPhrase(c.conflicts))}));
         }
         throw Failure(messages::text(messages::kPatchesConflict, {std::to_string(conflicts)}));
     }

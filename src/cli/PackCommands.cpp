@@ -140,7 +140,7 @@ int importCommand(const Context& context, const ImportArgs& args) {
     const ChosenRecord chosen = chooseRecord(pack, target.file, args.record[target.used]);
     records::ImportedText imported = records::importedRecordText(bytes, inputName(fileName));
     if (!imported.taken()) {
-        throw Failure(imported.refusal);
+        throw Failure(messages::text(*imported.refusal));
     }
     const records::Plan plan = records::planFromText(
         pack, {chosen.file.id, chosen.number}, std::move(imported.text), fitOf(args.fit),
@@ -148,7 +148,7 @@ int importCommand(const Context& context, const ImportArgs& args) {
     records::TransactionReport result = records::commit(pack, plan);
     for (const records::RecordReport& r : result.records) {
         if (r.outcome == records::Outcome::Refused) {
-            throw Failure(r.message);
+            throw Failure(messages::text(r.message));
         }
     }
     closeAfterSave(pack, result.written, result.warnings);
@@ -176,7 +176,7 @@ int findCommand(const Context& context, const FindArgs& args) {
     try {
         (void)records::TextMatcher(query);
     } catch (const records::SearchError& e) {
-        throw UsageError(e.what());
+        throw UsageError(messages::text(e.phrase()));
     }
     pack::OpenPack pack = openPack(context, args.pack, pack::Access::Read);
     nlohmann::json array = nlohmann::json::array();

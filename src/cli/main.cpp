@@ -210,8 +210,11 @@ int main(int argc, char** argv) {
         return kExitRestorePending;
     } catch (const velmo::pack::PackError& e) {
         tell(text(e.phrase()));
+    } catch (const velmo::messages::PhraseError& e) {
+        // ModdingError, FileError, SearchError, EncodingError.
+        tell(text(e.phrase()));
     } catch (const std::exception& e) {
-        // Failure, ModdingError: the message is complete for the user.
+        // Failure: the message is complete for the user.
         tell(e.what());
     }
     return kExitRefused;

@@ -80,9 +80,10 @@ QString ModConflictsModel::describe(const QModelIndex& index) const {
     if (c == nullptr) {
         return tr("%1，%2：不涉及这条记录").arg(record, patch);
     }
-    const std::string why = c->refusal             ? modding::modRefusalText(*c->refusal)
-                            : c->conflicts.empty() ? std::string()
-                                                   : modding::conflictsText(c->conflicts);
+    const std::string why = c->refusal ? messages::text(modding::modRefusalPhrase(*c->refusal))
+                            : c->conflicts.empty()
+                                ? std::string()
+                                : messages::text(modding::conflictsPhrase(c->conflicts));
     QString text = tr("%1，%2：%3").arg(record, patch, kindText(c->kind));
     if (!why.empty()) {
         text += tr("（%1）").arg(QString::fromStdString(why));

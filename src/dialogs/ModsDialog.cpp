@@ -253,6 +253,8 @@ void ModsDialog::run(const std::function<void()>& action) {
         action();
     } catch (const pack::PackError& e) {
         showError(ui::phraseText(e.phrase()));
+    } catch (const messages::PhraseError& e) {
+        showError(ui::phraseText(e.phrase()));
     } catch (const std::exception& e) {
         showError(QString::fromUtf8(e.what()));
     }
@@ -307,7 +309,7 @@ std::optional<ModsDialog::PatchFile> ModsDialog::readPatchFile(const QString& pa
         return file;
     } catch (const modding::ModdingError& e) {
         showError(tr("补丁 %1 不能使用：%2")
-                      .arg(QDir::toNativeSeparators(path), QString::fromUtf8(e.what())));
+                      .arg(QDir::toNativeSeparators(path), ui::phraseText(e.phrase())));
     } catch (const pack::PackError& e) {
         showError(ui::phraseText(e.phrase()));
     } catch (const std::exception& e) {
@@ -419,20 +421,21 @@ void ModsDialog::tell(const QString& summary, const records::TransactionReport& 
     QStringList lines{summary};
     for (const records::RecordReport& r : report.records) {
         QString line = recordLabel(r.id, r.name) + tr("：") + outcomeText(r.outcome);
-        if (!r.message.empty()) {
-            line += tr("——") + fromUtf8(r.message);
+        if (r.message) {
+            line += tr("——") + ui::phraseText(*r.message);
         }
         lines.append(line);
     }
-    for (const std::string& warning : report.warnings) {
-        lines.append(fromUtf8(warning));
+    for (const messages::Phrase& warning : report.warnings) {
+        lines.append(ui::phraseText(warning));
     }
     reportView_->setPlainText(lines.join(u'\n'));
     if (refused) {
         QStringList why{summary};
         for (const records::RecordReport& r : report.records) {
             if (r.outcome == Outcome::Refused) {
-                why.append(recordLabel(r.id, r.name) + tr("：") + fromUtf8(r.message));
+                why.append(recordLabel(r.id, r.name) + tr("：") +
+                           fromUtf8(messages::text(r.message)));
             }
         }
         showError(why.join(u'\n'));
@@ -640,12 +643,13 @@ std::optional<modding::ResolvedPatch> ModsDialog::resolved() {
     if (!result.refusals.empty()) {
         QStringList why{tr("这些补丁不能合并：")};
         for (const modding::ModCheck& c : result.refusals) {
-            why.append(fromUtf8(messages::text(messages::kMergeAbout,
-                                               {c.id.file, std::to_string(c.id.number),
-                                                QString::fromStdU16String(c.name).toStdString(),
-                                                patches_[c.patch].name.toStdString(),
-                                                c.refusal ? modding::modRefusalText(*c.refusal)
-                                                          : modding::conflictsText(c.conflicts)})));
+            why.append(fromUtf8(messages::text(
+                messages::kMergeAbout,
+                {c.id.file, std::to_string(c.id.number),
+                 QString::fromStdU16String(c.name).toStdString(),
+                 patches_[c.patch].name.toStdString(),
+                 messages::text(c.refusal ? modding::modRefusalPhrase(*c.refusal)
+                                          : modding::conflictsPhrase(c.conflicts))})));
         }
         showError(why.join(u'\n'));
         return std::nullopt;

@@ -72,7 +72,7 @@ PatchPreviewDialog::PatchPreviewDialog(const QString& patchPath, const records::
         const records::RecordReport& r = plan.reports[static_cast<std::size_t>(row)];
         const QStringList cells{QString::fromStdString(records::toString(r.id)),
                                 QString::fromStdU16String(r.name), outcomeText(r.outcome),
-                                QString::fromStdString(r.message)};
+                                QString::fromStdString(messages::text(r.message))};
         for (int column = 0; column < cells.size(); ++column) {
             records_->setItem(row, column, new QTableWidgetItem(cells[column]));
         }

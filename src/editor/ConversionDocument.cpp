@@ -159,11 +159,14 @@ private:
 };
 
 // `what` comes marked for translation.
+// The sentence is the window's own, already in its language: the phrase holds it as it stands.
 [[noreturn]] void throwFileError(const QFileDevice& file, const char* what) {
-    throw FileError(QCoreApplication::translate("velmo::editor::ConversionDocument", "%1 %2：%3")
-                        .arg(QCoreApplication::translate("velmo::editor::ConversionDocument", what),
-                             QDir::toNativeSeparators(file.fileName()), file.errorString())
-                        .toStdString());
+    throw FileError(
+        {messages::kAsItStands,
+         {QCoreApplication::translate("velmo::editor::ConversionDocument", "%1 %2：%3")
+              .arg(QCoreApplication::translate("velmo::editor::ConversionDocument", what),
+                   QDir::toNativeSeparators(file.fileName()), file.errorString())
+              .toStdString()}});
 }
 
 // `bytes` with every line break (CR LF, or a lone CR or LF) made `lineBreak`. Safe on BIG5, GBK

@@ -200,7 +200,7 @@ SavePlan EditingSession::planSave(const QString& editorText) const {
         if (const auto refusal =
                 pack::checkText(storedText(editorText).toStdU16String(), r->place.length)) {
             plan.kind = SavePlan::Kind::Refuse;
-            plan.refusal = fromUtf8(records::refusalText(*refusal));
+            plan.refusal = fromUtf8(messages::text(records::refusalPhrase(*refusal)));
             plan.wrongLength = refusal->reason == pack::SaveRefusal::Reason::WrongLength;
             return plan;
         }
@@ -271,12 +271,12 @@ SaveOutcome EditingSession::saveRecord(const QString& editorText) {
                     false,
                     {}};
         }
-        return {SaveOutcome::Kind::Refused, fromUtf8(r.message), false, {}};
+        return {SaveOutcome::Kind::Refused, fromUtf8(messages::text(r.message)), false, {}};
     }
     // The record is saved for good from here on: what still fails is told, not thrown.
     QStringList warnings;
-    for (const std::string& warning : result.warnings) {
-        warnings.append(fromUtf8(warning));
+    for (const messages::Phrase& warning : result.warnings) {
+        warnings.append(fromUtf8(messages::text(warning)));
     }
     try {
         held.bytes = pack.read(held.place.offset, static_cast<std::size_t>(held.place.length));
@@ -361,7 +361,7 @@ WritesOutcome EditingSession::applyPlan(const records::Plan& plan) {
             mismatched.append(label(r));
         } else if (r.outcome == records::Outcome::Refused) {
             refused.append(QCoreApplication::translate("velmo::editor::EditingSession", "%1：%2")
-                               .arg(label(r), fromUtf8(r.message)));
+                               .arg(label(r), fromUtf8(messages::text(r.message))));
         }
     }
     if (!mismatched.isEmpty()) {
@@ -383,8 +383,8 @@ WritesOutcome EditingSession::applyPlan(const records::Plan& plan) {
     }
     outcome.kind = WritesOutcome::Kind::Written;
     outcome.changed = static_cast<int>(result.count(records::Outcome::Saved));
-    for (const std::string& warning : result.warnings) {
-        outcome.warnings.append(fromUtf8(warning));
+    for (const messages::Phrase& warning : result.warnings) {
+        outcome.warnings.append(fromUtf8(messages::text(warning)));
     }
     readAgain(pack, heldAmongWrites, outcome);
     return outcome;

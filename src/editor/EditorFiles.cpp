@@ -42,7 +42,8 @@ QByteArray readWholeFile(const QString& path) {
 }
 
 void writeWholeFile(const QString& path, const QByteArray& bytes, const QString& what) {
-    records::writeWholeFile(pathOf(path), viewOf(bytes), what.toStdString());
+    records::writeWholeFile(pathOf(path), viewOf(bytes),
+                            what.isEmpty() ? records::FileKind() : what.toStdString());
 }
 
 bool replaceFileIfUnchanged(const QString& path, const QByteArray& expected,
@@ -68,7 +69,8 @@ FileBytes fileBytes(const QString& editorText, CodePage page, LineEnds lineEnds)
                 QCoreApplication::translate("velmo::editor::EditorFiles",
                                             "以下字符无法以%1保存：%2，没有写入文件")
                     .arg(QString::fromLatin1(pageName(page)),
-                         QString::fromStdString(encoding::describeUnheld(encoded.unheld)))};
+                         QString::fromStdString(
+                             encoding::describeUnheld(encoded.unheld).text(messages::language())))};
     }
     return {QByteArray::fromStdString(encoded.bytes), {}};
 }

@@ -19,7 +19,7 @@ EditorFitting fitEditorLine(const QString& shownText, int caretLine, std::int64_
         records::fitLine(storedText(shownText).toStdU16String(),
                          static_cast<std::size_t>(caretLine), recordLength, filler);
     if (!fitting.fitted()) {
-        return {shownText, QString::fromStdString(fitting.refusal), caretLine, {}};
+        return {shownText, QString::fromStdString(messages::text(fitting.refusal)), caretLine, {}};
     }
     const QString line = shownText.section(u'\n', caretLine, caretLine);
     const auto equals = line.indexOf(u'=');
@@ -69,7 +69,8 @@ EditorFitting fitForCaret(const QString& shownText, int caretLine, std::int64_t 
 QString currentLengthLabel(std::int64_t currentLength, std::int64_t recordLength) {
     return QCoreApplication::translate("velmo::editor::LengthFitting", "当前长度：%1")
                .arg(currentLength) +
-           QString::fromStdString(records::lengthDifference(currentLength, recordLength));
+           QString::fromStdString(
+               messages::text(records::lengthDifference(currentLength, recordLength)));
 }
 
 } // namespace velmo::editor

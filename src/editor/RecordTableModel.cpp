@@ -14,9 +14,9 @@ namespace velmo::editor {
 namespace {
 
 // "item 3 倚天劍：why" in the process's language.
-QString aboutRow(const QString& label, const std::string& what) {
+QString aboutRow(const QString& label, const std::optional<messages::Phrase>& what) {
     return QCoreApplication::translate("velmo::editor::RecordTableModel", "%1：%2")
-        .arg(label, QString::fromStdString(what));
+        .arg(label, QString::fromStdString(messages::text(what)));
 }
 
 QString qstring(const std::string& utf8) {
@@ -25,6 +25,11 @@ QString qstring(const std::string& utf8) {
 
 std::string utf8(const QString& text) {
     return text.toStdString();
+}
+
+// A sentence of the window's own, already in its language, as a phrase of a records report.
+messages::Phrase asItStands(const QString& text) {
+    return {messages::kAsItStands, {text.toStdString()}};
 }
 
 // The row's cells' columns: where each column of `columns` sits in `all`.
@@ -198,7 +203,8 @@ QVariant RecordTableModel::headerData(int section, Qt::Orientation orientation, 
     // Beside each row: "*" when it is changed, and how far its length is from its record's.
     const Row& row = rows_[static_cast<std::size_t>(section)];
     QString text = isChanged(section) ? QStringLiteral("*") : QString();
-    text += qstring(records::lengthDifference(row.place.length + row.difference, row.place.length));
+    text += qstring(messages::text(
+        records::lengthDifference(row.place.length + row.difference, row.place.length)));
     return role == Qt::ToolTipRole ? QVariant(problem(section)) : QVariant(text);
 }
 
@@ -262,7 +268,7 @@ void RecordTableModel::apply(const std::vector<CellChange>& changes, bool forwar
 
 void RecordTableModel::recompute(int r) {
     Row& row = rows_[static_cast<std::size_t>(r)];
-    row.error.clear();
+    row.error.reset();
     row.problem.clear();
     row.difference = 0;
     if (!isChanged(r)) {
@@ -273,11 +279,11 @@ void RecordTableModel::recompute(int r) {
         modding::applyRow(table_, static_cast<std::size_t>(r), row.loaded);
     row.text = std::move(applied.text);
     row.difference = records::big5Length(row.text) - row.place.length;
-    if (!applied.error.empty()) {
+    if (applied.error) {
         row.error = applied.error;
-        row.problem = qstring(applied.error);
+        row.problem = qstring(messages::text(*applied.error));
     } else if (const auto refusal = pack::checkText(row.text, row.place.length)) {
-        row.problem = qstring(records::refusalText(*refusal));
+        row.problem = qstring(messages::text(records::refusalPhrase(*refusal)));
     }
 }
 
@@ -331,7 +337,7 @@ RecordTableModel::FitResult RecordTableModel::fitRows(const QList<int>& rows, in
     const std::map<std::string, int> columns = columnIndex(table_);
     for (const int r : rows) {
         if (r < 0 || r >= rowCount() || lengthDifference(r) == 0 ||
-            !rows_[static_cast<std::size_t>(r)].error.empty()) {
+            rows_[static_cast<std::size_t>(r)].error) {
             continue;
         }
         const Row& row = rows_[static_cast<std::size_t>(r)];
@@ -452,27 +458,25 @@ records::Plan RecordTableModel::planSave(pack::Storage& pack) const {
         }
         if (current->place.offset != row.place.offset || current->bytes != row.bytes) {
             plan.report(*current, records::Outcome::Refused,
-                        utf8(QCoreApplication::translate(
+                        asItStands(QCoreApplication::translate(
                             "velmo::editor::RecordTableModel",
                             "这条记录在表格载入之后已被改动（也许是另一个程序写入的），"
                             "这一行的修改没有保存。")));
             continue;
         }
-        if (!row.error.empty()) {
+        if (row.error) {
             plan.report(*current, records::Outcome::Refused, row.error);
             continue;
         }
-        std::string columns;
+        std::vector<std::string> columns;
         const std::vector<std::string>& before = loaded_.rows[static_cast<std::size_t>(r)];
         for (std::size_t c = kFirstKeyColumn; c < cells.size(); ++c) {
             if (cells[c] != before[c]) {
-                columns +=
-                    (columns.empty() ? std::string() : messages::text(messages::kColumnSeparator)) +
-                    table_.columns[c];
+                columns.push_back(table_.columns[c]);
             }
         }
         plan.propose(*current, row.text, std::nullopt,
-                     messages::text(messages::kChangedColumns, {columns}));
+                     messages::Phrase(messages::kChangedColumns, {modding::columnNames(columns)}));
     }
     return plan.take();
 }
@@ -505,8 +509,11 @@ RecordTableModel::SaveResult RecordTableModel::save(EditingSession& session) {
     if (written.kind != WritesOutcome::Kind::Written) {
         result.kind = SaveResult::Kind::Refused;
         if (result.report.records.empty()) {
-            result.report.records.push_back(
-                {{file_, -1}, {}, records::Outcome::Refused, utf8(written.message), std::nullopt});
+            result.report.records.push_back({{file_, -1},
+                                             {},
+                                             records::Outcome::Refused,
+                                             asItStands(written.message),
+                                             std::nullopt});
         }
         return result;
     }
@@ -615,7 +622,8 @@ QString tableSaveReport(const records::TransactionReport& report) {
         const QString label = r.id.number < 0 ? QString()
                                               : qstring(records::toString(r.id)) + u' ' +
                                                     QString::fromStdU16String(r.name);
-        lines.append(label.isEmpty() ? qstring(r.message) : aboutRow(label, r.message));
+        lines.append(label.isEmpty() ? qstring(messages::text(r.message))
+                                     : aboutRow(label, r.message));
     }
     return lines.join(u'\n');
 }

@@ -132,7 +132,7 @@ private:
         std::u16string text;
         std::int64_t difference = 0;
         QString problem;
-        std::string error; // modding::applyRow's, UTF-8
+        std::optional<messages::Phrase> error; // modding::applyRow's
     };
     void take(std::vector<Row> rows, modding::RecordTable table, std::string file);
     void apply(const std::vector<CellChange>& changes, bool forward);

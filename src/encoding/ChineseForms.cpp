@@ -16,8 +16,7 @@ std::unique_ptr<const opencc::SimpleConverter> load(const char* configName) {
     try {
         return std::make_unique<const opencc::SimpleConverter>(configName);
     } catch (const std::exception& e) {
-        throw EncodingError(
-            messages::text(messages::kNoOpenCCConfiguration, {configName, e.what()}));
+        throw EncodingError({messages::kNoOpenCCConfiguration, {configName, e.what()}});
     }
 }
 

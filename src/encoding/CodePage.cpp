@@ -200,8 +200,8 @@ std::string_view throughLastLineBreak(std::string_view bytes) {
     return lineBreak == std::string_view::npos ? bytes : bytes.substr(0, lineBreak + 1);
 }
 
-std::string describeUnheld(const std::vector<UnheldCharacter>& unheld) {
-    std::string list;
+messages::Fact describeUnheld(const std::vector<UnheldCharacter>& unheld) {
+    messages::PhraseList list{{}, &messages::kEnumerationComma};
     for (const UnheldCharacter& u : unheld) {
         std::u16string character;
         if (u.character > 0xFFFF) {
@@ -210,11 +210,8 @@ std::string describeUnheld(const std::vector<UnheldCharacter>& unheld) {
         } else {
             character += static_cast<char16_t>(u.character);
         }
-        if (!list.empty()) {
-            list += messages::text(messages::kEnumerationComma);
-        }
-        list += messages::text(messages::kUnheldCharacter,
-                               {toUtf8(character), std::to_string(u.position + 1)});
+        list.items.push_back(messages::Phrase(messages::kUnheldCharacter,
+                                              {toUtf8(character), std::to_string(u.position + 1)}));
     }
     return list;
 }

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "Catalogue.h"
+
 #include <cstddef>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,9 +18,9 @@ enum class CodePage { Big5, Gbk };
 
 // Raised when the conversion machinery itself is missing (an ICU converter or an OpenCC
 // configuration that cannot be loaded): an installation fault, never a property of the input.
-class EncodingError : public std::runtime_error {
+class EncodingError : public messages::PhraseError {
 public:
-    using std::runtime_error::runtime_error;
+    using messages::PhraseError::PhraseError;
 };
 
 // Decodes every byte of `bytes` (zero bytes included) to UTF-16. Byte sequences that are not
@@ -67,8 +68,8 @@ struct Encoded {
 // none. Text cut there ends with a whole line, and no BIG5, GBK or UTF-8 character is cut in two.
 [[nodiscard]] std::string_view throughLastLineBreak(std::string_view bytes);
 
-// The characters for a message, in UTF-8: “国”（第 6 个字符）、…
-[[nodiscard]] std::string describeUnheld(const std::vector<UnheldCharacter>& unheld);
+// The characters as a fact of a phrase: “国”（第 6 个字符）、…
+[[nodiscard]] messages::Fact describeUnheld(const std::vector<UnheldCharacter>& unheld);
 
 // UTF-16 to UTF-8 and back; malformed input becomes U+FFFD.
 [[nodiscard]] std::string toUtf8(std::u16string_view text);

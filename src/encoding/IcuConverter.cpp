@@ -23,8 +23,7 @@ Converter openConverter(CodePage page) {
     UErrorCode status = U_ZERO_ERROR;
     Converter c(ucnv_open(codePageName(page), &status));
     if (U_FAILURE(status)) {
-        throw EncodingError(
-            messages::text(messages::kNoIcuConverter, {codePageName(page), u_errorName(status)}));
+        throw EncodingError({messages::kNoIcuConverter, {codePageName(page), u_errorName(status)}});
     }
     ucnv_setFallback(c.get(), true);
     ucnv_setSubstChars(c.get(), "?", 1, &status);
@@ -35,7 +34,7 @@ namespace {
 
 void throwOnFailure(UErrorCode status, const char* what) {
     if (U_FAILURE(status)) {
-        throw EncodingError(messages::text(messages::kIcuFailed, {what, u_errorName(status)}));
+        throw EncodingError({messages::kIcuFailed, {what, u_errorName(status)}});
     }
 }
 

@@ -149,4 +149,11 @@ std::string text(const Phrase& phrase, Language language) {
     return phrase.text(language);
 }
 
+std::string text(const std::optional<Phrase>& phrase) {
+    return phrase ? phrase->text(language()) : std::string();
+}
+
+PhraseError::PhraseError(const Phrase& phrase)
+    : std::runtime_error(text(phrase)), phrase_(std::make_shared<const Phrase>(phrase)) {}
+
 } // namespace velmo::messages

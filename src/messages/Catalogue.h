@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -116,6 +118,24 @@ private:
 // The phrase in the current language, or in `language`.
 [[nodiscard]] std::string text(const Phrase& phrase);
 [[nodiscard]] std::string text(const Phrase& phrase, Language language);
+// The phrase in the current language; nothing when there is none (a report with nothing to say).
+[[nodiscard]] std::string text(const std::optional<Phrase>& phrase);
+
+// A phrase that is only its one fact: data in a list of phrases (the names of columns), or a
+// text that has no entry of its own.
+inline constexpr Message kAsItStands{"%1", "%1"};
+
+// A failure a layer below the windows hands up: it keeps its phrase, which the window and
+// velmo-pack render in their language; what() is that phrase in the language current when it
+// was thrown, for code that only passes it on.
+class PhraseError : public std::runtime_error {
+public:
+    explicit PhraseError(const Phrase& phrase);
+    [[nodiscard]] const Phrase& phrase() const { return *phrase_; }
+
+private:
+    std::shared_ptr<const Phrase> phrase_; // shared: copying an exception never throws
+};
 
 // The catalogue is this library: every sentence the program's layers below the windows give
 // the user, in both languages, for the window and the command-line tool alike, one header per

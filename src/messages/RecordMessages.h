@@ -23,8 +23,9 @@ inline constexpr Message kNulInFile{
     "imported"};
 
 // Length fitting
-inline constexpr Message kWrongLengthWithNumbers{"%1：记录 %2 字节，文本 %3 字节",
-                                                 "%1: the record has %2 bytes, the text %3 bytes"};
+// %4 is how far off the text is (kBytesTooMany, kBytesTooFew), or nothing.
+inline constexpr Message kWrongLengthWithNumbers{
+    "%1：记录 %2 字节，文本 %3 字节%4", "%1: the record has %2 bytes, the text %3 bytes%4"};
 inline constexpr CountedMessage kBytesTooMany{"（多 %1 字节）", " (%1 byte too many)",
                                               " (%1 bytes too many)"};
 inline constexpr CountedMessage kBytesTooFew{"（少 %1 字节）", " (%1 byte too few)",

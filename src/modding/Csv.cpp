@@ -43,8 +43,7 @@ std::vector<CsvRow> readCsv(std::string_view in) {
     std::size_t line = 1;
     std::size_t i = 0;
     const auto fail = [&](const messages::Message& what) {
-        return ModdingError(
-            messages::text(messages::kTableLine, {std::to_string(line), messages::text(what)}));
+        return ModdingError({messages::kTableLine, {std::to_string(line), what}});
     };
     while (i < in.size()) {
         // One cell, starting at i.

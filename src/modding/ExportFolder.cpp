@@ -13,7 +13,6 @@
 #include <array>
 #include <cerrno>
 #include <condition_variable>
-#include <cstring>
 #include <deque>
 #include <exception>
 #include <fcntl.h>
@@ -83,7 +82,7 @@ void writeRecordFile(const pack::File& folder, const std::string& name, std::str
         file.writeAll(0, bytes);
         file.close();
     } catch (const pack::PackError& e) {
-        throw ModdingError(e.what());
+        throw ModdingError(e.phrase());
     }
 }
 
@@ -102,7 +101,7 @@ public:
         try {
             root_.makeFolder(name, messages::kTheFolder);
         } catch (const pack::PackError& e) {
-            throw ModdingError(e.what());
+            throw ModdingError(e.phrase());
         }
         try {
             subfolders_.push_back(
@@ -111,14 +110,14 @@ public:
         } catch (const pack::PackSystemError& e) {
             if (e.error() == ELOOP || e.error() == ENOTDIR) {
                 throw ModdingError(
-                    messages::text(messages::kExportFolderNotAFolder,
-                                   {pack::displayPath(root_.path() / name),
-                                    e.error() == ELOOP ? messages::text(messages::kIsALink)
-                                                       : std::string(std::strerror(e.error()))}));
+                    {messages::kExportFolderNotAFolder,
+                     {pack::displayPath(root_.path() / name),
+                      e.error() == ELOOP ? messages::Fact(messages::kIsALink)
+                                         : messages::Fact(messages::SystemReason{e.error()})}});
             }
-            throw ModdingError(e.what());
+            throw ModdingError(e.phrase());
         } catch (const pack::PackError& e) {
-            throw ModdingError(e.what());
+            throw ModdingError(e.phrase());
         }
         return subfolders_.back();
     }
@@ -130,14 +129,14 @@ private:
         std::error_code error;
         std::filesystem::create_directories(folder, error);
         if (error) {
-            throw ModdingError(messages::text(messages::kCannotMakeFolder,
-                                              {pack::displayPath(folder), error.message()}));
+            throw ModdingError(messages::Phrase(messages::kCannotMakeFolder,
+                                                {pack::displayPath(folder), error.message()}));
         }
         try {
             return pack::File::open(calls, folder, O_RDONLY | O_DIRECTORY | O_NONBLOCK, 0,
                                     messages::kTheFolder);
         } catch (const pack::PackError& e) {
-            throw ModdingError(e.what());
+            throw ModdingError(e.phrase());
         }
     }
 
@@ -325,11 +324,12 @@ std::string writeManifest(const std::vector<ManifestEntry>& entries) {
 
 std::vector<ManifestEntry> readManifest(std::string_view text) {
     if (text.empty()) {
-        throw ModdingError(messages::text(messages::kManifestEmpty));
+        throw ModdingError(messages::Phrase(messages::kManifestEmpty));
     }
     NumberedLines lines(text, messages::kManifestLine);
     if (lines.next() != kManifestHeader) {
-        throw lines.error(messages::text(messages::kNotAManifest, {std::string(kManifestHeader)}));
+        throw lines.error(
+            messages::Phrase(messages::kNotAManifest, {std::string(kManifestHeader)}));
     }
     std::vector<ManifestEntry> entries;
     while (!lines.atEnd()) {
@@ -343,8 +343,8 @@ std::vector<ManifestEntry> readManifest(std::string_view text) {
         }
         const std::optional<int> number = records::parseRecordNumber(parts[1]);
         if (!records::isInnerFileId(parts[0]) || !number) {
-            throw lines.error(messages::text(messages::kManifestNotARecord,
-                                             {std::string(parts[0]), std::string(parts[1])}));
+            throw lines.error(messages::Phrase(messages::kManifestNotARecord,
+                                               {std::string(parts[0]), std::string(parts[1])}));
         }
         if (!isSha256Hex(parts[2])) {
             throw lines.error(messages::kManifestSha256);
@@ -369,7 +369,7 @@ ExportSummary exportAll(pack::Storage& pack, const std::filesystem::path& folder
     try {
         target.root().removeInside(manifestName, messages::kTheManifest);
     } catch (const pack::PackError& e) {
-        throw ModdingError(e.what());
+        throw ModdingError(e.phrase());
     }
     std::string lastFolder;
     const pack::File* subfolder = nullptr;
@@ -418,7 +418,7 @@ ExportSummary exportAll(pack::Storage& pack, const std::filesystem::path& folder
         }
         target.root().sync(); // the new name is durable
     } catch (const pack::PackError& e) {
-        throw ModdingError(e.what());
+        throw ModdingError(e.phrase());
     }
     return summary;
 }

@@ -133,7 +133,7 @@ void fitToLength(MergeResult& result, std::int64_t recordLength,
     const std::optional<std::u16string> key = fit ? std::optional(fit->key) : ownKey();
     if (!key) {
         result.fitRefusal =
-            records::wrongLengthMessage(records::big5Length(result.text), recordLength);
+            records::wrongLengthPhrase(records::big5Length(result.text), recordLength);
     } else {
         records::Fitting fitting = records::fitKey(result.text, *key, recordLength,
                                                    fit ? fit->filler : std::optional<char>{});
@@ -143,7 +143,7 @@ void fitToLength(MergeResult& result, std::int64_t recordLength,
             result.fitRefusal = std::move(fitting.refusal);
         }
     }
-    if (!result.fitRefusal.empty()) {
+    if (result.fitRefusal) {
         result.text.clear();
     }
 }

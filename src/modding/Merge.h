@@ -51,9 +51,10 @@ struct MergeResult {
     std::u16string text;                  // the merged text, fitted (empty when refused)
     std::vector<MergeConflict> conflicts; // the conflicts, also those a preference settled
     std::vector<std::u16string> itemsSet; // the items whose value the change set, in text order
-    std::string fitRefusal; // UTF-8: the merged text could not be fitted (then refused too)
+    // The merged text could not be fitted (then refused too).
+    std::optional<messages::Phrase> fitRefusal;
     [[nodiscard]] bool refused() const {
-        return kind == MergeKind::Conflict || !fitRefusal.empty();
+        return kind == MergeKind::Conflict || fitRefusal.has_value();
     }
 };
 

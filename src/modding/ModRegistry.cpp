@@ -103,8 +103,8 @@ Index parseIndex(std::string_view text, const std::filesystem::path& path) {
     Index index;
     std::size_t number = 0;
     const auto bad = [&] {
-        return ModdingError(messages::text(messages::kModRegistryLine,
-                                           {pack::displayPath(path), std::to_string(number)}));
+        return ModdingError(messages::Phrase(messages::kModRegistryLine,
+                                             {pack::displayPath(path), std::to_string(number)}));
     };
     bool header = false;
     while (!text.empty()) {
@@ -208,8 +208,9 @@ std::filesystem::path makeFolder(pack::OpenPack& pack) {
             return beside;
         }
         if (errno != EACCES && errno != EROFS && errno != EPERM) {
-            throw ModdingError(messages::text(messages::kCannotMakeFolder,
-                                              {pack::displayPath(beside), std::strerror(errno)}));
+            throw ModdingError(
+                messages::Phrase(messages::kCannotMakeFolder,
+                                 {pack::displayPath(beside), messages::SystemReason{errno}}));
         }
     }
     const std::filesystem::path folder = pack.inStateDirectory("mods", kSuffix);
@@ -217,8 +218,9 @@ std::filesystem::path makeFolder(pack::OpenPack& pack) {
          {pack.options().stateDirectory, folder.parent_path(), folder}) {
         if (!isFolder(calls, f)) {
             if (calls.mkdir(f.c_str(), 0700) != 0 && errno != EEXIST) {
-                throw ModdingError(messages::text(messages::kCannotMakeFolder,
-                                                  {pack::displayPath(f), std::strerror(errno)}));
+                throw ModdingError(
+                    messages::Phrase(messages::kCannotMakeFolder,
+                                     {pack::displayPath(f), messages::SystemReason{errno}}));
             }
             pack::syncDirectory(calls, f.parent_path());
         }
@@ -237,21 +239,20 @@ public:
         // A link in the registry's folder is never followed: nothing is written outside it.
         struct stat st {};
         if (calls_.lstat((folder_ / name).c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-            throw ModdingError(
-                messages::text(messages::kCannotUpdateRegistry,
-                               {pack::displayPath(folder_ / name), std::strerror(EEXIST)}));
+            throw ModdingError(messages::Phrase(
+                messages::kCannotUpdateRegistry,
+                {pack::displayPath(folder_ / name), messages::SystemReason{EEXIST}}));
         }
-        records::StagedFile file(folder_ / name, bytes, messages::text(messages::kTheModRegistry),
-                                 calls_);
+        records::StagedFile file(folder_ / name, bytes, messages::kTheModRegistry, calls_);
         file.commit();
     }
     // The pending index becomes the index.
     void complete() {
         const std::filesystem::path pending = folder_ / kPending;
         if (calls_.rename(pending.c_str(), (folder_ / kIndex).c_str()) != 0) {
-            throw ModdingError(
-                messages::text(messages::kCannotUpdateRegistry,
-                               {pack::displayPath(folder_ / kIndex), std::strerror(errno)}));
+            throw ModdingError(messages::Phrase(
+                messages::kCannotUpdateRegistry,
+                {pack::displayPath(folder_ / kIndex), messages::SystemReason{errno}}));
         }
         pack::syncDirectory(calls_, folder_);
     }
@@ -322,9 +323,17 @@ ModChange commitWithRegistry(pack::OpenPack& pack, const ModRegistry& registry, 
     try {
         files.complete();
         change.registered = true;
+    } catch (const messages::PhraseError& e) {
+        change.report.warnings.push_back(
+            messages::Phrase(messages::kModRegistryNotUpdated, {e.phrase()}));
+        return change;
+    } catch (const pack::PackError& e) {
+        change.report.warnings.push_back(
+            messages::Phrase(messages::kModRegistryNotUpdated, {e.phrase()}));
+        return change;
     } catch (const std::exception& e) {
         change.report.warnings.push_back(
-            messages::text(messages::kModRegistryNotUpdated, {e.what()}));
+            messages::Phrase(messages::kModRegistryNotUpdated, {e.what()}));
         return change;
     }
     for (const std::string& name : filesAfter) {
@@ -355,7 +364,7 @@ ModRegistry ModRegistry::open(pack::OpenPack& pack, pack::Access access) {
         folder = inState;
     }
     ModRegistry registry(pack, folder);
-    const std::string what = messages::text(messages::kTheModRegistry);
+    const messages::Fact what(messages::kTheModRegistry);
     const std::filesystem::path index = folder / kIndex;
     const std::filesystem::path pending = folder / kPending;
     if (isFile(calls, index)) {
@@ -385,7 +394,7 @@ ModRegistry ModRegistry::open(pack::OpenPack& pack, pack::Access access) {
         break;
     case PackHolds::Neither:
         throw ModdingError(
-            messages::text(messages::kModRegistryDisagrees, {pack::displayPath(pending)}));
+            messages::Phrase(messages::kModRegistryDisagrees, {pack::displayPath(pending)}));
     }
     return registry;
 }
@@ -398,13 +407,11 @@ const InstalledMod* ModRegistry::find(std::string_view name) const {
 
 std::vector<PatchRecord> ModRegistry::effectOf(const InstalledMod& mod) const {
     return parsePatch(records::readWholeFile(folder_ / (mod.id + ".effect.vpatch"),
-                                             messages::text(messages::kTheModRegistry),
-                                             *pack_->options().calls));
+                                             messages::kTheModRegistry, *pack_->options().calls));
 }
 
 std::string ModRegistry::patchOf(const InstalledMod& mod) const {
-    return records::readWholeFile(folder_ / (mod.id + ".vpatch"),
-                                  messages::text(messages::kTheModRegistry),
+    return records::readWholeFile(folder_ / (mod.id + ".vpatch"), messages::kTheModRegistry,
                                   *pack_->options().calls);
 }
 
@@ -412,12 +419,12 @@ ModChange installMod(pack::OpenPack& pack, const std::string& name, const std::s
                      const std::vector<PatchRecord>& patch, const ModOptions& options,
                      bool checkOnly, const pack::SaveHooks& hooks) {
     if (!isModName(name)) {
-        throw ModdingError(messages::text(messages::kBadModName, {name}));
+        throw ModdingError(messages::Phrase(messages::kBadModName, {name}));
     }
     const ModRegistry registry =
         ModRegistry::open(pack, checkOnly ? pack::Access::Read : pack::Access::ReadWrite);
     if (registry.find(name)) {
-        throw ModdingError(messages::text(messages::kModNameTaken, {name}));
+        throw ModdingError(messages::Phrase(messages::kModNameTaken, {name}));
     }
     const ModPlan plan = planMod(pack, patch, options);
     if (checkOnly) {
@@ -437,7 +444,7 @@ ModChange uninstallMod(pack::OpenPack& pack, const std::string& name, const ModO
         ModRegistry::open(pack, checkOnly ? pack::Access::Read : pack::Access::ReadWrite);
     const InstalledMod* mod = registry.find(name);
     if (!mod) {
-        throw ModdingError(messages::text(messages::kNoSuchMod, {name}));
+        throw ModdingError(messages::Phrase(messages::kNoSuchMod, {name}));
     }
     const ModPlan plan = planMod(pack, reversed(registry.effectOf(*mod)), options);
     if (checkOnly) {

@@ -1,14 +1,16 @@
 #pragma once
 
-#include <stdexcept>
+#include "Catalogue.h"
 
 namespace velmo::modding {
 
 // A file of the modding workflow (manifest, table, patch) that cannot be read as one, or a pack
-// whose records cannot be walked. The message is complete for the user (UTF-8).
-class ModdingError : public std::runtime_error {
+// whose records cannot be walked. It keeps what went wrong as a phrase, which the window and
+// velmo-pack render in their language; what() is that phrase in the language current when it
+// was thrown.
+class ModdingError : public messages::PhraseError {
 public:
-    using std::runtime_error::runtime_error;
+    using messages::PhraseError::PhraseError;
 };
 
 } // namespace velmo::modding

@@ -20,17 +20,26 @@ std::string big5Of(std::u16string_view text) {
     return encoding::encode(encoding::CodePage::Big5, text).bytes;
 }
 
-std::string shownValue(const std::optional<std::u16string>& value) {
-    return value ? encoding::toUtf8(*value) : messages::text(messages::kNoValue);
+messages::Fact shownValue(const std::optional<std::u16string>& value) {
+    return value ? messages::Fact(encoding::toUtf8(*value)) : messages::Fact(messages::kNoValue);
 }
 
-std::string itemsText(const std::vector<std::u16string>& items) {
-    std::string text;
+messages::PhraseList itemsList(const std::vector<std::u16string>& items) {
+    messages::PhraseList list{{}, &messages::kColumnSeparator};
     for (const std::u16string& item : items) {
-        text += (text.empty() ? std::string() : messages::text(messages::kColumnSeparator)) +
-                encoding::toUtf8(item);
+        list.items.push_back(messages::Phrase(messages::kAsItStands, {encoding::toUtf8(item)}));
     }
-    return text;
+    return list;
+}
+
+messages::PhraseList conflictsList(const std::vector<MergeConflict>& conflicts) {
+    messages::PhraseList list{{}, &messages::kItemSeparator};
+    for (const MergeConflict& c : conflicts) {
+        list.items.push_back(messages::Phrase(messages::kConflictItem,
+                                              {encoding::toUtf8(c.item), shownValue(c.base),
+                                               shownValue(c.current), shownValue(c.changed)}));
+    }
+    return list;
 }
 
 // The items `effect`'s block changed from its old to its new text.
@@ -45,29 +54,22 @@ std::vector<std::u16string> itemsOf(const PatchRecord& block) {
 
 } // namespace
 
-std::string conflictsText(const std::vector<MergeConflict>& conflicts) {
-    std::string text;
-    for (const MergeConflict& c : conflicts) {
-        text +=
-            (text.empty() ? std::string() : messages::text(messages::kItemSeparator)) +
-            messages::text(messages::kConflictItem, {encoding::toUtf8(c.item), shownValue(c.base),
-                                                     shownValue(c.current), shownValue(c.changed)});
-    }
-    return text;
+messages::Phrase conflictsPhrase(const std::vector<MergeConflict>& conflicts) {
+    return {messages::kAsItStands, {conflictsList(conflicts)}};
 }
 
-std::string modRefusalText(const ModRefusal& refusal) {
+messages::Phrase modRefusalPhrase(const ModRefusal& refusal) {
     switch (refusal.reason) {
     case ModRefusal::Reason::Conflict:
-        return messages::text(messages::kModConflicts, {conflictsText(refusal.conflicts)});
+        return {messages::kModConflicts, {conflictsList(refusal.conflicts)}};
     case ModRefusal::Reason::NoOldText:
-        return messages::text(messages::kPatchLacksOldText);
+        return messages::Phrase(messages::kPatchLacksOldText);
     case ModRefusal::Reason::NotPatchText:
-        return messages::text(messages::kRecordNotPatchText);
+        return messages::Phrase(messages::kRecordNotPatchText);
     case ModRefusal::Reason::NotFitted:
-        return messages::text(messages::kMergedTextNotFitted, {refusal.fitRefusal});
+        return {messages::kMergedTextNotFitted, {*refusal.fitRefusal}};
     }
-    return {};
+    return {messages::kAsItStands, {std::string()}};
 }
 
 RecordMerge mergeBlock(const PatchRecord& block, std::u16string_view current,
@@ -85,7 +87,7 @@ RecordMerge mergeBlock(const PatchRecord& block, std::u16string_view current,
     }
     if (!block.oldText) {
         m.kind = MergeKind::Conflict;
-        m.refusal = ModRefusal{ModRefusal::Reason::NoOldText, {}, {}};
+        m.refusal = ModRefusal{ModRefusal::Reason::NoOldText, {}, std::nullopt};
         return m;
     }
     MergeResult r = mergeChange(*block.oldText, current, block.newText, recordLength, options.fit,
@@ -94,8 +96,8 @@ RecordMerge mergeBlock(const PatchRecord& block, std::u16string_view current,
     m.conflicts = std::move(r.conflicts);
     m.itemsSet = std::move(r.itemsSet);
     if (r.kind == MergeKind::Conflict) {
-        m.refusal = ModRefusal{ModRefusal::Reason::Conflict, m.conflicts, {}};
-    } else if (!r.fitRefusal.empty()) {
+        m.refusal = ModRefusal{ModRefusal::Reason::Conflict, m.conflicts, std::nullopt};
+    } else if (r.fitRefusal) {
         m.refusal = ModRefusal{ModRefusal::Reason::NotFitted, {}, std::move(r.fitRefusal)};
     } else {
         m.text = std::move(r.text);
@@ -113,21 +115,25 @@ ModPlan planMod(pack::Storage& pack, const std::vector<PatchRecord>& patch,
         }
         const std::optional<std::u16string> current = patchText(r->bytes);
         if (!current) {
-            plan.report(*r, Outcome::Refused, messages::text(messages::kRecordNotPatchText));
+            plan.report(*r, Outcome::Refused, messages::Phrase(messages::kRecordNotPatchText));
             continue;
         }
         RecordMerge m = mergeBlock(p, *current, r->bytes, r->place.length, options);
         if (m.refusal) {
-            plan.report(*r, Outcome::Refused, modRefusalText(*m.refusal));
+            plan.report(*r, Outcome::Refused, modRefusalPhrase(*m.refusal));
         } else if (m.text == *current) {
-            plan.report(*r, Outcome::Unchanged, messages::text(messages::kAlreadyPatched));
+            plan.report(*r, Outcome::Unchanged, messages::Phrase(messages::kAlreadyPatched));
         } else {
-            std::string what = messages::text(m.kind == MergeKind::Merged ? messages::kMergedKeys
-                                                                          : messages::kSetKeys,
-                                              {itemsText(m.itemsSet)});
+            messages::Phrase what(m.kind == MergeKind::Merged ? messages::kMergedKeys
+                                                              : messages::kSetKeys,
+                                  {itemsList(m.itemsSet)});
             if (!m.conflicts.empty()) {
-                what += messages::text(messages::kItemSeparator) +
-                        messages::text(messages::kModConflicts, {conflictsText(m.conflicts)});
+                // The keys it changes, then the conflicts a preference settled.
+                what = messages::Phrase(
+                    messages::kAsItStands,
+                    {messages::PhraseList{{what, messages::Phrase(messages::kModConflicts,
+                                                                  {conflictsList(m.conflicts)})},
+                                          &messages::kItemSeparator}});
             }
             plan.propose(*r, std::move(m.text), std::nullopt, std::move(what));
         }

@@ -15,7 +15,7 @@ namespace velmo::modding {
 // Mods: patches merged key by key into the records as they are now (Merge.h), installed and
 // uninstalled one transaction at a time and kept in the pack's registry (ModRegistry.h).
 
-// Why one record of a patch cannot be merged; modRefusalText makes the sentence.
+// Why one record of a patch cannot be merged; modRefusalPhrase says it.
 struct ModRefusal {
     enum class Reason {
         Conflict,     // the items in `conflicts` differ from both the patch's old and new values
@@ -25,11 +25,11 @@ struct ModRefusal {
     };
     Reason reason;
     std::vector<MergeConflict> conflicts;
-    std::string fitRefusal;
+    std::optional<messages::Phrase> fitRefusal;
 };
-[[nodiscard]] std::string modRefusalText(const ModRefusal& refusal);
+[[nodiscard]] messages::Phrase modRefusalPhrase(const ModRefusal& refusal);
 // "KEY was “a”, the record holds “b”, the mod sets “c”; …"
-[[nodiscard]] std::string conflictsText(const std::vector<MergeConflict>& conflicts);
+[[nodiscard]] messages::Phrase conflictsPhrase(const std::vector<MergeConflict>& conflicts);
 
 struct ModOptions {
     std::optional<records::FitRequest> fit;

@@ -6,7 +6,7 @@
 namespace velmo::modding {
 
 NumberedLines::NumberedLines(std::string_view text, const messages::Message& lineMessage)
-    : text_(text), lineMessage_(lineMessage) {}
+    : text_(text), lineMessage_(&lineMessage) {}
 
 std::string_view NumberedLines::next() {
     const std::size_t end = std::min(text_.find('\n'), text_.size());
@@ -25,12 +25,8 @@ std::string_view NumberedLines::next() {
     return line;
 }
 
-ModdingError NumberedLines::error(const std::string& what) const {
-    return ModdingError(messages::text(lineMessage_, {std::to_string(number_), what}));
-}
-
-ModdingError NumberedLines::error(const messages::Message& what) const {
-    return error(messages::text(what));
+ModdingError NumberedLines::error(messages::Fact what) const {
+    return ModdingError({*lineMessage_, {std::to_string(number_), std::move(what)}});
 }
 
 } // namespace velmo::modding

@@ -21,12 +21,11 @@ public:
     // The next line without its line end; a ModdingError for a line refused as above.
     [[nodiscard]] std::string_view next();
     // The line message for the line last read and `what`.
-    [[nodiscard]] ModdingError error(const std::string& what) const;
-    [[nodiscard]] ModdingError error(const messages::Message& what) const;
+    [[nodiscard]] ModdingError error(messages::Fact what) const;
 
 private:
     std::string_view text_;
-    messages::Message lineMessage_;
+    const messages::Message* lineMessage_; // a catalogue entry: phrases keep its address
     std::size_t number_ = 0;
 };
 

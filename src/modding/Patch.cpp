@@ -44,7 +44,7 @@ std::string_view field(NumberedLines& lines, std::string_view key) {
         return {}; // an empty value whose trailing space an editor took away
     }
     if (!line.starts_with(key)) {
-        throw lines.error(messages::text(messages::kPatchLineExpected, {std::string(key)}));
+        throw lines.error(messages::Phrase(messages::kPatchLineExpected, {std::string(key)}));
     }
     line.remove_prefix(key.size());
     return line;
@@ -74,8 +74,8 @@ public:
             // the record itself; a count beyond any record is refused before anything is
             // allocated for it.
             if (*zeros_ > paddingLeft_) {
-                throw lines.error(messages::text(messages::kPatchTooManyZeros,
-                                                 {std::to_string(kLargestPadding)}));
+                throw lines.error(messages::Phrase(messages::kPatchTooManyZeros,
+                                                   {std::to_string(kLargestPadding)}));
             }
             paddingLeft_ -= *zeros_;
             return true;
@@ -181,7 +181,7 @@ void writeText(std::string& out, std::u16string_view text, std::string_view pref
     const std::size_t firstZero = std::min(text.find(u'\0'), text.size());
     if (text.find_first_not_of(u'\0', firstZero) != std::u16string::npos) {
         throw ModdingError(
-            messages::text(messages::kPatchNulInText, {r.file, std::to_string(r.number)}));
+            messages::Phrase(messages::kPatchNulInText, {r.file, std::to_string(r.number)}));
     }
     const std::string utf8 = encoding::toUtf8(text.substr(0, firstZero));
     std::size_t begin = 0;
@@ -322,7 +322,7 @@ public:
         return count;
     }
     void write(std::int64_t, std::span<const char>) override {
-        throw ModdingError(messages::text(messages::kNoWritesWhileComparing));
+        throw ModdingError(messages::Phrase(messages::kNoWritesWhileComparing));
     }
     void flush() override {}
 
@@ -441,7 +441,7 @@ std::vector<PatchRecord> parsePatch(std::string_view text) {
     NumberedLines lines(text, messages::kPatchLine);
     const std::string_view header = lines.atEnd() ? std::string_view{} : lines.next();
     if (header != kPatchHeader && header != kPatchHeaderVersion1) {
-        throw lines.error(messages::text(messages::kNotAPatch, {std::string(kPatchHeader)}));
+        throw lines.error(messages::Phrase(messages::kNotAPatch, {std::string(kPatchHeader)}));
     }
     const int version = header == kPatchHeader ? 2 : 1;
     std::vector<PatchRecord> records;
@@ -465,7 +465,7 @@ void forEachDifferingRecord(pack::Storage& original, pack::Storage& modified,
     const std::vector<records::InnerFile> modifiedFiles = records::innerFiles(modified);
     for (std::size_t f = 0; f < files.size(); ++f) {
         if (!(files[f].range == modifiedFiles[f].range)) {
-            throw ModdingError(messages::text(messages::kPacksDiffer, {files[f].id}));
+            throw ModdingError(messages::Phrase(messages::kPacksDiffer, {files[f].id}));
         }
     }
     // One pass over both packs: the original's record index is built through a storage that
@@ -510,7 +510,7 @@ std::vector<std::size_t> differingRecordsIn(pack::Storage& original, pack::Stora
     const std::optional<records::InnerFile> there =
         records::innerFileNamed(records::innerFiles(original), file.id);
     if (!there || !(there->range == file.range)) {
-        throw ModdingError(messages::text(messages::kPacksDiffer, {file.id}));
+        throw ModdingError(messages::Phrase(messages::kPacksDiffer, {file.id}));
     }
     std::vector<std::size_t> differing;
     if (index.count() == 0) {
@@ -564,9 +564,9 @@ std::vector<PatchRecord> diffPacks(pack::Storage& original, pack::Storage& modif
         // Text, then perhaps the zero bytes that pad an inner file's last record.
         std::optional<std::u16string> newText = patchText(r.newBytes);
         if (!newText) {
-            throw ModdingError(
-                messages::text(messages::kPatchCannotCarry,
-                               {r.id.file, std::to_string(r.id.number), encoding::toUtf8(r.name)}));
+            throw ModdingError(messages::Phrase(
+                messages::kPatchCannotCarry,
+                {r.id.file, std::to_string(r.id.number), encoding::toUtf8(r.name)}));
         }
         records.push_back({r.id.file, r.id.number, r.name, sha256Hex(r.oldBytes),
                            std::move(*newText), patchText(r.oldBytes)});

@@ -21,11 +21,12 @@ using records::PlanBuilder;
 using records::RecordId;
 
 // The whole file, or the reason it cannot be read (a FIFO or device is refused, never waited on).
-std::optional<std::string> readFile(const std::filesystem::path& path, std::string& why) {
+std::optional<std::string> readFile(const std::filesystem::path& path,
+                                    std::optional<messages::Phrase>& why) {
     try {
         return records::readWholeFile(path);
     } catch (const records::FileError& e) {
-        why = e.what();
+        why = e.phrase();
         return std::nullopt;
     }
 }
@@ -49,11 +50,11 @@ ExportFiles exportFiles(const std::filesystem::path& folder) {
             continue; // no files for that inner file: its records stay as they are
         }
         if (status.type() != std::filesystem::file_type::directory) {
-            throw ModdingError(messages::text(
-                messages::kCannotListFolder,
-                {std::string(id),
-                 error ? error.message()
-                       : messages::text(messages::kLinkInExport, {pack::displayPath(sub)})}));
+            throw ModdingError(
+                {messages::kCannotListFolder,
+                 {std::string(id),
+                  error ? messages::Fact(error.message())
+                        : messages::Phrase(messages::kLinkInExport, {pack::displayPath(sub)})}});
         }
         std::filesystem::directory_iterator entries(sub, error);
         for (; !error && entries != std::filesystem::directory_iterator();
@@ -74,7 +75,7 @@ ExportFiles exportFiles(const std::filesystem::path& folder) {
         }
         if (error) {
             throw ModdingError(
-                messages::text(messages::kCannotListFolder, {std::string(id), error.message()}));
+                messages::Phrase(messages::kCannotListFolder, {std::string(id), error.message()}));
         }
     }
     for (auto& [address, names] : found.files) {
@@ -101,10 +102,10 @@ bool holdsText(const records::CurrentRecord& r, std::u16string text,
 
 Plan planFromExport(pack::Storage& pack, const std::filesystem::path& folder,
                     const std::optional<FitRequest>& fit) {
-    std::string why;
+    std::optional<messages::Phrase> why;
     const auto manifestText = readFile(folder / std::string(kManifestFileName), why);
     if (!manifestText) {
-        throw ModdingError(why);
+        throw ModdingError(*why);
     }
     const std::vector<ManifestEntry> manifest = readManifest(*manifestText);
     ExportFiles files = exportFiles(folder);
@@ -119,7 +120,8 @@ Plan planFromExport(pack::Storage& pack, const std::filesystem::path& folder,
             files.links.erase(link);
             files.files.erase(id);
             if (r) {
-                plan.report(*r, Outcome::Refused, messages::text(messages::kLinkInExport, {name}));
+                plan.report(*r, Outcome::Refused,
+                            messages::Phrase(messages::kLinkInExport, {name}));
             }
             continue;
         }
@@ -129,13 +131,13 @@ Plan planFromExport(pack::Storage& pack, const std::filesystem::path& folder,
         }
         if (found == files.files.end()) {
             plan.report(*r, Outcome::Unchanged,
-                        messages::text(messages::kNoFileForRecord, {entry.fileName}));
+                        messages::Phrase(messages::kNoFileForRecord, {entry.fileName}));
             continue;
         }
         if (found->second.size() > 1) {
             plan.report(
                 *r, Outcome::Refused,
-                messages::text(messages::kSeveralFiles, {found->second[0], found->second[1]}));
+                messages::Phrase(messages::kSeveralFiles, {found->second[0], found->second[1]}));
             files.files.erase(found);
             continue;
         }
@@ -156,9 +158,9 @@ Plan planFromExport(pack::Storage& pack, const std::filesystem::path& folder,
             // nor does a file whose text the record already holds (an import done before).
             if (sha256Hex(encoding::encode(encoding::CodePage::Big5, imported.text).bytes) ==
                 entry.sha256) {
-                plan.report(*r, Outcome::Unchanged, messages::text(messages::kFileAsExported));
+                plan.report(*r, Outcome::Unchanged, messages::Phrase(messages::kFileAsExported));
             } else if (holdsText(*r, imported.text, fit)) {
-                plan.report(*r, Outcome::Unchanged, messages::text(messages::kRecordHoldsFile));
+                plan.report(*r, Outcome::Unchanged, messages::Phrase(messages::kRecordHoldsFile));
             } else {
                 plan.report(*r, Outcome::Refused,
                             records::aboutRecord(messages::kChangedSinceExport, r->id, r->name));
@@ -175,7 +177,7 @@ Plan planFromExport(pack::Storage& pack, const std::filesystem::path& folder,
     }
     for (const auto& [id, name] : strays) {
         if (const auto r = plan.record(id, {})) {
-            plan.report(*r, Outcome::Refused, messages::text(messages::kNotInManifest, {name}));
+            plan.report(*r, Outcome::Refused, messages::Phrase(messages::kNotInManifest, {name}));
         }
     }
     return plan.take();
@@ -199,13 +201,8 @@ Plan planFromTable(pack::Storage& pack, const std::string& file, const RecordTab
     }
     if (const std::vector<std::string> unknown = unknownColumns(table, texts); !unknown.empty()) {
         constexpr std::size_t kNamed = 5;
-        std::string names;
-        for (std::size_t c = 0; c < std::min(unknown.size(), kNamed); ++c) {
-            names +=
-                (c > 0 ? messages::text(messages::kColumnSeparator) : std::string()) + unknown[c];
-        }
-        throw ModdingError(messages::text(messages::kTableColumnsNoKey,
-                                          {names, std::to_string(unknown.size()), file}));
+        throw ModdingError({messages::kTableColumnsNoKey,
+                            {columnNames(unknown, kNamed), std::to_string(unknown.size()), file}});
     }
     texts.clear();
     for (std::size_t row = 0; row < table.rows.size(); ++row) {
@@ -213,7 +210,7 @@ Plan planFromTable(pack::Storage& pack, const std::string& file, const RecordTab
         const std::u16string listedName = encoding::fromUtf8(table.rows[row].at(1));
         if (!number) {
             plan.report(RecordId{file, -1}, listedName, Outcome::Refused,
-                        messages::text(messages::kTableRowNumber, {std::to_string(row + 2)}));
+                        messages::Phrase(messages::kTableRowNumber, {std::to_string(row + 2)}));
             continue;
         }
         // Reported refused when the look above found no such record.
@@ -223,23 +220,19 @@ Plan planFromTable(pack::Storage& pack, const std::string& file, const RecordTab
             continue;
         }
         RowApplication applied = applyRow(table, row, records::shownText(r->bytes));
-        if (!applied.error.empty()) {
+        if (applied.error) {
             plan.report(
                 *r, Outcome::Refused,
-                messages::text(messages::kTableRow, {std::to_string(row + 2), applied.error}));
+                messages::Phrase(messages::kTableRow, {std::to_string(row + 2), *applied.error}));
             continue;
         }
         if (!applied.changed) {
             plan.report(*r, Outcome::Unchanged);
             continue;
         }
-        std::string columns;
-        for (std::size_t c = 0; c < applied.changedColumns.size(); ++c) {
-            columns += (c > 0 ? messages::text(messages::kColumnSeparator) : std::string()) +
-                       applied.changedColumns[c];
-        }
-        std::string what = messages::text(messages::kChangedColumns, {columns});
-        plan.propose(*r, std::move(applied.text), fit, std::move(what));
+        plan.propose(
+            *r, std::move(applied.text), fit,
+            messages::Phrase(messages::kChangedColumns, {columnNames(applied.changedColumns)}));
     }
     return plan.take();
 }
@@ -253,7 +246,7 @@ Plan planFromPatch(pack::Storage& pack, const std::vector<PatchRecord>& patch) {
         }
         if (sha256Hex(r->bytes) != p.oldSha256) {
             if (encoding::encode(encoding::CodePage::Big5, p.newText).bytes == r->bytes) {
-                plan.report(*r, Outcome::Unchanged, messages::text(messages::kAlreadyPatched));
+                plan.report(*r, Outcome::Unchanged, messages::Phrase(messages::kAlreadyPatched));
             } else {
                 plan.report(*r, Outcome::Refused,
                             records::aboutRecord(messages::kNotWhatPatchExpects, r->id, r->name));

@@ -91,12 +91,12 @@ RecordTable tableFromCsv(std::string_view csv) {
         rows.pop_back();
     }
     if (rows.empty()) {
-        throw ModdingError(messages::text(messages::kTableEmpty));
+        throw ModdingError(messages::Phrase(messages::kTableEmpty));
     }
     RecordTable table{std::move(rows.front()), {}};
     if (table.columns.size() < 2 || table.columns[0] != kNumberColumn ||
         table.columns[1] != kNameColumn) {
-        throw ModdingError(messages::text(messages::kTableFirstColumns));
+        throw ModdingError(messages::Phrase(messages::kTableFirstColumns));
     }
     // A set, not a search among the columns before: a header of a million columns is checked in
     // linear time.
@@ -104,17 +104,17 @@ RecordTable tableFromCsv(std::string_view csv) {
     for (std::size_t c = 0; c < table.columns.size(); ++c) {
         if (table.columns[c].empty()) {
             throw ModdingError(
-                messages::text(messages::kTableColumnUnnamed, {std::to_string(c + 1)}));
+                messages::Phrase(messages::kTableColumnUnnamed, {std::to_string(c + 1)}));
         }
         if (!seen.insert(table.columns[c]).second) {
-            throw ModdingError(messages::text(messages::kTableColumnTwice, {table.columns[c]}));
+            throw ModdingError(messages::Phrase(messages::kTableColumnTwice, {table.columns[c]}));
         }
     }
     for (std::size_t r = 1; r < rows.size(); ++r) {
         if (rows[r].size() != table.columns.size()) {
-            throw ModdingError(messages::text(
-                messages::kTableRowCells, {std::to_string(r + 1), std::to_string(rows[r].size()),
-                                           std::to_string(table.columns.size())}));
+            throw ModdingError({messages::kTableRowCells,
+                                {std::to_string(r + 1), std::to_string(rows[r].size()),
+                                 std::to_string(table.columns.size())}});
         }
         table.rows.push_back(std::move(rows[r]));
     }
@@ -166,17 +166,17 @@ RowApplication applyRow(const RecordTable& table, std::size_t row, std::u16strin
         if (held == nullptr) {
             if (!cells[c].empty()) {
                 return {std::u16string(text), false,
-                        messages::text(messages::kNoKeyForCell, {table.columns[c], cells[c]})};
+                        messages::Phrase(messages::kNoKeyForCell, {table.columns[c], cells[c]})};
             }
             continue;
         }
         if (cells[c].find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
             return {std::u16string(text), false,
-                    messages::text(messages::kCellLineBreak, {table.columns[c]})};
+                    messages::Phrase(messages::kCellLineBreak, {table.columns[c]})};
         }
         if (encoding::toUtf8(encoding::fromUtf8(cells[c])) != cells[c]) {
             return {std::u16string(text), false,
-                    messages::text(messages::kCellNotUtf8, {table.columns[c]})};
+                    messages::Phrase(messages::kCellNotUtf8, {table.columns[c]})};
         }
         std::u16string value = encoding::fromUtf8(cells[c]);
         if (text.substr(held->begin, held->end - held->begin) != value) {
@@ -190,7 +190,15 @@ RowApplication applyRow(const RecordTable& table, std::size_t row, std::u16strin
     for (const auto& [where, value] : replacements) {
         result.replace(where->begin, where->end - where->begin, value);
     }
-    return {std::move(result), !replacements.empty(), {}, std::move(changedColumns)};
+    return {std::move(result), !replacements.empty(), std::nullopt, std::move(changedColumns)};
+}
+
+messages::PhraseList columnNames(const std::vector<std::string>& columns, std::size_t most) {
+    messages::PhraseList list{{}, &messages::kColumnSeparator};
+    for (std::size_t c = 0; c < std::min(columns.size(), most); ++c) {
+        list.items.push_back(messages::Phrase(messages::kAsItStands, {columns[c]}));
+    }
+    return list;
 }
 
 } // namespace velmo::modding

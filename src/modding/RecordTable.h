@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Catalogue.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,10 +57,15 @@ struct TableRecord {
 struct RowApplication {
     std::u16string text;
     bool changed = false;
-    std::string error;                            // UTF-8; empty when the row applies
+    std::optional<messages::Phrase> error;        // none when the row applies
     std::vector<std::string> changedColumns = {}; // in column order
 };
 [[nodiscard]] RowApplication applyRow(const RecordTable& table, std::size_t row,
                                       std::u16string_view recordText);
+
+// The first `most` of the column names `columns`, one after another as a fact of a phrase:
+// "NAME、PRICE".
+[[nodiscard]] messages::PhraseList columnNames(const std::vector<std::string>& columns,
+                                               std::size_t most = std::string::npos);
 
 } // namespace velmo::modding

@@ -14,8 +14,8 @@
 
 namespace velmo::pack {
 
-// Why a save wrote nothing: the kind and its facts. The records layer makes the sentence for the
-// user (records::refusalText).
+// Why a save wrote nothing: the kind and its facts. The records layer makes the phrase for the
+// user (records::refusalPhrase).
 struct SaveRefusal {
     enum class Reason {
         UnheldCharacters,   // the text has characters BIG5 cannot hold (`unheld`)

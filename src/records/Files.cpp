@@ -40,21 +40,22 @@ private:
     int fd_;
 };
 
-std::string kindOf(const std::string& what) {
-    return what.empty() ? messages::text(messages::kAFile) : what;
+messages::Fact kindOf(const FileKind& what) {
+    const bool plain = !what || (what->data() != nullptr && what->data()->empty());
+    return plain ? messages::Fact(messages::kAFile) : *what;
 }
 
-[[noreturn]] void fail(const messages::Message& message, const std::string& what,
-                       const std::filesystem::path& path, const std::string& reason) {
-    throw FileError(text(message, {kindOf(what), path.string(), reason}));
+[[noreturn]] void fail(const messages::Message& message, const FileKind& what,
+                       const std::filesystem::path& path, messages::Fact reason) {
+    throw FileError(messages::Phrase(message, {kindOf(what), path.string(), std::move(reason)}));
 }
 
-[[noreturn]] void failWithErrno(const messages::Message& message, const std::string& what,
+[[noreturn]] void failWithErrno(const messages::Message& message, const FileKind& what,
                                 const std::filesystem::path& path, int error) {
-    fail(message, what, path, std::strerror(error));
+    fail(message, what, path, messages::SystemReason{error});
 }
 
-void writeAll(pack::SystemCalls& calls, int fd, std::string_view bytes, const std::string& what,
+void writeAll(pack::SystemCalls& calls, int fd, std::string_view bytes, const FileKind& what,
               const std::filesystem::path& path) {
     off_t at = 0;
     while (!bytes.empty()) {
@@ -80,7 +81,7 @@ void syncFolderOf(pack::SystemCalls& calls, const std::filesystem::path& path) {
 } // namespace
 
 void readWholeFile(const std::filesystem::path& path, const ResizeBuffer& resize,
-                   const std::string& what, pack::SystemCalls& calls) {
+                   const FileKind& what, pack::SystemCalls& calls) {
     const Descriptor fd(calls, calls.open(path.c_str(), O_RDONLY | O_NONBLOCK, 0));
     if (fd.get() < 0) {
         failWithErrno(messages::kCannotOpen, what, path, errno);
@@ -90,7 +91,7 @@ void readWholeFile(const std::filesystem::path& path, const ResizeBuffer& resize
         failWithErrno(messages::kCannotOpen, what, path, errno);
     }
     if (!S_ISREG(status.st_mode)) {
-        fail(messages::kCannotOpen, what, path, messages::text(messages::kNotARegularFile));
+        fail(messages::kCannotOpen, what, path, messages::kNotARegularFile);
     }
     off_t at = 0;
     const auto readInto = [&](char* into, std::size_t count) {
@@ -126,7 +127,7 @@ void readWholeFile(const std::filesystem::path& path, const ResizeBuffer& resize
     resize(done);
 }
 
-std::string readWholeFile(const std::filesystem::path& path, const std::string& what,
+std::string readWholeFile(const std::filesystem::path& path, const FileKind& what,
                           pack::SystemCalls& calls) {
     std::string bytes;
     readWholeFile(
@@ -140,7 +141,7 @@ std::string readWholeFile(const std::filesystem::path& path, const std::string& 
 }
 
 StagedFile::StagedFile(const std::filesystem::path& path, std::string_view bytes,
-                       const std::string& what, pack::SystemCalls& calls)
+                       const FileKind& what, pack::SystemCalls& calls)
     : calls_(calls), what_(what) {
     std::error_code error;
     // A link is followed, so that the file it names is replaced and the link stays.
@@ -201,8 +202,8 @@ void StagedFile::commit() {
     syncFolderOf(calls_, target_);
 }
 
-void writeWholeFile(const std::filesystem::path& path, std::string_view bytes,
-                    const std::string& what, pack::SystemCalls& calls) {
+void writeWholeFile(const std::filesystem::path& path, std::string_view bytes, const FileKind& what,
+                    pack::SystemCalls& calls) {
     StagedFile(path, bytes, what, calls).commit();
 }
 

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "Catalogue.h"
 #include "SystemCalls.h"
 
 #include <filesystem>
 #include <functional>
-#include <stdexcept>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,17 +13,21 @@ namespace velmo::records {
 
 // Every system call below goes through `calls`, the seam tests use to make any of them fail.
 
-// A file that cannot be read or written; the message names the file and the reason.
-class FileError : public std::runtime_error {
+// A file that cannot be read or written; the phrase names the file and the reason.
+class FileError : public messages::PhraseError {
 public:
-    using std::runtime_error::runtime_error;
+    using messages::PhraseError::PhraseError;
 };
+
+// What the refusals call a file: a name the caller gives (data) or a catalogue entry; none, or
+// empty data, is a plain "file".
+using FileKind = std::optional<messages::Fact>;
 
 // The whole file. Opened without blocking and refused unless it is a regular file, so that a FIFO
 // or a device never hangs the caller. `what` names the kind of file in the message; empty, it is
 // a plain "file".
 [[nodiscard]] std::string readWholeFile(const std::filesystem::path& path,
-                                        const std::string& what = {},
+                                        const FileKind& what = {},
                                         pack::SystemCalls& calls = pack::SystemCalls::real());
 
 // The same into a buffer of the caller's: `resize(n)` makes the buffer n bytes long, keeping its
@@ -30,16 +35,15 @@ public:
 // (no second copy: a 100 MB file costs one pass over fresh memory).
 using ResizeBuffer = std::function<char*(std::size_t size)>;
 void readWholeFile(const std::filesystem::path& path, const ResizeBuffer& resize,
-                   const std::string& what = {},
-                   pack::SystemCalls& calls = pack::SystemCalls::real());
+                   const FileKind& what = {}, pack::SystemCalls& calls = pack::SystemCalls::real());
 
 // A new version of a file, written beside it under a temporary name; commit() puts it in place
 // (the old version stays whole until then), and a version never committed is removed. A link
 // at `path` is followed: its target is replaced. The new file keeps an existing file's mode.
 class StagedFile {
 public:
-    StagedFile(const std::filesystem::path& path, std::string_view bytes,
-               const std::string& what = {}, pack::SystemCalls& calls = pack::SystemCalls::real());
+    StagedFile(const std::filesystem::path& path, std::string_view bytes, const FileKind& what = {},
+               pack::SystemCalls& calls = pack::SystemCalls::real());
     StagedFile(const StagedFile&) = delete;
     StagedFile& operator=(const StagedFile&) = delete;
     ~StagedFile();
@@ -51,13 +55,13 @@ private:
     pack::SystemCalls& calls_;
     std::filesystem::path target_;
     std::filesystem::path staged_;
-    std::string what_;
+    FileKind what_;
     bool committed_ = false;
 };
 
 // Replaces the file whole, or leaves it as it was: a FileError names the file and the reason.
 void writeWholeFile(const std::filesystem::path& path, std::string_view bytes,
-                    const std::string& what = {},
+                    const FileKind& what = {},
                     pack::SystemCalls& calls = pack::SystemCalls::real());
 
 // Replaces the file whole only while it still holds `expected`; false (and nothing written) when

@@ -32,13 +32,13 @@ std::vector<LineSpan> linesOf(std::u16string_view text) {
     }
 }
 
-Fitting refused(std::u16string_view text, std::string message, std::int64_t unremovable = 0) {
-    return {std::u16string(text), std::move(message), unremovable};
+Fitting refused(std::u16string_view text, messages::Phrase why, std::int64_t unremovable = 0) {
+    return {std::u16string(text), std::move(why), unremovable};
 }
 
-std::string shownFiller(char c) {
-    return c == ' ' ? messages::text(messages::kSpaces)
-                    : messages::text(messages::kQuotedFiller, {std::string(1, c)});
+messages::Phrase shownFiller(char c) {
+    return c == ' ' ? messages::Phrase(messages::kSpaces)
+                    : messages::Phrase(messages::kQuotedFiller, {std::string(1, c)});
 }
 
 } // namespace
@@ -64,20 +64,19 @@ Fitting fitLine(std::u16string_view text, std::size_t line, std::int64_t recordL
                 std::optional<char> filler) {
     const std::vector<LineSpan> lines = linesOf(text);
     if (line >= lines.size()) {
-        return refused(text, messages::text(messages::kNoSuchLine, {std::to_string(line + 1)}));
+        return refused(text, {messages::kNoSuchLine, {std::to_string(line + 1)}});
     }
     if (filler && (*filler < 0x20 || *filler > 0x7E)) {
-        return refused(text, messages::text(messages::kBadFiller));
+        return refused(text, messages::Phrase(messages::kBadFiller));
     }
     const encoding::Encoded big5 = encoding::encode(CodePage::Big5, text);
     if (!big5.complete()) {
-        return refused(
-            text, messages::text(messages::kFitUnheld, {encoding::describeUnheld(big5.unheld)}));
+        return refused(text, {messages::kFitUnheld, {encoding::describeUnheld(big5.unheld)}});
     }
     const LineSpan span = lines[line];
     const std::u16string_view lineText = text.substr(span.begin, span.end - span.begin);
     if (line == 0 && lineText.starts_with(u'[')) {
-        return refused(text, messages::text(messages::kFitHeader));
+        return refused(text, messages::Phrase(messages::kFitHeader));
     }
     const std::size_t equals = lineText.find(u'=');
     const std::size_t valueBegin =
@@ -103,17 +102,15 @@ Fitting fitLine(std::u16string_view text, std::size_t line, std::int64_t recordL
             const std::int64_t left = excess - static_cast<std::int64_t>(run);
             return refused(
                 text,
-                messages::text(messages::kNotEnoughFiller,
-                               {messages::text(messages::kByteCount, excess),
-                                std::to_string(line + 1),
-                                messages::text(messages::kFillerCount,
-                                               static_cast<std::int64_t>(run)),
-                                shownFiller(fill), messages::text(messages::kByteCount, left)}),
+                {messages::kNotEnoughFiller,
+                 {messages::Phrase(messages::kByteCount, excess), std::to_string(line + 1),
+                  messages::Phrase(messages::kFillerCount, static_cast<std::int64_t>(run)),
+                  shownFiller(fill), messages::Phrase(messages::kByteCount, left)}},
                 left);
         }
         fitted.erase(span.end - static_cast<std::size_t>(excess), static_cast<std::size_t>(excess));
     }
-    return {std::move(fitted), {}, 0};
+    return {std::move(fitted), std::nullopt, 0};
 }
 
 Fitting fitKey(std::u16string_view text, std::u16string_view key, std::int64_t recordLength,
@@ -130,31 +127,33 @@ Fitting fitKey(std::u16string_view text, std::u16string_view key, std::int64_t r
     }
     const std::string shownKey = encoding::toUtf8(key);
     if (holders.empty()) {
-        return refused(text, messages::text(messages::kNoKeyLine, {shownKey}));
+        return refused(text, {messages::kNoKeyLine, {shownKey}});
     }
     if (holders.size() > 1) {
         return refused(
-            text, messages::text(messages::kTwoKeyLines, {shownKey, std::to_string(holders[0] + 1),
-                                                          std::to_string(holders[1] + 1)}));
+            text, {messages::kTwoKeyLines,
+                   {shownKey, std::to_string(holders[0] + 1), std::to_string(holders[1] + 1)}});
     }
     return fitLine(text, holders.front(), recordLength, filler);
 }
 
-std::string lengthDifference(std::int64_t currentLength, std::int64_t recordLength) {
+std::optional<messages::Phrase> lengthDifference(std::int64_t currentLength,
+                                                 std::int64_t recordLength) {
     if (currentLength > recordLength) {
-        return messages::text(messages::kBytesTooMany, currentLength - recordLength);
+        return messages::Phrase(messages::kBytesTooMany, currentLength - recordLength);
     }
     if (currentLength < recordLength) {
-        return messages::text(messages::kBytesTooFew, recordLength - currentLength);
+        return messages::Phrase(messages::kBytesTooFew, recordLength - currentLength);
     }
-    return {};
+    return std::nullopt;
 }
 
-std::string wrongLengthMessage(std::int64_t currentLength, std::int64_t recordLength) {
-    return messages::text(messages::kWrongLengthWithNumbers,
-                          {messages::text(messages::kWrongLength), std::to_string(recordLength),
-                           std::to_string(currentLength)}) +
-           lengthDifference(currentLength, recordLength);
+messages::Phrase wrongLengthPhrase(std::int64_t currentLength, std::int64_t recordLength) {
+    const std::optional<messages::Phrase> difference =
+        lengthDifference(currentLength, recordLength);
+    return {messages::kWrongLengthWithNumbers,
+            {messages::kWrongLength, std::to_string(recordLength), std::to_string(currentLength),
+             difference ? messages::Fact(*difference) : messages::Fact(std::string())}};
 }
 
 } // namespace velmo::records

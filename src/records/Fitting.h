@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Catalogue.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -19,10 +21,10 @@ namespace velmo::records {
 // What fitting gives: the fitted text, or a refusal for the user (the text is left as it was).
 struct Fitting {
     std::u16string text;
-    std::string refusal;          // UTF-8; empty when fitted
-    std::int64_t unremovable = 0; // bytes too many that were not filler
+    std::optional<messages::Phrase> refusal; // none when fitted
+    std::int64_t unremovable = 0;            // bytes too many that were not filler
 
-    [[nodiscard]] bool fitted() const { return refusal.empty(); }
+    [[nodiscard]] bool fitted() const { return !refusal; }
 };
 
 // The filler that ends a line's `value`, when there is one: spaces, or a run of at least two of
@@ -44,10 +46,12 @@ struct Fitting {
 
 // How far a length is from the record's: "（多 3 字节）", "（少 2 字节）", or nothing when they
 // are equal.
-[[nodiscard]] std::string lengthDifference(std::int64_t currentLength, std::int64_t recordLength);
+[[nodiscard]] std::optional<messages::Phrase> lengthDifference(std::int64_t currentLength,
+                                                               std::int64_t recordLength);
 
-// The wrong-length message with both numbers:
+// The wrong-length refusal with both numbers:
 // "数据长度不正确：记录 302 字节，文本 305 字节（多 3 字节）".
-[[nodiscard]] std::string wrongLengthMessage(std::int64_t currentLength, std::int64_t recordLength);
+[[nodiscard]] messages::Phrase wrongLengthPhrase(std::int64_t currentLength,
+                                                 std::int64_t recordLength);
 
 } // namespace velmo::records

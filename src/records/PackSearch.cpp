@@ -50,7 +50,7 @@ struct TextMatcher::Regex {
 
 TextMatcher::TextMatcher(const SearchQuery& query) : query_(query) {
     if (query_.text.empty()) {
-        throw SearchError(messages::text(messages::kSearchTextEmpty));
+        throw SearchError(messages::kSearchTextEmpty);
     }
     if (query_.regex) {
         UErrorCode status = U_ZERO_ERROR;
@@ -61,8 +61,8 @@ TextMatcher::TextMatcher(const SearchQuery& query) : query_(query) {
         regex_->pattern.reset(icu::RegexPattern::compile(
             pattern, query_.ignoreCase ? UREGEX_CASE_INSENSITIVE : 0, where, status));
         if (U_FAILURE(status)) {
-            throw SearchError(messages::text(
-                messages::kBadRegex, {std::to_string(where.offset + 1), u_errorName(status)}));
+            throw SearchError(
+                {messages::kBadRegex, {std::to_string(where.offset + 1), u_errorName(status)}});
         }
     } else if (query_.ignoreCase) {
         for (char16_t& c : query_.text) {
@@ -80,7 +80,7 @@ void TextMatcher::findIn(std::u16string_view text, const RecordId& id, const std
         UErrorCode status = U_ZERO_ERROR;
         matcher.reset(regex_->pattern->matcher(status));
         if (U_FAILURE(status)) {
-            throw SearchError(messages::text(messages::kBadRegex, {"1", u_errorName(status)}));
+            throw SearchError({messages::kBadRegex, {"1", u_errorName(status)}});
         }
     }
     int lineNumber = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Catalogue.h"
 #include "PackRecords.h"
 #include "Storage.h"
 
@@ -21,10 +22,10 @@ struct SearchQuery {
 };
 
 // A query that cannot be searched for (empty, or a regular expression that does not compile);
-// the message says why, in the process's language.
-class SearchError : public std::runtime_error {
+// the phrase says why.
+class SearchError : public messages::PhraseError {
 public:
-    using std::runtime_error::runtime_error;
+    using messages::PhraseError::PhraseError;
 };
 
 // One occurrence: the record, the line (from 1) and the column (from 1, in characters) where it

@@ -79,11 +79,12 @@ ImportedText importedRecordText(std::string_view bytes, const std::string& fileN
     bytes.remove_prefix(skipped);
     if (const Utf8Stop stop = firstBadUtf8(bytes, true); stop.at >= 0) {
         return {{},
-                text(stop.nul ? messages::kNulInFile : messages::kNotUtf8,
-                     {fileName, std::to_string(stop.at + static_cast<std::int64_t>(skipped) + 1)})};
+                messages::Phrase(
+                    stop.nul ? messages::kNulInFile : messages::kNotUtf8,
+                    {fileName, std::to_string(stop.at + static_cast<std::int64_t>(skipped) + 1)})};
     }
     // The line ends the way the editor makes them: every lone CR or LF becomes CR LF.
-    return {encoding::fromUtf8(encoding::textAsShown(bytes)), {}};
+    return {encoding::fromUtf8(encoding::textAsShown(bytes)), std::nullopt};
 }
 
 } // namespace velmo::records

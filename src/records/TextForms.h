@@ -1,5 +1,8 @@
 #pragma once
 
+#include "Catalogue.h"
+
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,8 +34,8 @@ enum class LineEnds {
 // the character U+0000 are refused, as no record can hold them.
 struct ImportedText {
     std::u16string text;
-    std::string refusal; // UTF-8; empty when the file was taken
-    [[nodiscard]] bool taken() const { return refusal.empty(); }
+    std::optional<messages::Phrase> refusal; // none when the file was taken
+    [[nodiscard]] bool taken() const { return !refusal; }
 };
 
 // `fileName` is what the refusal calls the file.

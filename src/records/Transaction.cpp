@@ -38,9 +38,10 @@ std::optional<CurrentRecord> PlanBuilder::record(const RecordId& id,
                                                  const std::u16string& nameForReport) {
     std::optional<CurrentRecord> found = peek(id);
     if (!found) {
-        report(id, nameForReport, Outcome::Refused,
-               messages::text(messages::kNoRecordNumber, {id.file, std::to_string(id.number),
-                                                          std::to_string(lookup_.count(id.file))}));
+        report(
+            id, nameForReport, Outcome::Refused,
+            messages::Phrase(messages::kNoRecordNumber, {id.file, std::to_string(id.number),
+                                                         std::to_string(lookup_.count(id.file))}));
     }
     return found;
 }
@@ -56,16 +57,18 @@ std::optional<CurrentRecord> PlanBuilder::peek(const RecordId& id) {
 }
 
 void PlanBuilder::report(const RecordId& id, const std::u16string& name, Outcome outcome,
-                         std::string message) {
+                         std::optional<messages::Phrase> message) {
     plan_.reports.push_back({id, name, outcome, std::move(message), std::nullopt});
 }
 
-void PlanBuilder::report(const CurrentRecord& r, Outcome outcome, std::string message) {
+void PlanBuilder::report(const CurrentRecord& r, Outcome outcome,
+                         std::optional<messages::Phrase> message) {
     report(r.id, r.name, outcome, std::move(message));
 }
 
 void PlanBuilder::propose(const CurrentRecord& r, std::u16string newText,
-                          const std::optional<FitRequest>& fit, std::string what) {
+                          const std::optional<FitRequest>& fit,
+                          std::optional<messages::Phrase> what) {
     if (newText == shownText(r.bytes)) {
         report(r, Outcome::Unchanged);
         return;
@@ -73,20 +76,20 @@ void PlanBuilder::propose(const CurrentRecord& r, std::u16string newText,
     if (const auto unstable =
             encoding::firstUnstableByte(encoding::CodePage::Big5, pack::shownBytes(r.bytes))) {
         report(r, Outcome::Refused,
-               messages::text(messages::kUnstableRecordBytes, {std::to_string(*unstable + 1)}));
+               messages::Phrase(messages::kUnstableRecordBytes, {std::to_string(*unstable + 1)}));
         return;
     }
     if (fit && big5Length(newText) != r.place.length) {
         Fitting fitting = fitKey(newText, fit->key, r.place.length, fit->filler);
         if (!fitting.fitted()) {
             report(r, Outcome::Refused,
-                   messages::text(messages::kFittingRefused, {fitting.refusal}));
+                   messages::Phrase(messages::kFittingRefused, {*fitting.refusal}));
             return;
         }
         newText = std::move(fitting.text);
     }
     if (const auto refusal = pack::checkText(newText, r.place.length)) {
-        report(r, Outcome::Refused, refusalText(*refusal));
+        report(r, Outcome::Refused, refusalPhrase(*refusal));
         return;
     }
     if (encoding::encode(encoding::CodePage::Big5, newText).bytes == r.bytes) {
@@ -168,10 +171,10 @@ std::vector<RecordReport> reportsWith(const Plan& plan, const std::vector<EditFa
             const EditFate& fate = fates[edit];
             r.outcome = fate.outcome;
             if (fate.refusal) {
-                r.message = refusalText(*fate.refusal);
+                r.message = refusalPhrase(*fate.refusal);
                 r.saveRefusal = fate.refusal->reason;
             } else if (fate.outcome == Outcome::NotSaved) {
-                r.message = messages::text(messages::kBatchNotWritten);
+                r.message = messages::Phrase(messages::kBatchNotWritten);
             }
             ++edit;
         } else if (r.outcome == Outcome::Refused) {
@@ -199,9 +202,7 @@ TransactionReport commit(pack::OpenPack& pack, const Plan& plan, WriteMode mode,
     if (!savedNothing && !plan.edits.empty()) {
         pack::TransactionResult result = pack::saveRecords(pack, recordEdits(plan), hooks);
         report.written = result.written;
-        for (const messages::Phrase& warning : result.warnings) {
-            report.warnings.push_back(messages::text(warning));
-        }
+        report.warnings = std::move(result.warnings);
         for (std::size_t k = 0; k < result.records.size(); ++k) {
             fates[k] = fateOf(result.records[k], Outcome::Saved);
         }
@@ -219,35 +220,31 @@ TransactionReport commit(pack::OpenPack& pack, const Plan& plan, WriteMode mode,
     return report;
 }
 
-std::string aboutRecord(const messages::Message& message, const RecordId& id,
-                        const std::u16string& name, const std::string& more) {
-    return messages::text(message,
-                          {id.file, std::to_string(id.number), encoding::toUtf8(name), more});
+messages::Phrase aboutRecord(const messages::Message& message, const RecordId& id,
+                             const std::u16string& name, const std::string& more) {
+    return {message, {id.file, std::to_string(id.number), encoding::toUtf8(name), more}};
 }
 
-std::string refusalText(const pack::SaveRefusal& refusal) {
+messages::Phrase refusalPhrase(const pack::SaveRefusal& refusal) {
     using Reason = pack::SaveRefusal::Reason;
     switch (refusal.reason) {
     case Reason::UnheldCharacters:
-        return messages::text(messages::kUnheldInBig5, {encoding::describeUnheld(refusal.unheld)});
+        return {messages::kUnheldInBig5, {encoding::describeUnheld(refusal.unheld)}};
     case Reason::WrongLength:
         // Both lengths, so the user knows how far off the text is.
-        return wrongLengthMessage(refusal.actualLength, refusal.expectedLength);
+        return wrongLengthPhrase(refusal.actualLength, refusal.expectedLength);
     case Reason::UnstableBytes:
-        return messages::text(messages::kUnstableBytes, {std::to_string(refusal.position)});
+        return {messages::kUnstableBytes, {std::to_string(refusal.position)}};
     case Reason::OutsidePack:
-        return messages::text(messages::kOutsidePack,
-                              {messages::text(pack::describePlace(refusal.place))});
+        return {messages::kOutsidePack, {pack::describePlace(refusal.place)}};
     case Reason::NulCharacter:
-        return messages::text(messages::kNulInText, {std::to_string(refusal.position)});
+        return {messages::kNulInText, {std::to_string(refusal.position)}};
     case Reason::ChangedSinceLoaded:
-        return messages::text(messages::kChangedSinceLoaded,
-                              {messages::text(pack::describePlace(refusal.place))});
+        return {messages::kChangedSinceLoaded, {pack::describePlace(refusal.place)}};
     case Reason::Overlapping:
-        return messages::text(messages::kOverlapping,
-                              {messages::text(pack::describePlace(refusal.place))});
+        return {messages::kOverlapping, {pack::describePlace(refusal.place)}};
     }
-    return {};
+    return messages::Phrase(messages::kAsItStands, {std::string()});
 }
 
 } // namespace velmo::records

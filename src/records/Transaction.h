@@ -46,7 +46,7 @@ struct RecordReport {
     RecordId id; // number -1: a row or line that named no record
     std::u16string name;
     Outcome outcome = Outcome::Unchanged;
-    std::string message; // UTF-8, for the user, in the process's language
+    std::optional<messages::Phrase> message; // for the user; none when there is nothing to say
     // Why the transaction itself refused the record, when it did.
     std::optional<pack::SaveRefusal::Reason> saveRefusal;
 };
@@ -87,13 +87,14 @@ public:
     // The same without a report: for a look at the records before the plan is made.
     [[nodiscard]] std::optional<CurrentRecord> peek(const RecordId& id);
     void report(const RecordId& id, const std::u16string& name, Outcome outcome,
-                std::string message = {});
-    void report(const CurrentRecord& r, Outcome outcome, std::string message = {});
+                std::optional<messages::Phrase> message = {});
+    void report(const CurrentRecord& r, Outcome outcome,
+                std::optional<messages::Phrase> message = {});
     // Plans `newText` over the record when it changes the record and can be saved there (after
     // fitting its length, when asked); otherwise reports it unchanged or refused. `what` goes
     // into the report of a planned edit.
     void propose(const CurrentRecord& r, std::u16string newText,
-                 const std::optional<FitRequest>& fit, std::string what = {});
+                 const std::optional<FitRequest>& fit, std::optional<messages::Phrase> what = {});
     // The plan. A record that the input names more than once is refused every time: which of
     // its new texts was meant is not for the writer to guess.
     [[nodiscard]] Plan take();
@@ -112,9 +113,9 @@ private:
 
 // Every record a plan looked at, and what became of it.
 struct TransactionReport {
-    std::vector<RecordReport> records; // the plan's reports, in order, with their outcomes now
-    bool written = false;              // something was written and committed
-    std::vector<std::string> warnings; // written, but a step after the commit point failed
+    std::vector<RecordReport> records;      // the plan's reports, in order, with their outcomes now
+    bool written = false;                   // something was written and committed
+    std::vector<messages::Phrase> warnings; // written, but a step after the commit point failed
     [[nodiscard]] std::size_t count(Outcome outcome) const;
     // Some record was refused or skipped.
     [[nodiscard]] bool anyRefused() const;
@@ -140,10 +141,11 @@ enum class WriteMode {
 
 // `message` about a record, its first facts the record's inner file, number and name, then
 // `more`.
-[[nodiscard]] std::string aboutRecord(const messages::Message& message, const RecordId& id,
-                                      const std::u16string& name, const std::string& more = {});
+[[nodiscard]] messages::Phrase aboutRecord(const messages::Message& message, const RecordId& id,
+                                           const std::u16string& name,
+                                           const std::string& more = {});
 
-// A save's refusal as a sentence for the user, in the process's language.
-[[nodiscard]] std::string refusalText(const pack::SaveRefusal& refusal);
+// A save's refusal as a phrase for the user.
+[[nodiscard]] messages::Phrase refusalPhrase(const pack::SaveRefusal& refusal);
 
 } // namespace velmo::records

@@ -1012,6 +1012,8 @@ void MainWindow::restoreSession() {
         loadTableIfShown(true);
     } catch (const pack::PackError& e) {
         showError(ui::phraseText(e.phrase()));
+    } catch (const messages::PhraseError& e) {
+        showError(ui::phraseText(e.phrase()));
     } catch (const std::exception& e) {
         showError(QString::fromUtf8(e.what()));
     }
@@ -1219,7 +1221,7 @@ void MainWindow::saveEditorText(encoding::CodePage page, editor::LineEnds lineEn
     try {
         editor::writeWholeFile(path, file.bytes);
     } catch (const editor::FileError& e) {
-        showError(QString::fromUtf8(e.what()));
+        showError(ui::phraseText(e.phrase()));
     }
 }
 
@@ -1415,7 +1417,8 @@ void MainWindow::showReplaceLength() {
                                                          text, needle, replaceField_->text()))
                                     .bytes;
         shown += tr("；全部替换后长度为 %1").arg(after) +
-                 QString::fromStdString(records::lengthDifference(after, record->place.length));
+                 QString::fromStdString(
+                     messages::text(records::lengthDifference(after, record->place.length)));
     }
     replaceLengthLabel_->setText(shown);
 }
@@ -1569,10 +1572,10 @@ void MainWindow::applyPatch() {
                 {}, [&](pack::Storage& pack) { plan = modding::planFromPatch(pack, patch); });
         } catch (const modding::ModdingError& e) {
             showError(tr("补丁 %1 不能使用：%2")
-                          .arg(QDir::toNativeSeparators(path), QString::fromUtf8(e.what())));
+                          .arg(QDir::toNativeSeparators(path), ui::phraseText(e.phrase())));
             return;
         } catch (const editor::FileError& e) {
-            showError(QString::fromUtf8(e.what()));
+            showError(ui::phraseText(e.phrase()));
             return;
         }
         {
@@ -1639,7 +1642,7 @@ void MainWindow::chooseOriginal() {
             changed = changedRecordsAgainst(original);
         } catch (const modding::ModdingError& e) {
             showError(tr("不能与 %1 比较：%2")
-                          .arg(QDir::toNativeSeparators(original), QString::fromUtf8(e.what())));
+                          .arg(QDir::toNativeSeparators(original), ui::phraseText(e.phrase())));
             return;
         }
         const QList<settings::Settings::Original> originals =
@@ -1710,6 +1713,9 @@ void MainWindow::findChangedRecords() {
     try {
         changedRecords_ = shownChangedRecords(original);
     } catch (const pack::PackError& e) {
+        setMessage(tr("不能与原版数据包 %1 比较：%2")
+                       .arg(QDir::toNativeSeparators(original), ui::phraseText(e.phrase())));
+    } catch (const messages::PhraseError& e) {
         setMessage(tr("不能与原版数据包 %1 比较：%2")
                        .arg(QDir::toNativeSeparators(original), ui::phraseText(e.phrase())));
     } catch (const std::exception& e) {
@@ -1816,10 +1822,12 @@ void MainWindow::restoreOriginal() {
                             }
                             std::optional<std::u16string> text = modding::patchText(r.newBytes);
                             if (!text) {
+                                // The window's own sentence, as it stands.
                                 throw modding::ModdingError(
-                                    tr("原版中的记录 %1 不是可以写回的文本")
-                                        .arg(QString::fromStdString(records::toString(r.id)))
-                                        .toStdString());
+                                    {messages::kAsItStands,
+                                     {tr("原版中的记录 %1 不是可以写回的文本")
+                                          .arg(QString::fromStdString(records::toString(r.id)))
+                                          .toStdString()}});
                             }
                             back.push_back({r.id.file, r.id.number, r.name,
                                             records::sha256Hex(r.oldBytes), std::move(*text),
@@ -1831,7 +1839,7 @@ void MainWindow::restoreOriginal() {
                 });
             });
         } catch (const modding::ModdingError& e) {
-            showError(tr("不能恢复原版：%1").arg(QString::fromUtf8(e.what())));
+            showError(tr("不能恢复原版：%1").arg(ui::phraseText(e.phrase())));
             return;
         }
         if (back.empty()) {
@@ -1876,7 +1884,7 @@ void MainWindow::exportPatch() {
                 });
             });
         } catch (const modding::ModdingError& e) {
-            showError(tr("不能导出补丁：%1").arg(QString::fromUtf8(e.what())));
+            showError(tr("不能导出补丁：%1").arg(ui::phraseText(e.phrase())));
             return;
         }
         if (records == 0) {
@@ -1894,7 +1902,7 @@ void MainWindow::exportPatch() {
         try {
             editor::writeWholeFile(path, QByteArray::fromStdString(patch));
         } catch (const editor::FileError& e) {
-            showError(QString::fromUtf8(e.what()));
+            showError(ui::phraseText(e.phrase()));
             return;
         }
         setMessage(tr("补丁导出成功：%n 条记录", nullptr, static_cast<int>(records)));

@@ -169,7 +169,7 @@ void PackSearchPanel::findAll() {
         cut = true;
     } catch (const records::SearchError& e) {
         qDeleteAll(rows);
-        showSummary(QString::fromStdString(e.what()));
+        showSummary(QString::fromStdString(messages::text(e.phrase())));
         return;
     } catch (...) {
         qDeleteAll(rows);

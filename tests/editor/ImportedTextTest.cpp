@@ -35,12 +35,15 @@ TEST(ImportedText, FileBytesBecomeRecordTextWithCrLf) {
         SCOPED_TRACE(c.name);
         const auto imported = importedRecordText(c.bytes, "item/007 刀.txt");
         if (c.text) {
-            EXPECT_TRUE(imported.taken()) << imported.refusal;
+            EXPECT_TRUE(imported.taken()) << velmo::messages::text(imported.refusal);
             EXPECT_EQ(imported.text, *c.text);
         } else {
             EXPECT_FALSE(imported.taken());
-            EXPECT_NE(imported.refusal.find("item/007 刀.txt"), std::string::npos);
-            EXPECT_NE(imported.refusal.find(c.refusalPart), std::string::npos) << imported.refusal;
+            EXPECT_NE(velmo::messages::text(imported.refusal).find("item/007 刀.txt"),
+                      std::string::npos);
+            EXPECT_NE(velmo::messages::text(imported.refusal).find(c.refusalPart),
+                      std::string::npos)
+                << velmo::messages::text(imported.refusal);
         }
     }
 }

@@ -125,16 +125,17 @@ TEST(LengthFitting, ChangesOnlyFillerAtTheEndOfTheLine) {
         const std::int64_t recordLength = big5Bytes(c.text) + c.lengthChange;
         const Fitting fitting = fitLine(c.text, c.line, recordLength, c.filler);
         if (c.fitted) {
-            EXPECT_TRUE(fitting.fitted()) << fitting.refusal;
+            EXPECT_TRUE(fitting.fitted()) << velmo::messages::text(fitting.refusal);
             EXPECT_EQ(fitting.text, *c.fitted);
             EXPECT_EQ(big5Bytes(fitting.text), recordLength);
         } else {
             EXPECT_FALSE(fitting.fitted());
             EXPECT_EQ(fitting.text, c.text);
             EXPECT_EQ(fitting.unremovable, c.unremovable);
-            EXPECT_NE(fitting.refusal.find(std::to_string(c.unremovable) + " 字节无法去掉"),
+            EXPECT_NE(velmo::messages::text(fitting.refusal)
+                          .find(std::to_string(c.unremovable) + " 字节无法去掉"),
                       std::string::npos)
-                << fitting.refusal;
+                << velmo::messages::text(fitting.refusal);
         }
     }
 }
@@ -144,7 +145,7 @@ TEST(LengthFitting, KeyNamesTheLineToFit) {
     const std::int64_t length = big5Bytes(text);
 
     const Fitting byKey = fitKey(text, u"REMARK", length + 2);
-    ASSERT_TRUE(byKey.fitted()) << byKey.refusal;
+    ASSERT_TRUE(byKey.fitted()) << velmo::messages::text(byKey.refusal);
     EXPECT_EQ(byKey.text, kHead + u"DESC=鋒利\r\nREMARK=----\r\nOWNER=0\r\n");
 
     const Fitting withFiller = fitKey(text, u"DESC", length + 1, '.');
@@ -222,7 +223,7 @@ TEST(LengthFitting, CurrentLengthLabel) {
     EXPECT_EQ(currentLengthLabel(305, 302), QStringLiteral("当前长度：305（多 3 字节）"));
     EXPECT_EQ(currentLengthLabel(300, 302), QStringLiteral("当前长度：300（少 2 字节）"));
     EXPECT_EQ(currentLengthLabel(302, 302), QStringLiteral("当前长度：302"));
-    EXPECT_EQ(wrongLengthMessage(305, 302),
+    EXPECT_EQ(velmo::messages::text(wrongLengthPhrase(305, 302)),
               "数据长度不正确：记录 302 字节，文本 305 字节（多 3 字节）");
     EXPECT_EQ(big5Length(u"青龍\r\nA"), 7);
 }

@@ -124,7 +124,7 @@ TEST(Merge, ThreeWayCases) {
         const modding::MergeResult r = modding::mergeChange(c.base, c.current, c.changed, length);
         EXPECT_EQ(r.kind, c.kind);
         EXPECT_EQ(r.conflicts, c.conflicts);
-        EXPECT_EQ(!r.fitRefusal.empty(), c.fitRefused) << r.fitRefusal;
+        EXPECT_EQ(r.fitRefusal.has_value(), c.fitRefused) << velmo::messages::text(r.fitRefusal);
         EXPECT_EQ(r.refused(), c.kind == MergeKind::Conflict || c.fitRefused);
         if (!r.refused()) {
             EXPECT_TRUE(r.text == c.merged);
@@ -198,7 +198,7 @@ TEST(Merge, ValuesSetByHand) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const modding::MergeResult r = modding::setItems(t, c.values, records::big5Length(t));
-        EXPECT_EQ(r.refused(), c.wanted.empty()) << r.fitRefusal;
+        EXPECT_EQ(r.refused(), c.wanted.empty()) << velmo::messages::text(r.fitRefusal);
         EXPECT_EQ(r.text, c.wanted);
     }
     EXPECT_EQ(modding::itemValue(t, u"PRICE"), std::optional<std::u16string>(u"10"));

@@ -160,7 +160,7 @@ TEST(RecordTable, ColumnsInOrderOfFirstAppearance) {
     // An unchanged table changes no record.
     for (std::size_t r = 0; r < 2; ++r) {
         const RowApplication applied = applyRow(reread, r, r == 0 ? kFirst : kSecond);
-        EXPECT_TRUE(applied.error.empty());
+        EXPECT_FALSE(applied.error.has_value());
         EXPECT_FALSE(applied.changed);
     }
 }
@@ -174,7 +174,7 @@ TEST(RecordTable, ChangedCellsReplaceOnlyTheirValues) {
     table.rows[1][4] = "";                // PRICE on the last line, no line break after it
 
     const RowApplication first = applyRow(table, 0, kFirst);
-    ASSERT_TRUE(first.error.empty()) << first.error;
+    ASSERT_FALSE(first.error.has_value()) << velmo::messages::text(first.error);
     EXPECT_TRUE(first.changed);
     EXPECT_EQ(first.text, u"[ITEM]\r\nSEQUENCE=1\r\nNAME=青龍偃月刀\r\nPRICE=99\r\n"
                           u"; a comment\r\nREMARK=new, \"quoted\"\r\n");
@@ -185,19 +185,22 @@ TEST(RecordTable, ChangedCellsReplaceOnlyTheirValues) {
     // A value for a key the record lacks, a line break in a value: the row is refused.
     RecordTable absent = table;
     absent.rows[1][5] = "x"; // REMARK, which the second record has no line for
-    EXPECT_NE(applyRow(absent, 1, kSecond).error.find("REMARK"), std::string::npos);
+    EXPECT_NE(velmo::messages::text(applyRow(absent, 1, kSecond).error).find("REMARK"),
+              std::string::npos);
     RecordTable unknown = table;
     unknown.columns.push_back("COLOUR");
     for (auto& row : unknown.rows) {
         row.push_back("red");
     }
-    EXPECT_NE(applyRow(unknown, 0, kFirst).error.find("COLOUR"), std::string::npos);
+    EXPECT_NE(velmo::messages::text(applyRow(unknown, 0, kFirst).error).find("COLOUR"),
+              std::string::npos);
     for (const std::string& cell :
          {std::string("1\n2"), std::string("1\0", 2), std::string("\xC3(")}) {
         RecordTable bad = table;
         bad.rows[0][4] = cell;
         const RowApplication refused = applyRow(bad, 0, kFirst);
-        EXPECT_NE(refused.error.find("PRICE"), std::string::npos) << refused.error;
+        EXPECT_NE(velmo::messages::text(refused.error).find("PRICE"), std::string::npos)
+            << velmo::messages::text(refused.error);
         EXPECT_EQ(refused.text, kFirst);
     }
 }
@@ -378,7 +381,7 @@ TEST(ModdingTexts, SpeakTheChosenLanguage) {
         {"a cell without its key",
          [] {
              const RecordTable table{{"number", "name", "PRICE"}, {{"0", "刀", "9"}}};
-             return applyRow(table, 0, u"[ITEM]\r\nNAME=刀").error;
+             return velmo::messages::text(applyRow(table, 0, u"[ITEM]\r\nNAME=刀").error);
          },
          "记录中没有“PRICE”这一项，不能填入“9”", "The record has no key “PRICE” for the value “9”"},
     };

@@ -268,8 +268,9 @@ TEST_F(ModdingPack, EditedExportFilesBecomeExactlyThoseEdits) {
                                       [](const auto& r) { return r.outcome == Outcome::Refused; });
     EXPECT_EQ(refused->id.file, "period5");
     const std::size_t length = placeOf("period5", 6).second;
-    EXPECT_EQ(refused->message, "数据长度不正确：记录 " + std::to_string(length) + " 字节，文本 " +
-                                    std::to_string(length + 2) + " 字节（多 2 字节）");
+    EXPECT_EQ(velmo::messages::text(refused->message),
+              "数据长度不正确：记录 " + std::to_string(length) + " 字节，文本 " +
+                  std::to_string(length + 2) + " 字节（多 2 字节）");
 
     const Plan fitted = planFromExport(pack, out, FitRequest{u"REMARK", std::nullopt});
     EXPECT_FALSE(fitted.anyRefused());
@@ -332,8 +333,9 @@ TEST_F(ModdingPack, ExportFilesOverRecordsChangedSinceAreRefused) {
                                                               {2, Outcome::Unchanged},
                                                               {3, Outcome::Unchanged},
                                                               {4, Outcome::Refused}}));
-    EXPECT_NE(plan.reports[1].message.find("方天畫戟"), std::string::npos);
-    EXPECT_NE(plan.reports[4].message.find("item/004 青釭劍.txt"), std::string::npos);
+    EXPECT_NE(velmo::messages::text(plan.reports[1].message).find("方天畫戟"), std::string::npos);
+    EXPECT_NE(velmo::messages::text(plan.reports[4].message).find("item/004 青釭劍.txt"),
+              std::string::npos);
 }
 
 TEST_F(ModdingPack, ExportFilesAreFoundByTheirNumber) {
@@ -353,7 +355,8 @@ TEST_F(ModdingPack, ExportFilesAreFoundByTheirNumber) {
     const Plan plan = planFromExport(pack, out);
     EXPECT_EQ(planned(plan), (std::vector<RecordAddress>{{"item", 0}}));
     EXPECT_EQ(plan.reports[1].outcome, Outcome::Refused);
-    EXPECT_NE(plan.reports[1].message.find("item/001 copy.txt"), std::string::npos);
+    EXPECT_NE(velmo::messages::text(plan.reports[1].message).find("item/001 copy.txt"),
+              std::string::npos);
     EXPECT_EQ(plan.reports[2].outcome, Outcome::Unchanged);
 }
 
@@ -467,8 +470,8 @@ TEST_F(ModdingPack, TableOfAnInnerFileAndBack) {
     expected.replace(expected.find(u"LOYALTY=100"), 11, u"LOYALTY=099");
     EXPECT_EQ(plan.edits[0].newText, expected);
     EXPECT_EQ(plan.edits[0].oldBytes, recordBytes(packPath(), "period1", 2));
-    EXPECT_EQ(plan.reports[2].message, "改动：LOYALTY");
-    EXPECT_EQ(plan.reports[5].message, "改动：CITY");
+    EXPECT_EQ(velmo::messages::text(plan.reports[2].message), "改动：LOYALTY");
+    EXPECT_EQ(velmo::messages::text(plan.reports[5].message), "改动：CITY");
 
     // A record in two rows: neither row is taken.
     RecordTable twice = table;
@@ -700,7 +703,8 @@ TEST_F(ModdingPack, PatchOverADifferentRecordIsRefusedByName) {
     ASSERT_EQ(plan.reports.size(), 2U);
     EXPECT_EQ(plan.reports[0].outcome, Outcome::Planned);
     EXPECT_EQ(plan.reports[1].outcome, Outcome::Refused);
-    EXPECT_NE(plan.reports[1].message.find("張寶"), std::string::npos) << plan.reports[1].message;
+    EXPECT_NE(velmo::messages::text(plan.reports[1].message).find("張寶"), std::string::npos)
+        << velmo::messages::text(plan.reports[1].message);
 }
 
 } // namespace

@@ -31,7 +31,7 @@ std::u16string withKeys(std::u16string text, const std::map<std::u16string, std:
         text.replace(begin, text.find(u"\r\n", begin) - begin, value);
     }
     records::Fitting fitted = records::fitKey(text, u"REMARK", length);
-    EXPECT_TRUE(fitted.fitted()) << fitted.refusal;
+    EXPECT_TRUE(fitted.fitted()) << velmo::messages::text(fitted.refusal);
     return fitted.text;
 }
 
@@ -197,9 +197,12 @@ TEST_F(Mods, AConflictWritesNothingUnlessAPreferenceSettlesIt) {
         [](const records::RecordReport& r) { return r.outcome == records::Outcome::Refused; });
     ASSERT_NE(conflict, refused.report.records.end());
     EXPECT_EQ(conflict->id, (RecordId{"item", 2}));
-    EXPECT_NE(conflict->message.find("PRICE"), std::string::npos) << conflict->message;
-    EXPECT_NE(conflict->message.find("“1”"), std::string::npos) << conflict->message;
-    EXPECT_NE(conflict->message.find("“2”"), std::string::npos) << conflict->message;
+    EXPECT_NE(velmo::messages::text(conflict->message).find("PRICE"), std::string::npos)
+        << velmo::messages::text(conflict->message);
+    EXPECT_NE(velmo::messages::text(conflict->message).find("“1”"), std::string::npos)
+        << velmo::messages::text(conflict->message);
+    EXPECT_NE(velmo::messages::text(conflict->message).find("“2”"), std::string::npos)
+        << velmo::messages::text(conflict->message);
 
     modding::ModOptions prefer;
     prefer.preference = modding::MergePreference::Change;
@@ -224,7 +227,7 @@ TEST_F(Mods, AVersionOnePatchInstallsOnTheRecordsItWasMadeForAndSaysWhyNotElsewh
     const std::string why = messages::text(messages::kPatchLacksOldText);
     std::vector<RecordId> refused;
     for (const records::RecordReport& r : change.report.records) {
-        if (r.message == why) {
+        if (velmo::messages::text(r.message) == why) {
             refused.push_back(r.id);
         }
     }

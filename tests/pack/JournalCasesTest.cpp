@@ -417,9 +417,10 @@ TEST_F(JournalCases, ATransactionIsRefusedAsAWholeAndWritesNothing) {
         ASSERT_EQ(result.records.size(), edits.size());
         ASSERT_TRUE(result.records[row.refusedEdit].refusal);
         EXPECT_EQ(result.records[row.refusedEdit].refusal->reason, row.reason);
-        EXPECT_NE(
-            velmo::records::refusalText(*result.records[row.refusedEdit].refusal).find(row.says),
-            std::string::npos);
+        EXPECT_NE(velmo::messages::text(
+                      velmo::records::refusalPhrase(*result.records[row.refusedEdit].refusal))
+                      .find(row.says),
+                  std::string::npos);
         ASSERT_EQ(checked.size(), edits.size());
         for (std::size_t n = 0; n < edits.size(); ++n) {
             EXPECT_EQ(checked[n].refusal.has_value(), result.records[n].refusal.has_value());

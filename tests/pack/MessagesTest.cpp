@@ -6,6 +6,7 @@
 #include "PackError.h"
 #include "PackMessages.h"
 #include "PackTestSupport.h"
+#include "PhraseChecks.h"
 #include "RecordEdit.h"
 #include "Save.h"
 #include "Transaction.h"
@@ -22,16 +23,9 @@ using velmo::messages::Language;
 using velmo::messages::Message;
 using velmo::messages::Phrase;
 
-bool holdsChinese(const std::string& utf8) {
-    for (std::size_t i = 0; i + 2 < utf8.size(); ++i) {
-        const auto b = static_cast<unsigned char>(utf8[i]);
-        if ((b >= 0xE4 && b <= 0xE9) || (b == 0xEF && static_cast<unsigned char>(utf8[i + 1]) ==
-                                                          0xBC)) { // CJK, full-width punctuation
-            return true;
-        }
-    }
-    return false;
-}
+using testsupport::holdsChinese;
+using testsupport::holdsKind;
+using testsupport::withoutData;
 
 class Messages : public testing::Test {
 protected:
@@ -46,9 +40,11 @@ protected:
             if (what == "open error") {
                 (void)OpenPack::open(dir / "missing.pak", Access::Read, options);
             } else if (what == "unencodable character") {
-                return velmo::records::refusalText(*checkText(u"NAME=\U0001F600", 9));
+                return velmo::messages::text(
+                    velmo::records::refusalPhrase(*checkText(u"NAME=\U0001F600", 9)));
             } else if (what == "wrong length") {
-                return velmo::records::refusalText(*checkText(u"NAME=A", 9));
+                return velmo::messages::text(
+                    velmo::records::refusalPhrase(*checkText(u"NAME=A", 9)));
             } else if (what == "lock held") {
                 OpenPack holder = OpenPack::open(packPath(), Access::ReadWrite, options);
                 (void)OpenPack::open(packPath(), Access::ReadWrite, options);
@@ -110,46 +106,6 @@ TEST_F(Messages, RefusalsAndNoticesInBothLanguages) {
         EXPECT_NE(english.find(row.english), std::string::npos) << english;
         EXPECT_FALSE(holdsChinese(english)) << english;
     }
-}
-
-// Whether `phrase` is `kind` or holds a phrase of that kind among its facts, at any depth.
-bool holdsKind(const Phrase& phrase, const Message& kind) {
-    if (phrase.is(kind)) {
-        return true;
-    }
-    for (const velmo::messages::Fact& fact : phrase.facts()) {
-        if (fact.phrase() != nullptr && holdsKind(*fact.phrase(), kind)) {
-            return true;
-        }
-        if (fact.list() != nullptr) {
-            for (const Phrase& item : fact.list()->items) {
-                if (holdsKind(item, kind)) {
-                    return true;
-                }
-            }
-        }
-    }
-    return false;
-}
-
-// `text` without the data facts of `phrase` (paths, numbers), at any depth.
-std::string withoutData(std::string text, const Phrase& phrase) {
-    for (const velmo::messages::Fact& fact : phrase.facts()) {
-        if (const std::string* data = fact.data(); data != nullptr && !data->empty()) {
-            for (std::size_t at; (at = text.find(*data)) != std::string::npos;) {
-                text.erase(at, data->size());
-            }
-        }
-        if (fact.phrase() != nullptr) {
-            text = withoutData(std::move(text), *fact.phrase());
-        }
-        if (fact.list() != nullptr) {
-            for (const Phrase& item : fact.list()->items) {
-                text = withoutData(std::move(text), item);
-            }
-        }
-    }
-    return text;
 }
 
 // What real operations on a pack refuse or tell, kept as phrases and rendered afterwards in

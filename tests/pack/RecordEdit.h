@@ -19,7 +19,8 @@ struct SaveResult {
     [[nodiscard]] bool saved() const { return !refusal; }
     // The refusal as the user reads it.
     [[nodiscard]] std::string message() const {
-        return refusal ? velmo::records::refusalText(*refusal) : std::string();
+        return refusal ? velmo::messages::text(velmo::records::refusalPhrase(*refusal))
+                       : std::string();
     }
 };
 

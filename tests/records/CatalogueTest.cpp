@@ -43,35 +43,47 @@ TEST_F(Catalogue, RefusalsSpeakTheChosenLanguage) {
     };
     const Row rows[] = {
         {"not enough filler",
-         [](const std::u16string& t) { return fitKey(t, u"REMARK", big5Length(t) - 5).refusal; },
+         [](const std::u16string& t) {
+             return velmo::messages::text(fitKey(t, u"REMARK", big5Length(t) - 5).refusal);
+         },
          "多出 5 字节，但第 3 行末尾只有 2 个填充字符（“-”），还有 3 字节无法去掉",
          "The text is 5 bytes too long, but line 3 ends in only 2 filler characters (“-”); 3 "
          "bytes cannot be removed"},
         {"one filler character, one byte left",
          [](const std::u16string&) {
              const std::u16string one = u"[ITEM]\r\nNAME=刀\r\nREMARK=-\r\n";
-             return fitKey(one, u"REMARK", big5Length(one) - 2, '-').refusal;
+             return velmo::messages::text(fitKey(one, u"REMARK", big5Length(one) - 2, '-').refusal);
          },
          "多出 2 字节，但第 3 行末尾只有 1 个填充字符（“-”），还有 1 字节无法去掉",
          "The text is 2 bytes too long, but line 3 ends in only 1 filler character (“-”); 1 byte "
          "cannot be removed"},
-        {"no such key", [](const std::u16string& t) { return fitKey(t, u"PRICE", 10).refusal; },
+        {"no such key",
+         [](const std::u16string& t) {
+             return velmo::messages::text(fitKey(t, u"PRICE", 10).refusal);
+         },
          "记录中没有“PRICE=”这一行，不能补齐长度",
          "The record has no line “PRICE=” to fit the length in"},
-        {"wrong length", [](const std::u16string&) { return wrongLengthMessage(305, 302); },
+        {"wrong length",
+         [](const std::u16string&) { return velmo::messages::text(wrongLengthPhrase(305, 302)); },
          "数据长度不正确：记录 302 字节，文本 305 字节（多 3 字节）",
          "The data length is wrong: the record has 302 bytes, the text 305 bytes (3 bytes too "
          "many)"},
-        {"one byte too many", [](const std::u16string&) { return lengthDifference(303, 302); },
+        {"one byte too many",
+         [](const std::u16string&) { return velmo::messages::text(lengthDifference(303, 302)); },
          "（多 1 字节）", " (1 byte too many)"},
-        {"bytes too many", [](const std::u16string&) { return lengthDifference(304, 302); },
+        {"bytes too many",
+         [](const std::u16string&) { return velmo::messages::text(lengthDifference(304, 302)); },
          "（多 2 字节）", " (2 bytes too many)"},
-        {"one byte too few", [](const std::u16string&) { return lengthDifference(301, 302); },
+        {"one byte too few",
+         [](const std::u16string&) { return velmo::messages::text(lengthDifference(301, 302)); },
          "（少 1 字节）", " (1 byte too few)"},
-        {"bytes too few", [](const std::u16string&) { return lengthDifference(290, 302); },
+        {"bytes too few",
+         [](const std::u16string&) { return velmo::messages::text(lengthDifference(290, 302)); },
          "（少 12 字节）", " (12 bytes too few)"},
         {"invalid UTF-8",
-         [](const std::u16string&) { return importedRecordText("a\xFF", "x.txt").refusal; },
+         [](const std::u16string&) {
+             return velmo::messages::text(importedRecordText("a\xFF", "x.txt").refusal);
+         },
          "文件 x.txt 第 2 个字节不是有效的UTF-8，没有导入",
          "Byte 2 of the file x.txt is not valid UTF-8; nothing was imported"},
     };
@@ -150,6 +162,8 @@ const std::vector<std::vector<Message>> kTexts{
      kNoneNamedButLike, kNoneNamed, kNamesSeparator, kAndMore, kArgumentNotUtf8},
     {kStandardInput, kCannotReadInput, kInputTooLarge, kCannotWriteStdout, kReportLost, kWarning,
      kSavedBut, kNoDirectoryInPack, kBatchNotWritten, kFolderNotEmpty, kSamePack, kRecordsDiffer},
+    // Catalogue.h
+    {kAsItStands},
 };
 
 TEST_F(Catalogue, EveryTextHasBothLanguagesAndTheSamePlaceholders) {

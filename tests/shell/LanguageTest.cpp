@@ -204,6 +204,8 @@ private slots:
         dialogs::CodeConversionDialog conversion(settings, prompts);
         dialogs::AboutDialog about(FixedSystem(), prompts, nullptr);
         QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+        const QString wrongLength =
+            QString::fromStdString(messages::text(records::wrongLengthPhrase(300, 302)));
         const QStringList shown{ui::applicationTitle(),
                                 form->windowTitle(),
                                 Bopenpak(*form)->text(),
@@ -222,7 +224,7 @@ private slots:
                                 control<QLabel>(about, "lblOs")->text(),
                                 about.creditLines().front(),
                                 editor::currentLengthLabel(305, 302),
-                                QString::fromStdString(records::wrongLengthMessage(300, 302)),
+                                wrongLength,
                                 box.button(QDialogButtonBox::Ok)->text() + u' ' +
                                     box.button(QDialogButtonBox::Cancel)->text(),
                                 questionButtons().join(u' ')};

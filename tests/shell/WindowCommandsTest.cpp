@@ -825,8 +825,12 @@ private slots:
     void thePreviewListsEveryRecordAndOffersOnlyAWholePatch() {
         using Outcome = velmo::records::Outcome;
         const auto report = [](int number, Outcome outcome, const char* message) {
+            std::optional<velmo::messages::Phrase> said;
+            if (*message != '\0') {
+                said = velmo::messages::Phrase(velmo::messages::kAsItStands, {message});
+            }
             return velmo::records::RecordReport{
-                {"period2", number}, u"呂布", outcome, message, std::nullopt};
+                {"period2", number}, u"呂布", outcome, said, std::nullopt};
         };
         struct PreviewCase {
             std::vector<velmo::records::RecordReport> reports;
@@ -857,7 +861,8 @@ private slots:
                          expected.outcome == Outcome::Planned     ? QStringLiteral("将应用")
                          : expected.outcome == Outcome::Unchanged ? QStringLiteral("未改变")
                                                                   : QStringLiteral("不匹配"));
-                QCOMPARE(table->item(r, 3)->text(), QString::fromUtf8(expected.message));
+                QCOMPARE(table->item(r, 3)->text(),
+                         QString::fromStdString(velmo::messages::text(expected.message)));
             }
             auto* apply = preview.findChild<QPushButton*>(QStringLiteral("applyAllButton"));
             QCOMPARE(apply->isEnabled(), c.applyOffered);
@@ -872,9 +877,9 @@ private slots:
     void thePreviewIsUsedWithTheKeyboardAlone() {
         using Outcome = velmo::records::Outcome;
         velmo::records::Plan plan;
-        plan.reports = {{{"item", 2}, u"丈八蛇矛", Outcome::Planned, "", std::nullopt},
-                        {{"item", 5}, u"七星寶刀", Outcome::Planned, "", std::nullopt},
-                        {{"period1", 0}, u"張角", Outcome::Planned, "", std::nullopt}};
+        plan.reports = {{{"item", 2}, u"丈八蛇矛", Outcome::Planned, std::nullopt, std::nullopt},
+                        {{"item", 5}, u"七星寶刀", Outcome::Planned, std::nullopt, std::nullopt},
+                        {{"period1", 0}, u"張角", Outcome::Planned, std::nullopt, std::nullopt}};
         plan.edits.resize(3);
         const auto shown = [](QDialog& preview) {
             preview.show();
