@@ -1,5 +1,6 @@
 #include "PageTables.h"
 
+#include "EncodingMessages.h"
 #include "IcuConverter.h"
 
 #include <memory>
@@ -41,10 +42,7 @@ void decodeProbes(UConverter* c, const std::string& probes, std::size_t stride, 
     ucnv_toUnicode(c, &target, units.data() + units.size(), &source, probes.data() + probes.size(),
                    offsets.data(), true, &status);
     if (U_FAILURE(status)) {
-        // A fault of this program, not of the input: said as it stands in either language.
-        throw EncodingError(
-            {messages::kAsItStands,
-             {std::string("building the decoding table failed: ") + u_errorName(status)}});
+        throw EncodingError({messages::kIcuFailed, {"ucnv_toUnicode", u_errorName(status)}});
     }
     const std::size_t n = static_cast<std::size_t>(target - units.data());
     for (std::size_t j = 0; j < n; ++j) {
@@ -116,10 +114,7 @@ std::unique_ptr<BytesTable> buildBytesTable(CodePage page) {
     ucnv_fromUnicode(c.get(), &target, bytes.data() + bytes.size(), &source,
                      text.data() + text.size(), offsets.data(), true, &status);
     if (U_FAILURE(status)) {
-        // A fault of this program, not of the input: said as it stands in either language.
-        throw EncodingError(
-            {messages::kAsItStands,
-             {std::string("building the encoding table failed: ") + u_errorName(status)}});
+        throw EncodingError({messages::kIcuFailed, {"ucnv_fromUnicode", u_errorName(status)}});
     }
     const std::size_t n = static_cast<std::size_t>(target - bytes.data());
     for (std::size_t j = 0; j < n;) {
