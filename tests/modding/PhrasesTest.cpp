@@ -77,14 +77,7 @@ TEST_F(ModdingPhrases, RefusalsAndNoticesOfRealOperationsRenderInBothLanguages) 
     const std::string name = velmo::encoding::toUtf8(sword.name);
     const std::filesystem::path missing = dir / "不在.txt";
 
-    struct Row {
-        const char* what;
-        const Message& kind;
-        const Message& detail; // a phrase it holds
-        std::function<std::optional<Phrase>()> make;
-        std::string names; // the fact both languages name
-    };
-    const Row rows[] = {
+    const testsupport::PhraseRow rows[] = {
         {"a text of the wrong length", m::kWrongLengthWithNumbers, m::kWrongLength,
          [&] {
              return reportOf(planFromText(pack, {"item", 0}, text + u"X"), Outcome::Refused);
@@ -135,20 +128,8 @@ TEST_F(ModdingPhrases, RefusalsAndNoticesOfRealOperationsRenderInBothLanguages) 
         {"a file that is not there", m::kCannotOpen, m::kAFile,
          [&] { return refusalOf([&] { (void)readWholeFile(missing); }); }, missing.string()},
     };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.what);
-        const std::optional<Phrase> phrase = row.make();
-        ASSERT_TRUE(phrase.has_value());
-        EXPECT_TRUE(phrase->is(row.kind));
-        EXPECT_TRUE(testsupport::holdsKind(*phrase, row.detail));
-        const std::string chinese = m::text(*phrase, Language::Chinese);
-        const std::string english = m::text(*phrase, Language::English);
-        EXPECT_TRUE(testsupport::holdsChinese(chinese)) << chinese;
-        EXPECT_NE(chinese.find(row.names), std::string::npos) << chinese;
-        EXPECT_NE(english.find(row.names), std::string::npos) << english;
-        EXPECT_NE(chinese, english);
-        EXPECT_FALSE(testsupport::holdsChinese(testsupport::withoutData(english, *phrase)))
-            << english;
+    for (const testsupport::PhraseRow& row : rows) {
+        testsupport::expectRendersInBothLanguages(row);
     }
 }
 

@@ -168,14 +168,7 @@ TEST_F(PackPhrases, RefusalsAndNoticesOfRealOperationsRenderInBothLanguages) {
     testsupport::writeFileBytes(cut, kDirectoryScanStart + 400, std::string(kDirectoryMarker));
     const std::string place = std::to_string(edit.edits[0].place.offset);
 
-    struct Row {
-        const char* what;
-        const Message& kind;
-        const Message& detail; // a phrase it holds
-        std::function<std::optional<Phrase>()> make;
-        std::string names; // the fact both languages name
-    };
-    const Row rows[] = {
+    const testsupport::PhraseRow rows[] = {
         {"a missing pack", m::kSystemError, m::kCannotOpenA,
          [&] { return refusalOf([&] { (void)OpenPack::open(missing, Access::Read, options); }); },
          displayPath(missing)},
@@ -219,19 +212,8 @@ TEST_F(PackPhrases, RefusalsAndNoticesOfRealOperationsRenderInBothLanguages) {
          [&] { return recoveryAfter(SaveStep::PackWritten, true); },
          displayPath(packPath()) + ".velmo-journal"},
     };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.what);
-        const std::optional<Phrase> phrase = row.make();
-        ASSERT_TRUE(phrase.has_value());
-        EXPECT_TRUE(phrase->is(row.kind));
-        EXPECT_TRUE(holdsKind(*phrase, row.detail));
-        const std::string chinese = m::text(*phrase, Language::Chinese);
-        const std::string english = m::text(*phrase, Language::English);
-        EXPECT_TRUE(holdsChinese(chinese)) << chinese;
-        EXPECT_NE(chinese.find(row.names), std::string::npos) << chinese;
-        EXPECT_NE(english.find(row.names), std::string::npos) << english;
-        EXPECT_NE(chinese, english);
-        EXPECT_FALSE(holdsChinese(withoutData(english, *phrase))) << english;
+    for (const testsupport::PhraseRow& row : rows) {
+        testsupport::expectRendersInBothLanguages(row);
     }
 }
 

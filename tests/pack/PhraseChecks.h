@@ -4,6 +4,9 @@
 // the data facts taken out.
 #include "Catalogue.h"
 
+#include <functional>
+#include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -59,6 +62,33 @@ inline std::string withoutData(std::string text, const velmo::messages::Phrase& 
         }
     }
     return text;
+}
+
+// One refusal or notice of a real operation, for a table of them.
+struct PhraseRow {
+    const char* what;
+    const velmo::messages::Message& kind;
+    const velmo::messages::Message& detail; // a phrase it holds
+    std::function<std::optional<velmo::messages::Phrase>()> make;
+    std::string names; // the fact both languages name
+};
+
+// The row's phrase is of its kind and holds its detail; rendered in both languages, both name
+// its fact, and the English text holds no Chinese once the data facts are taken out.
+inline void expectRendersInBothLanguages(const PhraseRow& row) {
+    using velmo::messages::Language;
+    SCOPED_TRACE(row.what);
+    const std::optional<velmo::messages::Phrase> phrase = row.make();
+    ASSERT_TRUE(phrase.has_value());
+    EXPECT_TRUE(phrase->is(row.kind));
+    EXPECT_TRUE(holdsKind(*phrase, row.detail));
+    const std::string chinese = velmo::messages::text(*phrase, Language::Chinese);
+    const std::string english = velmo::messages::text(*phrase, Language::English);
+    EXPECT_TRUE(holdsChinese(chinese)) << chinese;
+    EXPECT_NE(chinese.find(row.names), std::string::npos) << chinese;
+    EXPECT_NE(english.find(row.names), std::string::npos) << english;
+    EXPECT_NE(chinese, english);
+    EXPECT_FALSE(holdsChinese(withoutData(english, *phrase))) << english;
 }
 
 } // namespace testsupport
