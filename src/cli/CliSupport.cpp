@@ -183,6 +183,18 @@ void writeOutput(const std::string& name, std::string_view bytes) {
     }
 }
 
+bool buildsOptionsOf(const Context& context, const CLI::App& command) {
+    if (context.named.empty()) {
+        return true;
+    }
+    std::vector<std::string> path; // the command's names below the program's, outermost first
+    for (const CLI::App* c = &command; c->get_parent() != nullptr; c = c->get_parent()) {
+        path.insert(path.begin(), c->get_name());
+    }
+    return path.size() <= context.named.size() &&
+           std::equal(path.begin(), path.end(), context.named.begin());
+}
+
 void addFitOption(CLI::App& command, std::string& fit) {
     command.add_option("--fit", fit, messages::text(messages::kFitOption))
         ->type_name("KEY[:CHAR]")

@@ -43,6 +43,9 @@ struct Context {
     int waitSeconds = 10;
     bool header = false; // -H: a header line before tab-separated output
     std::function<int()> command;
+    // The command the command line names ("locate", or "mods" "install"); nothing when it names
+    // none that is known, or when it cannot be told before parsing.
+    std::vector<std::string> named;
     // Set once a command has committed records: a report lost after that is only a warning.
     mutable bool committed = false;
 };
@@ -104,12 +107,17 @@ void printWarnings(const std::vector<messages::Phrase>& warnings);
 // saved; before anything was written it is an error.
 void closeAfterSave(pack::OpenPack& pack, bool written, std::vector<messages::Phrase>& warnings);
 
+// Whether the options of `command` are built: only those of the command the command line names
+// (`Context::named`), or every command's when it names none that is known. Building the
+// options of every command was two fifths of a `velmo-pack locate`'s own instructions.
+[[nodiscard]] bool buildsOptionsOf(const Context& context, const CLI::App& command);
+
 // Adds the command `name`: its arguments are parsed into an Args, and `run` runs with them once
-// parsing is over. The caller adds the command's options to the App it gets.
+// parsing is over. `options` adds the command's options, when they are built.
 template <typename Args>
-std::pair<CLI::App*, std::shared_ptr<Args>>
-addCommand(CLI::App& app, Context& context, int (*run)(const Context&, const Args&),
-           const std::string& name, const std::string& description) {
+CLI::App* addCommand(CLI::App& app, Context& context, int (*run)(const Context&, const Args&),
+                     const std::string& name, const std::string& description,
+                     void (*options)(CLI::App& command, Args& args)) {
     auto args = std::make_shared<Args>();
     CLI::App* command = app.add_subcommand(name, description);
     command->callback([&context, args, run] {
@@ -117,7 +125,10 @@ addCommand(CLI::App& app, Context& context, int (*run)(const Context&, const Arg
             return run(context, *args);
         };
     });
-    return {command, args};
+    if (buildsOptionsOf(context, *command)) {
+        options(*command, *args);
+    }
+    return command;
 }
 
 void addPackCommands(CLI::App& app, Context& context);

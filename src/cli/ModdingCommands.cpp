@@ -246,60 +246,61 @@ int applyCommand(const Context& context, const ApplyArgs& args) {
 
 void addModdingCommands(CLI::App& app, Context& context) {
     using messages::text;
-    {
-        const auto [c, args] = addCommand<ExportAllArgs>(
-            app, context, exportAllCommand, "export-all", text(messages::kExportAllCommand));
-        c->add_option("PACK", args->pack, text(messages::kPackArgument))->required();
-        c->add_option("DIR", args->folder, text(messages::kNewFolderArgument))->required();
-    }
-    {
-        const auto [c, args] = addCommand<ImportAllArgs>(
-            app, context, importAllCommand, "import-all", text(messages::kImportAllCommand));
-        c->footer(text(messages::kReportHelp));
-        c->add_option("PACK", args->pack, text(messages::kPackArgument))->required();
-        c->add_option("DIR", args->folder, text(messages::kExportFolderArgument))->required();
-        addFitOption(*c, args->fit);
-        c->add_flag("-n,--dry-run", args->dryRun, text(messages::kDryRunFlag));
-    }
-    {
-        const auto [c, args] = addCommand<TableArgs>(app, context, tableCommand, "table",
-                                                     text(messages::kTableCommand));
-        c->add_option("PACK", args->pack, text(messages::kPackArgument))->required();
-        c->add_option("FILE", args->target, text(messages::kInnerFileArgument))->required();
-        c->add_option("-o,--output", args->output, text(messages::kTableOutput));
-    }
-    {
-        const auto [c, args] = addCommand<ImportTableArgs>(
-            app, context, importTableCommand, "import-table", text(messages::kImportTableCommand));
-        c->footer(text(messages::kReportHelp));
-        c->add_option("PACK", args->pack, text(messages::kPackArgument))->required();
-        c->add_option("FILE", args->target, text(messages::kTableArgument))->required();
-        addFitOption(*c, args->fit);
-        c->add_flag("-n,--dry-run", args->dryRun, text(messages::kDryRunFlag));
-    }
-    {
-        const auto [c, args] =
-            addCommand<DiffArgs>(app, context, diffCommand, "diff", text(messages::kDiffCommand));
-        c->add_option("ORIGINAL", args->original, text(messages::kOriginalArgument))->required();
-        c->add_option("MODIFIED", args->modified, text(messages::kModifiedArgument))->required();
-        c->add_option("-o,--output", args->output, text(messages::kPatchOutput));
-    }
-    {
-        const auto [c, args] = addCommand<ChangedArgs>(app, context, changedCommand, "changed",
-                                                       text(messages::kChangedCommand));
-        c->add_option("ORIGINAL", args->original, text(messages::kOriginalArgument))->required();
-        c->add_option("PACK", args->pack, text(messages::kPackArgument))->required();
-        c->add_flag("--json", args->json, text(messages::kJsonFlag));
-    }
-    {
-        const auto [c, args] = addCommand<ApplyArgs>(app, context, applyCommand, "apply",
-                                                     text(messages::kApplyCommand));
-        c->footer(text(messages::kReportHelp));
-        c->add_option("PACK", args->pack, text(messages::kPackArgument))->required();
-        c->add_option("PATCH", args->patch, text(messages::kPatchArgument))->required();
-        c->add_flag("--check", args->check, text(messages::kCheckFlag));
-        c->add_flag("--skip-mismatched", args->skipMismatched, text(messages::kSkipMismatchedFlag));
-    }
+    addCommand<ExportAllArgs>(
+        app, context, exportAllCommand, "export-all", text(messages::kExportAllCommand),
+        [](CLI::App& c, ExportAllArgs& args) {
+            c.add_option("PACK", args.pack, text(messages::kPackArgument))->required();
+            c.add_option("DIR", args.folder, text(messages::kNewFolderArgument))->required();
+        });
+    addCommand<ImportAllArgs>(
+        app, context, importAllCommand, "import-all", text(messages::kImportAllCommand),
+        [](CLI::App& c, ImportAllArgs& args) {
+            c.footer(text(messages::kReportHelp));
+            c.add_option("PACK", args.pack, text(messages::kPackArgument))->required();
+            c.add_option("DIR", args.folder, text(messages::kExportFolderArgument))->required();
+            addFitOption(c, args.fit);
+            c.add_flag("-n,--dry-run", args.dryRun, text(messages::kDryRunFlag));
+        });
+    addCommand<TableArgs>(
+        app, context, tableCommand, "table", text(messages::kTableCommand),
+        [](CLI::App& c, TableArgs& args) {
+            c.add_option("PACK", args.pack, text(messages::kPackArgument))->required();
+            c.add_option("FILE", args.target, text(messages::kInnerFileArgument))->required();
+            c.add_option("-o,--output", args.output, text(messages::kTableOutput));
+        });
+    addCommand<ImportTableArgs>(
+        app, context, importTableCommand, "import-table", text(messages::kImportTableCommand),
+        [](CLI::App& c, ImportTableArgs& args) {
+            c.footer(text(messages::kReportHelp));
+            c.add_option("PACK", args.pack, text(messages::kPackArgument))->required();
+            c.add_option("FILE", args.target, text(messages::kTableArgument))->required();
+            addFitOption(c, args.fit);
+            c.add_flag("-n,--dry-run", args.dryRun, text(messages::kDryRunFlag));
+        });
+    addCommand<DiffArgs>(
+        app, context, diffCommand, "diff", text(messages::kDiffCommand),
+        [](CLI::App& c, DiffArgs& args) {
+            c.add_option("ORIGINAL", args.original, text(messages::kOriginalArgument))->required();
+            c.add_option("MODIFIED", args.modified, text(messages::kModifiedArgument))->required();
+            c.add_option("-o,--output", args.output, text(messages::kPatchOutput));
+        });
+    addCommand<ChangedArgs>(
+        app, context, changedCommand, "changed", text(messages::kChangedCommand),
+        [](CLI::App& c, ChangedArgs& args) {
+            c.add_option("ORIGINAL", args.original, text(messages::kOriginalArgument))->required();
+            c.add_option("PACK", args.pack, text(messages::kPackArgument))->required();
+            c.add_flag("--json", args.json, text(messages::kJsonFlag));
+        });
+    addCommand<ApplyArgs>(
+        app, context, applyCommand, "apply", text(messages::kApplyCommand),
+        [](CLI::App& c, ApplyArgs& args) {
+            c.footer(text(messages::kReportHelp));
+            c.add_option("PACK", args.pack, text(messages::kPackArgument))->required();
+            c.add_option("PATCH", args.patch, text(messages::kPatchArgument))->required();
+            c.add_flag("--check", args.check, text(messages::kCheckFlag));
+            c.add_flag("--skip-mismatched", args.skipMismatched,
+                       text(messages::kSkipMismatchedFlag));
+        });
 }
 
 } // namespace velmo::cli

@@ -266,56 +266,51 @@ void addModsCommands(CLI::App& app, Context& context) {
         c->fallthrough();
         c->group(text(messages::kHelpCommands));
     };
-    {
-        const auto [c, args] = addCommand<InstallArgs>(*mods, context, installCommand, "install",
-                                                       text(messages::kModsInstallCommand));
-        fallThrough(c);
-        c->footer(text(messages::kReportHelp));
-        c->add_option("PACK", args->pack, text(messages::kPackArgument))->required();
-        c->add_option("MOD", args->patch, text(messages::kModArgument))->required();
-        c->add_option("--name", args->name, text(messages::kModNameOption));
-        addFitOption(*c, args->fit);
-        c->add_option("--prefer", args->prefer, text(messages::kPreferModOption))
-            ->check(CLI::IsMember({"mod", "pack"}));
-        c->add_flag("--check", args->check, text(messages::kCheckFlag));
-    }
-    {
-        const auto [c, args] = addCommand<ListArgs>(*mods, context, listCommand, "list",
-                                                    text(messages::kModsListCommand));
-        fallThrough(c);
-        c->add_option("PACK", args->pack, text(messages::kPackArgument))->required();
-        c->add_flag("--json", args->json, text(messages::kJsonFlag));
-    }
-    {
-        const auto [c, args] = addCommand<UninstallArgs>(
-            *mods, context, uninstallCommand, "uninstall", text(messages::kModsUninstallCommand));
-        fallThrough(c);
-        c->footer(text(messages::kReportHelp));
-        c->add_option("PACK", args->pack, text(messages::kPackArgument))->required();
-        c->add_option("NAME", args->name, text(messages::kModNameArgument))->required();
-        addFitOption(*c, args->fit);
-        c->add_option("--prefer", args->prefer, text(messages::kPreferModOption))
-            ->check(CLI::IsMember({"mod", "pack"}));
-        c->add_flag("--check", args->check, text(messages::kCheckFlag));
-    }
-    {
-        const auto [c, args] = addCommand<CheckArgs>(*mods, context, checkCommand, "check",
-                                                     text(messages::kModsCheckCommand));
-        fallThrough(c);
-        c->add_option("PACK", args->pack, text(messages::kPackArgument))->required();
-        c->add_option("PATCH", args->patches, text(messages::kModsArgument))->required();
-    }
-    {
-        const auto [c, args] = addCommand<MergeArgs>(*mods, context, mergeCommand, "merge",
-                                                     text(messages::kModsMergeCommand));
-        fallThrough(c);
-        c->add_option("PATCH", args->patches, text(messages::kModsArgument))
-            ->required()
-            ->expected(2, CLI::detail::expected_max_vector_size);
-        c->add_option("-o,--output", args->output, text(messages::kMergedOutput))->required();
-        c->add_option("--prefer", args->prefer, text(messages::kPreferPatchOption))
-            ->check(CLI::IsMember({"first", "last"}));
-    }
+    fallThrough(addCommand<InstallArgs>(
+        *mods, context, installCommand, "install", text(messages::kModsInstallCommand),
+        [](CLI::App& c, InstallArgs& args) {
+            c.footer(text(messages::kReportHelp));
+            c.add_option("PACK", args.pack, text(messages::kPackArgument))->required();
+            c.add_option("MOD", args.patch, text(messages::kModArgument))->required();
+            c.add_option("--name", args.name, text(messages::kModNameOption));
+            addFitOption(c, args.fit);
+            c.add_option("--prefer", args.prefer, text(messages::kPreferModOption))
+                ->check(CLI::IsMember({"mod", "pack"}));
+            c.add_flag("--check", args.check, text(messages::kCheckFlag));
+        }));
+    fallThrough(addCommand<ListArgs>(
+        *mods, context, listCommand, "list", text(messages::kModsListCommand),
+        [](CLI::App& c, ListArgs& args) {
+            c.add_option("PACK", args.pack, text(messages::kPackArgument))->required();
+            c.add_flag("--json", args.json, text(messages::kJsonFlag));
+        }));
+    fallThrough(addCommand<UninstallArgs>(
+        *mods, context, uninstallCommand, "uninstall", text(messages::kModsUninstallCommand),
+        [](CLI::App& c, UninstallArgs& args) {
+            c.footer(text(messages::kReportHelp));
+            c.add_option("PACK", args.pack, text(messages::kPackArgument))->required();
+            c.add_option("NAME", args.name, text(messages::kModNameArgument))->required();
+            addFitOption(c, args.fit);
+            c.add_option("--prefer", args.prefer, text(messages::kPreferModOption))
+                ->check(CLI::IsMember({"mod", "pack"}));
+            c.add_flag("--check", args.check, text(messages::kCheckFlag));
+        }));
+    fallThrough(addCommand<CheckArgs>(
+        *mods, context, checkCommand, "check", text(messages::kModsCheckCommand),
+        [](CLI::App& c, CheckArgs& args) {
+            c.add_option("PACK", args.pack, text(messages::kPackArgument))->required();
+            c.add_option("PATCH", args.patches, text(messages::kModsArgument))->required();
+        }));
+    fallThrough(addCommand<MergeArgs>(
+        *mods, context, mergeCommand, "merge", text(messages::kModsMergeCommand),
+        [](CLI::App& c, MergeArgs& args) {
+            c.add_option("PATCH", args.patches, text(messages::kModsArgument))
+                ->required()
+                ->expected(2, CLI::detail::expected_max_vector_size);
+            c.add_option("-o,--output", args.output, text(messages::kMergedOutput))->required();
+            c.add_option("--prefer", args.prefer, text(messages::kPreferPatchOption))
+                ->check(CLI::IsMember({"first", "last"}));
+        }));
     for (CLI::App* command : mods->get_subcommands({})) {
         command->get_help_ptr()->group(text(messages::kHelpOptions));
     }

@@ -214,54 +214,54 @@ int findCommand(const Context& context, const FindArgs& args) {
 
 void addPackCommands(CLI::App& app, Context& context) {
     using messages::text;
-    {
-        const auto [c, args] = addCommand<LocateArgs>(app, context, locateCommand, "locate",
-                                                      text(messages::kLocateCommand));
-        c->add_option("PACK", args->pack, text(messages::kPackArgument))->required();
-        c->add_flag("--json", args->json, text(messages::kJsonFlag));
-    }
-    {
-        const auto [c, args] =
-            addCommand<ListArgs>(app, context, listCommand, "list", text(messages::kListCommand));
-        c->add_option("PACK", args->pack, text(messages::kPackArgument))->required();
-        c->add_option("FILE", args->target, text(messages::kInnerFileArgument))->required();
-        c->add_flag("--json", args->json, text(messages::kJsonFlag));
-    }
-    {
-        const auto [c, args] = addCommand<ExportArgs>(app, context, exportCommand, "export",
-                                                      text(messages::kExportCommand));
-        c->add_option("PACK", args->pack, text(messages::kPackArgument))->required();
-        c->add_option("RECORD", args->record, text(messages::kRecordArgument))->required();
-        c->add_option("-o,--output", args->output, text(messages::kExportOutput));
-    }
-    {
-        const auto [c, args] =
-            addCommand<FindArgs>(app, context, findCommand, "find", text(messages::kFindCommand));
-        c->add_option("PACK", args->pack, text(messages::kPackArgument))->required();
-        c->add_option("TEXT", args->text, text(messages::kFindTextArgument))->required();
-        c->add_flag("-E,--regex", args->regex, text(messages::kRegexFlag));
-        c->add_flag("-i,--ignore-case", args->ignoreCase, text(messages::kIgnoreCaseFlag));
-        c->add_flag("--json", args->json, text(messages::kJsonFlag));
-    }
-    {
-        const auto [c, args] = addCommand<ImportArgs>(app, context, importCommand, "import",
-                                                      text(messages::kImportCommand));
-        c->add_option("PACK", args->pack, text(messages::kPackArgument))->required();
-        c->add_option("RECORD", args->record,
-                      text(messages::kThenFile, {text(messages::kRecordArgument)}))
-            ->required();
-        addFitOption(*c, args->fit);
-        c->add_option("--expect", args->expect, text(messages::kExpectOption))
-            ->type_name("SHA256")
-            ->check(CLI::Validator(
-                [](std::string& value) {
-                    std::transform(value.begin(), value.end(), value.begin(),
-                                   [](unsigned char c) { return std::tolower(c); });
-                    return modding::isSha256Hex(value) ? std::string()
-                                                       : text(messages::kExpectValue);
-                },
-                ""));
-    }
+    addCommand<LocateArgs>(
+        app, context, locateCommand, "locate", text(messages::kLocateCommand),
+        [](CLI::App& c, LocateArgs& args) {
+            c.add_option("PACK", args.pack, text(messages::kPackArgument))->required();
+            c.add_flag("--json", args.json, text(messages::kJsonFlag));
+        });
+    addCommand<ListArgs>(
+        app, context, listCommand, "list", text(messages::kListCommand),
+        [](CLI::App& c, ListArgs& args) {
+            c.add_option("PACK", args.pack, text(messages::kPackArgument))->required();
+            c.add_option("FILE", args.target, text(messages::kInnerFileArgument))->required();
+            c.add_flag("--json", args.json, text(messages::kJsonFlag));
+        });
+    addCommand<ExportArgs>(
+        app, context, exportCommand, "export", text(messages::kExportCommand),
+        [](CLI::App& c, ExportArgs& args) {
+            c.add_option("PACK", args.pack, text(messages::kPackArgument))->required();
+            c.add_option("RECORD", args.record, text(messages::kRecordArgument))->required();
+            c.add_option("-o,--output", args.output, text(messages::kExportOutput));
+        });
+    addCommand<FindArgs>(
+        app, context, findCommand, "find", text(messages::kFindCommand),
+        [](CLI::App& c, FindArgs& args) {
+            c.add_option("PACK", args.pack, text(messages::kPackArgument))->required();
+            c.add_option("TEXT", args.text, text(messages::kFindTextArgument))->required();
+            c.add_flag("-E,--regex", args.regex, text(messages::kRegexFlag));
+            c.add_flag("-i,--ignore-case", args.ignoreCase, text(messages::kIgnoreCaseFlag));
+            c.add_flag("--json", args.json, text(messages::kJsonFlag));
+        });
+    addCommand<ImportArgs>(
+        app, context, importCommand, "import", text(messages::kImportCommand),
+        [](CLI::App& c, ImportArgs& args) {
+            c.add_option("PACK", args.pack, text(messages::kPackArgument))->required();
+            c.add_option("RECORD", args.record,
+                         text(messages::kThenFile, {text(messages::kRecordArgument)}))
+                ->required();
+            addFitOption(c, args.fit);
+            c.add_option("--expect", args.expect, text(messages::kExpectOption))
+                ->type_name("SHA256")
+                ->check(CLI::Validator(
+                    [](std::string& value) {
+                        std::transform(value.begin(), value.end(), value.begin(),
+                                       [](unsigned char c) { return std::tolower(c); });
+                        return modding::isSha256Hex(value) ? std::string()
+                                                           : text(messages::kExpectValue);
+                    },
+                    ""));
+        });
 }
 
 } // namespace velmo::cli

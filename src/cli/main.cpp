@@ -10,7 +10,11 @@
 #include <chrono>
 #include <csignal>
 #include <iostream>
+#include <memory>
 #include <regex>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -129,33 +133,86 @@ std::string usageErrorText(const CLI::ParseError& error, int argc, char** argv) 
     return text(messages::kCommandLineWrong, {said});
 }
 
-// Every text of the help comes from the catalogue as the app is built, in the language main() set.
-int parseAndRun(int argc, char** argv) {
-    CLI::App app(text(messages::kCliDescription), "velmo-pack");
-    speakTheUsersLanguage(app);
-    app.set_version_flag("--version", std::string("velmo-pack ") + VELMO_VERSION,
-                         text(messages::kVersionFlag));
-    app.footer(text(messages::kCliFooter));
-    app.require_subcommand(1, 1);
-    app.fallthrough();
+// The command the command line names, told from its words before parsing: the first word that
+// is not an option of the program (and, after "mods", the next one). Nothing when a word can
+// not be told without the parser (an option of a command before it, "--"): then every command
+// is built, as it is for `velmo-pack --help`.
+std::vector<std::string> namedCommand(int argc, char** argv) {
+    std::vector<std::string> named;
+    for (int k = 1; k < argc; ++k) {
+        const std::string_view word = argv[k];
+        if (word == "--wait") {
+            ++k;
+        } else if (word.starts_with("--wait=") || word == "-H" || word == "--header" ||
+                   word == "-h" || word == "--help" || word == "--version") {
+            continue;
+        } else if (word.starts_with("-")) {
+            return {};
+        } else {
+            named.emplace_back(word);
+            if (named.size() == 2 || named.front() != "mods") {
+                break;
+            }
+        }
+    }
+    return named;
+}
 
-    Context context;
+// Whether `named` names a command of `app` (and a command of its group).
+bool namesCommandsOf(const CLI::App& app, const std::vector<std::string>& named) {
+    const CLI::App* group = &app;
+    for (const std::string& word : named) {
+        const auto found = group->get_subcommands(
+            [&](const CLI::App* command) { return command->check_name(word); });
+        if (found.size() != 1) {
+            return false;
+        }
+        group = found.front();
+    }
+    return true;
+}
+
+// The program's options and commands, with the options of the commands `context.named` allows.
+// Every text of the help comes from the catalogue as the app is built, in the language main() set.
+std::unique_ptr<CLI::App> makeApp(Context& context) {
+    auto app = std::make_unique<CLI::App>(text(messages::kCliDescription), "velmo-pack");
+    speakTheUsersLanguage(*app);
+    app->set_version_flag("--version", std::string("velmo-pack ") + VELMO_VERSION,
+                          text(messages::kVersionFlag));
+    app->footer(text(messages::kCliFooter));
+    app->require_subcommand(1, 1);
+    app->fallthrough();
+
     constexpr int kLongestWait = 24 * 3600;
-    app.add_option("--wait", context.waitSeconds, text(messages::kWaitOption))
+    app->add_option("--wait", context.waitSeconds, text(messages::kWaitOption))
         ->type_name("SECONDS")
         ->default_val(10)
         ->check(CLI::Range(0, kLongestWait)
                     .description(text(messages::kWaitRange, {"0", std::to_string(kLongestWait)})));
-    app.add_flag("-H,--header", context.header, text(messages::kHeaderFlag));
+    app->add_flag("-H,--header", context.header, text(messages::kHeaderFlag));
 
-    addPackCommands(app, context);
-    addModdingCommands(app, context);
-    addModsCommands(app, context);
-    for (CLI::App* command : app.get_subcommands({})) {
+    addPackCommands(*app, context);
+    addModdingCommands(*app, context);
+    addModsCommands(*app, context);
+    for (CLI::App* command : app->get_subcommands({})) {
         command->fallthrough();
         // Its help flag was made before it took the program's option group.
         command->get_help_ptr()->group(text(messages::kHelpOptions));
     }
+    return app;
+}
+
+int parseAndRun(int argc, char** argv) {
+    Context context;
+    context.named = namedCommand(argc, argv);
+    std::unique_ptr<CLI::App> made = makeApp(context);
+    if (!context.named.empty() && !namesCommandsOf(*made, context.named)) {
+        // No command of ours after all: every command is built, for the parser to say so.
+        made.reset();
+        context.named.clear();
+        made = makeApp(context);
+    }
+    CLI::App& app = *made;
 
     try {
         app.parse(argc, argv);
