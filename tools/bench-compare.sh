@@ -198,9 +198,23 @@ measure_encoding() {
         --benchmark_min_time="$encoding_min_time"
 }
 
-measure_locate() {
+# velmo-pack as installed: copied into place. The file the linker wrote starts measurably slower
+# (7% of a locate here) than the same bytes copied, as `cmake --install` and dpkg copy them: the
+# page cache holds a freshly linked file in smaller pieces.
+installed_cli() { # SIDE: prints the path of that side's velmo-pack copy, or nothing
     local bin
     bin=$(program "$1" src/cli/velmo-pack)
+    [ -n "$bin" ] || return 0
+    if [ ! -x "$tmp/$1-bin/velmo-pack" ]; then
+        mkdir -p "$tmp/$1-bin"
+        cp "$bin" "$tmp/$1-bin/velmo-pack"
+    fi
+    echo "$tmp/$1-bin/velmo-pack"
+}
+
+measure_locate() {
+    local bin
+    bin=$(installed_cli "$1")
     [ -n "$bin" ] || return 0
     local locate="velmo-pack locate, 120 MB pack (ms)" dd="dd of the bytes locate reads (ms)"
     "${helper[@]}" time "$results" "$1" "$process_runs" \
@@ -211,7 +225,7 @@ measure_locate() {
 
 measure_version() {
     local bin
-    bin=$(program "$1" src/cli/velmo-pack)
+    bin=$(installed_cli "$1")
     [ -n "$bin" ] || return 0
     "${helper[@]}" time "$results" "$1" "$process_runs" \
         "velmo-pack --version (ms)" "$(printf '%q ' "$bin" --version)"
