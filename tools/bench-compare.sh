@@ -2,7 +2,7 @@
 # The headline figures of a git revision beside those of the working tree, measured in turn
 # (base, new, base, new, ...) on this machine:
 #
-#   bash tools/bench-compare.sh BASE [--reps N] [--quick]
+#   bash tools/bench-compare.sh BASE [--reps N] [--quick] [--only FIGURES]
 #
 # BASE is built from a scratch git worktree in a temporary folder (removed at exit), the working
 # tree into build-compare/new (so that build/ is left alone); both RelWithDebInfo with the
@@ -12,7 +12,7 @@ set -euo pipefail
 
 usage() {
     cat <<'EOF'
-usage: tools/bench-compare.sh BASE [--reps N] [--quick]
+usage: tools/bench-compare.sh BASE [--reps N] [--quick] [--only FIGURES]
 
 Builds git revision BASE (any commit-ish) and the working tree, runs the headline benchmarks of
 both in turn, N times each (default 3), and prints each figure's median for BASE and for the
@@ -20,6 +20,8 @@ working tree, new/base, and "<< worse" where the working tree is more than 5 % w
 
   --reps N   repetitions of each side (default 3)
   --quick    fewer runs and shorter benchmarks, for trying the script out
+  --only F   only these figures, comma-separated, of: encoding, locate, version, startup,
+             conversion, modding (default all)
   --help     this text
 Environment: JOBS (parallel build jobs, default 2).
 EOF
@@ -35,6 +37,8 @@ command_line="tools/bench-compare.sh$(printf ' %q' "$@")"
 base=""
 reps=3
 quick=false
+all_figures="encoding locate version startup conversion modding"
+figures=$all_figures
 while [ $# -gt 0 ]; do
     case "$1" in
     -h | --help)
@@ -53,6 +57,20 @@ while [ $# -gt 0 ]; do
     --quick)
         quick=true
         shift
+        ;;
+    --only | --only=*)
+        if [ "$1" = --only ]; then
+            [ $# -ge 2 ] || die "--only needs a list of figures"
+            figures=${2//,/ }
+            shift 2
+        else
+            figures=${1#--only=}
+            figures=${figures//,/ }
+            shift
+        fi
+        for f in $figures; do
+            [[ " $all_figures " == *" $f "* ]] || die "no figure $f (see --help)"
+        done
         ;;
     -*) die "unknown option $1 (see --help)" ;;
     *)
@@ -259,7 +277,7 @@ measure_modding() {
 }
 
 for rep in $(seq "$reps"); do
-    for figure in encoding locate version startup conversion modding; do
+    for figure in $figures; do
         for side in base new; do
             say "repetition $rep/$reps: $figure, $side"
             "measure_$figure" "$side"
