@@ -142,6 +142,9 @@ MainWindow::MainWindow(settings::Settings& settings, settings::SettingsFile sett
     createPackSearch();
     acceptDroppedFiles();
     placeWindow();
+    if (!packSearchDock_->isHidden()) {
+        createPackSearchPanel(); // the saved state shows it
+    }
     inputMethods_ = &ui::systemInputMethods();
     skin_ = new ui::SkinLayer(this);
     skin_->setObjectName(QStringLiteral("SkinData1"));
@@ -348,8 +351,32 @@ void MainWindow::arrangeControls() {
     addDockWidget(Qt::BottomDockWidgetArea, tableDock_);
 }
 
-// 在数据包中查找: a panel under the editor, hidden until asked for.
+// 在数据包中查找: a panel under the editor, hidden until asked for. The dock is there from the
+// start, for the window's saved state to place it; the panel in it is made when the dock is first
+// shown. Made before the first frame, the hidden panel took 7.9 M of the editor's 124 M
+// instructions: making it (2.5 M), and the skin restyling its list, whose header measured itself
+// in a bold font that nothing else in the frame uses.
 void MainWindow::createPackSearch() {
+    packSearchDock_ = new QDockWidget(tr("在数据包中查找"), this);
+    packSearchDock_->setObjectName(QStringLiteral("PackSearchResults"));
+    packSearchDock_->setAccessibleName(tr("在数据包中查找"));
+    packSearchDock_->setAllowedAreas(Qt::BottomDockWidgetArea | Qt::TopDockWidgetArea);
+    addDockWidget(Qt::BottomDockWidgetArea, packSearchDock_);
+    // The two panels under the editor share its width as tabs.
+    tabifyDockWidget(tableDock_, packSearchDock_);
+    packSearchDock_->hide();
+    // Shown otherwise than by showPackSearch: by the window's saved state, or the docks' menu.
+    connect(packSearchDock_, &QDockWidget::visibilityChanged, this, [this](bool visible) {
+        if (visible) {
+            createPackSearchPanel();
+        }
+    });
+}
+
+void MainWindow::createPackSearchPanel() {
+    if (packSearch_ != nullptr) {
+        return;
+    }
     packSearch_ = new PackSearchPanel(
         [this](const records::SearchQuery& query,
                const std::function<void(const records::SearchHit&)>& onHit) {
@@ -360,19 +387,36 @@ void MainWindow::createPackSearch() {
             session_.readPack(
                 QString(), [&](pack::Storage& pack) { records::findInPack(pack, query, onHit); });
         },
-        [this](const HitPlace& place) { openSearchHit(place); }, this);
-    packSearchDock_ = new QDockWidget(tr("在数据包中查找"), this);
-    packSearchDock_->setObjectName(QStringLiteral("PackSearchResults"));
-    packSearchDock_->setAccessibleName(tr("在数据包中查找"));
+        [this](const HitPlace& place) { openSearchHit(place); });
+    // Made under the skinned window, a widget takes the application's font rather than the
+    // window's: the panel is given the window's, as it had it when made before the skin.
+    packSearch_->setFont(font());
     packSearchDock_->setWidget(packSearch_);
-    packSearchDock_->setAllowedAreas(Qt::BottomDockWidgetArea | Qt::TopDockWidgetArea);
-    addDockWidget(Qt::BottomDockWidgetArea, packSearchDock_);
-    // The two panels under the editor share its width as tabs.
-    tabifyDockWidget(tableDock_, packSearchDock_);
-    packSearchDock_->hide();
+    // The panel joins the Tab order after what was made since the window was: the controls
+    // that came after the panel then (the docks' tab bars) come after it again.
+    QWidget* last = nullptr;
+    for (QWidget* w = packSearch_; w == packSearch_ || packSearch_->isAncestorOf(w);
+         w = w->nextInFocusChain()) {
+        if ((w->focusPolicy() & Qt::TabFocus) != 0) {
+            last = w;
+        }
+    }
+    QList<QWidget*> later;
+    for (QWidget* w = packSearchDock_; w != packSearch_ && w != this; w = w->nextInFocusChain()) {
+        if ((w->focusPolicy() & Qt::TabFocus) != 0) {
+            later << w;
+        }
+    }
+    for (QWidget* w : std::as_const(later)) {
+        if (last != nullptr) {
+            setTabOrder(last, w);
+        }
+        last = w;
+    }
 }
 
 void MainWindow::showPackSearch() {
+    createPackSearchPanel();
     packSearchDock_->show();
     packSearchDock_->raise();
     giveRoomTo(packSearchDock_);

@@ -110,6 +110,7 @@ private:
     [[nodiscard]] static bool isIniFileName(const QString& path);
     void acceptDroppedFiles();
     void createPackSearch();
+    void createPackSearchPanel();
     void giveRoomTo(QDockWidget* dock);
     [[nodiscard]] QString askForOriginalPack();
     [[nodiscard]] std::set<records::RecordId> changedRecordsAgainst(const QString& original);

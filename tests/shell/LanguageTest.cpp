@@ -233,6 +233,7 @@ private slots:
     void theEnglishUiLeavesNoChineseText() {
         QVERIFY(ui::installTranslators(*qApp, UiLanguage::English));
         const auto form = window.startWindow();
+        form->showPackSearch(); // its panel is made when it is first shown
         dialogs::InputMethodDialog ime(settings, noInputMethods);
         dialogs::CodeConversionDialog conversion(settings, prompts);
         dialogs::AboutDialog about(FixedSystem(), prompts, nullptr);
