@@ -26,6 +26,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDataStream>
 #include <QDir>
 #include <QDockWidget>
 #include <QFileInfo>
@@ -51,6 +52,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <set>
+#include <utility>
 
 namespace velmo::shell {
 namespace {
@@ -127,13 +129,79 @@ void showChosenText(QComboBox* box) {
     }
 }
 
+// A dock that makes what it holds when it is first shown, before it shows: by its menu entry,
+// the window's saved state or its tab.
+class DockMadeWhenShown final : public QDockWidget {
+public:
+    DockMadeWhenShown(const QString& title, std::function<void()> make)
+        : QDockWidget(title), make_(std::move(make)) {}
+
+    void setVisible(bool visible) override {
+        if (visible) {
+            make();
+        }
+        QDockWidget::setVisible(visible);
+    }
+
+    void make() {
+        if (make_) {
+            std::exchange(make_, {})();
+        }
+    }
+
+private:
+    std::function<void()> make_;
+};
+
+// Whether a window state that QMainWindow::saveState wrote shows the dock named `dockName`: it
+// writes each dock as its object name (a QDataStream string) and a byte of flags, the lowest
+// for shown.
+bool savedStateShows(const QByteArray& state, const QString& dockName) {
+    QByteArray name;
+    QDataStream out(&name, QIODevice::WriteOnly);
+    out << dockName;
+    const qsizetype at = state.indexOf(name);
+    return at >= 0 && at + name.size() < state.size() && (state[at + name.size()] & 1) != 0;
+}
+
+// `content`, just put in `dock`, joins the Tab order where it stood when it was made with the
+// window: the controls made since, which now come between the dock and it, come after it again.
+void joinTabOrder(QWidget* dock, QWidget* content) {
+    QWidget* window = dock->window();
+    QWidget* last = nullptr;
+    for (QWidget* w = content; w == content || content->isAncestorOf(w);
+         w = w->nextInFocusChain()) {
+        if ((w->focusPolicy() & Qt::TabFocus) != 0) {
+            last = w;
+        }
+    }
+    QList<QWidget*> later;
+    for (QWidget* w = dock; w != content && w != window; w = w->nextInFocusChain()) {
+        if ((w->focusPolicy() & Qt::TabFocus) != 0) {
+            later << w;
+        }
+    }
+    for (QWidget* w : std::as_const(later)) {
+        if (last != nullptr) {
+            QWidget::setTabOrder(last, w);
+        }
+        last = w;
+    }
+}
+
 } // namespace
 
 MainWindow::MainWindow(settings::Settings& settings, settings::SettingsFile settingsFile,
                        ui::Prompts& prompts, QWidget* parent)
     : QMainWindow(parent), settings_(settings), settingsFile_(std::move(settingsFile)),
       prompts_(prompts) {
-    createControls();
+    settings::Settings stored;
+    try {
+        settingsFile_.readInto(stored);
+    } catch (...) {
+        // An unreadable settings file leaves the design place.
+    }
+    createControls(stored);
     arrangeControls();
     createMenu();
     createShortcuts();
@@ -141,7 +209,7 @@ MainWindow::MainWindow(settings::Settings& settings, settings::SettingsFile sett
     connectControls();
     createPackSearch();
     acceptDroppedFiles();
-    placeWindow();
+    placeWindow(stored);
     if (!packSearchDock_->isHidden()) {
         createPackSearchPanel(); // the saved state shows it
     }
@@ -175,7 +243,13 @@ MainWindow::MainWindow(settings::Settings& settings, settings::SettingsFile sett
     });
 }
 
-void MainWindow::createControls() {
+MainWindow::~MainWindow() {
+    if (recordTable_->parent() == nullptr) {
+        delete recordTable_; // its dock was never shown
+    }
+}
+
+void MainWindow::createControls(const settings::Settings& stored) {
     setObjectName(QStringLiteral("TForm1"));
     setWindowTitle(ui::applicationTitle() + QStringLiteral("[*]"));
     setFont(fontOf("MS Serif", 11));
@@ -244,12 +318,26 @@ void MainWindow::createControls() {
     statusBar_->setSizeGripEnabled(true);
     setStatusBar(statusBar_);
 
+    // The table goes into its dock when the dock is first shown: in the hidden dock, the skin's
+    // restyling of it cost the first frame 5.6 M of the editor's 116 M instructions.
     recordTable_ = new RecordTableView;
-    tableDock_ = new QDockWidget(tr("表格视图"));
+    tableDock_ = new DockMadeWhenShown(tr("表格视图"), [this] {
+        if (tableDock_->parent() == nullptr) {
+            tableDock_->setWidget(recordTable_);
+            return;
+        }
+        // Put under the skinned window, it would take the application's font, not the window's.
+        recordTable_->setFont(font());
+        tableDock_->setWidget(recordTable_);
+        joinTabOrder(tableDock_, recordTable_);
+    });
     tableDock_->setObjectName(QStringLiteral("RecordTable"));
     tableDock_->setAccessibleName(tr("表格视图"));
     tableDock_->setToolTip(tr("一个文件的全部记录，每行一条"));
-    tableDock_->setWidget(recordTable_);
+    if (savedStateShows(stored.WindowState, tableDock_->objectName())) {
+        // The saved state lays the window out as it was only with the table in the dock.
+        static_cast<DockMadeWhenShown*>(tableDock_)->make();
+    }
     tableDock_->hide();
 }
 
@@ -392,27 +480,7 @@ void MainWindow::createPackSearchPanel() {
     // window's: the panel is given the window's, as it had it when made before the skin.
     packSearch_->setFont(font());
     packSearchDock_->setWidget(packSearch_);
-    // The panel joins the Tab order after what was made since the window was: the controls
-    // that came after the panel then (the docks' tab bars) come after it again.
-    QWidget* last = nullptr;
-    for (QWidget* w = packSearch_; w == packSearch_ || packSearch_->isAncestorOf(w);
-         w = w->nextInFocusChain()) {
-        if ((w->focusPolicy() & Qt::TabFocus) != 0) {
-            last = w;
-        }
-    }
-    QList<QWidget*> later;
-    for (QWidget* w = packSearchDock_; w != packSearch_ && w != this; w = w->nextInFocusChain()) {
-        if ((w->focusPolicy() & Qt::TabFocus) != 0) {
-            later << w;
-        }
-    }
-    for (QWidget* w : std::as_const(later)) {
-        if (last != nullptr) {
-            setTabOrder(last, w);
-        }
-        last = w;
-    }
+    joinTabOrder(packSearchDock_, packSearch_);
 }
 
 void MainWindow::showPackSearch() {
@@ -742,13 +810,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 // Where the window was, or else its design size within the screen it opens on.
-void MainWindow::placeWindow() {
-    settings::Settings stored;
-    try {
-        settingsFile_.readInto(stored);
-    } catch (...) {
-        // An unreadable settings file leaves the design place.
-    }
+void MainWindow::placeWindow(const settings::Settings& stored) {
     if (!stored.WindowGeometry.isEmpty() && restoreGeometry(stored.WindowGeometry)) {
         restoreState(stored.WindowState);
         return;

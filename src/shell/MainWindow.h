@@ -38,6 +38,7 @@ class MainWindow : public QMainWindow {
 public:
     MainWindow(settings::Settings& settings, settings::SettingsFile settingsFile,
                ui::Prompts& prompts, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     [[nodiscard]] const editor::EditingSession& session() const { return session_; }
     [[nodiscard]] QString messagePanelText() const;
@@ -119,8 +120,8 @@ private:
     void findChangedRecords();
     void markChangedEntries(QComboBox* list, const std::string& file);
     void openSearchHit(const HitPlace& place);
-    void createControls();
-    void placeWindow();
+    void createControls(const settings::Settings& stored);
+    void placeWindow(const settings::Settings& stored);
     void arrangeControls();
     void createMenu();
     void createShortcuts();
