@@ -133,8 +133,8 @@ void showChosenText(QComboBox* box) {
 // the window's saved state or its tab.
 class DockMadeWhenShown final : public QDockWidget {
 public:
-    DockMadeWhenShown(const QString& title, std::function<void()> make)
-        : QDockWidget(title), make_(std::move(make)) {}
+    DockMadeWhenShown(const QString& title, std::function<void()> make, QWidget* parent = nullptr)
+        : QDockWidget(title, parent), make_(std::move(make)) {}
 
     void setVisible(bool visible) override {
         if (visible) {
@@ -207,12 +207,9 @@ MainWindow::MainWindow(settings::Settings& settings, settings::SettingsFile sett
     createShortcuts();
     setFocusOrder();
     connectControls();
-    createPackSearch();
+    createPackSearch(stored);
     acceptDroppedFiles();
     placeWindow(stored);
-    if (!packSearchDock_->isHidden()) {
-        createPackSearchPanel(); // the saved state shows it
-    }
     inputMethods_ = &ui::systemInputMethods();
     skin_ = new ui::SkinLayer(this);
     skin_->setObjectName(QStringLiteral("SkinData1"));
@@ -322,8 +319,8 @@ void MainWindow::createControls(const settings::Settings& stored) {
     // restyling of it cost the first frame 5.6 M of the editor's 116 M instructions.
     recordTable_ = new RecordTableView;
     tableDock_ = new DockMadeWhenShown(tr("表格视图"), [this] {
-        if (tableDock_->parent() == nullptr) {
-            tableDock_->setWidget(recordTable_);
+        if (skin_ == nullptr) {
+            tableDock_->setWidget(recordTable_); // as the window is made
             return;
         }
         // Put under the skinned window, it would take the application's font, not the window's.
@@ -444,21 +441,20 @@ void MainWindow::arrangeControls() {
 // shown. Made before the first frame, the hidden panel took 7.9 M of the editor's 124 M
 // instructions: making it (2.5 M), and the skin restyling its list, whose header measured itself
 // in a bold font that nothing else in the frame uses.
-void MainWindow::createPackSearch() {
-    packSearchDock_ = new QDockWidget(tr("在数据包中查找"), this);
+void MainWindow::createPackSearch(const settings::Settings& stored) {
+    packSearchDock_ = new DockMadeWhenShown(
+        tr("在数据包中查找"), [this] { createPackSearchPanel(); }, this);
     packSearchDock_->setObjectName(QStringLiteral("PackSearchResults"));
     packSearchDock_->setAccessibleName(tr("在数据包中查找"));
+    if (savedStateShows(stored.WindowState, packSearchDock_->objectName())) {
+        // The saved state lays the window out as it was only with the panel in the dock.
+        createPackSearchPanel();
+    }
     packSearchDock_->setAllowedAreas(Qt::BottomDockWidgetArea | Qt::TopDockWidgetArea);
     addDockWidget(Qt::BottomDockWidgetArea, packSearchDock_);
     // The two panels under the editor share its width as tabs.
     tabifyDockWidget(tableDock_, packSearchDock_);
     packSearchDock_->hide();
-    // Shown otherwise than by showPackSearch: by the window's saved state, or the docks' menu.
-    connect(packSearchDock_, &QDockWidget::visibilityChanged, this, [this](bool visible) {
-        if (visible) {
-            createPackSearchPanel();
-        }
-    });
 }
 
 void MainWindow::createPackSearchPanel() {
@@ -476,9 +472,11 @@ void MainWindow::createPackSearchPanel() {
                 QString(), [&](pack::Storage& pack) { records::findInPack(pack, query, onHit); });
         },
         [this](const HitPlace& place) { openSearchHit(place); });
-    // Made under the skinned window, a widget takes the application's font rather than the
-    // window's: the panel is given the window's, as it had it when made before the skin.
-    packSearch_->setFont(font());
+    if (skin_ != nullptr) {
+        // Made under the skinned window, a widget takes the application's font rather than the
+        // window's: the panel is given the window's, as it had it when made before the skin.
+        packSearch_->setFont(font());
+    }
     packSearchDock_->setWidget(packSearch_);
     joinTabOrder(packSearchDock_, packSearch_);
 }

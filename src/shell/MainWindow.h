@@ -110,7 +110,7 @@ private:
     [[nodiscard]] static bool canRememberPack(const QString& path);
     [[nodiscard]] static bool isIniFileName(const QString& path);
     void acceptDroppedFiles();
-    void createPackSearch();
+    void createPackSearch(const settings::Settings& stored);
     void createPackSearchPanel();
     void giveRoomTo(QDockWidget* dock);
     [[nodiscard]] QString askForOriginalPack();
