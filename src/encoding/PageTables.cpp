@@ -3,6 +3,7 @@
 #include "EncodingMessages.h"
 #include "IcuConverter.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -166,11 +167,21 @@ const Table& once(std::once_flag& flag, std::unique_ptr<Table>& table, Build bui
 
 } // namespace
 
+namespace {
+std::atomic<bool> unitTableBuilt[kPageSlots];
+} // namespace
+
 const UnitTable& unitTable(CodePage page) {
     static std::once_flag flags[kPageSlots];
     static std::unique_ptr<UnitTable> tables[kPageSlots];
     const std::size_t s = pageSlot(page);
-    return once(flags[s], tables[s], [&] { return buildUnitTable(page); });
+    const UnitTable& table = once(flags[s], tables[s], [&] { return buildUnitTable(page); });
+    unitTableBuilt[s].store(true, std::memory_order_release);
+    return table;
+}
+
+bool hasUnitTable(CodePage page) {
+    return unitTableBuilt[pageSlot(page)].load(std::memory_order_acquire);
 }
 
 const BytesTable& bytesTable(CodePage page) {

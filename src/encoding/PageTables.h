@@ -22,6 +22,8 @@ namespace velmo::encoding::detail {
 // The character of each sequence that ICU decodes cleanly to one BMP unit; 0 otherwise.
 using UnitTable = std::array<char16_t, 65536>;
 [[nodiscard]] const UnitTable& unitTable(CodePage page);
+// Whether unitTable(page) has been built (by this thread or another), without building it.
+[[nodiscard]] bool hasUnitTable(CodePage page);
 
 // The page's bytes for each BMP unit, fallbacks included, packed: byte 1 in bits 0-7, byte 2 in
 // bits 8-15, length (1 or 2) in bits 16-17, and kHeld when the bytes decode back to the same

@@ -38,6 +38,7 @@ class MainWindow : public QMainWindow {
 public:
     MainWindow(settings::Settings& settings, settings::SettingsFile settingsFile,
                ui::Prompts& prompts, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     [[nodiscard]] const editor::EditingSession& session() const { return session_; }
     [[nodiscard]] QString messagePanelText() const;
@@ -109,7 +110,8 @@ private:
     [[nodiscard]] static bool canRememberPack(const QString& path);
     [[nodiscard]] static bool isIniFileName(const QString& path);
     void acceptDroppedFiles();
-    void createPackSearch();
+    void createPackSearch(const settings::Settings& stored);
+    void createPackSearchPanel();
     void giveRoomTo(QDockWidget* dock);
     [[nodiscard]] QString askForOriginalPack();
     [[nodiscard]] std::set<records::RecordId> changedRecordsAgainst(const QString& original);
@@ -118,8 +120,8 @@ private:
     void findChangedRecords();
     void markChangedEntries(QComboBox* list, const std::string& file);
     void openSearchHit(const HitPlace& place);
-    void createControls();
-    void placeWindow();
+    void createControls(const settings::Settings& stored);
+    void placeWindow(const settings::Settings& stored);
     void arrangeControls();
     void createMenu();
     void createShortcuts();

@@ -1,10 +1,13 @@
 #include "CodePage.h"
 
 #include "IcuReference.h"
+#include "PageTables.h"
 
 #include <gtest/gtest.h>
 #include <map>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -67,6 +70,41 @@ TEST(CodePage, DecodeKeepsZeroBytesAndMarksInvalidSequences) {
     EXPECT_EQ(decode(CodePage::Big5, "a\0\xA4\xA4"s), u"a\0中"s);
     EXPECT_EQ(decode(CodePage::Big5, "\xA4\x30\xA4"), u"\uFFFD0\uFFFD");
     EXPECT_EQ(decode(CodePage::Gbk, "\0b\0\xD6\xD0"s), u"\0b\0中"s);
+}
+
+// A short text decoded before the page's table is built (as a pack's names are at start-up)
+// reads exactly as it does through the table. ctest runs each test in a process of its own, so
+// that the first round here is decoded without the table.
+TEST(CodePage, ShortTextsDecodeTheSameBeforeAndAfterThePageTableIsBuilt) {
+    std::mt19937 rng(20270101);
+    std::uniform_int_distribution<int> length(0, 64);
+    std::uniform_int_distribution<int> anyByte(0, 255);
+    std::vector<std::string> texts = {"",
+                                      "a",
+                                      "\xA4",
+                                      "\xA4\xA4",
+                                      "\xA4\x30\xA4",
+                                      "\x80",
+                                      std::string("a\0\xA4\xA4", 4),
+                                      "\xFF\xFE\x81\x40"};
+    for (int round = 0; round < 5000; ++round) {
+        std::string s(static_cast<std::size_t>(length(rng)), '\0');
+        for (char& c : s) {
+            c = static_cast<char>(anyByte(rng));
+        }
+        texts.push_back(std::move(s));
+    }
+    for (const CodePage page : {CodePage::Big5, CodePage::Gbk}) {
+        std::vector<std::u16string> before;
+        for (const std::string& text : texts) {
+            before.push_back(decode(page, text));
+        }
+        (void)velmo::encoding::detail::unitTable(page);
+        ASSERT_TRUE(velmo::encoding::detail::hasUnitTable(page));
+        for (std::size_t k = 0; k < texts.size(); ++k) {
+            ASSERT_EQ(before[k], decode(page, texts[k])) << testing::PrintToString(texts[k]);
+        }
+    }
 }
 
 TEST(CodePage, EncodeReportsWhatTheTargetCannotHold) {

@@ -235,6 +235,9 @@ private slots:
     void theEnglishUiLeavesNoChineseText() {
         QVERIFY(ui::installTranslators(*qApp, UiLanguage::English));
         const auto form = window.startWindow();
+        // The panels under the editor are made when they are first shown.
+        form->showPackSearch();
+        form->findChild<QAction*>(QStringLiteral("Ntable"))->trigger();
         dialogs::InputMethodDialog ime(settings, noInputMethods);
         dialogs::CodeConversionDialog conversion(settings, prompts);
         dialogs::AboutDialog about(FixedSystem(), prompts, nullptr);
