@@ -183,12 +183,12 @@ void writeOutput(const std::string& name, std::string_view bytes) {
     }
 }
 
-bool buildsOptionsOf(const Context& context, const CLI::App& command) {
+bool buildsCommand(const Context& context, const CLI::App& parent, const std::string& name) {
     if (context.named.empty()) {
         return true;
     }
-    std::vector<std::string> path; // the command's names below the program's, outermost first
-    for (const CLI::App* c = &command; c->get_parent() != nullptr; c = c->get_parent()) {
+    std::vector<std::string> path{name}; // the command's names below the program's
+    for (const CLI::App* c = &parent; c->get_parent() != nullptr; c = c->get_parent()) {
         path.insert(path.begin(), c->get_name());
     }
     return path.size() <= context.named.size() &&

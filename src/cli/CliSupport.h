@@ -43,8 +43,8 @@ struct Context {
     int waitSeconds = 10;
     bool header = false; // -H: a header line before tab-separated output
     std::function<int()> command;
-    // The command the command line names ("locate", or "mods" "install"); nothing when it names
-    // none that is known, or when it cannot be told before parsing.
+    // The command the command line names ("locate", or "mods" "install"); nothing when it cannot
+    // be told before parsing, or when every command is to be built.
     std::vector<std::string> named;
     // Set once a command has committed records: a report lost after that is only a warning.
     mutable bool committed = false;
@@ -107,17 +107,21 @@ void printWarnings(const std::vector<messages::Phrase>& warnings);
 // saved; before anything was written it is an error.
 void closeAfterSave(pack::OpenPack& pack, bool written, std::vector<messages::Phrase>& warnings);
 
-// Whether the options of `command` are built: only those of the command the command line names
-// (`Context::named`), or every command's when it names none that is known. Building the
-// options of every command was two fifths of a `velmo-pack locate`'s own instructions.
-[[nodiscard]] bool buildsOptionsOf(const Context& context, const CLI::App& command);
+// Whether the command `name` of `parent` is built: only the command the command line names
+// (`Context::named`) and the group it is in, or every command when it names none. Building
+// every command was three fifths of a `velmo-pack locate`'s own instructions.
+[[nodiscard]] bool buildsCommand(const Context& context, const CLI::App& parent,
+                                 const std::string& name);
 
-// Adds the command `name`: its arguments are parsed into an Args, and `run` runs with them once
-// parsing is over. `options` adds the command's options, when they are built.
+// Adds the command `name`, unless it is not built (then nothing): its arguments are parsed into
+// an Args, and `run` runs with them once parsing is over; `options` adds its options.
 template <typename Args>
 CLI::App* addCommand(CLI::App& app, Context& context, int (*run)(const Context&, const Args&),
                      const std::string& name, const std::string& description,
                      void (*options)(CLI::App& command, Args& args)) {
+    if (!buildsCommand(context, app, name)) {
+        return nullptr;
+    }
     auto args = std::make_shared<Args>();
     CLI::App* command = app.add_subcommand(name, description);
     command->callback([&context, args, run] {
@@ -125,9 +129,7 @@ CLI::App* addCommand(CLI::App& app, Context& context, int (*run)(const Context&,
             return run(context, *args);
         };
     });
-    if (buildsOptionsOf(context, *command)) {
-        options(*command, *args);
-    }
+    options(*command, *args);
     return command;
 }
 

@@ -260,9 +260,15 @@ int mergeCommand(const Context& context, const MergeArgs& args) {
 
 void addModsCommands(CLI::App& app, Context& context) {
     using messages::text;
+    if (!buildsCommand(context, app, "mods")) {
+        return;
+    }
     CLI::App* mods = app.add_subcommand("mods", text(messages::kModsCommand));
     mods->require_subcommand(1, 1);
     const auto fallThrough = [&](CLI::App* c) {
+        if (c == nullptr) {
+            return; // not built
+        }
         c->fallthrough();
         c->group(text(messages::kHelpCommands));
     };

@@ -135,16 +135,22 @@ std::string usageErrorText(const CLI::ParseError& error, int argc, char** argv) 
 
 // The command the command line names, told from its words before parsing: the first word that
 // is not an option of the program (and, after "mods", the next one). Nothing when a word can
-// not be told without the parser (an option of a command before it, "--"): then every command
-// is built, as it is for `velmo-pack --help`.
+// not be told without the parser (an option of a command before it, "--"), or when help is
+// asked for, which lists every command: then every command is built.
 std::vector<std::string> namedCommand(int argc, char** argv) {
+    for (int k = 1; k < argc; ++k) {
+        const std::string_view word = argv[k];
+        if (word == "-h" || word == "--help" || word == "--help-all") {
+            return {};
+        }
+    }
     std::vector<std::string> named;
     for (int k = 1; k < argc; ++k) {
         const std::string_view word = argv[k];
         if (word == "--wait") {
             ++k;
         } else if (word.starts_with("--wait=") || word == "-H" || word == "--header" ||
-                   word == "-h" || word == "--help" || word == "--version") {
+                   word == "--version") {
             continue;
         } else if (word.starts_with("-")) {
             return {};
@@ -158,21 +164,7 @@ std::vector<std::string> namedCommand(int argc, char** argv) {
     return named;
 }
 
-// Whether `named` names a command of `app` (and a command of its group).
-bool namesCommandsOf(const CLI::App& app, const std::vector<std::string>& named) {
-    const CLI::App* group = &app;
-    for (const std::string& word : named) {
-        const auto found = group->get_subcommands(
-            [&](const CLI::App* command) { return command->check_name(word); });
-        if (found.size() != 1) {
-            return false;
-        }
-        group = found.front();
-    }
-    return true;
-}
-
-// The program's options and commands, with the options of the commands `context.named` allows.
+// The program's options and commands: only the command `context.named` names, or all of them.
 // Every text of the help comes from the catalogue as the app is built, in the language main() set.
 std::unique_ptr<CLI::App> makeApp(Context& context) {
     auto app = std::make_unique<CLI::App>(text(messages::kCliDescription), "velmo-pack");
@@ -206,16 +198,25 @@ int parseAndRun(int argc, char** argv) {
     Context context;
     context.named = namedCommand(argc, argv);
     std::unique_ptr<CLI::App> made = makeApp(context);
-    if (!context.named.empty() && !namesCommandsOf(*made, context.named)) {
-        // No command of ours after all: every command is built, for the parser to say so.
-        made.reset();
-        context.named.clear();
-        made = makeApp(context);
+    bool parsed = false;
+    if (!context.named.empty()) {
+        // Only the named command is built. A command line that parses runs with it; any other is
+        // parsed again with every command, so that it is told what it always was.
+        try {
+            made->parse(argc, argv);
+            parsed = true;
+        } catch (const CLI::Error&) {
+            made.reset();
+            context = Context{};
+            made = makeApp(context);
+        }
     }
     CLI::App& app = *made;
 
     try {
-        app.parse(argc, argv);
+        if (!parsed) {
+            app.parse(argc, argv);
+        }
     } catch (const CLI::CallForHelp& e) {
         return app.exit(e);
     } catch (const CLI::CallForAllHelp& e) {
