@@ -526,6 +526,8 @@ TEST_F(ModdingCli, SpeaksChineseByDefaultAndEnglishWhenAsked) {
          {"velmo-pack: 没有“expot”这个命令\n"}, {"velmo-pack: There is no command “expot”\n"}},
         {"an unknown option", "locate -Z " + quoted(pack()), 2, {"velmo-pack: 没有 -Z 这个选项\n"},
          {"velmo-pack: There is no option -Z\n"}},
+        {"a command after a command", "locate " + quoted(pack()) + " list", 2,
+         {"velmo-pack: 多余的参数：list\n"}, {"velmo-pack: Not expected: list\n"}},
         {"a missing argument", "export " + quoted(pack()), 2, {"velmo-pack: 缺少 RECORD\n"},
          {"velmo-pack: RECORD is required\n"}},
         {"a missing value", "locate " + quoted(pack()) + " --wait", 2,
