@@ -448,7 +448,7 @@ void MainWindow::createPackSearch(const settings::Settings& stored) {
     packSearchDock_->setAccessibleName(tr("在数据包中查找"));
     if (savedStateShows(stored.WindowState, packSearchDock_->objectName())) {
         // The saved state lays the window out as it was only with the panel in the dock.
-        createPackSearchPanel();
+        static_cast<DockMadeWhenShown*>(packSearchDock_)->make();
     }
     packSearchDock_->setAllowedAreas(Qt::BottomDockWidgetArea | Qt::TopDockWidgetArea);
     addDockWidget(Qt::BottomDockWidgetArea, packSearchDock_);
@@ -457,10 +457,8 @@ void MainWindow::createPackSearch(const settings::Settings& stored) {
     packSearchDock_->hide();
 }
 
+// Made once, by its dock (DockMadeWhenShown).
 void MainWindow::createPackSearchPanel() {
-    if (packSearch_ != nullptr) {
-        return;
-    }
     packSearch_ = new PackSearchPanel(
         [this](const records::SearchQuery& query,
                const std::function<void(const records::SearchHit&)>& onHit) {
@@ -482,8 +480,7 @@ void MainWindow::createPackSearchPanel() {
 }
 
 void MainWindow::showPackSearch() {
-    createPackSearchPanel();
-    packSearchDock_->show();
+    packSearchDock_->show(); // makes the panel the first time
     packSearchDock_->raise();
     giveRoomTo(packSearchDock_);
     packSearch_->focusQuery();
