@@ -927,10 +927,71 @@
     </message>
 </context>
 <context>
-    <name>velmo::shell::MainWindow</name>
+    <name>velmo::shell::EditActionsFeature</name>
     <message>
-        <source>记录编辑区</source>
-        <translation>Record editor</translation>
+        <source>撤销(&amp;U)</source>
+        <translation>&amp;Undo</translation>
+    </message>
+    <message>
+        <source>重做(&amp;R)</source>
+        <translation>&amp;Redo</translation>
+    </message>
+    <message>
+        <source>剪切(&amp;T)</source>
+        <translation>Cu&amp;t</translation>
+    </message>
+    <message>
+        <source>复制(&amp;C)</source>
+        <translation>&amp;Copy</translation>
+    </message>
+    <message>
+        <source>粘贴(&amp;P)</source>
+        <translation>&amp;Paste</translation>
+    </message>
+    <message>
+        <source>全选(&amp;A)</source>
+        <translation>Select &amp;All</translation>
+    </message>
+</context>
+<context>
+    <name>velmo::shell::EditorStatusFeature</name>
+    <message>
+        <source>状态栏</source>
+        <translation>Status bar</translation>
+    </message>
+    <message>
+        <source>当前状态：</source>
+        <translation>Status:</translation>
+    </message>
+    <message>
+        <source>光标所在的行和列</source>
+        <translation>The line and column of the cursor</translation>
+    </message>
+    <message>
+        <source>编辑区内容的编码</source>
+        <translation>The encoding of the editor&apos;s text</translation>
+    </message>
+    <message>
+        <source>行 %1，列 %2</source>
+        <translation>Line %1, Column %2</translation>
+    </message>
+    <message>
+        <source>没有打开数据包</source>
+        <translation>No pack open</translation>
+    </message>
+    <message numerus="yes">
+        <source>%1（与原版不同：%n 条）</source>
+        <translation>
+            <numerusform>%1 (%n record differs from the original)</numerusform>
+            <numerusform>%1 (%n records differ from the original)</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>velmo::shell::HelpFeature</name>
+    <message>
+        <source>帮助</source>
+        <translation>Help</translation>
     </message>
     <message>
         <source>帮助窗格</source>
@@ -941,53 +1002,20 @@
         <translation>Double-click to close this pane</translation>
     </message>
     <message>
-        <source>请选择物品</source>
-        <translation>Choose an item</translation>
+        <source>帮助(&amp;H)</source>
+        <translation>&amp;Help</translation>
     </message>
     <message>
-        <source>物品列表</source>
-        <translation>Item list</translation>
+        <source>关闭帮助</source>
+        <translation>Close Help</translation>
     </message>
     <message>
-        <source>打开数据包</source>
-        <translation>Open Pack</translation>
+        <source>help.md</source>
+        <translation>help_en.md</translation>
     </message>
-    <message>
-        <source>打开数据包按钮</source>
-        <translation>Open pack button</translation>
-    </message>
-    <message>
-        <source>保存修改</source>
-        <translation>Save Changes</translation>
-    </message>
-    <message>
-        <source>保存修改按钮</source>
-        <translation>Save changes button</translation>
-    </message>
-    <message>
-        <source>查找内容</source>
-        <translation>Search text</translation>
-    </message>
-    <message>
-        <source>定位</source>
-        <translation>Find</translation>
-    </message>
-    <message>
-        <source>查找下一个按钮</source>
-        <translation>Find next button</translation>
-    </message>
-    <message>
-        <source>请选择时期</source>
-        <translation>Choose a period</translation>
-    </message>
-    <message>
-        <source>时期列表</source>
-        <translation>Period list</translation>
-    </message>
-    <message>
-        <source>时期记录列表</source>
-        <translation>Records of the period</translation>
-    </message>
+</context>
+<context>
+    <name>velmo::shell::IniFilesFeature</name>
     <message>
         <source>打开INI文件</source>
         <translation>Open INI File</translation>
@@ -1013,22 +1041,6 @@
         <translation>Save as BIG5 to file button</translation>
     </message>
     <message>
-        <source>状态栏</source>
-        <translation>Status bar</translation>
-    </message>
-    <message>
-        <source>当前状态：</source>
-        <translation>Status:</translation>
-    </message>
-    <message>
-        <source>文件(&amp;F)</source>
-        <translation>&amp;File</translation>
-    </message>
-    <message>
-        <source>打开PAK包(&amp;O)</source>
-        <translation>&amp;Open Pack…</translation>
-    </message>
-    <message>
         <source>打开解包INI文件(&amp;I)</source>
         <translation>Open Unpacked &amp;INI File…</translation>
     </message>
@@ -1041,16 +1053,31 @@
         <translation>Save as &amp;BIG5…</translation>
     </message>
     <message>
-        <source>保存修改(&amp;S)</source>
-        <translation>&amp;Save Changes</translation>
+        <source>解包INI文件 (*.ini)</source>
+        <translation>Unpacked INI files (*.ini)</translation>
     </message>
     <message>
-        <source>应用补丁(&amp;P)…</source>
-        <translation>Apply &amp;Patch…</translation>
+        <source>正在处理，请稍候……</source>
+        <translation>Working, please wait…</translation>
     </message>
     <message>
-        <source>导出补丁(&amp;E)…</source>
-        <translation>&amp;Export Patch…</translation>
+        <source>处理完毕</source>
+        <translation>Done</translation>
+    </message>
+    <message>
+        <source>INI文件 (*.ini)</source>
+        <translation>INI files (*.ini)</translation>
+    </message>
+</context>
+<context>
+    <name>velmo::shell::MainWindow</name>
+    <message>
+        <source>记录编辑区</source>
+        <translation>Record editor</translation>
+    </message>
+    <message>
+        <source>文件(&amp;F)</source>
+        <translation>&amp;File</translation>
     </message>
     <message>
         <source>退出(&amp;X)</source>
@@ -1061,338 +1088,42 @@
         <translation>&amp;Edit</translation>
     </message>
     <message>
-        <source>补齐长度(&amp;L)</source>
-        <translation>Fit &amp;Length</translation>
-    </message>
-    <message>
-        <source>查找(&amp;F)</source>
-        <translation>&amp;Find</translation>
-    </message>
-    <message>
-        <source>查找下一个(&amp;N)</source>
-        <translation>Find &amp;Next</translation>
-    </message>
-    <message>
         <source>系统(&amp;S)</source>
         <translation>&amp;System</translation>
     </message>
     <message>
-        <source>设置输入法(&amp;I)</source>
-        <translation>&amp;Input Method…</translation>
+        <source>视图(&amp;V)</source>
+        <translation>&amp;View</translation>
     </message>
     <message>
-        <source>关于(&amp;A)</source>
-        <translation>&amp;About</translation>
+        <source>主工具栏</source>
+        <translation>Main Toolbar</translation>
     </message>
+</context>
+<context>
+    <name>velmo::shell::ModsFeature</name>
     <message>
-        <source>帮助(&amp;H)</source>
-        <translation>&amp;Help</translation>
+        <source>模组(&amp;M)…</source>
+        <translation>&amp;Mods…</translation>
     </message>
     <message>
-        <source>设置字体(&amp;F)</source>
-        <translation>&amp;Font…</translation>
+        <source>当前没有打开数据包，请先打开要安装模组的数据包。</source>
+        <translation>No pack is open; open the pack to install mods in first.</translation>
     </message>
-    <message>
-        <source>内码转换(&amp;C)</source>
-        <translation>&amp;Code Conversion…</translation>
-    </message>
-    <message>
-        <source>关闭帮助</source>
-        <translation>Close Help</translation>
-    </message>
-    <message>
-        <source>错误</source>
-        <translation>Error</translation>
-    </message>
-    <message>
-        <source>提示</source>
-        <translation>Notice</translation>
-    </message>
-    <message>
-        <source>原长度：</source>
-        <translation>Original length: </translation>
-    </message>
-    <message>
-        <source>BIG5中没有这个字符，不能保存</source>
-        <translation>BIG5 has no such character; it cannot be saved</translation>
-    </message>
-    <message>
-        <source>当前没有打开数据包，请选择</source>
-        <translation>No pack is open; please choose one</translation>
-    </message>
-    <message>
-        <source>编辑区的内容已经修改，还没有保存。要保存修改吗？</source>
-        <translation>The editor&apos;s text has changed and is not saved. Save the changes?</translation>
-    </message>
-    <message>
-        <source>数据保存成功</source>
-        <translation>Saved</translation>
-    </message>
-    <message>
-        <source>数据保存成功，但是：</source>
-        <translation>Saved, but: </translation>
-    </message>
-    <message>
-        <source>要重新读取吗？重新读取会放弃编辑区里的修改。</source>
-        <translation> Reload it? Reloading discards the changes in the editor.</translation>
-    </message>
-    <message>
-        <source>数据读取成功</source>
-        <translation>Loaded</translation>
-    </message>
-    <message>
-        <source>Qelvar2打包文件 (*.pak)</source>
-        <translation>Qelvar2 packs (*.pak)</translation>
-    </message>
-    <message>
-        <source>在 %1 中没有找到数据包的目录（%2），它不是Qelvar2的数据包或已经损坏。仍使用原来的数据包。</source>
-        <translation>No pack directory (%2) was found in %1: it is not a Qelvar2 pack, or it is damaged. The previous pack stays in use.</translation>
-    </message>
-    <message>
-        <source>打开数据包成功</source>
-        <translation>Pack opened</translation>
-    </message>
-    <message>
-        <source>解包INI文件 (*.ini)</source>
-        <translation>Unpacked INI files (*.ini)</translation>
-    </message>
-    <message>
-        <source>处理完毕</source>
-        <translation>Done</translation>
-    </message>
-    <message>
-        <source>INI文件 (*.ini)</source>
-        <translation>INI files (*.ini)</translation>
-    </message>
-    <message>
-        <source>没有找到，下次将从文件头重新查找</source>
-        <translation>Not found; the next search starts from the top</translation>
-    </message>
-    <message>
-        <source>补齐长度只用于数据包中的记录：编辑区里没有载入记录。</source>
-        <translation>Fitting the length is for records of the pack: the editor holds no record.</translation>
-    </message>
-    <message>
-        <source>当前没有打开数据包，请先打开要应用补丁的数据包。</source>
-        <translation>No pack is open: open the pack to apply the patch to first.</translation>
-    </message>
-    <message>
-        <source>Velmo补丁 (*.vpatch)</source>
-        <translation>Velmo patches (*.vpatch)</translation>
-    </message>
-    <message>
-        <source>补丁 %1 不能使用：%2</source>
-        <translation>The patch %1 cannot be used: %2</translation>
-    </message>
-    <message>
-        <source>，但是：</source>
-        <translation>, but: </translation>
-    </message>
-    <message>
-        <source>当前没有打开数据包，请先打开修改过的数据包。</source>
-        <translation>No pack is open: open the changed pack first.</translation>
-    </message>
-    <message>
-        <source>原始的Qelvar2打包文件 (*.pak)</source>
-        <translation>Original Qelvar2 pack (*.pak)</translation>
-    </message>
-    <message>
-        <source>%1 就是当前的数据包：请选择修改之前的原始数据包。</source>
-        <translation>%1 is the current pack: choose the original pack from before the changes.</translation>
-    </message>
-    <message>
-        <source>这个数据包的记录与 %1 的相同，没有可以导出的补丁。</source>
-        <translation>The records of this pack are the same as those of %1: there is no patch to export.</translation>
-    </message>
-    <message>
-        <source>当前长度：%1</source>
-        <translation>Current length: %1</translation>
-    </message>
-    <message>
-        <source>当前数据包是%1</source>
-        <translation>The current pack is %1</translation>
-    </message>
-    <message>
-        <source>不能导出补丁：%1</source>
-        <translation>Cannot export the patch: %1</translation>
-    </message>
-    <message>
-        <source>数据包 %1 的路径中有换行符，velmo.ini 无法记住它：下次启动时请重新打开这个数据包。</source>
-        <translation>The path of the pack %1 holds a line break, so velmo.ini cannot remember it: open this pack again at the next start.</translation>
-    </message>
-    <message>
-        <source>替换为</source>
-        <translation>Replace with</translation>
-    </message>
-    <message>
-        <source>替换(&amp;R)</source>
-        <translation>&amp;Replace</translation>
-    </message>
-    <message>
-        <source>替换并查找下一个按钮</source>
-        <translation>Replace and find next button</translation>
-    </message>
-    <message>
-        <source>全部替换(&amp;A)</source>
-        <translation>Replace &amp;all</translation>
-    </message>
-    <message>
-        <source>全部替换按钮</source>
-        <translation>Replace all button</translation>
-    </message>
-    <message>
-        <source>关闭</source>
-        <translation>Close</translation>
-    </message>
-    <message>
-        <source>关闭替换栏按钮</source>
-        <translation>Close replace bar button</translation>
-    </message>
-    <message>
-        <source>查找内容(&amp;N)：</source>
-        <translation>Fi&amp;nd:</translation>
-    </message>
-    <message>
-        <source>替换为(&amp;W)：</source>
-        <translation>Replace &amp;with:</translation>
-    </message>
-    <message>
-        <source>替换(&amp;R)…</source>
-        <translation>&amp;Replace…</translation>
-    </message>
-    <message numerus="yes">
-        <source>共 %n 件物品，请选择</source>
-        <translation>
-            <numerusform>%n item, choose one</numerusform>
-            <numerusform>%n items, choose one</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>共 %n 条记录，请选择</source>
-        <translation>
-            <numerusform>%n record, choose one</numerusform>
-            <numerusform>%n records, choose one</numerusform>
-        </translation>
-    </message>
-    <message>
-        <source>请在左边的物品列表中选择一件物品，或者在右边选择时期和其中的一条记录。</source>
-        <translation>Choose an item in the item list on the left, or a period and one of its records on the right.</translation>
-    </message>
-    <message>
-        <source>还没有打开数据包。
-
-请按 %1（文件 → 打开PAK包）打开Qelvar2的数据包（*.pak），或者用 文件 → 打开解包INI文件 打开解包的INI文件。</source>
-        <translation>No data pack is open.
-
-Press %1 (File → Open PAK) to open the data pack of Qelvar2 (*.pak), or open an unpacked INI file with File → Open unpacked INI file.</translation>
-    </message>
-    <message>
-        <source>可以用 编辑 → 补齐长度（%1）调整填充字符，使长度正好，然后再保存。</source>
-        <translation>Edit → Fit length (%1) adjusts the filler so that the length is exact; then save again.</translation>
-    </message>
-    <message>
-        <source>正在处理，请稍候……</source>
-        <translation>Working, please wait…</translation>
-    </message>
-    <message>
-        <source>没有找到“%1”</source>
-        <translation>“%1” not found</translation>
-    </message>
-    <message>
-        <source>第 %1 处，共 %2 处</source>
-        <translation>Match %1 of %2</translation>
-    </message>
-    <message>
-        <source>请先输入要查找的内容</source>
-        <translation>Enter the text to find first</translation>
-    </message>
-    <message>
-        <source>已替换，后面没有“%1”了（还没有保存）</source>
-        <translation>Replaced; no further “%1” (not saved yet)</translation>
-    </message>
-    <message>
-        <source>已替换（还没有保存）；</source>
-        <translation>Replaced (not saved yet); </translation>
-    </message>
-    <message numerus="yes">
-        <source>已替换 %n 处，还没有保存</source>
-        <translation>
-            <numerusform>Replaced %n match, not saved yet</numerusform>
-            <numerusform>Replaced %n matches, not saved yet</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>共 %n 处</source>
-        <translation>
-            <numerusform>%n match</numerusform>
-            <numerusform>%n matches</numerusform>
-        </translation>
-    </message>
-    <message>
-        <source>；全部替换后长度为 %1</source>
-        <translation>; after replacing all the length is %1</translation>
-    </message>
-    <message>
-        <source>第 %1 行</source>
-        <translation>line %1</translation>
-    </message>
-    <message>
-        <source>第 %1 行（%2）</source>
-        <translation>line %1 (%2)</translation>
-    </message>
-    <message>
-        <source>已补齐长度：%1</source>
-        <translation>Length fitted: %1</translation>
-    </message>
-    <message>
-        <source>光标所在的第 %1 行没有填充字符，已补齐%2的长度</source>
-        <translation>Line %1 with the caret has no filler; fitted the length on %2</translation>
-    </message>
-    <message>
-        <source>最近打开(&amp;R)</source>
-        <translation>&amp;Recent files</translation>
-    </message>
-    <message>
-        <source>关闭替换栏</source>
-        <translation>Close the replace bar</translation>
-    </message>
-    <message>
-        <source>（没有）</source>
-        <translation>(none)</translation>
-    </message>
-    <message>
-        <source>%1 已经不存在，已从“最近打开”中去掉。</source>
-        <translation>%1 no longer exists; it has been removed from Recent files.</translation>
-    </message>
-    <message numerus="yes">
-        <source>补丁应用成功：写入了 %n 条记录</source>
-        <translation>
-            <numerusform>Patch applied: %n record written</numerusform>
-            <numerusform>Patch applied: %n records written</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>补丁导出成功：%n 条记录</source>
-        <translation>
-            <numerusform>Patch exported: %n record</numerusform>
-            <numerusform>Patch exported: %n records</numerusform>
-        </translation>
-    </message>
-    <message>
-        <source>%1（最近打开的文件无法记入设置文件：%2）</source>
-        <translation>%1 (the settings file cannot record it among the recent files: %2)</translation>
-    </message>
-    <message>
-        <source>在数据包中查找</source>
-        <translation>Find in Pack</translation>
-    </message>
-    <message>
-        <source>在数据包中查找(&amp;P)…</source>
-        <translation>Find in &amp;Pack…</translation>
-    </message>
+</context>
+<context>
+    <name>velmo::shell::OriginalPackFeature</name>
     <message>
         <source>设置原版数据包(&amp;G)…</source>
         <translation>Set Ori&amp;ginal Pack…</translation>
+    </message>
+    <message>
+        <source>与原版对照(&amp;O)</source>
+        <translation>Compare with &amp;Original</translation>
+    </message>
+    <message>
+        <source>与原版对照</source>
+        <translation>Compare with Original</translation>
     </message>
     <message>
         <source>恢复原版(&amp;O)</source>
@@ -1414,20 +1145,16 @@ Press %1 (File → Open PAK) to open the data pack of Qelvar2 (*.pak), or open a
         <translation>Cannot compare with the original pack %1: %2</translation>
     </message>
     <message>
-        <source>已修改</source>
-        <translation>changed</translation>
-    </message>
-    <message>
-        <source>与原版数据包不同</source>
-        <translation>Differs from the original pack</translation>
+        <source>还没有为这个数据包设置原版数据包（文件 → 设置原版数据包…）。</source>
+        <translation>No original pack is set for this pack yet (File → Set Original Pack…).</translation>
     </message>
     <message>
         <source>编辑区里没有数据包中的记录。</source>
         <translation>The editor holds no record of the pack.</translation>
     </message>
     <message>
-        <source>还没有为这个数据包设置原版数据包（文件 → 设置原版数据包…）。</source>
-        <translation>No original pack is set for this pack yet (File → Set Original Pack…).</translation>
+        <source>原版中的记录 %1 不是可以写回的文本</source>
+        <translation>The original’s record %1 is not text that can be written back</translation>
     </message>
     <message>
         <source>不能恢复原版：%1</source>
@@ -1438,79 +1165,28 @@ Press %1 (File → Open PAK) to open the data pack of Qelvar2 (*.pak), or open a
         <translation>This record is the same as the original</translation>
     </message>
     <message>
-        <source>已恢复原版</source>
-        <translation>Original restored</translation>
-    </message>
-    <message>
-        <source>已恢复原版，但是：</source>
-        <translation>Original restored, but: </translation>
-    </message>
-    <message>
-        <source>视图(&amp;V)</source>
-        <translation>&amp;View</translation>
-    </message>
-    <message>
-        <source>与原版对照(&amp;O)</source>
-        <translation>Compare with &amp;Original</translation>
-    </message>
-    <message>
-        <source>模组(&amp;M)…</source>
-        <translation>&amp;Mods…</translation>
-    </message>
-    <message>
-        <source>当前没有打开数据包，请先打开要安装模组的数据包。</source>
-        <translation>No pack is open; open the pack to install mods in first.</translation>
-    </message>
-    <message>
-        <source>表格视图</source>
-        <translation>Table view</translation>
-    </message>
-    <message>
-        <source>一个文件的全部记录，每行一条</source>
-        <translation>All the records of one file, one per row</translation>
-    </message>
-    <message>
-        <source>保存全部(&amp;L)</source>
-        <translation>Save a&amp;ll</translation>
-    </message>
-    <message>
-        <source>把表格视图中所有修改过的行作为一次写入保存到数据包</source>
-        <translation>Writes every changed row of the table view to the pack in one transaction</translation>
-    </message>
-    <message>
-        <source>表格视图(&amp;T)</source>
-        <translation>&amp;Table view</translation>
-    </message>
-    <message numerus="yes">
-        <source>表格视图中有 %n 行修改还没有保存。要保存这些修改吗？</source>
-        <translation>
-            <numerusform>The table view holds %n changed row that is not saved. Save it?</numerusform>
-            <numerusform>The table view holds %n changed rows that are not saved. Save them?</numerusform>
-        </translation>
-    </message>
-    <message>
-        <source>表格视图中没有修改过的行，没有要保存的内容。</source>
-        <translation>The table view has no changed rows: there is nothing to save.</translation>
-    </message>
-    <message>
-        <source>表格中的修改没有保存，数据包没有任何改动：
-%1</source>
-        <translation>The table view has no changed rows: there is nothing to save.</translation>
-    </message>
-    <message numerus="yes">
-        <source>表格保存成功：写入了 %n 条记录</source>
-        <translation>
-            <numerusform>Table saved: %n record written</numerusform>
-            <numerusform>Table saved: %n records written</numerusform>
-        </translation>
-    </message>
-    <message>
-        <source>原版中的记录 %1 不是可以写回的文本</source>
-        <translation>The original’s record %1 is not text that can be written back</translation>
-    </message>
-    <message>
         <source>所选的记录都与原版相同</source>
         <translation>The selected records are all the same as in the original</translation>
+    </message>
+    <message>
+        <source>恢复原版</source>
+        <translation>Restore Original</translation>
+    </message>
+    <message numerus="yes">
+        <source>要把 %n 条记录恢复为原版数据包中的内容吗？
+%1
+
+它们现在的内容会被覆盖。</source>
+        <translation>
+            <numerusform>Restore %n record to what the original pack holds?
+%1
+
+What it holds now is overwritten.</numerusform>
+            <numerusform>Restore %n records to what the original pack holds?
+%1
+
+What they hold now is overwritten.</numerusform>
+        </translation>
     </message>
     <message numerus="yes">
         <source>已恢复原版：%n 条记录</source>
@@ -1518,6 +1194,29 @@ Press %1 (File → Open PAK) to open the data pack of Qelvar2 (*.pak), or open a
             <numerusform>Restored from the original: %n record</numerusform>
             <numerusform>Restored from the original: %n records</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>已恢复原版</source>
+        <translation>Original restored</translation>
+    </message>
+    <message>
+        <source>已恢复原版，但是：</source>
+        <translation>Original restored, but: </translation>
+    </message>
+</context>
+<context>
+    <name>velmo::shell::PackSearchFeature</name>
+    <message>
+        <source>在数据包中查找</source>
+        <translation>Find in Pack</translation>
+    </message>
+    <message>
+        <source>在数据包中查找(&amp;P)…</source>
+        <translation>Find in &amp;Pack…</translation>
+    </message>
+    <message>
+        <source>当前没有打开数据包，请选择</source>
+        <translation>No pack is open; please choose one</translation>
     </message>
 </context>
 <context>
@@ -1604,6 +1303,293 @@ Press %1 (File → Open PAK) to open the data pack of Qelvar2 (*.pak), or open a
             <numerusform>%n hit</numerusform>
             <numerusform>%n hits</numerusform>
         </translation>
+    </message>
+</context>
+<context>
+    <name>velmo::shell::PatchesFeature</name>
+    <message>
+        <source>应用补丁(&amp;P)…</source>
+        <translation>Apply &amp;Patch…</translation>
+    </message>
+    <message>
+        <source>导出补丁(&amp;E)…</source>
+        <translation>&amp;Export Patch…</translation>
+    </message>
+    <message>
+        <source>当前没有打开数据包，请先打开要应用补丁的数据包。</source>
+        <translation>No pack is open: open the pack to apply the patch to first.</translation>
+    </message>
+    <message>
+        <source>Velmo补丁 (*.vpatch)</source>
+        <translation>Velmo patches (*.vpatch)</translation>
+    </message>
+    <message>
+        <source>补丁 %1 不能使用：%2</source>
+        <translation>The patch %1 cannot be used: %2</translation>
+    </message>
+    <message numerus="yes">
+        <source>补丁应用成功：写入了 %n 条记录</source>
+        <translation>
+            <numerusform>Patch applied: %n record written</numerusform>
+            <numerusform>Patch applied: %n records written</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>，但是：</source>
+        <translation>, but: </translation>
+    </message>
+    <message>
+        <source>不能导出补丁：%1</source>
+        <translation>Cannot export the patch: %1</translation>
+    </message>
+    <message>
+        <source>这个数据包的记录与 %1 的相同，没有可以导出的补丁。</source>
+        <translation>The records of this pack are the same as those of %1: there is no patch to export.</translation>
+    </message>
+    <message numerus="yes">
+        <source>补丁导出成功：%n 条记录</source>
+        <translation>
+            <numerusform>Patch exported: %n record</numerusform>
+            <numerusform>Patch exported: %n records</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>velmo::shell::RecentFilesFeature</name>
+    <message>
+        <source>最近打开(&amp;R)</source>
+        <translation>&amp;Recent files</translation>
+    </message>
+    <message>
+        <source>%1（最近打开的文件无法记入设置文件：%2）</source>
+        <translation>%1 (the settings file cannot record it among the recent files: %2)</translation>
+    </message>
+    <message>
+        <source>（没有）</source>
+        <translation>(none)</translation>
+    </message>
+    <message>
+        <source>%1 已经不存在，已从“最近打开”中去掉。</source>
+        <translation>%1 no longer exists; it has been removed from Recent files.</translation>
+    </message>
+</context>
+<context>
+    <name>velmo::shell::RecordEditorFeature</name>
+    <message>
+        <source>请选择物品</source>
+        <translation>Choose an item</translation>
+    </message>
+    <message>
+        <source>物品列表</source>
+        <translation>Item list</translation>
+    </message>
+    <message>
+        <source>打开数据包</source>
+        <translation>Open Pack</translation>
+    </message>
+    <message>
+        <source>打开数据包按钮</source>
+        <translation>Open pack button</translation>
+    </message>
+    <message>
+        <source>保存修改</source>
+        <translation>Save Changes</translation>
+    </message>
+    <message>
+        <source>保存修改按钮</source>
+        <translation>Save changes button</translation>
+    </message>
+    <message>
+        <source>请选择时期</source>
+        <translation>Choose a period</translation>
+    </message>
+    <message>
+        <source>时期列表</source>
+        <translation>Period list</translation>
+    </message>
+    <message>
+        <source>时期记录列表</source>
+        <translation>Records of the period</translation>
+    </message>
+    <message>
+        <source>打开PAK包(&amp;O)</source>
+        <translation>&amp;Open Pack…</translation>
+    </message>
+    <message>
+        <source>保存修改(&amp;S)</source>
+        <translation>&amp;Save Changes</translation>
+    </message>
+    <message>
+        <source>补齐长度(&amp;L)</source>
+        <translation>Fit &amp;Length</translation>
+    </message>
+    <message>
+        <source>补齐长度</source>
+        <translation>Fit length</translation>
+    </message>
+    <message>
+        <source>原长度：</source>
+        <translation>Original length: </translation>
+    </message>
+    <message numerus="yes">
+        <source>共 %n 件物品，请选择</source>
+        <translation>
+            <numerusform>%n item, choose one</numerusform>
+            <numerusform>%n items, choose one</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>共 %n 条记录，请选择</source>
+        <translation>
+            <numerusform>%n record, choose one</numerusform>
+            <numerusform>%n records, choose one</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>请在左边的物品列表中选择一件物品，或者在右边选择时期和其中的一条记录。</source>
+        <translation>Choose an item in the item list on the left, or a period and one of its records on the right.</translation>
+    </message>
+    <message>
+        <source>还没有打开数据包。
+
+请按 %1（文件 → 打开PAK包）打开Qelvar2的数据包（*.pak），或者用 文件 → 打开解包INI文件 打开解包的INI文件。</source>
+        <translation>No data pack is open.
+
+Press %1 (File → Open PAK) to open the data pack of Qelvar2 (*.pak), or open an unpacked INI file with File → Open unpacked INI file.</translation>
+    </message>
+    <message>
+        <source>当前长度：%1</source>
+        <translation>Current length: %1</translation>
+    </message>
+    <message>
+        <source>BIG5中没有这个字符，不能保存</source>
+        <translation>BIG5 has no such character; it cannot be saved</translation>
+    </message>
+    <message>
+        <source>当前没有打开数据包，请选择</source>
+        <translation>No pack is open; please choose one</translation>
+    </message>
+    <message>
+        <source>当前数据包是%1</source>
+        <translation>The current pack is %1</translation>
+    </message>
+    <message>
+        <source>数据保存成功</source>
+        <translation>Saved</translation>
+    </message>
+    <message>
+        <source>数据保存成功，但是：</source>
+        <translation>Saved, but: </translation>
+    </message>
+    <message>
+        <source>错误</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>可以用 编辑 → 补齐长度（%1）调整填充字符，使长度正好，然后再保存。</source>
+        <translation>Edit → Fit length (%1) adjusts the filler so that the length is exact; then save again.</translation>
+    </message>
+    <message>
+        <source>要重新读取吗？重新读取会放弃编辑区里的修改。</source>
+        <translation> Reload it? Reloading discards the changes in the editor.</translation>
+    </message>
+    <message>
+        <source>数据读取成功</source>
+        <translation>Loaded</translation>
+    </message>
+    <message>
+        <source>Qelvar2打包文件 (*.pak)</source>
+        <translation>Qelvar2 packs (*.pak)</translation>
+    </message>
+    <message>
+        <source>在 %1 中没有找到数据包的目录（%2），它不是Qelvar2的数据包或已经损坏。仍使用原来的数据包。</source>
+        <translation>No pack directory (%2) was found in %1: it is not a Qelvar2 pack, or it is damaged. The previous pack stays in use.</translation>
+    </message>
+    <message>
+        <source>打开数据包成功</source>
+        <translation>Pack opened</translation>
+    </message>
+    <message>
+        <source>数据包 %1 的路径中有换行符，velmo.ini 无法记住它：下次启动时请重新打开这个数据包。</source>
+        <translation>The path of the pack %1 holds a line break, so velmo.ini cannot remember it: open this pack again at the next start.</translation>
+    </message>
+    <message>
+        <source>补齐长度只用于数据包中的记录：编辑区里没有载入记录。</source>
+        <translation>Fitting the length is for records of the pack: the editor holds no record.</translation>
+    </message>
+    <message>
+        <source>第 %1 行</source>
+        <translation>line %1</translation>
+    </message>
+    <message>
+        <source>第 %1 行（%2）</source>
+        <translation>line %1 (%2)</translation>
+    </message>
+    <message>
+        <source>已补齐长度：%1</source>
+        <translation>Length fitted: %1</translation>
+    </message>
+    <message>
+        <source>光标所在的第 %1 行没有填充字符，已补齐%2的长度</source>
+        <translation>Line %1 with the caret has no filler; fitted the length on %2</translation>
+    </message>
+    <message>
+        <source>已修改</source>
+        <translation>changed</translation>
+    </message>
+    <message>
+        <source>与原版数据包不同</source>
+        <translation>Differs from the original pack</translation>
+    </message>
+</context>
+<context>
+    <name>velmo::shell::RecordTableFeature</name>
+    <message>
+        <source>表格视图</source>
+        <translation>Table view</translation>
+    </message>
+    <message>
+        <source>一个文件的全部记录，每行一条</source>
+        <translation>All the records of one file, one per row</translation>
+    </message>
+    <message>
+        <source>表格视图(&amp;T)</source>
+        <translation>&amp;Table view</translation>
+    </message>
+    <message>
+        <source>保存全部(&amp;L)</source>
+        <translation>Save a&amp;ll</translation>
+    </message>
+    <message>
+        <source>把表格视图中所有修改过的行作为一次写入保存到数据包</source>
+        <translation>Writes every changed row of the table view to the pack in one transaction</translation>
+    </message>
+    <message numerus="yes">
+        <source>表格视图中有 %n 行修改还没有保存。要保存这些修改吗？</source>
+        <translation>
+            <numerusform>The table view holds %n changed row that is not saved. Save it?</numerusform>
+            <numerusform>The table view holds %n changed rows that are not saved. Save them?</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>表格视图中没有修改过的行，没有要保存的内容。</source>
+        <translation>The table view has no changed rows: there is nothing to save.</translation>
+    </message>
+    <message>
+        <source>表格中的修改没有保存，数据包没有任何改动：
+%1</source>
+        <translation>The table view has no changed rows: there is nothing to save.</translation>
+    </message>
+    <message numerus="yes">
+        <source>表格保存成功：写入了 %n 条记录</source>
+        <translation>
+            <numerusform>Table saved: %n record written</numerusform>
+            <numerusform>Table saved: %n records written</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>，但是：</source>
+        <translation>, but: </translation>
     </message>
 </context>
 <context>
@@ -1758,6 +1744,161 @@ Press %1 (File → Open PAK) to open the data pack of Qelvar2 (*.pak), or open a
     <message>
         <source>把所选各行的记录恢复为原版数据包中的字节（文件 → 设置原版数据包）</source>
         <translation>Puts the records of the selected rows back to the original pack’s bytes (File → Set original pack)</translation>
+    </message>
+</context>
+<context>
+    <name>velmo::shell::SearchReplaceFeature</name>
+    <message>
+        <source>查找内容</source>
+        <translation>Search text</translation>
+    </message>
+    <message>
+        <source>定位</source>
+        <translation>Find</translation>
+    </message>
+    <message>
+        <source>查找下一个按钮</source>
+        <translation>Find next button</translation>
+    </message>
+    <message>
+        <source>替换为</source>
+        <translation>Replace with</translation>
+    </message>
+    <message>
+        <source>替换(&amp;R)</source>
+        <translation>&amp;Replace</translation>
+    </message>
+    <message>
+        <source>替换并查找下一个按钮</source>
+        <translation>Replace and find next button</translation>
+    </message>
+    <message>
+        <source>全部替换(&amp;A)</source>
+        <translation>Replace &amp;all</translation>
+    </message>
+    <message>
+        <source>全部替换按钮</source>
+        <translation>Replace all button</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>关闭替换栏按钮</source>
+        <translation>Close replace bar button</translation>
+    </message>
+    <message>
+        <source>查找内容(&amp;N)：</source>
+        <translation>Fi&amp;nd:</translation>
+    </message>
+    <message>
+        <source>替换为(&amp;W)：</source>
+        <translation>Replace &amp;with:</translation>
+    </message>
+    <message>
+        <source>查找(&amp;F)</source>
+        <translation>&amp;Find</translation>
+    </message>
+    <message>
+        <source>查找下一个(&amp;N)</source>
+        <translation>Find &amp;Next</translation>
+    </message>
+    <message>
+        <source>替换(&amp;R)…</source>
+        <translation>&amp;Replace…</translation>
+    </message>
+    <message>
+        <source>关闭替换栏</source>
+        <translation>Close the replace bar</translation>
+    </message>
+    <message>
+        <source>没有找到，下次将从文件头重新查找</source>
+        <translation>Not found; the next search starts from the top</translation>
+    </message>
+    <message>
+        <source>没有找到“%1”</source>
+        <translation>“%1” not found</translation>
+    </message>
+    <message>
+        <source>第 %1 处，共 %2 处</source>
+        <translation>Match %1 of %2</translation>
+    </message>
+    <message>
+        <source>请先输入要查找的内容</source>
+        <translation>Enter the text to find first</translation>
+    </message>
+    <message>
+        <source>已替换，后面没有“%1”了（还没有保存）</source>
+        <translation>Replaced; no further “%1” (not saved yet)</translation>
+    </message>
+    <message>
+        <source>已替换（还没有保存）；</source>
+        <translation>Replaced (not saved yet); </translation>
+    </message>
+    <message numerus="yes">
+        <source>已替换 %n 处，还没有保存</source>
+        <translation>
+            <numerusform>Replaced %n match, not saved yet</numerusform>
+            <numerusform>Replaced %n matches, not saved yet</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>共 %n 处</source>
+        <translation>
+            <numerusform>%n match</numerusform>
+            <numerusform>%n matches</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>；全部替换后长度为 %1</source>
+        <translation>; after replacing all the length is %1</translation>
+    </message>
+</context>
+<context>
+    <name>velmo::shell::SideWindowsFeature</name>
+    <message>
+        <source>设置输入法(&amp;I)</source>
+        <translation>&amp;Input Method…</translation>
+    </message>
+    <message>
+        <source>关于(&amp;A)</source>
+        <translation>&amp;About</translation>
+    </message>
+    <message>
+        <source>设置字体(&amp;F)</source>
+        <translation>&amp;Font…</translation>
+    </message>
+    <message>
+        <source>内码转换(&amp;C)</source>
+        <translation>&amp;Code Conversion…</translation>
+    </message>
+</context>
+<context>
+    <name>velmo::shell::WindowSession</name>
+    <message>
+        <source>错误</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Notice</translation>
+    </message>
+    <message>
+        <source>编辑区的内容已经修改，还没有保存。要保存修改吗？</source>
+        <translation>The editor&apos;s text has changed and is not saved. Save the changes?</translation>
+    </message>
+    <message>
+        <source>当前没有打开数据包，请先打开修改过的数据包。</source>
+        <translation>No pack is open: open the changed pack first.</translation>
+    </message>
+    <message>
+        <source>原始的Qelvar2打包文件 (*.pak)</source>
+        <translation>Original Qelvar2 pack (*.pak)</translation>
+    </message>
+    <message>
+        <source>%1 就是当前的数据包：请选择修改之前的原始数据包。</source>
+        <translation>%1 is the current pack: choose the original pack from before the changes.</translation>
     </message>
 </context>
 <context>

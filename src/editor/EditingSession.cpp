@@ -145,6 +145,32 @@ void EditingSession::loadPeriodRecord(std::size_t entry) {
     loadRecord(RecordList::PeriodRecords, entry);
 }
 
+void EditingSession::loadRecord(const records::RecordId& id) {
+    if (id.number < 0 || !records::isInnerFileId(id.file)) {
+        return;
+    }
+    const auto entry = static_cast<std::size_t>(id.number);
+    const int period = records::periodOf(id.file);
+    if (period == 0) {
+        loadItem(entry);
+        return;
+    }
+    if (period_ != period) {
+        choosePeriod(period);
+    }
+    loadPeriodRecord(entry);
+}
+
+std::optional<records::RecordId> EditingSession::heldRecordId() const {
+    const HeldRecord* held = record();
+    if (held == nullptr) {
+        return std::nullopt;
+    }
+    const int number = static_cast<int>(held->entry);
+    return held->list == RecordList::Items ? records::itemRecord(number)
+                                           : records::periodRecord(held->period, number);
+}
+
 void EditingSession::loadRecord(RecordList list, std::size_t entry) {
     const pack::RecordIndex& index = list == RecordList::Items ? items_ : periodRecords_;
     if (!hasPack() || entry >= index.count()) {

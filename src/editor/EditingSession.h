@@ -3,6 +3,7 @@
 #include "CodePage.h"
 #include "Layout.h"
 #include "OpenPack.h"
+#include "PackRecords.h"
 #include "RecordIndex.h"
 #include "Transaction.h"
 
@@ -127,6 +128,8 @@ public:
     // The entry the lists should show as chosen: the held record's, while its list shows it.
     [[nodiscard]] std::optional<std::size_t> chosenItem() const;
     [[nodiscard]] std::optional<std::size_t> chosenPeriodRecord() const;
+    // The identity of the held record ("item 7", "period 3 12"); nothing when none is held.
+    [[nodiscard]] std::optional<records::RecordId> heldRecordId() const;
 
     // --- Commands --------------------------------------------------------------------------
     // The pack used last, with the places the settings file remembers: builds its item index.
@@ -139,6 +142,9 @@ public:
     void choosePeriod(int k);
     void loadItem(std::size_t entry);
     void loadPeriodRecord(std::size_t entry);
+    // Loads the record `id` names, building its period's index first when another period's is
+    // held; nothing for an id of no inner file.
+    void loadRecord(const records::RecordId& id);
     void openIniFile(const QString& path);
     // Loads what the editor holds again from the pack or the file.
     void reload();

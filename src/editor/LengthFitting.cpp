@@ -73,4 +73,17 @@ QString currentLengthLabel(std::int64_t currentLength, std::int64_t recordLength
                messages::text(records::lengthDifference(currentLength, recordLength)));
 }
 
+TextChange changeBetween(const QString& before, const QString& after) {
+    qsizetype head = 0;
+    while (head < before.size() && head < after.size() && before[head] == after[head]) {
+        ++head;
+    }
+    qsizetype tail = 0;
+    while (tail < before.size() - head && tail < after.size() - head &&
+           before[before.size() - 1 - tail] == after[after.size() - 1 - tail]) {
+        ++tail;
+    }
+    return {head, before.size() - tail, after.mid(head, after.size() - head - tail)};
+}
+
 } // namespace velmo::editor

@@ -32,6 +32,16 @@ struct EditorFitting {
 [[nodiscard]] EditorFitting fitForCaret(const QString& editorText, int caretLine,
                                         std::int64_t recordLength);
 
+// The one span in which `after` differs from `before`: the characters [from, to) of `before`
+// give way to `with`. Fitting changes only filler, so that the editor replaces only this span, in
+// one undo step, and the caret stays where it was.
+struct TextChange {
+    qsizetype from = 0;
+    qsizetype to = 0;
+    QString with;
+};
+[[nodiscard]] TextChange changeBetween(const QString& before, const QString& after);
+
 // The live label under the editor: "当前长度：305", then the difference when the length is not the
 // record's: "当前长度：305（多 3 字节）".
 [[nodiscard]] QString currentLengthLabel(std::int64_t currentLength, std::int64_t recordLength);

@@ -31,6 +31,27 @@ std::string toString(const RecordId& id) {
     return id.file + ' ' + std::to_string(id.number);
 }
 
+RecordId itemRecord(int number) {
+    return RecordId{std::string(kInnerFileIds[0]), number};
+}
+
+RecordId periodRecord(int period, int number) {
+    return RecordId{periodFileId(period), number};
+}
+
+std::string periodFileId(int period) {
+    return std::string(kInnerFileIds.at(static_cast<std::size_t>(period)));
+}
+
+int periodOf(std::string_view fileId) {
+    for (std::size_t k = 1; k < kInnerFileIds.size(); ++k) {
+        if (kInnerFileIds[k] == fileId) {
+            return static_cast<int>(k);
+        }
+    }
+    return 0;
+}
+
 std::optional<RecordId> parseRecordId(std::string_view text) {
     std::vector<std::string_view> words;
     for (std::size_t start = 0;;) {

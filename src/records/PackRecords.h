@@ -32,6 +32,13 @@ struct RecordId {
     auto operator<=>(const RecordId&) const = default;
 };
 [[nodiscard]] std::string toString(const RecordId& id);
+// The id of item record `number`, and of record `number` of period `period` (1-5).
+[[nodiscard]] RecordId itemRecord(int number);
+[[nodiscard]] RecordId periodRecord(int period, int number);
+// The id of the inner file of period `period` (1-5): "period1" … "period5".
+[[nodiscard]] std::string periodFileId(int period);
+// The period (1-5) whose inner file `fileId` names; 0 for the item file or any other id.
+[[nodiscard]] int periodOf(std::string_view fileId);
 // "item N" or "period K N" (words separated by one space); nothing for anything else.
 [[nodiscard]] std::optional<RecordId> parseRecordId(std::string_view text);
 

@@ -1,6 +1,7 @@
 # Fails when a source file includes a project header of a layer its own layer may not include
 # (the table "The layers" in docs/ARCHITECTURE.md), or of a library its target does not link
-# directly, or when anything but the records transaction writes records.
+# directly, or when anything but the records transaction writes records, or when one of the main
+# window's features includes another's header (they meet through the window's session).
 file(READ ${ARCHITECTURE} doc)
 string(REGEX MATCHALL "\n\\| `[a-z_]+` \\| `[a-z_-]+` \\|[^\n]*" rows "${doc}")
 set(folders)
@@ -17,8 +18,9 @@ endif()
 
 # Which folder each project header lives in.
 foreach(folder IN LISTS folders)
-  file(GLOB headers RELATIVE ${SOURCES}/${folder} ${SOURCES}/${folder}/*.h)
+  file(GLOB_RECURSE headers ${SOURCES}/${folder}/*.h)
   foreach(h IN LISTS headers)
+    get_filename_component(h ${h} NAME)
     set(home_${h} ${folder})
   endforeach()
 endforeach()
@@ -26,7 +28,7 @@ endforeach()
 set(failures)
 foreach(folder IN LISTS folders)
   file(READ ${SOURCES}/${folder}/CMakeLists.txt cmake_text)
-  file(GLOB files ${SOURCES}/${folder}/*.h ${SOURCES}/${folder}/*.cpp)
+  file(GLOB_RECURSE files ${SOURCES}/${folder}/*.h ${SOURCES}/${folder}/*.cpp)
   foreach(f IN LISTS files)
     file(STRINGS ${f} includes REGEX "^#include \"")
     foreach(line IN LISTS includes)
@@ -60,6 +62,24 @@ foreach(folder IN LISTS folders)
     list(APPEND failures "${folder}/CMakeLists.txt links Qt")
   endif()
 endforeach()
+# The main window's features (src/shell/features/*Feature.*) never include one another: each
+# knows the session and its own widgets only.
+file(GLOB features ${SOURCES}/shell/features/*.h ${SOURCES}/shell/features/*.cpp)
+foreach(f IN LISTS features)
+  get_filename_component(name ${f} NAME)
+  get_filename_component(own ${f} NAME_WE)
+  file(STRINGS ${f} includes REGEX "^#include \"[A-Za-z]+Feature\\.h\"")
+  foreach(line IN LISTS includes)
+    string(REGEX REPLACE "^#include \"([A-Za-z]+)\\.h\".*" "\\1" header "${line}")
+    if(NOT header STREQUAL own)
+      list(APPEND failures "shell/features/${name} includes ${header}.h: features meet through WindowSession, not each other's headers")
+    endif()
+  endforeach()
+endforeach()
+if(NOT features)
+  list(APPEND failures "no features found under shell/features")
+endif()
+
 if(failures)
   list(REMOVE_DUPLICATES failures)
   string(REPLACE ";" "\n" failures "${failures}")

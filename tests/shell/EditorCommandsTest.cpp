@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTextBlock>
 #include <memory>
 
 using namespace velmo::settings;
@@ -199,11 +200,27 @@ private slots:
         help->trigger();
         QVERIFY(Memo2(*form)->isVisible());
         QCOMPARE(Memo2(*form)->toPlainText(), QStringLiteral("使用说明\n第二行\n"));
-        QCOMPARE(Memo2(*form)->geometry(), Memo1(*form)->geometry());
+        // Beside the editor: the record stays in view.
+        QVERIFY(Memo1(*form)->isVisible());
+        const QRect editor(Memo1(*form)->mapTo(form.get(), QPoint()), Memo1(*form)->size());
+        const QRect pane(Memo2(*form)->mapTo(form.get(), QPoint()), Memo2(*form)->size());
+        QVERIFY(!editor.intersects(pane));
         QCOMPARE(Memo2(*form)->toolTip(), QStringLiteral("此为新窗体，双击会消失"));
         QTest::mouseDClick(Memo2(*form)->viewport(), Qt::LeftButton);
         QVERIFY(Memo2(*form)->isHidden());
         QVERIFY(Memo2(*form)->toPlainText().isEmpty());
+    }
+
+    // A Markdown help file is shown with its headings, not its marks.
+    void aMarkdownHelpIsShownWithItsHeadings() {
+        writeBytes(*dir / "help.md", "# 使用说明\n\n打开数据包之后……\n");
+        auto form = startWindow();
+        form->setHelpFile(qpath(*dir / "help.md"));
+        form->findChild<QAction*>(QStringLiteral("N5"))->trigger();
+        const QTextBlock first = Memo2(*form)->document()->firstBlock();
+        QCOMPARE(first.text(), QStringLiteral("使用说明"));
+        QCOMPARE(first.blockFormat().headingLevel(), 1);
+        QVERIFY(!Memo2(*form)->toPlainText().contains(u'#'));
     }
 
     void aMissingHelpFileIsAnErrorAndNoPane() {

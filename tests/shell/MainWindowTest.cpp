@@ -259,16 +259,25 @@ private slots:
         QVERIFY(prompts.questions[0].text.contains(QStringLiteral("补齐长度（Ctrl+L）")));
         QCOMPARE(prompts.questions[0].answers, (QList<Answer>{Answer::Fit, Answer::Cancel}));
         QVERIFY(testsupport::readWholeFile(packPath()) == original);
-        // 补齐长度 takes a dash from the record's REMARK line and saves nothing by itself.
+        // 补齐长度 in the box takes a dash from the record's REMARK line, and the record, which
+        // then fits, is saved: the pack holds the typed "x" in place of that dash.
         const QString typed = Memo1(*form)->toPlainText();
         prompts.questionAnswers = {Answer::Fit};
         Bsave(*form)->click();
         QString fitted = typed;
         fitted.remove(fitted.indexOf(QStringLiteral("REMARK=-")) + 7, 1);
         QCOMPARE(Memo1(*form)->toPlainText(), fitted);
-        QVERIFY(form->messagePanelText().contains(QStringLiteral("（REMARK）")));
-        QVERIFY(testsupport::readWholeFile(packPath()) == original);
+        QCOMPARE(form->messagePanelText(), QStringLiteral("数据保存成功"));
+        QCOMPARE(prompts.questions.size(), 2);
+        const auto start = static_cast<std::size_t>(fixture.itemStarts[3]);
+        std::string record = original.substr(start, static_cast<std::size_t>(length.toInt()));
+        const std::size_t dash = record.find("REMARK=-") + 7;
+        record.erase(dash, 1);
+        record.insert(record.find_last_not_of('\0') + 1, "x");
+        record.resize(static_cast<std::size_t>(length.toInt()), '\0');
+        QVERIFY(testsupport::readWholeFile(packPath()) == packWithItemRecord(3, record));
         QCOMPARE(Label2(*form)->text(), QStringLiteral("当前长度：") + length);
+        QVERIFY(!form->isWindowModified());
     }
 
     void aCharacterBig5LacksIsMarkedAndRefused() {

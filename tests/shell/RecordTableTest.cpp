@@ -235,13 +235,23 @@ private slots:
                                        QItemSelectionModel::ClearAndSelect |
                                            QItemSelectionModel::Rows);
         auto* restore = control<QPushButton>(*form, "TableRestore");
-        restore->setFocus();
-        QTest::keyClick(restore, Qt::Key_Space);
-        QVERIFY(testsupport::readWholeFile(packPath()) == original);
+        // It asks first, naming the records; 否 writes nothing.
+        for (const Answer answer : {Answer::No, Answer::Yes}) {
+            prompts.questionAnswers = {answer};
+            restore->setFocus();
+            QTest::keyClick(restore, Qt::Key_Space);
+            QCOMPARE(prompts.questions.last().answers, (QList<Answer>{Answer::Yes, Answer::No}));
+            for (const int n : {2, 5}) {
+                QVERIFY(prompts.questions.last().text.contains(
+                    QString::fromStdU16String(fixture.itemNames[static_cast<std::size_t>(n)])));
+            }
+            QVERIFY(testsupport::readWholeFile(packPath()) ==
+                    (answer == Answer::Yes ? original : changed));
+        }
         QVERIFY(changed != original);
         QCOMPARE(marked(), QList<int>{});
         QCOMPARE(form->messagePanelText(), QStringLiteral("已恢复原版：2 条记录"));
-        QVERIFY(prompts.questions.isEmpty());
+        QCOMPARE(prompts.questions.size(), 2);
         QVERIFY(prompts.messages.isEmpty());
     }
 };

@@ -8,17 +8,19 @@
 #include "WindowTestSupport.h"
 
 #include <QAction>
-#include <QCheckBox>
-#include <QDockWidget>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCryptographicHash>
 #include <QDialog>
+#include <QDockWidget>
 #include <QDragEnterEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
@@ -113,22 +115,22 @@ private slots:
                  QVERIFY(QApplication::activePopupWidget() == nullptr);
                  noRecordChange(form, before);
              }},
-            {"Tab leaves the editor for 保存修改",
+            {"Tab leaves the editor for the period side on its right",
              "Memo1",
              Qt::Key_Tab,
              Qt::NoModifier,
              {},
              [noRecordChange](MainWindow& form, const QString& before) {
-                 QCOMPARE(focused(), static_cast<QWidget*>(Bsave(form)));
+                 QCOMPARE(focused(), static_cast<QWidget*>(ComboBox3(form)));
                  noRecordChange(form, before);
              }},
-            {"Shift+Tab leaves the editor backwards",
+            {"Shift+Tab leaves the editor for 定位 on its left",
              "Memo1",
              Qt::Key_Backtab,
              Qt::ShiftModifier,
              {},
              [noRecordChange](MainWindow& form, const QString& before) {
-                 QVERIFY(focused() != Memo1(form));
+                 QCOMPARE(focused(), static_cast<QWidget*>(Bpos(form)));
                  noRecordChange(form, before);
              }},
             {"Ctrl+F goes to the search field",
@@ -198,17 +200,18 @@ private slots:
         QTest::keyClicks(Memo2(*form), QStringLiteral("zz"));
         QTest::keyClick(Memo2(*form), Qt::Key_PageDown);
         QVERIFY(Memo2(*form)->verticalScrollBar()->value() > 0);
+        // The help lies right of the period side: Shift+Tab goes back to its last button.
         QTest::keyClick(Memo2(*form), Qt::Key_Tab);
-        QCOMPARE(focused(), static_cast<QWidget*>(ComboBox3(*form)));
+        QVERIFY(focused() != Memo2(*form));
         QTest::keyClick(focused(), Qt::Key_Backtab, Qt::ShiftModifier);
         QCOMPARE(focused(), static_cast<QWidget*>(Memo2(*form)));
         QTest::keyClick(Memo2(*form), Qt::Key_Backtab, Qt::ShiftModifier);
-        QCOMPARE(focused(), static_cast<QWidget*>(ComboBox2(*form)));
+        QCOMPARE(focused(), static_cast<QWidget*>(Bsavebig5(*form)));
         QCOMPARE(Memo2(*form)->toPlainText(), help);
     }
 
-    // While the help pane covers the editor, keys go to the pane: nothing typed reaches the
-    // record. Esc or a double click gives the editor the focus back.
+    // While the help has the focus, keys go to it: nothing typed reaches the record. Esc or a
+    // double click gives the editor the focus back.
     void keysPressedWhileTheHelpIsShownChangeNoRecordByte() {
         struct Case {
             const char* name;
@@ -246,8 +249,6 @@ private slots:
                     QTest::keyClick(focused(), ch.toLatin1());
                 }
             }
-            // What an editor that still had the focus would have taken.
-            QTest::keyClicks(Memo1(*form), QStringLiteral("x"));
             c.close(*form);
             QVERIFY2(Memo2(*form)->isHidden(), c.name);
             QCOMPARE(focused(), static_cast<QWidget*>(Memo1(*form)));
@@ -317,15 +318,26 @@ private slots:
                  qpath(*dir / "a.ini"));
     }
 
-    // The window opens where and as large as it was when it closed.
-    void theWindowKeepsItsSize() {
-        {
+    // The window opens as large as it was when it closed, within the screen it opens on: one
+    // saved on a larger screen comes back whole on this one.
+    void theWindowKeepsItsSizeWithinTheScreen() {
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        const QSize fits = screen.size() - QSize(100, 100);
+        const QSize larger = screen.size() + QSize(400, 300);
+        for (const QSize& saved : {fits, larger}) {
+            {
+                auto form = startWindow();
+                form->resize(saved);
+                QVERIFY(form->close());
+            }
             auto form = startWindow();
-            form->resize(820, 640);
+            if (saved == fits) {
+                QCOMPARE(form->size(), fits);
+            } else {
+                QVERIFY(screen.contains(form->frameGeometry()));
+            }
             QVERIFY(form->close());
         }
-        auto form = startWindow();
-        QCOMPARE(form->size(), QSize(820, 640));
     }
 
     // A status text that describes the editor text goes when the text changes, by an undo too.
@@ -433,7 +445,8 @@ private slots:
     }
 
     // 在数据包中查找 (Ctrl+Shift+F) lists every record holding the text; Enter on a hit in a period
-    // file asks about the unsaved edit, then opens that record, its period chosen, the hit selected.
+    // file asks about the unsaved edit, then opens that record, its period chosen, the hit
+    // selected.
     void findInThePackOpensAHit() {
         auto form = activeWithItem(3);
         Memo1(*form)->textCursor().insertText(QStringLiteral("x"));
@@ -549,9 +562,15 @@ private slots:
         prompts.questionAnswers = {Answer::Cancel};
         action(*form, "Nrestoreoriginal")->trigger();
         QVERIFY(testsupport::readWholeFile(packPath()) != original);
-        prompts.questionAnswers = {Answer::Discard};
+        // It asks before it writes, naming the record; 否 writes nothing.
+        prompts.questionAnswers = {Answer::Discard, Answer::No};
         action(*form, "Nrestoreoriginal")->trigger();
-        QCOMPARE(prompts.questions.size(), 2);
+        QCOMPARE(prompts.questions.size(), 3);
+        QVERIFY(prompts.questions[2].text.contains(QStringLiteral("青龍偃月")));
+        QVERIFY(testsupport::readWholeFile(packPath()) != original);
+        prompts.questionAnswers = {Answer::Discard, Answer::Yes};
+        action(*form, "Nrestoreoriginal")->trigger();
+        QCOMPARE(prompts.questions.size(), 5);
         QVERIFY(testsupport::readWholeFile(packPath()) == original);
         QCOMPARE(marked(*form), QList<int>{});
         QVERIFY(Memo1(*form)->toPlainText().contains(QStringLiteral("偃月刀")));

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextEdit>
 #include <QWidget>
 #include <memory>
 
@@ -19,8 +20,9 @@
 inline QPlainTextEdit* Memo1(const QWidget& w) {
     return control<QPlainTextEdit>(w, "Memo1");
 }
-inline QPlainTextEdit* Memo2(const QWidget& w) {
-    return control<QPlainTextEdit>(w, "Memo2");
+// The help, which is read rather than edited.
+inline QTextEdit* Memo2(const QWidget& w) {
+    return control<QTextEdit>(w, "Memo2");
 }
 inline QLabel* Label1(const QWidget& w) {
     return control<QLabel>(w, "Label1");

@@ -5,6 +5,7 @@
 #include "Settings.h"
 #include "VelmoApplication.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QPixmap>
@@ -25,7 +26,11 @@ int main(int argc, char** argv) {
     const QString out = QString::fromLocal8Bit(argv[2]);
     int status = 1;
     QTimer::singleShot(300, [&] {
-        form.chooseItem(0);
+        // The first item, chosen in its list as the user does.
+        if (auto* items = form.findChild<QComboBox*>(QStringLiteral("ComboBox1"))) {
+            items->setCurrentIndex(0);
+            emit items->activated(0);
+        }
         QTimer::singleShot(300, [&] {
             if (form.grab().save(out)) {
                 std::printf("%s\n", qPrintable(QDir::toNativeSeparators(

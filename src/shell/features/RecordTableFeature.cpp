@@ -1,0 +1,212 @@
+#include "RecordTableFeature.h"
+
+#include "Docks.h"
+#include "RecordTableView.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMainWindow>
+#include <QTableView>
+
+namespace velmo::shell {
+
+using Unsaved = WindowSession::Unsaved;
+
+RecordTableFeature::RecordTableFeature(WindowSession& hub, const settings::Settings& stored)
+    : QObject(&hub), hub_(hub) {
+    QMainWindow* window = hub_.window();
+    // The table goes into its dock when the dock is first shown: in the hidden dock, the skin's
+    // restyling of it cost the first frame 5.6 M of the editor's 116 M instructions.
+    table_ = new RecordTableView;
+    auto* dock = new DockMadeWhenShown(
+        tr("表格视图"),
+        [this] {
+            if (hub_.skin() == nullptr) {
+                dock_->setWidget(table_); // as the window is made
+                return;
+            }
+            // Put under the skinned window, it would take the application's font, not the
+            // window's.
+            table_->setFont(hub_.window()->font());
+            dock_->setWidget(table_);
+            joinTabOrder(dock_, table_);
+        },
+        window);
+    dock_ = dock;
+    dock_->setObjectName(QStringLiteral("RecordTable"));
+    dock_->setAccessibleName(tr("表格视图"));
+    dock_->setToolTip(tr("一个文件的全部记录，每行一条"));
+    if (savedStateShows(stored.WindowState, dock_->objectName())) {
+        // The saved state lays the window out as it was only with the table in the dock.
+        dock->make();
+    }
+    dock_->hide();
+
+    QAction* show = dock_->toggleViewAction();
+    show->setText(tr("表格视图(&T)"));
+    show->setIconText(tr("表格视图"));
+    show->setIcon(QIcon::fromTheme(QStringLiteral("view-form-table")));
+    show->setObjectName(QStringLiteral("Ntable"));
+    show->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    saveAllAction_ = new QAction(tr("保存全部(&L)"), window);
+    saveAllAction_->setObjectName(QStringLiteral("Nsaveall"));
+    saveAllAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    saveAllAction_->setToolTip(tr("把表格视图中所有修改过的行作为一次写入保存到数据包"));
+    connect(saveAllAction_, &QAction::triggered, this, &RecordTableFeature::saveTableRows);
+
+    // The table reads the pack when it is first shown (the dock shows itself on `triggered`
+    // before this).
+    connect(show, &QAction::triggered, this, [this](bool shown) {
+        if (shown && hub_.session().hasPack()) {
+            hub_.run([this] { loadTableIfShown(false); });
+        }
+        if (shown) {
+            dock_->raise();
+            giveRoomTo(hub_.window(), dock_);
+            table_->grid()->setFocus(Qt::ShortcutFocusReason);
+        }
+    });
+    connect(table_, &RecordTableView::fileChosen, this, &RecordTableFeature::showTableFile);
+    connect(table_, &RecordTableView::saveAllRequested, this, &RecordTableFeature::saveTableRows);
+    connect(table_, &RecordTableView::restoreRequested, this,
+            [this] { emit hub_.restoreRequested(hub_.focusedRecords()); });
+    connect(table_, &RecordTableView::message, &hub_, &WindowSession::setMessage);
+
+    connect(&hub_, &WindowSession::packOpened, this,
+            [this](const QString&, bool) { loadTableIfShown(true); });
+    connect(&hub_, &WindowSession::recordSaved, this, &RecordTableFeature::refreshTable);
+    connect(&hub_, &WindowSession::packWritten, this, &RecordTableFeature::refreshTable);
+    connect(&hub_, &WindowSession::changedRecordsChanged, this,
+            &RecordTableFeature::markChangedRows);
+    hub_.addPendingWork([this] { return settleTableChanges(); });
+    hub_.setShownRecords([this] {
+        const editor::RecordTableModel& model = table_->model();
+        std::vector<editor::ShownRecords> shown;
+        if (!model.file().empty()) {
+            shown.push_back({model.file(), model.recordPlaces()});
+        }
+        return shown;
+    });
+    // The rows selected in the table while it has the focus.
+    hub_.setFocusedRecords([this] {
+        std::set<records::RecordId> ids;
+        if (!dock_->isHidden() && !table_->model().file().empty() &&
+            table_->isAncestorOf(QApplication::focusWidget())) {
+            for (const int row : table_->selectedRows()) {
+                ids.insert(records::RecordId{table_->model().file(), row});
+            }
+        }
+        return ids;
+    });
+}
+
+RecordTableFeature::~RecordTableFeature() {
+    if (table_ != nullptr && table_->parent() == nullptr) {
+        delete table_; // its dock was never shown
+    }
+}
+
+QAction* RecordTableFeature::showAction() const {
+    return dock_->toggleViewAction();
+}
+
+void RecordTableFeature::markChangedRows() {
+    std::set<int> changedRows;
+    for (const records::RecordId& id : hub_.changedRecords()) {
+        if (id.file == table_->model().file()) {
+            changedRows.insert(id.number);
+        }
+    }
+    table_->markChangedRecords(changedRows);
+}
+
+void RecordTableFeature::loadTableIfShown(bool always) {
+    // A hidden table is read when it is shown next.
+    tableStale_ = tableStale_ || always;
+    editor::EditingSession& session = hub_.session();
+    if (dock_->isHidden() || !session.hasPack()) {
+        return;
+    }
+    editor::RecordTableModel& model = table_->model();
+    if (tableStale_ || model.file().empty()) {
+        // At first the file of the record in the editor: a period's, or else the item file.
+        std::string file = model.file();
+        if (file.empty()) {
+            const std::optional<records::RecordId> held = session.heldRecordId();
+            file = held ? held->file : records::itemRecord(0).file;
+        }
+        model.load(session, file);
+        table_->showFile(file);
+        tableStale_ = false;
+        markChangedRows();
+        emit hub_.shownRecordsChanged();
+    }
+}
+
+void RecordTableFeature::refreshTable() {
+    if (!table_->model().file().empty()) {
+        table_->model().refreshUnchanged(hub_.session());
+    }
+}
+
+void RecordTableFeature::showTableFile(const QString& file) {
+    hub_.run([this, file] {
+        editor::RecordTableModel& model = table_->model();
+        if (hub_.session().hasPack() && file.toStdString() != model.file() &&
+            settleTableChanges() != Unsaved::Cancelled) {
+            model.load(hub_.session(), file.toStdString());
+            markChangedRows();
+            emit hub_.shownRecordsChanged();
+        }
+        table_->showFile(model.file());
+    });
+}
+
+Unsaved RecordTableFeature::settleTableChanges() {
+    const int changed = table_->model().changedRowCount();
+    if (changed == 0) {
+        return Unsaved::None;
+    }
+    return hub_.askToSave(
+        tr("表格视图中有 %n 行修改还没有保存。要保存这些修改吗？", nullptr, changed),
+        [this] { return trySaveTable(); });
+}
+
+void RecordTableFeature::saveTableRows() {
+    hub_.run([this] {
+        if (!table_->model().hasChanges()) {
+            hub_.setMessage(tr("表格视图中没有修改过的行，没有要保存的内容。"));
+            return;
+        }
+        (void)trySaveTable();
+    });
+}
+
+bool RecordTableFeature::trySaveTable() {
+    editor::EditingSession& session = hub_.session();
+    editor::RecordTableModel& model = table_->model();
+    // The record in the editor is among the rows written: what the editor holds is settled
+    // first, and loaded again afterwards.
+    if (model.touchesHeldRecord(session) && hub_.settleEditor() == Unsaved::Cancelled) {
+        return false;
+    }
+    const editor::RecordTableModel::SaveResult saved = model.save(session);
+    using Kind = editor::RecordTableModel::SaveResult::Kind;
+    if (saved.kind == Kind::Refused) {
+        hub_.showError(tr("表格中的修改没有保存，数据包没有任何改动：\n%1")
+                           .arg(editor::tableSaveReport(saved.report)));
+        return false;
+    }
+    if (saved.reloadedHeld) {
+        hub_.showLoadedText();
+    }
+    emit hub_.packWritten();
+    const QString done = tr("表格保存成功：写入了 %n 条记录", nullptr, saved.written);
+    hub_.setMessage(done);
+    if (!saved.warnings.isEmpty()) {
+        hub_.showNotice(done + tr("，但是：") + saved.warnings.join(u'\n'));
+    }
+    return true;
+}
+
+} // namespace velmo::shell
