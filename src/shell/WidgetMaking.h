@@ -2,10 +2,12 @@
 
 #include <QComboBox>
 #include <QFont>
+#include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 #include <QString>
 #include <QStringList>
+#include <QStyle>
 
 namespace velmo::shell {
 
@@ -29,6 +31,10 @@ inline QPushButton* button(const char* objectName, const QString& caption,
                            const QString& accessibleName) {
     return named(new QPushButton(caption), objectName, accessibleName);
 }
+
+// The desktop theme's icon `name`, or else the style's `fallback` (a desktop without an icon
+// theme still shows the toolbar's pictures).
+[[nodiscard]] QIcon themeIcon(const char* name, QStyle::StandardPixmap fallback);
 
 // The font `family` stands for on this system (its installed stand-in), `pixels` high.
 [[nodiscard]] QFont fontOf(const char* family, int pixels);

@@ -9,6 +9,7 @@
 #include "Plans.h"
 #include "SkinLayer.h"
 #include "VelmoApplication.h"
+#include "WidgetMaking.h"
 
 #include <QAction>
 #include <QDir>
@@ -24,12 +25,12 @@ OriginalPackFeature::OriginalPackFeature(WindowSession& hub) : QObject(&hub), hu
     QMainWindow* window = hub_.window();
     chooseAction_ = new QAction(tr("设置原版数据包(&G)…"), window);
     chooseAction_->setObjectName(QStringLiteral("Nsetoriginal"));
-    compareAction_ = new QAction(QIcon::fromTheme(QStringLiteral("document-compare")),
+    compareAction_ = new QAction(themeIcon("document-compare", QStyle::SP_FileDialogBack),
                                  tr("与原版对照(&O)"), window);
     compareAction_->setObjectName(QStringLiteral("Ncompareoriginal"));
     compareAction_->setShortcut(QKeySequence(Qt::Key_F7));
     compareAction_->setIconText(tr("与原版对照"));
-    restoreAction_ = new QAction(QIcon::fromTheme(QStringLiteral("document-revert")),
+    restoreAction_ = new QAction(themeIcon("document-revert", QStyle::SP_BrowserReload),
                                  tr("恢复原版(&O)"), window);
     restoreAction_->setObjectName(QStringLiteral("Nrestoreoriginal"));
     connect(chooseAction_, &QAction::triggered, this, &OriginalPackFeature::chooseOriginal);

@@ -2,6 +2,7 @@
 
 #include "Docks.h"
 #include "PackSearchPanel.h"
+#include "WidgetMaking.h"
 
 #include <QAction>
 #include <QMainWindow>
@@ -27,7 +28,7 @@ PackSearchFeature::PackSearchFeature(WindowSession& hub, const settings::Setting
     }
     dock_->setAllowedAreas(Qt::BottomDockWidgetArea | Qt::TopDockWidgetArea);
     dock_->hide();
-    showAction_ = new QAction(QIcon::fromTheme(QStringLiteral("edit-find")),
+    showAction_ = new QAction(themeIcon("edit-find", QStyle::SP_FileDialogInfoView),
                               tr("在数据包中查找(&P)…"), hub_.window());
     showAction_->setObjectName(QStringLiteral("Nfindinpack"));
     showAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));

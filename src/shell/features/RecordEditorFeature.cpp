@@ -76,17 +76,17 @@ void RecordEditorFeature::createControls() {
     currentLengthLabel_->setWordWrap(true);
 
     QMainWindow* window = hub_.window();
-    openPackAction_ =
-        new QAction(QIcon::fromTheme(QStringLiteral("document-open")), tr("打开PAK包(&O)"), window);
+    openPackAction_ = new QAction(themeIcon("document-open", QStyle::SP_DialogOpenButton),
+                                  tr("打开PAK包(&O)"), window);
     openPackAction_->setObjectName(QStringLiteral("Nopenpak"));
     openPackAction_->setShortcut(QKeySequence::Open);
     openPackAction_->setIconText(tr("打开数据包"));
-    saveAction_ =
-        new QAction(QIcon::fromTheme(QStringLiteral("document-save")), tr("保存修改(&S)"), window);
+    saveAction_ = new QAction(themeIcon("document-save", QStyle::SP_DialogSaveButton),
+                              tr("保存修改(&S)"), window);
     saveAction_->setObjectName(QStringLiteral("Nsave"));
     saveAction_->setShortcut(QKeySequence::Save);
     saveAction_->setIconText(tr("保存修改"));
-    fitAction_ = new QAction(QIcon::fromTheme(QStringLiteral("format-justify-fill")),
+    fitAction_ = new QAction(themeIcon("format-justify-fill", QStyle::SP_FileDialogContentsView),
                              tr("补齐长度(&L)"), window);
     fitAction_->setObjectName(QStringLiteral("Nfit"));
     fitAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
@@ -229,12 +229,16 @@ void RecordEditorFeature::showWhereTheUserIs() {
         session_.period() > 0 ? tr("共 %n 条记录，请选择", nullptr, count(session_.periodIndex()))
                               : QString());
 
-    // A placeholder is read whole: its list is at least as wide.
-    for (QComboBox* box : {itemList_, periodList_, periodRecordList_}) {
+    // A placeholder is read whole: its list is as wide as the longest one it can show, so that
+    // choosing a period never widens the side.
+    const auto widest = [](QComboBox* box, const QString& text) {
         const int arrow = box->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 32;
-        box->setMinimumWidth(
-            box->fontMetrics().horizontalAdvance(box->lineEdit()->placeholderText()) + arrow);
-    }
+        box->setMinimumWidth(box->fontMetrics().horizontalAdvance(text) + arrow);
+    };
+    constexpr int kMostRecords = 99999;
+    widest(itemList_, tr("共 %n 件物品，请选择", nullptr, kMostRecords));
+    widest(periodList_, tr("请选择时期"));
+    widest(periodRecordList_, tr("共 %n 条记录，请选择", nullptr, kMostRecords));
 
     QPlainTextEdit* editor = hub_.editor();
     const QString openPackKeys =
@@ -302,14 +306,8 @@ void RecordEditorFeature::restoreSession() {
         // An unreadable settings file leaves the defaults.
     }
     hub_.settingsReadAgain();
-    QFont font = hub_.editor()->font();
-    if (!settings.FontName.isEmpty()) {
-        font.setFamily(settings.FontName);
-    }
-    if (settings.FontSize > 0) {
-        font.setPointSize(settings.FontSize);
-    }
-    hub_.setEditorFont(font);
+    ui::applyFont(hub_.editor(), settings.FontName, settings.FontSize);
+    hub_.setEditorFont(hub_.editor()->font());
     if (settings.PakPath.isEmpty()) {
         hub_.setMessage(tr("当前没有打开数据包，请选择"));
         showSession();

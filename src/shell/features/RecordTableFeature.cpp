@@ -2,6 +2,7 @@
 
 #include "Docks.h"
 #include "RecordTableView.h"
+#include "WidgetMaking.h"
 
 #include <QAction>
 #include <QApplication>
@@ -45,7 +46,7 @@ RecordTableFeature::RecordTableFeature(WindowSession& hub, const settings::Setti
     QAction* show = dock_->toggleViewAction();
     show->setText(tr("表格视图(&T)"));
     show->setIconText(tr("表格视图"));
-    show->setIcon(QIcon::fromTheme(QStringLiteral("view-form-table")));
+    show->setIcon(themeIcon("view-form-table", QStyle::SP_FileDialogDetailedView));
     show->setObjectName(QStringLiteral("Ntable"));
     show->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
     saveAllAction_ = new QAction(tr("保存全部(&L)"), window);
