@@ -199,6 +199,13 @@ void RecordEditorFeature::showSession() {
     const editor::HeldRecord* record = session_.record();
     originalLengthLabel_->setText(
         record != nullptr ? tr("原长度：") + QString::number(record->place.length) : QString());
+    // The lengths stay on one line, up to the largest a record has: the editor is at least as
+    // wide (and the window's least width follows).
+    constexpr int kLongest = 99999;
+    const QFontMetrics metrics = lengthRow_->fontMetrics();
+    lengthRow_->setMinimumWidth(
+        metrics.horizontalAdvance(tr("原长度：") + QString::number(kLongest)) + 24 +
+        metrics.horizontalAdvance(editor::currentLengthLabel(kLongest, 1)));
     showCurrentLength();
     showWhereTheUserIs();
 }
@@ -228,17 +235,6 @@ void RecordEditorFeature::showWhereTheUserIs() {
     periodRecordList_->lineEdit()->setPlaceholderText(
         session_.period() > 0 ? tr("共 %n 条记录，请选择", nullptr, count(session_.periodIndex()))
                               : QString());
-
-    // A placeholder is read whole: its list is as wide as the longest one it can show, so that
-    // choosing a period never widens the side.
-    const auto widest = [](QComboBox* box, const QString& text) {
-        const int arrow = box->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 32;
-        box->setMinimumWidth(box->fontMetrics().horizontalAdvance(text) + arrow);
-    };
-    constexpr int kMostRecords = 99999;
-    widest(itemList_, tr("共 %n 件物品，请选择", nullptr, kMostRecords));
-    widest(periodList_, tr("请选择时期"));
-    widest(periodRecordList_, tr("共 %n 条记录，请选择", nullptr, kMostRecords));
 
     QPlainTextEdit* editor = hub_.editor();
     const QString openPackKeys =

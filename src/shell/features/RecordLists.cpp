@@ -19,9 +19,10 @@ QComboBox* recordList(const char* objectName, const QString& accessibleName,
     box->setCompleter(nullptr);
     box->addItems(entries);
     box->setCurrentIndex(-1);
-    // A long entry name does not widen the window; the open list shows it whole.
+    // A long entry name (or a count in the placeholder) does not widen the side, nor does
+    // choosing another period: the open list shows an entry whole.
     box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    box->setMinimumContentsLength(8);
+    box->setMinimumContentsLength(10);
     return box;
 }
 
