@@ -1017,24 +1017,12 @@
 <context>
     <name>velmo::shell::IniFilesFeature</name>
     <message>
-        <source>打开INI文件</source>
-        <translation>Open INI File</translation>
-    </message>
-    <message>
         <source>打开INI文件按钮</source>
         <translation>Open INI file button</translation>
     </message>
     <message>
-        <source>保存到文件</source>
-        <translation>Save to File</translation>
-    </message>
-    <message>
         <source>保存到文件按钮</source>
         <translation>Save to file button</translation>
-    </message>
-    <message>
-        <source>以BIG5保存到文件</source>
-        <translation>Save as BIG5 to File</translation>
     </message>
     <message>
         <source>以BIG5保存到文件按钮</source>
@@ -1067,6 +1055,18 @@
     <message>
         <source>INI文件 (*.ini)</source>
         <translation>INI files (*.ini)</translation>
+    </message>
+    <message>
+        <source>打开INI文件(&amp;I)</source>
+        <translation>Open &amp;INI File</translation>
+    </message>
+    <message>
+        <source>保存到文件(&amp;T)</source>
+        <translation>Save &amp;to File</translation>
+    </message>
+    <message>
+        <source>以BIG5保存到文件(&amp;B)</source>
+        <translation>Save as &amp;BIG5 to File</translation>
     </message>
 </context>
 <context>
@@ -1541,6 +1541,14 @@ Press %1 (File → Open PAK) to open the data pack of Qelvar2 (*.pak), or open a
         <source>与原版数据包不同</source>
         <translation>Differs from the original pack</translation>
     </message>
+    <message>
+        <source>打开数据包(&amp;P)</source>
+        <translation>Open &amp;Pack</translation>
+    </message>
+    <message>
+        <source>保存修改(&amp;M)</source>
+        <translation>Save C&amp;hanges</translation>
+    </message>
 </context>
 <context>
     <name>velmo::shell::RecordTableFeature</name>
@@ -1753,10 +1761,6 @@ Press %1 (File → Open PAK) to open the data pack of Qelvar2 (*.pak), or open a
         <translation>Search text</translation>
     </message>
     <message>
-        <source>定位</source>
-        <translation>Find</translation>
-    </message>
-    <message>
         <source>查找下一个按钮</source>
         <translation>Find next button</translation>
     </message>
@@ -1779,10 +1783,6 @@ Press %1 (File → Open PAK) to open the data pack of Qelvar2 (*.pak), or open a
     <message>
         <source>全部替换按钮</source>
         <translation>Replace all button</translation>
-    </message>
-    <message>
-        <source>关闭</source>
-        <translation>Close</translation>
     </message>
     <message>
         <source>关闭替换栏按钮</source>
@@ -1854,6 +1854,14 @@ Press %1 (File → Open PAK) to open the data pack of Qelvar2 (*.pak), or open a
         <source>；全部替换后长度为 %1</source>
         <translation>; after replacing all the length is %1</translation>
     </message>
+    <message>
+        <source>定位(&amp;G)</source>
+        <translation>Fin&amp;d</translation>
+    </message>
+    <message>
+        <source>关闭(&amp;C)</source>
+        <translation>&amp;Close</translation>
+    </message>
 </context>
 <context>
     <name>velmo::shell::SideWindowsFeature</name>
@@ -1904,18 +1912,6 @@ Press %1 (File → Open PAK) to open the data pack of Qelvar2 (*.pak), or open a
 <context>
     <name>velmo::ui::Prompts</name>
     <message>
-        <source>保存</source>
-        <translation>Save</translation>
-    </message>
-    <message>
-        <source>放弃</source>
-        <translation>Discard</translation>
-    </message>
-    <message>
-        <source>取消</source>
-        <translation>Cancel</translation>
-    </message>
-    <message>
         <source>重新读取</source>
         <translation>Reload</translation>
     </message>
@@ -1930,6 +1926,18 @@ Press %1 (File → Open PAK) to open the data pack of Qelvar2 (*.pak), or open a
     <message>
         <source>补齐长度</source>
         <translation>Fit length</translation>
+    </message>
+    <message>
+        <source>保存(&amp;S)</source>
+        <translation>&amp;Save</translation>
+    </message>
+    <message>
+        <source>放弃(&amp;D)</source>
+        <translation>&amp;Discard</translation>
+    </message>
+    <message>
+        <source>取消(&amp;C)</source>
+        <translation>&amp;Cancel</translation>
     </message>
 </context>
 <context>

@@ -182,8 +182,13 @@ WindowSession::Unsaved WindowSession::settleEditor() {
     if (!session_.isModified(editorText())) {
         return Unsaved::None;
     }
-    return askToSave(tr("编辑区的内容已经修改，还没有保存。要保存修改吗？"),
-                     [this] { return editorSave_ && editorSave_(); });
+    const Unsaved settled = askToSave(tr("编辑区的内容已经修改，还没有保存。要保存修改吗？"),
+                                      [this] { return editorSave_ && editorSave_(); });
+    if (settled == Unsaved::Cancelled) {
+        // The user goes on where the unsaved text is.
+        editor_->setFocus(Qt::OtherFocusReason);
+    }
+    return settled;
 }
 
 void WindowSession::addPendingWork(std::function<Unsaved()> settle) {

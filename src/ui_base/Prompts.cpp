@@ -58,15 +58,15 @@ Prompts::Answer DesktopPrompts::question(QWidget* parent, const QString& caption
         QAbstractButton* b = nullptr;
         switch (answer) {
         case Answer::Save:
-            b = box.addButton(QCoreApplication::translate("velmo::ui::Prompts", "保存"),
+            b = box.addButton(QCoreApplication::translate("velmo::ui::Prompts", "保存(&S)"),
                               QMessageBox::AcceptRole);
             break;
         case Answer::Discard:
-            b = box.addButton(QCoreApplication::translate("velmo::ui::Prompts", "放弃"),
+            b = box.addButton(QCoreApplication::translate("velmo::ui::Prompts", "放弃(&D)"),
                               QMessageBox::DestructiveRole);
             break;
         case Answer::Cancel:
-            b = box.addButton(QCoreApplication::translate("velmo::ui::Prompts", "取消"),
+            b = box.addButton(QCoreApplication::translate("velmo::ui::Prompts", "取消(&C)"),
                               QMessageBox::RejectRole);
             box.setEscapeButton(b);
             break;

@@ -145,7 +145,7 @@ private slots:
             << UiLanguage::Chinese
             << QStringList{"Qelvar2资料包修改程序",
                            "Qelvar2资料包修改程序[*]",
-                           "打开数据包",
+                           "打开数据包(&P)",
                            "保存修改按钮",
                            "文件(&F)",
                            "打开PAK包(&O)",
@@ -164,12 +164,12 @@ private slots:
                            "当前长度：305（多 3 字节）",
                            "数据长度不正确：记录 302 字节，文本 300 字节（少 2 字节）",
                            "确定 取消",
-                           "保存 取消 放弃"};
+                           "保存(&S) 取消(&C) 放弃(&D)"};
         QTest::newRow("English")
             << UiLanguage::English
             << QStringList{"Qelvar2 Data Pack Editor",
                            "Qelvar2 Data Pack Editor[*]",
-                           "Open Pack",
+                           "Open &Pack",
                            "Save changes button",
                            "&File",
                            "&Open Pack…",
@@ -189,7 +189,7 @@ private slots:
                            "The data length is wrong: the record has 302 bytes, the text 300 "
                            "bytes (2 bytes too few)",
                            "OK Cancel",
-                           "Cancel Discard Save"};
+                           "&Cancel &Discard &Save"};
     }
     void eachLanguageShowsItsTexts() {
         QFETCH(UiLanguage, language);

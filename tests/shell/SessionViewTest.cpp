@@ -389,7 +389,7 @@ private slots:
             QAbstractButton* discard = nullptr;
             for (QAbstractButton* b : box->buttons()) {
                 buttons << b->text();
-                if (b->text() == QStringLiteral("放弃")) {
+                if (b->text() == QStringLiteral("放弃(&D)")) {
                     discard = b;
                 }
             }
@@ -401,8 +401,9 @@ private slots:
         QCOMPARE(answer, Answer::Discard);
         QCOMPARE(caption, QStringLiteral("提示"));
         buttons.sort();
-        QStringList expected{QStringLiteral("保存"), QStringLiteral("放弃"),
-                             QStringLiteral("取消")};
+        // Each with its letter: Alt+S, Alt+D, Alt+C.
+        QStringList expected{QStringLiteral("保存(&S)"), QStringLiteral("放弃(&D)"),
+                             QStringLiteral("取消(&C)")};
         expected.sort();
         QCOMPARE(buttons, expected);
     }

@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCryptographicHash>
 #include <QDialog>
 #include <QDockWidget>
@@ -28,6 +29,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
+#include <algorithm>
 #include <functional>
 
 using namespace velmo::shell;
@@ -178,6 +180,64 @@ private slots:
             }
         }
         QVERIFY(testsupport::readWholeFile(packPath()) == original);
+    }
+
+    // Tab goes through the controls in the order they are seen, left side from the top, the
+    // editor, the right side, and round again; Shift+Tab goes back the same way. Every stop is a
+    // control the user sees (no tab bar of the hidden docks), with the panels under the editor
+    // shown and hidden first, as a user may have.
+    void tabFollowsTheVisualOrderWithNoHiddenStop() {
+        const QStringList seen{"ComboBox1", "Bopenpak",  "Bsave",     "Edit1",
+                               "Bpos",      "Memo1",     "ComboBox3", "ComboBox2",
+                               "Bopenini",  "Bsavefile", "Bsavebig5"};
+        struct Case {
+            const char* name;
+            Qt::Key key;
+            Qt::KeyboardModifiers modifiers;
+            QStringList expected;
+        };
+        QStringList backwards = seen;
+        std::reverse(backwards.begin(), backwards.end());
+        backwards.move(backwards.size() - 1, 0); // from ComboBox1 back to the right side's last
+        const QList<Case> cases{{"Tab", Qt::Key_Tab, Qt::NoModifier, seen},
+                                {"Shift+Tab", Qt::Key_Backtab, Qt::ShiftModifier, backwards}};
+        auto form = activeWithItem(0);
+        for (const char* panel : {"Ntable", "Nfindinpack"}) {
+            action(*form, panel)->trigger();
+            QApplication::processEvents();
+        }
+        for (auto* dock : form->findChildren<QDockWidget*>()) {
+            dock->hide();
+        }
+        for (const Case& c : cases) {
+            ComboBox1(*form)->setFocus();
+            QStringList stops;
+            for (qsizetype n = 0; n <= seen.size(); ++n) {
+                QWidget* w = focused();
+                QVERIFY2(w != nullptr && w->isVisible(), c.name);
+                // A list's field stands for its list.
+                QWidget* stop =
+                    qobject_cast<QComboBox*>(w->parentWidget()) != nullptr ? w->parentWidget() : w;
+                stops << stop->objectName();
+                QTest::keyClick(w, c.key, c.modifiers);
+            }
+            QCOMPARE(stops, c.expected + QStringList{c.expected.first()});
+        }
+    }
+
+    // After 取消 in the unsaved question, the focus is back in the editor, where the unsaved
+    // text is, not in the list that asked.
+    void cancellingTheQuestionGivesTheEditorTheFocusBack() {
+        auto form = activeWithItem(0);
+        Memo1(*form)->textCursor().insertText(QStringLiteral("x"));
+        const QString edited = Memo1(*form)->toPlainText();
+        ComboBox1(*form)->setFocus();
+        prompts.questionAnswers = {Answer::Cancel};
+        choose(ComboBox1(*form), 2);
+        QCOMPARE(prompts.questions.size(), 1);
+        QCOMPARE(focused(), static_cast<QWidget*>(Memo1(*form)));
+        QCOMPARE(Memo1(*form)->toPlainText(), edited);
+        QCOMPARE(ComboBox1(*form)->currentIndex(), 0);
     }
 
     // The editor, first in the focus order, has the focus when the window opens: typing goes

@@ -12,9 +12,9 @@
 namespace velmo::shell {
 
 IniFilesFeature::IniFilesFeature(WindowSession& hub) : QObject(&hub), hub_(hub) {
-    openButton_ = button("Bopenini", tr("打开INI文件"), tr("打开INI文件按钮"));
-    saveAsGbkButton_ = button("Bsavefile", tr("保存到文件"), tr("保存到文件按钮"));
-    saveAsBig5Button_ = button("Bsavebig5", tr("以BIG5保存到文件"), tr("以BIG5保存到文件按钮"));
+    openButton_ = button("Bopenini", tr("打开INI文件(&I)"), tr("打开INI文件按钮"));
+    saveAsGbkButton_ = button("Bsavefile", tr("保存到文件(&T)"), tr("保存到文件按钮"));
+    saveAsBig5Button_ = button("Bsavebig5", tr("以BIG5保存到文件(&B)"), tr("以BIG5保存到文件按钮"));
     QMainWindow* window = hub_.window();
     openAction_ = new QAction(tr("打开解包INI文件(&I)"), window);
     openAction_->setObjectName(QStringLiteral("Nopenini"));

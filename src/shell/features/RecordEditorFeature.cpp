@@ -49,9 +49,9 @@ void RecordEditorFeature::createControls() {
     itemList_ =
         recordList("ComboBox1", tr("物品列表"), {"兵符", "武器", "书籍", "马匹", "阵形", "宝物"});
     itemHeading_->setBuddy(itemList_);
-    openPackButton_ = button("Bopenpak", tr("打开数据包"), tr("打开数据包按钮"));
+    openPackButton_ = button("Bopenpak", tr("打开数据包(&P)"), tr("打开数据包按钮"));
     openPackButton_->setEnabled(false);
-    saveButton_ = button("Bsave", tr("保存修改"), tr("保存修改按钮"));
+    saveButton_ = button("Bsave", tr("保存修改(&M)"), tr("保存修改按钮"));
 
     periodHeading_ = label("Label3", tr("请选择时期"));
     QStringList periods;

@@ -24,7 +24,7 @@ SearchReplaceFeature::SearchReplaceFeature(WindowSession& hub) : QObject(&hub), 
 
 void SearchReplaceFeature::createControls() {
     findField_ = named(new QLineEdit(QStringLiteral("SEQUENCE")), "Edit1", tr("查找内容"));
-    findButton_ = button("Bpos", tr("定位"), tr("查找下一个按钮"));
+    findButton_ = button("Bpos", tr("定位(&G)"), tr("查找下一个按钮"));
 
     replaceBar_ = new QWidget;
     replaceBar_->setObjectName(QStringLiteral("ReplaceBar"));
@@ -32,7 +32,7 @@ void SearchReplaceFeature::createControls() {
     replaceField_ = named(new QLineEdit, "ReplaceWith", tr("替换为"));
     replaceButton_ = button("Breplace", tr("替换(&R)"), tr("替换并查找下一个按钮"));
     replaceAllButton_ = button("Breplaceall", tr("全部替换(&A)"), tr("全部替换按钮"));
-    closeReplaceButton_ = button("Bclosereplace", tr("关闭"), tr("关闭替换栏按钮"));
+    closeReplaceButton_ = button("Bclosereplace", tr("关闭(&C)"), tr("关闭替换栏按钮"));
     replaceLengthLabel_ = label("ReplaceLength");
     // The label's text changes as the user types: it never resizes the window.
     replaceLengthLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
