@@ -13,11 +13,13 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTextBlock>
+#include <functional>
 #include <memory>
 
 using namespace velmo::settings;
 using namespace velmo::shell;
 using namespace velmo::ui;
+using Answer = velmo::ui::Prompts::Answer;
 
 namespace {
 

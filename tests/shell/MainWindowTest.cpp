@@ -280,6 +280,30 @@ private slots:
         QVERIFY(!form->isWindowModified());
     }
 
+    // Choosing another record with a record one byte too long: 保存 in the question, then
+    // 补齐长度 in the refusal, fits the record, saves it and goes on to the chosen record.
+    void fitAndSaveGoesOnToTheChosenRecord() {
+        auto form = startWithPack();
+        choose(ComboBox1(*form), 3);
+        const auto length = static_cast<std::size_t>(fixture.itemStarts[4] - fixture.itemStarts[3]);
+        Memo1(*form)->moveCursor(QTextCursor::End);
+        QTest::keyClicks(Memo1(*form), QStringLiteral("x"));
+        prompts.questionAnswers = {Answer::Save, Answer::Fit};
+        choose(ComboBox1(*form), 2);
+        QCOMPARE(prompts.questions.size(), 2);
+        QCOMPARE(prompts.questions[1].answers, (QList<Answer>{Answer::Fit, Answer::Cancel}));
+        std::string record =
+            original.substr(static_cast<std::size_t>(fixture.itemStarts[3]), length);
+        record.erase(record.find("REMARK=-") + 7, 1);
+        record.insert(record.find_last_not_of('\0') + 1, "x");
+        record.resize(length, '\0');
+        QVERIFY(testsupport::readWholeFile(packPath()) == packWithItemRecord(3, record));
+        QCOMPARE(ComboBox1(*form)->currentIndex(), 2);
+        QVERIFY(
+            Memo1(*form)->toPlainText().contains(QString::fromStdU16String(fixture.itemNames[2])));
+        QVERIFY(!form->isWindowModified());
+    }
+
     void aCharacterBig5LacksIsMarkedAndRefused() {
         auto form = startWithPack();
         choose(ComboBox1(*form), 3);

@@ -101,6 +101,16 @@ private slots:
         QTest::keyClick(again, Qt::Key_Escape);
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(grid));
         QCOMPARE(rows->index(3, price).data().toString(), QStringLiteral("999"));
+
+        // 保存全部 by its button: once it is disabled the focus is back on the rows, not on the
+        // next button, which writes (恢复原版).
+        QVERIFY(rows->setData(rows->index(3, price), QStringLiteral("998")));
+        auto* saveAll = control<QPushButton>(*form, "TableSaveAll");
+        saveAll->setFocus();
+        QTest::keyClick(saveAll, Qt::Key_Space);
+        QVERIFY(testsupport::readWholeFile(packPath()) != packWithItemRecord(3, record));
+        QVERIFY(!saveAll->isEnabled());
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(grid));
     }
 
     // The table opens on the file of the record in the editor.

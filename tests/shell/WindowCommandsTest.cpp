@@ -182,6 +182,56 @@ private slots:
         QVERIFY(testsupport::readWholeFile(packPath()) == original);
     }
 
+    // The highlight is the current search text's: it goes when the text in the field changes,
+    // and does not follow into another record; after 全部替换 the bar says what the status says.
+    void theHighlightFollowsTheSearchText() {
+        const auto highlighted = [](MainWindow& form) {
+            QList<int> at;
+            for (const QTextEdit::ExtraSelection& mark : Memo1(form)->extraSelections()) {
+                at << mark.cursor.selectionStart();
+            }
+            return at;
+        };
+        struct Step {
+            const char* name;
+            std::function<void(MainWindow&)> act;
+            QList<int> marks;
+        };
+        const QList<Step> steps{
+            {"定位 marks both", [](MainWindow& form) { Bpos(form)->click(); }, {3, 9}},
+            {"a changed search text takes them away",
+             [](MainWindow& form) {
+                 Edit1(form)->setFocus();
+                 QTest::keyClick(Edit1(form), Qt::Key_Backspace);
+             },
+             {}},
+            {"定位 marks the new text's", [](MainWindow& form) { Bpos(form)->click(); }, {3, 9}},
+            {"another record has none of them",
+             [](MainWindow& form) { choose(ComboBox1(form), 1); },
+             {}},
+        };
+        auto form = startWithPack();
+        choose(ComboBox1(*form), 0);
+        Memo1(*form)->setPlainText(QStringLiteral("abcXYZdefXYZ"));
+        Edit1(*form)->setText(QStringLiteral("XYZ"));
+        prompts.questionAnswers = {Answer::Discard};
+        for (const Step& step : steps) {
+            step.act(*form);
+            QVERIFY2(highlighted(*form) == step.marks, step.name);
+        }
+        QVERIFY(testsupport::readWholeFile(packPath()) == original);
+
+        Memo1(*form)->setPlainText(QStringLiteral("abcXYZdefXYZ"));
+        Edit1(*form)->setText(QStringLiteral("XYZ"));
+        control<QAction>(*form, "Nreplace")->trigger();
+        control<QLineEdit>(*form, "ReplaceWith")->setText(QStringLiteral("Q"));
+        control<QPushButton>(*form, "Breplaceall")->click();
+        QCOMPARE(Memo1(*form)->toPlainText(), QStringLiteral("abcQdefQ"));
+        QCOMPARE(form->messagePanelText(), QStringLiteral("已替换 2 处，还没有保存"));
+        QCOMPARE(control<QLabel>(*form, "ReplaceLength")->text(), form->messagePanelText());
+        QVERIFY(highlighted(*form).isEmpty());
+    }
+
     // Tab goes through the controls in the order they are seen, left side from the top, the
     // editor, the right side, and round again; Shift+Tab goes back the same way. Every stop is a
     // control the user sees (no tab bar of the hidden docks), with the panels under the editor

@@ -179,7 +179,12 @@ void RecordTableFeature::saveTableRows() {
             hub_.setMessage(tr("表格视图中没有修改过的行，没有要保存的内容。"));
             return;
         }
-        (void)trySaveTable();
+        const bool inTable = table_->isAncestorOf(QApplication::focusWidget());
+        if (trySaveTable() && inTable) {
+            // 保存全部 is disabled now: the focus goes back to the rows, never on to a button
+            // that writes (恢复原版).
+            table_->grid()->setFocus(Qt::OtherFocusReason);
+        }
     });
 }
 
