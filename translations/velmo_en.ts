@@ -889,6 +889,10 @@
         <source>数据包 %1 中这些记录在读取之后已被别的程序改动：%2。没有写入任何记录。</source>
         <translation>These records in the pack %1 were changed by another program after they were read: %2. No record was written.</translation>
     </message>
+    <message>
+        <source>物品</source>
+        <translation>Items</translation>
+    </message>
 </context>
 <context>
     <name>velmo::editor::EditorFiles</name>
@@ -917,6 +921,14 @@
     <message>
         <source>这条记录在表格载入之后已被改动（也许是另一个程序写入的），这一行的修改没有保存。</source>
         <translation>This record has changed since the table was loaded (perhaps another program wrote it); the changes of this row were not saved.</translation>
+    </message>
+    <message>
+        <source>编号</source>
+        <translation>Number</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>Name</translation>
     </message>
 </context>
 <context>
@@ -1609,10 +1621,6 @@ Press %1 (File → Open PAK) to open the data pack of Qelvar2 (*.pak), or open a
     <message>
         <source>表格显示哪个文件的记录</source>
         <translation>Which file&apos;s records the table shows</translation>
-    </message>
-    <message>
-        <source>物品</source>
-        <translation>Items</translation>
     </message>
     <message>
         <source>筛选表格</source>

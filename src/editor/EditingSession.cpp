@@ -506,4 +506,14 @@ QString periodName(int k) {
     return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
 }
 
+QString innerFileName(std::string_view fileId) {
+    const int period = records::periodOf(fileId);
+    return period > 0 ? periodName(period)
+                      : QCoreApplication::translate("velmo::editor::EditingSession", "物品");
+}
+
+QString recordName(const records::RecordId& id) {
+    return innerFileName(id.file) + u' ' + QString::number(id.number);
+}
+
 } // namespace velmo::editor

@@ -213,5 +213,9 @@ struct RecordLength {
 
 // The Chinese name of period `k` (1-5).
 [[nodiscard]] QString periodName(int k);
+// The name the user reads for an inner file ("item", "period1" …): 物品, or the period's name.
+[[nodiscard]] QString innerFileName(std::string_view fileId);
+// A record as the user reads it: its inner file's name and its number ("物品 7", "黄巾之乱 12").
+[[nodiscard]] QString recordName(const records::RecordId& id);
 
 } // namespace velmo::editor

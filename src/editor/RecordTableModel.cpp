@@ -189,13 +189,28 @@ QVariant RecordTableModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant RecordTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation == Qt::Horizontal) {
+        if (section < 0 || section >= columnCount()) {
+            return {};
+        }
+        const std::string& name = table_.columns[static_cast<std::size_t>(section)];
+        if (role == kColumnNameRole) {
+            return qstring(name);
+        }
+        if (role != Qt::DisplayRole && role != Qt::ToolTipRole) {
+            return {};
+        }
+        // The record's number and name in words; the keys are the record's own.
+        if (name == modding::kNumberColumn) {
+            return QCoreApplication::translate("velmo::editor::RecordTableModel", "编号");
+        }
+        if (name == modding::kNameColumn) {
+            return QCoreApplication::translate("velmo::editor::RecordTableModel", "名称");
+        }
+        return qstring(name);
+    }
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole) {
         return {};
-    }
-    if (orientation == Qt::Horizontal) {
-        return section >= 0 && section < columnCount()
-                   ? qstring(table_.columns[static_cast<std::size_t>(section)])
-                   : QVariant();
     }
     if (section < 0 || section >= rowCount()) {
         return {};

@@ -1,5 +1,7 @@
 #include "PackSearchPanel.h"
 
+#include "EditingSession.h"
+
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QHeaderView>
@@ -151,7 +153,7 @@ void PackSearchPanel::findAll() {
                 throw EnoughHits{};
             }
             auto* row = new QTreeWidgetItem;
-            row->setText(FileColumn, QString::fromStdString(hit.id.file));
+            row->setText(FileColumn, editor::innerFileName(hit.id.file));
             row->setText(NumberColumn, QString::number(hit.id.number));
             row->setText(NameColumn, fromU16(hit.name));
             row->setText(LineColumn, QString::number(hit.line));

@@ -125,9 +125,9 @@ RecordTableView::RecordTableView(QWidget* parent) : QWidget(parent) {
 void RecordTableView::createControls() {
     setObjectName(QStringLiteral("RecordTableView"));
     fileList_ = named(new QComboBox, "TableFile", tr("表格的文件"), tr("表格显示哪个文件的记录"));
-    fileList_->addItem(tr("物品"), QStringLiteral("item"));
-    for (int k = 1; k <= pack::kPeriodCount; ++k) {
-        fileList_->addItem(editor::periodName(k), QStringLiteral("period%1").arg(k));
+    for (const std::string_view file : records::kInnerFileIds) {
+        fileList_->addItem(editor::innerFileName(file),
+                           QString::fromLatin1(file.data(), static_cast<qsizetype>(file.size())));
     }
     filterField_ =
         named(new QLineEdit, "TableFilter", tr("筛选表格"), tr("只显示某一格含有这些文字的行"));

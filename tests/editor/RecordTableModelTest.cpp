@@ -30,7 +30,7 @@ struct World {
     }
     [[nodiscard]] int column(const char* name) const {
         for (int c = 0; c < model.columnCount(); ++c) {
-            if (model.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString() ==
+            if (model.headerData(c, Qt::Horizontal, RecordTableModel::kColumnNameRole).toString() ==
                 QLatin1String(name)) {
                 return c;
             }
@@ -83,11 +83,17 @@ TEST(RecordTableModel, RowsAndColumnsAreThoseOfTheTableCommand) {
     World w;
     ASSERT_EQ(w.model.rowCount(), static_cast<int>(w.layout.itemNames.size()));
     QStringList columns;
+    QStringList headings;
     for (int c = 0; c < w.model.columnCount(); ++c) {
-        columns << w.model.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        columns
+            << w.model.headerData(c, Qt::Horizontal, RecordTableModel::kColumnNameRole).toString();
+        headings << w.model.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
     }
     EXPECT_EQ(columns.join(u','),
               QStringLiteral("number,name,SEQUENCE,NAME,TYPE,PRICE,DESC,EFFECT,OWNER,REMARK"));
+    // The headings the user reads name the number and the name in words.
+    EXPECT_EQ(headings.join(u','),
+              QStringLiteral("编号,名称,SEQUENCE,NAME,TYPE,PRICE,DESC,EFFECT,OWNER,REMARK"));
     EXPECT_EQ(w.cell(3, "number"), QStringLiteral("3"));
     EXPECT_EQ(w.cell(3, "NAME"), QStringLiteral("倚天劍"));
     EXPECT_EQ(w.cell(3, "PRICE"), QStringLiteral("248"));

@@ -116,7 +116,8 @@ private slots:
                  Memo1(w)->moveCursor(QTextCursor::End);
                  Memo1(w)->textCursor().insertText(QStringLiteral("x"));
              },
-             record + u'*'},
+             // The mark of the change follows the record's name.
+             QStringLiteral("青龍偃月刀* — ") + pack},
             {"undone", [](MainWindow& w) { Memo1(w)->undo(); }, record},
             {"a period record loaded", [](MainWindow& w) { choose(ComboBox2(w), 1); },
              QStringLiteral("張寶 — ") + pack},

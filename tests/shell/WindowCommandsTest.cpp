@@ -407,7 +407,7 @@ private slots:
         // The others open what they name.
         recent->actions()[0]->trigger();
         QCOMPARE(Memo1(*form)->toPlainText(), QStringLiteral("B=2\n"));
-        QVERIFY(form->windowTitle().startsWith(QStringLiteral("b.ini — ")));
+        QVERIFY(form->windowTitle().startsWith(QStringLiteral("b.ini[*] — ")));
     }
 
     // A settings file that cannot be written does not turn a file that opened into an error:
@@ -575,9 +575,13 @@ private slots:
                 }
             }
         };
-        expect(QStringLiteral("item"), fixture.itemNames);
+        // The file column names the file as the user knows it: 物品, or the period's name.
+        expect(QStringLiteral("物品"), fixture.itemNames);
+        const QStringList periods{QStringLiteral("黄巾之乱"), QStringLiteral("讨伐董卓"),
+                                  QStringLiteral("群雄割据"), QStringLiteral("赤壁之战"),
+                                  QStringLiteral("三国归魏")};
         for (int p = 0; p < 5; ++p) {
-            expect(QStringLiteral("period%1").arg(p + 1), fixture.periodNames[p]);
+            expect(periods[p], fixture.periodNames[p]);
         }
         field->insert(QString::fromStdU16String(needle)); // as an input method gives it
         QTest::keyClick(field, Qt::Key_Return);

@@ -178,7 +178,7 @@ void OriginalPackFeature::restoreOriginal(std::set<records::RecordId> ids) {
                                 throw modding::ModdingError(
                                     {messages::kAsItStands,
                                      {tr("原版中的记录 %1 不是可以写回的文本")
-                                          .arg(QString::fromStdString(records::toString(r.id)))
+                                          .arg(editor::recordName(r.id))
                                           .toStdString()}});
                             }
                             back.push_back({r.id.file, r.id.number, r.name,

@@ -213,16 +213,20 @@ void RecordEditorFeature::showSession() {
 // The title names what the editor holds and where it is from; the empty lists and the empty
 // editor say what to do next.
 void RecordEditorFeature::showWhereTheUserIs() {
-    const QString separator = QStringLiteral(" — ");
-    QString title = ui::applicationTitle() + QStringLiteral("[*]");
+    // What is edited comes first, with the mark of an unsaved change after its name:
+    // "青龍偃月刀* — demo.pak — Qelvar2资料包修改程序".
+    QStringList parts;
     if (const editor::HeldIniFile* file = session_.iniFile()) {
-        title = QFileInfo(file->path).fileName() + separator + title;
+        parts << QFileInfo(file->path).fileName();
     } else if (session_.hasPack()) {
-        title = QFileInfo(session_.packPath()).fileName() + separator + title;
         if (const editor::HeldRecord* record = session_.record()) {
-            title = editor::entryNameOf(record->nameLine) + separator + title;
+            parts << editor::entryNameOf(record->nameLine);
         }
+        parts << QFileInfo(session_.packPath()).fileName();
     }
+    parts << ui::applicationTitle();
+    parts.first() += QStringLiteral("[*]");
+    const QString title = parts.join(QStringLiteral(" — "));
     hub_.window()->setWindowTitle(title);
 
     const auto count = [](const pack::RecordIndex& index) {
