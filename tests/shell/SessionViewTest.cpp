@@ -21,6 +21,7 @@
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QWindow>
 #include <fstream>
 #include <functional>
@@ -143,8 +144,8 @@ private slots:
         QVERIFY(Memo1(*form)->placeholderText().contains(QStringLiteral("Ctrl+O")));
         prompts.openAnswers = {qpath(packPath())};
         Bopenpak(*form)->click();
-        QCOMPARE(ComboBox1(*form)->lineEdit()->text(), QString());
-        QCOMPARE(ComboBox1(*form)->lineEdit()->placeholderText(),
+        QCOMPARE(ComboBox1(*form)->currentText(), QString());
+        QCOMPARE(ComboBox1(*form)->placeholderText(),
                  QStringLiteral("共 %1 件物品，请选择").arg(fixture.itemNames.size()));
         QVERIFY(!Memo1(*form)->placeholderText().contains(QStringLiteral("Ctrl+O")));
         choose(ComboBox1(*form), 0);
@@ -237,8 +238,8 @@ private slots:
         QVERIFY(pack() != original);
     }
 
-    // Text typed into a list's field chooses nothing, however the field is left; the field then
-    // shows the chosen entry again.
+    // Text typed on a closed list chooses nothing (it has no field to type into), however the
+    // list is left, and neither do Enter or the wheel: a list chooses in its open popup only.
     void typedTextChoosesNothing() {
         struct Way {
             const char* name;
@@ -258,14 +259,18 @@ private slots:
              [](MainWindow& form, QComboBox*) {
                  QTest::mouseClick(Memo1(form)->viewport(), Qt::LeftButton);
              }},
-            {"the list opened and closed",
+            {"the wheel, then the list opened and closed",
              [](MainWindow& form, QComboBox* list) {
+                 QWheelEvent wheel(QPointF(5, 5), list->mapToGlobal(QPointF(5, 5)), QPoint(),
+                                   QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                                   false);
+                 QApplication::sendEvent(list, &wheel);
                  list->showPopup();
                  list->hidePopup();
                  Memo1(form)->setFocus();
              }},
         };
-        // Each list, with the name of an entry other than the chosen one typed in.
+        // Each list, with the name of an entry other than the chosen one typed on it.
         const QList<std::pair<const char*, QString>> lists{
             {"ComboBox1", QStringLiteral("倚天劍")},
             {"ComboBox2", QString::fromStdU16String(fixture.periodNames[0][1])},
@@ -281,24 +286,50 @@ private slots:
                 loadAndEdit(*form, 0, QStringLiteral("偃月刀"), QStringLiteral("偃月劍"));
                 const QString edited = Memo1(*form)->toPlainText();
                 auto* list = form->findChild<QComboBox*>(QString::fromLatin1(listName));
+                QVERIFY(!list->isEditable());
                 const QString chosen = list->currentText();
                 list->setFocus();
-                list->lineEdit()->selectAll();
-                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
                 typeInto(QApplication::focusWidget(), typed);
-                QCOMPARE(list->lineEdit()->text(), typed);
+                typeInto(QApplication::focusWidget(), QStringLiteral("a"));
                 way.leave(*form, list);
                 const QString where = QStringLiteral("%1, %2").arg(listName, way.name);
                 QVERIFY2(prompts.questions.isEmpty(), qPrintable(where));
-                QVERIFY2(list->lineEdit()->hasFocus() || list->currentText() == chosen,
-                         qPrintable(where));
-                if (!list->lineEdit()->hasFocus()) {
-                    QCOMPARE(list->lineEdit()->text(), chosen);
-                }
+                QVERIFY2(list->currentText() == chosen, qPrintable(where));
                 QCOMPARE(Memo1(*form)->toPlainText(), edited);
                 QCOMPARE(form->session().record()->entry, 0u);
                 QCOMPARE(form->session().period(), 1);
             }
+        }
+    }
+
+    // A click anywhere on a list, its text too, opens it; so do the arrow keys on it.
+    void aClickOrAnArrowOpensTheList() {
+        auto form = startWithPack();
+        QApplication::setActiveWindow(form.get());
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        choose(ComboBox1(*form), 0);
+        struct Way {
+            const char* name;
+            std::function<void(QComboBox*)> open;
+        };
+        const QList<Way> ways{
+            {"a click on its text",
+             [](QComboBox* list) {
+                 QTest::mouseClick(list, Qt::LeftButton, {}, QPoint(8, list->height() / 2));
+             }},
+            {"Down",
+             [](QComboBox* list) {
+                 list->setFocus();
+                 QTest::keyClick(list, Qt::Key_Down);
+             }},
+        };
+        for (const Way& way : ways) {
+            QComboBox* items = ComboBox1(*form);
+            way.open(items);
+            QTRY_VERIFY2(items->view()->isVisible(), way.name);
+            items->hidePopup();
+            QCOMPARE(items->currentIndex(), 0);
+            QCOMPARE(form->session().record()->entry, 0u);
         }
     }
 
@@ -317,21 +348,6 @@ private slots:
         QTest::keyClick(view, Qt::Key_Return);
         QCOMPARE(form->session().record()->entry, 3u);
         QVERIFY(Memo1(*form)->toPlainText().contains(QStringLiteral("倚天劍")));
-    }
-
-    // Leaving a list's field after erasing part of its entry shows the entry whole again.
-    void anErasedEntryIsShownWholeAgain() {
-        auto form = startWithPack();
-        QApplication::setActiveWindow(form.get());
-        QVERIFY(QTest::qWaitForWindowActive(form.get()));
-        choose(ComboBox1(*form), 0);
-        const QString chosen = ComboBox1(*form)->currentText();
-        ComboBox1(*form)->setFocus();
-        ComboBox1(*form)->lineEdit()->end(false);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
-        QCOMPARE(ComboBox1(*form)->lineEdit()->text(), chosen.chopped(1));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QCOMPARE(ComboBox1(*form)->lineEdit()->text(), chosen);
     }
 
     void aFailedLoadLeavesTheListOnTheShownRecord() {

@@ -120,10 +120,6 @@ void RecordEditorFeature::connectControls() {
         }
     });
     hub_.editor()->installEventFilter(this);
-    for (QComboBox* box : {itemList_, periodRecordList_, periodList_}) {
-        box->installEventFilter(this);
-        box->lineEdit()->installEventFilter(this);
-    }
 }
 
 bool RecordEditorFeature::eventFilter(QObject* watched, QEvent* event) {
@@ -140,27 +136,6 @@ bool RecordEditorFeature::eventFilter(QObject* watched, QEvent* event) {
         if ((key->modifiers() & Qt::AltModifier) && !(key->modifiers() & Qt::ControlModifier) &&
             !key->text().isEmpty()) {
             return true;
-        }
-    }
-    const bool enter = event->type() == QEvent::KeyPress &&
-                       (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return ||
-                        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Enter);
-    for (QComboBox* box : {itemList_, periodRecordList_, periodList_}) {
-        // The list has the focus and hands its keys and focus changes to its field directly;
-        // the field itself can have them too.
-        if (watched != box->lineEdit() && watched != box) {
-            continue;
-        }
-        if (enter) {
-            // Enter in a list's edit field would choose the entry of that name: typed text
-            // chooses nothing.
-            return true;
-        }
-        if (event->type() == QEvent::FocusOut) {
-            // Leaving the field (Tab, a click elsewhere, another window, the list's own popup)
-            // would choose the entry whose name equals the field's text: the field shows the
-            // chosen entry again first, so that nothing typed or erased there chooses anything.
-            showChosenText(box);
         }
     }
     return QObject::eventFilter(watched, event);
@@ -232,11 +207,11 @@ void RecordEditorFeature::showWhereTheUserIs() {
     const auto count = [](const pack::RecordIndex& index) {
         return static_cast<int>(index.count());
     };
-    itemList_->lineEdit()->setPlaceholderText(
+    itemList_->setPlaceholderText(
         session_.hasPack() ? tr("共 %n 件物品，请选择", nullptr, count(session_.itemIndex()))
                            : QString());
-    periodList_->lineEdit()->setPlaceholderText(session_.hasPack() ? tr("请选择时期") : QString());
-    periodRecordList_->lineEdit()->setPlaceholderText(
+    periodList_->setPlaceholderText(session_.hasPack() ? tr("请选择时期") : QString());
+    periodRecordList_->setPlaceholderText(
         session_.period() > 0 ? tr("共 %n 条记录，请选择", nullptr, count(session_.periodIndex()))
                               : QString());
 

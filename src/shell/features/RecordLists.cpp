@@ -5,24 +5,68 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QLineEdit>
+#include <QEvent>
+#include <QKeyEvent>
 #include <QSignalBlocker>
 
 namespace velmo::shell {
 
+namespace {
+
+// A closed list chooses by its popup only: a click anywhere on it, Space, F4, Alt+Down, or an
+// arrow key opens the popup, where typing jumps to a name and Enter or a click chooses. Typed
+// text, Enter and the wheel over the closed list choose nothing, so that no key meant for
+// elsewhere loads another record.
+class ClosedListKeys final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* box = static_cast<QComboBox*>(watched);
+        if (event->type() == QEvent::Wheel) {
+            return true;
+        }
+        if (event->type() != QEvent::KeyPress) {
+            return false;
+        }
+        const auto* key = static_cast<QKeyEvent*>(event);
+        switch (key->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+            if ((key->modifiers() & Qt::AltModifier) == 0) {
+                box->showPopup();
+                return true;
+            }
+            return false;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            return true;
+        case Qt::Key_Space:
+            return false;
+        default:
+            return !key->text().isEmpty() && key->text().front().isPrint() &&
+                   (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) == 0;
+        }
+    }
+};
+
+} // namespace
+
 QComboBox* recordList(const char* objectName, const QString& accessibleName,
                       const QStringList& entries) {
     auto* box = named(new QComboBox, objectName, accessibleName);
-    box->setEditable(true);
-    box->setInsertPolicy(QComboBox::NoInsert);
-    // Typed text chooses nothing: no completion picks an entry for it.
-    box->setCompleter(nullptr);
     box->addItems(entries);
     box->setCurrentIndex(-1);
     // A long entry name (or a count in the placeholder) does not widen the side, nor does
     // choosing another period: the open list shows an entry whole.
     box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     box->setMinimumContentsLength(10);
+    box->installEventFilter(new ClosedListKeys(box));
     return box;
 }
 
@@ -45,19 +89,6 @@ void showEntries(QComboBox* box, const pack::RecordIndex& index) {
 void showChosen(QComboBox* box, std::optional<std::size_t> entry) {
     const QSignalBlocker quiet(box);
     box->setCurrentIndex(entry ? static_cast<int>(*entry) : -1);
-    // Text typed into the field stays only while the user is typing there.
-    if (!box->lineEdit()->hasFocus()) {
-        box->lineEdit()->setText(box->currentIndex() >= 0 ? box->currentText() : QString());
-    }
-}
-
-void showChosenText(QComboBox* box) {
-    const QString chosen =
-        box->currentIndex() >= 0 ? box->itemText(box->currentIndex()) : QString();
-    if (box->lineEdit()->text() != chosen) {
-        const QSignalBlocker quiet(box->lineEdit());
-        box->lineEdit()->setText(chosen);
-    }
 }
 
 // A changed record's entry is drawn in another colour with a mark before it, and says "已修改"
