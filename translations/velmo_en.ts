@@ -1370,7 +1370,7 @@ What they hold now is overwritten.</numerusform>
     <name>velmo::shell::RecentFilesFeature</name>
     <message>
         <source>最近打开(&amp;R)</source>
-        <translation>&amp;Recent files</translation>
+        <translation>Open &amp;Recent</translation>
     </message>
     <message>
         <source>%1（最近打开的文件无法记入设置文件：%2）</source>
@@ -1437,7 +1437,7 @@ What they hold now is overwritten.</numerusform>
     </message>
     <message>
         <source>补齐长度</source>
-        <translation>Fit length</translation>
+        <translation>Fit Length</translation>
     </message>
     <message>
         <source>原长度：</source>
@@ -1566,7 +1566,7 @@ Press %1 (File → Open PAK) to open the data pack of Qelvar2 (*.pak), or open a
     <name>velmo::shell::RecordTableFeature</name>
     <message>
         <source>表格视图</source>
-        <translation>Table view</translation>
+        <translation>Table View</translation>
     </message>
     <message>
         <source>一个文件的全部记录，每行一条</source>
@@ -1574,11 +1574,11 @@ Press %1 (File → Open PAK) to open the data pack of Qelvar2 (*.pak), or open a
     </message>
     <message>
         <source>表格视图(&amp;T)</source>
-        <translation>&amp;Table view</translation>
+        <translation>&amp;Table View</translation>
     </message>
     <message>
         <source>保存全部(&amp;L)</source>
-        <translation>Save a&amp;ll</translation>
+        <translation>Save A&amp;ll</translation>
     </message>
     <message>
         <source>把表格视图中所有修改过的行作为一次写入保存到数据包</source>
@@ -1644,7 +1644,7 @@ Press %1 (File → Open PAK) to open the data pack of Qelvar2 (*.pak), or open a
     </message>
     <message>
         <source>补齐长度</source>
-        <translation>Fit length</translation>
+        <translation>Fit Length</translation>
     </message>
     <message>
         <source>补齐所选行的长度按钮</source>
@@ -1668,7 +1668,7 @@ Press %1 (File → Open PAK) to open the data pack of Qelvar2 (*.pak), or open a
     </message>
     <message>
         <source>保存全部</source>
-        <translation>Save all</translation>
+        <translation>Save All</translation>
     </message>
     <message>
         <source>保存全部按钮</source>
@@ -1786,7 +1786,7 @@ Press %1 (File → Open PAK) to open the data pack of Qelvar2 (*.pak), or open a
     </message>
     <message>
         <source>全部替换(&amp;A)</source>
-        <translation>Replace &amp;all</translation>
+        <translation>Replace &amp;All</translation>
     </message>
     <message>
         <source>全部替换按钮</source>

@@ -87,6 +87,13 @@ void HelpFeature::showHelp() {
         pane_->show();
         dock_->show();
         dock_->raise();
+        // Wide enough to read a line of the guide, and no more than a third of the window.
+        QMainWindow* window = hub_.window();
+        const int want =
+            std::min(pane_->fontMetrics().averageCharWidth() * 48, window->width() / 3);
+        if (dock_->width() < want) {
+            window->resizeDocks({dock_}, {want}, Qt::Horizontal);
+        }
         pane_->setFocus(Qt::OtherFocusReason);
         closeAction_->setShortcut(QKeySequence(Qt::Key_Escape));
         closeAction_->setEnabled(true);
