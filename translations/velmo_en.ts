@@ -1643,10 +1643,6 @@ Press %1 (File → Open PAK) to open the data pack of Qelvar2 (*.pak), or open a
         <translation>One record per row. Enter or F2 edits a cell, Tab goes to the next one, Esc cancels; Ctrl+C and Ctrl+V copy and paste tab-separated cells</translation>
     </message>
     <message>
-        <source>补齐长度</source>
-        <translation>Fit Length</translation>
-    </message>
-    <message>
         <source>补齐所选行的长度按钮</source>
         <translation>Fit the length of the selected rows button</translation>
     </message>
@@ -1655,20 +1651,12 @@ Press %1 (File → Open PAK) to open the data pack of Qelvar2 (*.pak), or open a
         <translation>Adjusts the filler of each selected row so that its length is its record&apos;s (the current column&apos;s key, or the record&apos;s filler line)</translation>
     </message>
     <message>
-        <source>撤销</source>
-        <translation>Undo</translation>
-    </message>
-    <message>
         <source>撤销表格修改按钮</source>
         <translation>Undo table change button</translation>
     </message>
     <message>
         <source>撤销表格中的上一次修改（Ctrl+Z）</source>
         <translation>Undoes the last change in the table (Ctrl+Z)</translation>
-    </message>
-    <message>
-        <source>保存全部</source>
-        <translation>Save All</translation>
     </message>
     <message>
         <source>保存全部按钮</source>
@@ -1750,16 +1738,28 @@ Press %1 (File → Open PAK) to open the data pack of Qelvar2 (*.pak), or open a
         <translation>Differs from the original pack; %1</translation>
     </message>
     <message>
-        <source>恢复原版</source>
-        <translation>Restore Original</translation>
-    </message>
-    <message>
         <source>恢复所选行的原版按钮</source>
         <translation>Restore the selected rows from the original button</translation>
     </message>
     <message>
         <source>把所选各行的记录恢复为原版数据包中的字节（文件 → 设置原版数据包）</source>
         <translation>Puts the records of the selected rows back to the original pack’s bytes (File → Set original pack)</translation>
+    </message>
+    <message>
+        <source>补齐长度(&amp;J)</source>
+        <translation>Fit Len&amp;gth</translation>
+    </message>
+    <message>
+        <source>撤销(&amp;U)</source>
+        <translation>&amp;Undo</translation>
+    </message>
+    <message>
+        <source>保存全部(&amp;L)</source>
+        <translation>Save A&amp;ll</translation>
+    </message>
+    <message>
+        <source>恢复原版(&amp;O)</source>
+        <translation>Restore &amp;Original</translation>
     </message>
 </context>
 <context>

@@ -152,16 +152,16 @@ void RecordTableView::createControls() {
     grid_->verticalHeader()->setDefaultSectionSize(grid_->fontMetrics().height() + 8);
     grid_->horizontalHeader()->setSectionsMovable(false);
 
-    fitButton_ = named(new QPushButton(tr("补齐长度")), "TableFit", tr("补齐所选行的长度按钮"),
+    fitButton_ = named(new QPushButton(tr("补齐长度(&J)")), "TableFit", tr("补齐所选行的长度按钮"),
                        tr("调整所选各行的填充字符，使长度等于记录的长度（当前列的键，"
                           "或者记录的填充行）"));
-    undoButton_ = named(new QPushButton(tr("撤销")), "TableUndo", tr("撤销表格修改按钮"),
+    undoButton_ = named(new QPushButton(tr("撤销(&U)")), "TableUndo", tr("撤销表格修改按钮"),
                         tr("撤销表格中的上一次修改（Ctrl+Z）"));
-    saveAllButton_ = named(new QPushButton(tr("保存全部")), "TableSaveAll", tr("保存全部按钮"),
+    saveAllButton_ = named(new QPushButton(tr("保存全部(&L)")), "TableSaveAll", tr("保存全部按钮"),
                            tr("把所有修改过的行作为一次写入保存到数据包：有一行不能保存，"
                               "就一行也不写入（Ctrl+Shift+S）"));
     restoreButton_ =
-        named(new QPushButton(tr("恢复原版")), "TableRestore", tr("恢复所选行的原版按钮"),
+        named(new QPushButton(tr("恢复原版(&O)")), "TableRestore", tr("恢复所选行的原版按钮"),
               tr("把所选各行的记录恢复为原版数据包中的字节（文件 → 设置原版数据包）"));
     changesLabel_ = new QLabel;
     changesLabel_->setObjectName(QStringLiteral("TableChanges"));
