@@ -17,6 +17,7 @@
 #include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -81,6 +82,14 @@ private slots:
         auto form = startWindow();
         QCOMPARE(ComboBox1(*form)->count(), static_cast<int>(fixture.itemNames.size()));
         QCOMPARE(form->messagePanelText(), QStringLiteral("当前数据包是") + qpath(packPath()));
+        // The pack opened at start is among the recent files, in the menu and in velmo.ini.
+        const QList<QAction*> recent =
+            form->findChild<QMenu*>(QStringLiteral("recentMenu"))->actions();
+        QCOMPARE(recent.size(), 1);
+        QCOMPARE(recent[0]->data().toString(), qpath(packPath()));
+        Settings reread;
+        SettingsFile(settingsPath()).readInto(reread);
+        QCOMPARE(reread.RecentFiles, QStringList{qpath(packPath())});
     }
 
     void aRelativePackPathIsBesideTheSettingsFile() {

@@ -232,6 +232,66 @@ private slots:
         QVERIFY(highlighted(*form).isEmpty());
     }
 
+    // 编辑 → 撤销, 重做, 剪切, 复制, 粘贴, 全选 act on the text control that has the focus: the
+    // record editor or the search field.
+    void theEditMenuActsOnTheFocusedControl() {
+        struct Case {
+            const char* name;
+            const char* focus;
+            QStringList entries; // triggered in turn
+            std::function<QString(MainWindow&)> shown;
+            QString expected;
+        };
+        const auto editorText = [](MainWindow& form) {
+            return Memo1(form)->toPlainText();
+        };
+        const auto fieldText = [](MainWindow& form) {
+            return Edit1(form)->text();
+        };
+        const QList<Case> cases{
+            {"typing undone, then redone",
+             "Memo1",
+             {"Nundo", "Nredo"},
+             editorText,
+             QStringLiteral("Z") + QStringLiteral("x")},
+            {"typing undone", "Memo1", {"Nundo"}, editorText, QStringLiteral("x")},
+            {"all cut, then pasted twice",
+             "Memo1",
+             {"Nselectall", "Ncut", "Npaste", "Npaste"},
+             editorText,
+             QStringLiteral("ZxZx")},
+            {"all copied and pasted at the end",
+             "Memo1",
+             {"Nselectall", "Ncopy", "Npaste"},
+             editorText,
+             QStringLiteral("Zx")},
+            {"the search field's typing undone",
+             "Edit1",
+             {"Nundo"},
+             fieldText,
+             QStringLiteral("SEQUENCE")},
+        };
+        for (const Case& c : cases) {
+            auto form = activeWithItem(0);
+            Memo1(*form)->setPlainText(QStringLiteral("x"));
+            auto* target = form->findChild<QWidget*>(QString::fromLatin1(c.focus));
+            target->setFocus();
+            if (target == Memo1(*form)) {
+                Memo1(*form)->moveCursor(QTextCursor::Start);
+            }
+            QTest::keyClicks(target, QStringLiteral("Z"));
+            for (const QString& entry : c.entries) {
+                control<QMenu>(*form, "editMenu")->aboutToShow();
+                QAction* a = action(*form, entry.toLatin1().constData());
+                QVERIFY2(a->isEnabled(), qPrintable(entry + u' ' + QLatin1String(c.name)));
+                a->trigger();
+            }
+            QVERIFY2(c.shown(*form) == c.expected,
+                     qPrintable(QLatin1String(c.name) + QStringLiteral(": ") + c.shown(*form)));
+        }
+        QVERIFY(testsupport::readWholeFile(packPath()) == original);
+    }
+
     // Tab goes through the controls in the order they are seen, left side from the top, the
     // editor, the right side, and round again; Shift+Tab goes back the same way. Every stop is a
     // control the user sees (no tab bar of the hidden docks), with the panels under the editor
