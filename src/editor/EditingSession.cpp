@@ -476,8 +476,7 @@ QString entryNameOf(const QString& nameLine) {
 }
 
 QString periodName(int k) {
-    const std::string_view name = pack::periodName(k);
-    return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+    return QString::fromStdString(messages::text(pack::periodName(k)));
 }
 
 } // namespace velmo::editor

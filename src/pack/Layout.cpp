@@ -54,7 +54,7 @@ std::optional<PackLayout> locateDirectory(Storage& pack) {
         layout.periods[k] = pairAt(pairs, kFirstPeriodPairAt + k * kEntrySize - kItemPairAt);
         checkRange(
             layout.periods[k], pack.size(),
-            messages::Phrase(messages::kPeriodInDirectory, {std::string(periodName(k + 1))}));
+            messages::Phrase(messages::kPeriodInDirectory, {messages::Phrase(periodName(k + 1))}));
     }
     return layout;
 }
@@ -75,10 +75,9 @@ void checkRange(const FileRange& range, std::int64_t packSize, const messages::P
     }
 }
 
-std::string_view periodName(int period) {
-    static constexpr std::string_view kNames[kPeriodCount] = {"黄巾之乱", "讨伐董卓", "群雄割据",
-                                                              "赤壁之战", "三国归魏"};
-    return kNames[period - 1];
+const messages::Message& periodName(int period) {
+    static_assert(std::size(messages::kPeriodNames) == kPeriodCount);
+    return messages::kPeriodNames[period - 1];
 }
 
 } // namespace velmo::pack
