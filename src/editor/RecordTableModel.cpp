@@ -225,7 +225,9 @@ bool RecordTableModel::hasKey(int row, int column) const {
 }
 
 bool RecordTableModel::accepts(int row, int column, const std::string& value) const {
-    return hasKey(row, column) && value.find_first_of("\r\n") == std::string::npos;
+    // The save's own rule for a cell, so that a value the save would refuse never gets in.
+    return hasKey(row, column) &&
+           !modding::cellRefusal(table_.columns[static_cast<std::size_t>(column)], value);
 }
 
 bool RecordTableModel::setData(const QModelIndex& index, const QVariant& value, int role) {
