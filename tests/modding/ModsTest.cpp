@@ -346,3 +346,74 @@ TEST_F(Mods, KilledAtEachStepOfAnInstallThePackAndTheRegistryAgree) {
 }
 
 } // namespace
+
+// A mod that renames a record with trailing ASCII punctuation ("倚天劍+", "…!", "…...") sets a
+// value like any other: installed over another mod's change of the same record, or under it, it
+// writes its name; check and merge say the same; uninstalled in either order, each mod takes
+// back exactly its own keys, and with every mod gone the pack is the original. Beside them a
+// plain rename, and a change of the filler's own character. Every record is compared with the
+// original text with the keys set and fitted on REMARK here (withKeys).
+TEST_F(Mods, ARenameEndingInPunctuationIsAChangeInEveryOrder) {
+    const RecordId id{"item", 3};
+    const ModKeys other{{id, {{u"PRICE", u"99999"}}}};
+    const std::u16string stars(150, u'*');
+    const std::vector<std::map<std::u16string, std::u16string>> renames{
+        {{u"NAME", u"倚天劍+"}},  {{u"NAME", u"倚天劍!"}},   {{u"NAME", u"倚天劍."}},
+        {{u"NAME", u"倚天劍)"}},  {{u"NAME", u"倚天劍..."}}, {{u"NAME", u"倚天劍++"}},
+        {{u"NAME", u"倚天神劍"}}, {{u"REMARK", stars}},
+    };
+    const auto keysOf = [](const ModKeys& mod) {
+        return mod.begin()->second;
+    };
+    for (const auto& keys : renames) {
+        const ModKeys rename{{id, keys}};
+        SCOPED_TRACE(encoding::toUtf8(keys.begin()->second.substr(0, 8)));
+        auto both = keysOf(other);
+        both.insert(keys.begin(), keys.end());
+        const std::string expectedBoth = big5(expected(id, both));
+        {
+            pack::OpenPack pack = open(pack::Access::Read);
+            const auto checks = modding::checkMods(pack, {patchOf(other), patchOf(rename)});
+            ASSERT_EQ(checks.size(), 2u);
+            EXPECT_EQ(checks[0].kind, modding::MergeKind::Clean);
+            EXPECT_EQ(checks[1].kind, modding::MergeKind::Merged);
+            EXPECT_FALSE(checks[1].refusal);
+        }
+        for (const bool otherFirst : {true, false}) {
+            std::vector<modding::ModCheck> checks;
+            const auto merged = otherFirst
+                                    ? modding::mergePatches({patchOf(other), patchOf(rename)},
+                                                            modding::MergePreference::None, checks)
+                                    : modding::mergePatches({patchOf(rename), patchOf(other)},
+                                                            modding::MergePreference::None, checks);
+            ASSERT_TRUE(merged);
+            ASSERT_EQ(merged->size(), 1u);
+            EXPECT_EQ(big5(merged->front().newText), expectedBoth);
+        }
+        for (const bool otherFirst : {true, false}) {
+            for (const bool renameOutFirst : {true, false}) {
+                SCOPED_TRACE(std::string(otherFirst ? "other first" : "rename first") +
+                             (renameOutFirst ? ", rename out first" : ", other out first"));
+                const std::vector<std::pair<std::string, const ModKeys*>> in =
+                    otherFirst
+                        ? std::vector<std::pair<std::string, const ModKeys*>>{{"other", &other},
+                                                                              {"rename", &rename}}
+                        : std::vector<std::pair<std::string, const ModKeys*>>{{"rename", &rename},
+                                                                              {"other", &other}};
+                for (const auto& [name, mod] : in) {
+                    const modding::ModChange change = install(name, *mod);
+                    ASSERT_TRUE(change.registered);
+                    EXPECT_EQ(change.report.count(records::Outcome::Saved), 1u);
+                }
+                EXPECT_EQ(recordBytes(id), expectedBoth);
+                const std::string first = renameOutFirst ? "rename" : "other";
+                ASSERT_TRUE(uninstall(first).registered);
+                EXPECT_EQ(recordBytes(id),
+                          big5(expected(id, renameOutFirst ? keysOf(other) : keys)));
+                ASSERT_TRUE(uninstall(renameOutFirst ? "other" : "rename").registered);
+                EXPECT_TRUE(installed().empty());
+                EXPECT_TRUE(innerBytes() == original);
+            }
+        }
+    }
+}
