@@ -54,8 +54,13 @@ std::vector<modding::PatchRecord> parsed(const std::string& name, const std::str
     }
 }
 
-const char* kindWord(MergeKind kind) {
-    switch (kind) {
+// "refused" for a record that cannot take the patch for another reason than a conflict (a text
+// that does not fit it, a record that is no text), as install refuses it.
+const char* kindWord(const modding::ModCheck& check) {
+    if (check.refusal) {
+        return "refused";
+    }
+    switch (check.kind) {
     case MergeKind::Clean:
         return "clean";
     case MergeKind::Merged:
@@ -66,8 +71,8 @@ const char* kindWord(MergeKind kind) {
     return "";
 }
 
-// One line per record and patch: clean / merged / conflict, the record, the patch, and the
-// conflicts with each value (or why it cannot be merged).
+// One line per record and patch: clean / merged / conflict / refused, the record, the patch, and
+// the conflicts with each value (or why it cannot be merged).
 void printChecks(const Context& context, const std::vector<modding::ModCheck>& checks,
                  const std::vector<std::string>& names) {
     if (context.header) {
@@ -78,8 +83,8 @@ void printChecks(const Context& context, const std::vector<modding::ModCheck>& c
                                 : c.conflicts.empty()
                                     ? std::string()
                                     : messages::text(modding::conflictsPhrase(c.conflicts));
-        printRow({kindWord(c.kind), c.id.file, std::to_string(c.id.number),
-                  encoding::toUtf8(c.name), names[c.patch], why});
+        printRow({kindWord(c), c.id.file, std::to_string(c.id.number), encoding::toUtf8(c.name),
+                  names[c.patch], why});
     }
 }
 

@@ -374,10 +374,16 @@ mergePatches(const std::vector<std::vector<PatchRecord>>& patches, MergePreferen
     bool refused = false;
     for (const Touched& t : touchedRecords(patches)) {
         const PatchRecord& first = *t.blocks.front().second;
-        std::u16string current = first.newText;
-        const std::int64_t length = records::big5Length(first.newText);
-        checks.push_back({t.id, first.name, t.blocks.front().first, MergeKind::Clean, {}, {}});
-        for (std::size_t b = 1; b < t.blocks.size(); ++b) {
+        // The record as the first patch saw it (its old text, the record's length), each patch
+        // merged into it in turn as an install would; a version-1 block is taken as it is.
+        std::u16string current = first.oldText.value_or(first.newText);
+        const std::int64_t length = records::big5Length(current);
+        std::size_t b = 0;
+        if (!first.oldText) {
+            checks.push_back({t.id, first.name, t.blocks.front().first, MergeKind::Clean, {}, {}});
+            b = 1;
+        }
+        for (; b < t.blocks.size(); ++b) {
             const auto& [k, block] = t.blocks[b];
             RecordMerge m =
                 mergeBlock(*block, current, big5Of(current), length, {std::nullopt, preference});

@@ -4,6 +4,7 @@
 #include "CliRun.h"
 #include "PackTestSupport.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
 
@@ -161,6 +162,48 @@ TEST_F(ModsCli, MergeWritesOnePatchOrRefusesAConflict) {
         EXPECT_NE(readWholeFile(conflicted).find("| " + std::string(price) + "\n"),
                   std::string::npos);
     }
+}
+
+} // namespace
+
+namespace {
+
+// A patch whose new text is 5 bytes longer than its record: install refuses it, and so do check
+// (as "refused", exit 1) and merge, with the same reason; nothing is written or registered. (Over
+// a record another patch changed, the merged text is fitted on REMARK, by all three alike.)
+TEST_F(ModsCli, ATextThatDoesNotFitIsRefusedByCheckInstallAndMerge) {
+    const fs::path tooLong = dir / "toolong.vpatch";
+    {
+        std::string text = readWholeFile(dir / "balance.vpatch");
+        const std::size_t at = text.find("| PRICE=999\n");
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, 12, "| PRICE=99912345\n");
+        std::ofstream(tooLong, std::ios::binary) << text;
+    }
+    const std::string why = "数据长度不正确";
+    const CliRun check = runCli("mods check " + quoted(pack()) + " " + quoted(tooLong));
+    EXPECT_EQ(check.exitCode, 1) << check.all();
+    EXPECT_EQ(checkLines(check.out),
+              (std::vector<std::string>{"refused item 1 " + tooLong.string(),
+                                        "clean item 2 " + tooLong.string()}));
+    EXPECT_NE(check.out.find(why), std::string::npos) << check.out;
+
+    const CliRun install = runCli("mods install " + quoted(pack()) + " " + quoted(tooLong));
+    EXPECT_EQ(install.exitCode, 1) << install.all();
+    EXPECT_NE(install.out.find(why), std::string::npos) << install.out;
+    const CliRun installCheck =
+        runCli("mods install " + quoted(pack()) + " " + quoted(tooLong) + " --check");
+    EXPECT_EQ(installCheck.exitCode, 1) << installCheck.all();
+
+    // Merged first, onto the record as the patch saw it, as install meets it on this pack.
+    const fs::path merged = dir / "merged.vpatch";
+    const CliRun merge =
+        runCli("mods merge " + quoted(tooLong) + " " + patch("owners") + " -o " + quoted(merged));
+    EXPECT_EQ(merge.exitCode, 1) << merge.all();
+    EXPECT_NE(merge.err.find(why), std::string::npos) << merge.err;
+    EXPECT_FALSE(fs::exists(merged));
+    EXPECT_TRUE(items() == original);
+    EXPECT_EQ(runCli("mods list " + quoted(pack())).out, "");
 }
 
 } // namespace
