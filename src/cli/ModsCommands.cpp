@@ -45,9 +45,10 @@ std::int64_t patchLimit(const Context& context, const std::string& packPath) {
     return kInputSizeFactor * std::max<std::int64_t>(total, 4096);
 }
 
-std::vector<modding::PatchRecord> parsed(const std::string& name, const std::string& text) {
+std::vector<modding::PatchRecord> parsed(const std::string& name, const std::string& text,
+                                         modding::PaddingAllowance* padding = nullptr) {
     try {
-        return modding::parsePatch(text);
+        return padding ? modding::parsePatch(text, *padding) : modding::parsePatch(text);
     } catch (const modding::ModdingError& e) {
         throw Failure(
             messages::text(messages::kInPatchFile, {inputName(name), messages::text(e.phrase())}));
@@ -212,8 +213,10 @@ int checkCommand(const Context& context, const CheckArgs& args) {
     const std::vector<std::string> texts =
         readPatches(args.patches, patchLimit(context, args.pack));
     std::vector<std::vector<modding::PatchRecord>> patches;
+    // The zero bytes of all the patches held to the bound of one patch.
+    modding::PaddingAllowance padding;
     for (std::size_t k = 0; k < texts.size(); ++k) {
-        patches.push_back(parsed(args.patches[k], texts[k]));
+        patches.push_back(parsed(args.patches[k], texts[k], &padding));
     }
     // Only reads: a shared lock, as every command that writes nothing.
     pack::OpenPack pack = openPack(context, args.pack, pack::Access::Read);
@@ -233,8 +236,10 @@ struct MergeArgs {
 int mergeCommand(const Context& context, const MergeArgs& args) {
     const std::vector<std::string> texts = readPatches(args.patches, kLargestPatch);
     std::vector<std::vector<modding::PatchRecord>> patches;
+    // The zero bytes of all the patches held to the bound of one patch.
+    modding::PaddingAllowance padding;
     for (std::size_t k = 0; k < texts.size(); ++k) {
-        patches.push_back(parsed(args.patches[k], texts[k]));
+        patches.push_back(parsed(args.patches[k], texts[k], &padding));
     }
     std::vector<modding::ModCheck> checks;
     const auto merged = modding::mergePatches(patches, preferenceOf(args.prefer), checks);

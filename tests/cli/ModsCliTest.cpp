@@ -207,3 +207,41 @@ TEST_F(ModsCli, ATextThatDoesNotFitIsRefusedByCheckInstallAndMerge) {
 }
 
 } // namespace
+
+namespace {
+
+// The zero bytes of padding all the patches merged together carry are held to the bound of one
+// patch (16 MiB): 8 patches of 2,000,000 each merge, a 9th is refused by name before its zeros
+// are made, and no merged patch is written.
+TEST(ModsMerge, ZeroBytesOfAllThePatchesTogetherAreBounded) {
+    const testsupport::TempDir dir;
+    const std::string sha(64, 'a');
+    std::string names;
+    for (int k = 1; k <= 9; ++k) {
+        const fs::path path = dir / ("pad" + std::to_string(k) + ".vpatch");
+        std::ofstream(path, std::ios::binary)
+            << "velmo-patch 1\n\nrecord item " << k << "\nname x\nold-sha256 " << sha
+            << "\n| a\n\\ zero bytes 2000000\nend\n";
+        names += " " + quoted(path);
+        const fs::path merged = dir / "merged.vpatch";
+        const CliRun run = runCli("mods merge" + names + " -o " + quoted(merged), {}, "en");
+        if (k == 1) {
+            continue; // merge takes two patches at least
+        }
+        SCOPED_TRACE(k);
+        if (k <= 8) {
+            ASSERT_EQ(run.exitCode, 0) << run.all();
+            EXPECT_NE(readWholeFile(merged).find("\\ zero bytes 2000000\n"), std::string::npos);
+            fs::remove(merged);
+            continue;
+        }
+        EXPECT_EQ(run.exitCode, 1) << run.all();
+        EXPECT_NE(run.err.find(path.filename().string()), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("(at most 16777216 zero bytes in all the patches read together)"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_FALSE(fs::exists(merged));
+    }
+}
+
+} // namespace
