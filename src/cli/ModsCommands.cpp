@@ -90,8 +90,8 @@ void printChecks(const Context& context, const std::vector<modding::ModCheck>& c
 }
 
 void ensureModName(const std::string& name) {
-    if (!modding::isModName(name)) {
-        throw UsageError(messages::text(messages::kBadModName, {name}));
+    if (const auto refusal = modding::modNameRefusal(name)) {
+        throw UsageError(messages::text(*refusal));
     }
 }
 
@@ -180,13 +180,15 @@ int listCommand(const Context& context, const ListArgs& args) {
         printRow({"name", "records", "keys", "installed"});
     }
     for (const modding::InstalledMod& mod : registry.mods()) {
+        // A name an earlier version took that is no UTF-8: each such byte shown as U+FFFD.
+        const std::string name = encoding::toUtf8(encoding::fromUtf8(mod.name));
         const std::vector<modding::PatchRecord> effect = registry.effectOf(mod);
         std::vector<std::string> keys;
         for (const std::u16string& key : modding::itemsSetBy(effect)) {
             keys.push_back(encoding::toUtf8(key));
         }
         if (args.json) {
-            array.push_back({{"name", mod.name},
+            array.push_back({{"name", name},
                              {"records", effect.size()},
                              {"keys", keys},
                              {"installed", mod.installedAt}});
@@ -196,7 +198,7 @@ int listCommand(const Context& context, const ListArgs& args) {
         for (const std::string& key : keys) {
             joined += (joined.empty() ? "" : ",") + key;
         }
-        printRow({mod.name, std::to_string(effect.size()), joined, mod.installedAt});
+        printRow({name, std::to_string(effect.size()), joined, mod.installedAt});
     }
     if (args.json) {
         std::cout << array.dump(4, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';

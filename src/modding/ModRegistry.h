@@ -47,7 +47,11 @@ private:
     std::vector<InstalledMod> mods_;
 };
 
-// Whether `name` can name a mod: not empty, no control characters, no "/", not starting with ".".
+// Why `name` cannot name a mod (none: it can): it must be valid UTF-8, not empty, hold no control
+// characters and no "/", and not start with ".". The name in the phrase is shown with each byte
+// that is no UTF-8 as U+FFFD, never raw.
+[[nodiscard]] std::optional<messages::Phrase> modNameRefusal(std::string_view name);
+// Whether `name` can name a mod (modNameRefusal gives none).
 [[nodiscard]] bool isModName(std::string_view name);
 
 // What an install or uninstall did.

@@ -245,3 +245,18 @@ TEST(ModsMerge, ZeroBytesOfAllThePatchesTogetherAreBounded) {
 }
 
 } // namespace
+
+namespace {
+
+// A name that is not UTF-8 is refused with that reason, its stray bytes never printed.
+TEST_F(ModsCli, ANameThatIsNotUtf8IsRefused) {
+    const CliRun run = runCli("mods install " + quoted(pack()) + " " + patch("balance") +
+                              " --name \"$(printf '\\377\\376')\"");
+    EXPECT_EQ(run.exitCode, 2) << run.all();
+    EXPECT_NE(run.err.find("不是有效的 UTF-8"), std::string::npos) << run.err;
+    EXPECT_EQ(run.all().find('\xFF'), std::string::npos) << run.all();
+    EXPECT_TRUE(items() == original);
+    EXPECT_EQ(runCli("mods list " + quoted(pack())).out, "");
+}
+
+} // namespace

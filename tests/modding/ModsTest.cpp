@@ -417,3 +417,55 @@ TEST_F(Mods, ARenameEndingInPunctuationIsAChangeInEveryOrder) {
         }
     }
 }
+
+namespace {
+
+// A mod's name must be valid UTF-8: one that is not is refused with that reason, in either
+// language, showing U+FFFD for its stray bytes and never the bytes themselves; nothing is
+// written or registered. The other rules keep their reason.
+TEST_F(Mods, ANameThatIsNotUtf8IsRefusedWithTheReason) {
+    struct Case {
+        std::string name;
+        const messages::Message* reason; // none: the name is taken
+    };
+    const Case cases[] = {
+        {"\xFF\xFE", &messages::kModNameNotUtf8},
+        {"mod\xC3", &messages::kModNameNotUtf8},      // cut in the middle of a character
+        {"\xC0\xAF", &messages::kModNameNotUtf8},     // an overlong "/"
+        {"\xED\xA0\x80", &messages::kModNameNotUtf8}, // a UTF-16 surrogate
+        {".hidden", &messages::kBadModName},
+        {"a/b", &messages::kBadModName},
+        {"青龍 balance", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(modding::isModName(c.name), c.reason == nullptr);
+        const auto refusal = modding::modNameRefusal(c.name);
+        ASSERT_EQ(refusal.has_value(), c.reason != nullptr);
+        if (!refusal) {
+            ASSERT_TRUE(install(c.name, balance).registered);
+            EXPECT_EQ(installed(), std::vector<std::string>{c.name});
+            ASSERT_TRUE(uninstall(c.name).registered);
+            continue;
+        }
+        EXPECT_TRUE(refusal->is(*c.reason));
+        try {
+            (void)install(c.name, balance);
+            ADD_FAILURE() << "installed";
+        } catch (const messages::PhraseError& e) {
+            EXPECT_TRUE(e.phrase().is(*c.reason));
+            for (const auto language : {messages::Language::Chinese, messages::Language::English}) {
+                const std::string said = messages::text(e.phrase(), language);
+                EXPECT_EQ(encoding::toUtf8(encoding::fromUtf8(said)), said) << said;
+                if (c.reason == &messages::kModNameNotUtf8) {
+                    EXPECT_NE(said.find("UTF-8"), std::string::npos) << said;
+                    EXPECT_NE(said.find("\xEF\xBF\xBD"), std::string::npos) << said; // U+FFFD
+                }
+            }
+        }
+        EXPECT_TRUE(installed().empty());
+        EXPECT_TRUE(innerBytes() == original);
+    }
+}
+
+} // namespace
