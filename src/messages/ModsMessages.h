@@ -44,6 +44,11 @@ inline constexpr Message kModRegistryNotUpdated{
     "command completes it"};
 inline constexpr Message kModNameTaken{"这个数据包已经安装了名为“%1”的模组",
                                        "A mod named “%1” is already installed in this pack"};
+inline constexpr Message kModChangesNothing{
+    "模组“%1”没有安装：它改的每条记录数据包中都已经是它的内容（也许已用别的名字安装过），"
+    "没有要写入的，也不登记",
+    "The mod “%1” was not installed: every record it changes already holds its text (perhaps it "
+    "is installed under another name), so there is nothing to write or register"};
 inline constexpr Message kNoSuchMod{"这个数据包没有安装名为“%1”的模组",
                                     "No mod named “%1” is installed in this pack"};
 inline constexpr Message kBadModName{

@@ -442,6 +442,11 @@ ModChange installMod(pack::OpenPack& pack, const std::string& name, const std::s
         throw ModdingError(messages::Phrase(messages::kModNameTaken, {name}));
     }
     const ModPlan plan = planMod(pack, patch, options);
+    if (!plan.plan.anyRefused() && plan.plan.edits.empty()) {
+        // Registered, it would list no record, and its uninstall would take nothing back
+        // (the same mod under a second name, or one whose every change the pack holds already).
+        throw ModdingError(messages::Phrase(messages::kModChangesNothing, {name}));
+    }
     if (checkOnly) {
         return {records::check(pack, plan.plan), false};
     }

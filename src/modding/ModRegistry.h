@@ -63,7 +63,8 @@ struct ModChange {
 // Merges `patch` into the pack's records and installs it under `name`: one records transaction
 // and the registry with it (or, with `checkOnly`, what that would do, writing nothing). Refused
 // whole when any record is (a conflict that `options` does not settle). A ModdingError for a
-// name already installed.
+// name already installed, and for a mod that would write no record (every record it changes
+// already holds its text: the same mod installed under another name), which is not registered.
 [[nodiscard]] ModChange installMod(pack::OpenPack& pack, const std::string& name,
                                    const std::string& patchText,
                                    const std::vector<PatchRecord>& patch, const ModOptions& options,

@@ -259,4 +259,21 @@ TEST_F(ModsCli, ANameThatIsNotUtf8IsRefused) {
     EXPECT_EQ(runCli("mods list " + quoted(pack())).out, "");
 }
 
+// The same patch installed a second time under another name is refused (exit 1) and not
+// listed: it would write nothing.
+TEST_F(ModsCli, TheSameModTwiceIsRefusedTheSecondTime) {
+    ASSERT_EQ(runCli("mods install " + quoted(pack()) + " " + patch("balance")).exitCode, 0);
+    const CliRun again = runCli(
+        "mods install " + quoted(pack()) + " " + patch("balance") + " --name again", {}, "en");
+    EXPECT_EQ(again.exitCode, 1) << again.all();
+    EXPECT_NE(again.err.find("The mod “again” was not installed: every record it changes already "
+                             "holds its text"),
+              std::string::npos)
+        << again.err;
+    EXPECT_TRUE(items() == balance);
+    const CliRun list = runCli("mods list " + quoted(pack()));
+    EXPECT_EQ(checkLines(list.out).size(), 1u) << list.out;
+    EXPECT_EQ(list.out.rfind("balance\t2\t", 0), 0u) << list.out;
+}
+
 } // namespace

@@ -469,3 +469,36 @@ TEST_F(Mods, ANameThatIsNotUtf8IsRefusedWithTheReason) {
 }
 
 } // namespace
+
+namespace {
+
+// The same mod installed a second time, under another name, would write nothing: it is refused
+// with that reason and not registered (a registered mod with no record would be taken back by
+// nothing and lose its records to the first one's uninstall); the pack and the registry stay as
+// the first install left them. Checked first, it is refused the same way.
+TEST_F(Mods, TheSameModUnderASecondNameIsRefusedAndNotRegistered) {
+    ASSERT_TRUE(install("balance", balance).registered);
+    const std::string afterFirst = innerBytes();
+    const std::vector<PatchRecord> patch = patchOf(balance);
+    for (const bool checkOnly : {true, false}) {
+        SCOPED_TRACE(checkOnly);
+        pack::OpenPack pack = open(checkOnly ? pack::Access::Read : pack::Access::ReadWrite);
+        try {
+            (void)modding::installMod(pack, "balance again", modding::writePatch(patch), patch, {},
+                                      checkOnly);
+            ADD_FAILURE() << "installed";
+        } catch (const messages::PhraseError& e) {
+            EXPECT_TRUE(e.phrase().is(messages::kModChangesNothing));
+            EXPECT_NE(messages::text(e.phrase(), messages::Language::English)
+                          .find("The mod “balance again” was not installed"),
+                      std::string::npos);
+        }
+    }
+    EXPECT_EQ(installed(), std::vector<std::string>{"balance"});
+    EXPECT_TRUE(innerBytes() == afterFirst);
+    ASSERT_TRUE(uninstall("balance").registered);
+    EXPECT_TRUE(innerBytes() == original);
+    EXPECT_TRUE(installed().empty());
+}
+
+} // namespace
