@@ -99,6 +99,10 @@ inline constexpr Message kPatchZeroCount{"“\\ zero bytes”后应是零字节�
 inline constexpr Message kPatchTooManyZeros{
     "“\\ zero bytes”的个数太大（整个补丁的零字节合计最多 %1）",
     "the number after “\\ zero bytes” is too large (at most %1 zero bytes in the whole patch)"};
+inline constexpr Message kPatchesTooManyZeros{
+    "“\\ zero bytes”的个数太大（一起读入的几个补丁的零字节合计最多 %1）",
+    "the number after “\\ zero bytes” is too large (at most %1 zero bytes in all the patches "
+    "read together)"};
 inline constexpr Message kPatchEndAfterNoBreak{"“\\ no line break”之后应是“end”",
                                                "“\\ no line break” must be followed by “end”"};
 inline constexpr Message kPatchNoBreakFirst{"“\\ no line break”之前没有文本行",
