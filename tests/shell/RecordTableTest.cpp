@@ -236,13 +236,69 @@ private slots:
                                            QItemSelectionModel::Rows);
         auto* restore = control<QPushButton>(*form, "TableRestore");
         restore->setFocus();
+        prompts.questionAnswers = {Answer::Yes};
         QTest::keyClick(restore, Qt::Key_Space);
         QVERIFY(testsupport::readWholeFile(packPath()) == original);
         QVERIFY(changed != original);
         QCOMPARE(marked(), QList<int>{});
         QCOMPARE(form->messagePanelText(), QStringLiteral("已恢复原版：2 条记录"));
-        QVERIFY(prompts.questions.isEmpty());
+        // Asked first, naming the two records written (not the two rows as the original has them).
+        QCOMPARE(prompts.questions.size(), 1);
+        const QString asked = prompts.questions.front().text;
+        QVERIFY(asked.contains(QStringLiteral("item 2 丈八蛇矛")));
+        QVERIFY(asked.contains(QStringLiteral("item 5 七星寶刀")));
+        QVERIFY(!asked.contains(QStringLiteral("item 3")) &&
+                !asked.contains(QStringLiteral("item 4")));
+        QCOMPARE(prompts.questions.front().answers, (QList<Answer>{Answer::Yes, Answer::No}));
         QVERIFY(prompts.messages.isEmpty());
+    }
+
+    // 恢复原版 under the table writes only over the bytes the table loaded: No writes nothing, and
+    // a selected row's record that another program changed since is refused by its name, the
+    // other rows with it, leaving the pack byte for byte as that program left it.
+    void restoringRowsGoesOnlyOverWhatTheTableLoaded() {
+        std::filesystem::copy_file(packPath(), *dir / "original.pak");
+        const auto flipPrice = [&](int n) {
+            const auto start = static_cast<std::size_t>(fixture.itemStarts[n]);
+            const std::size_t digit = original.find("PRICE=", start) + 6;
+            QVERIFY(digit < static_cast<std::size_t>(fixture.itemStarts[n + 1]));
+            const std::string now = testsupport::readWholeFile(packPath());
+            testsupport::writeFileBytes(packPath(), static_cast<std::int64_t>(digit),
+                                        now[digit] == '9' ? "1" : "9");
+        };
+        flipPrice(2);
+        flipPrice(5);
+        const std::string changed = testsupport::readWholeFile(packPath());
+        auto form = startWithPack();
+        prompts.openAnswers = {qpath(*dir / "original.pak")};
+        control<QAction>(*form, "Nsetoriginal")->trigger();
+        QTableView* grid = showTable(*form);
+        QVERIFY(grid != nullptr);
+        QAbstractItemModel* rows = grid->model();
+        grid->selectionModel()->select(QItemSelection(rows->index(2, 0), rows->index(5, 0)),
+                                       QItemSelectionModel::ClearAndSelect |
+                                           QItemSelectionModel::Rows);
+        auto* restore = control<QPushButton>(*form, "TableRestore");
+        restore->setFocus();
+        prompts.questionAnswers = {Answer::No};
+        QTest::keyClick(restore, Qt::Key_Space);
+        QCOMPARE(prompts.questions.size(), 1);
+        QVERIFY(testsupport::readWholeFile(packPath()) == changed);
+
+        flipPrice(5);
+        const std::string otherProgram = testsupport::readWholeFile(packPath());
+        QVERIFY(otherProgram != changed);
+        prompts.questionAnswers = {Answer::Yes};
+        QTest::keyClick(restore, Qt::Key_Space);
+        QCOMPARE(prompts.questions.size(), 1);
+        QVERIFY(testsupport::readWholeFile(packPath()) == otherProgram);
+        QCOMPARE(prompts.messages.size(), 1);
+        const QString told = prompts.messages[0].text;
+        QVERIFY2(told.contains(QStringLiteral("item 5")) &&
+                     told.contains(QStringLiteral("七星寶刀")) &&
+                     told.contains(QStringLiteral("已被改动")) &&
+                     !told.contains(QStringLiteral("item 2")),
+                 qPrintable(told));
     }
 };
 
