@@ -147,6 +147,40 @@ private slots:
         QCOMPARE(rows->index(5, price).data().toString(), QStringLiteral("12345"));
     }
 
+    // 保存全部 pressed with Space leaves the focus in the grid: the next Space does not land on
+    // 恢复原版 beside it (with an original set, that would put the selected rows back).
+    void afterSaveAllTheFocusIsInTheGrid() {
+        std::filesystem::copy_file(packPath(), *dir / "original.pak");
+        auto form = startWithPack();
+        prompts.openAnswers = {qpath(*dir / "original.pak")};
+        control<QAction>(*form, "Nsetoriginal")->trigger();
+        QTableView* grid = showTable(*form);
+        QVERIFY(grid != nullptr);
+        QAbstractItemModel* rows = grid->model();
+        const int price = 5; // number, name, SEQUENCE, NAME, TYPE, PRICE
+        QCOMPARE(rows->headerData(price, Qt::Horizontal).toString(), QStringLiteral("PRICE"));
+        grid->setCurrentIndex(rows->index(3, price));
+        QTest::keyClick(grid, Qt::Key_F2);
+        QWidget* cellEditor = QApplication::focusWidget();
+        QTest::keyClick(cellEditor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(cellEditor, QStringLiteral("999"));
+        QTest::keyClick(cellEditor, Qt::Key_Return);
+        QTRY_COMPARE(rows->index(3, price).data().toString(), QStringLiteral("999"));
+
+        auto* saveAll = control<QPushButton>(*form, "TableSaveAll");
+        saveAll->setFocus();
+        QTest::keyClick(saveAll, Qt::Key_Space);
+        std::string record = velmo::fixture::itemRecord(4, fixture.itemNames[3], 0);
+        record.replace(record.find("PRICE=248"), 9, "PRICE=999");
+        const std::string saved = packWithItemRecord(3, record);
+        QVERIFY(testsupport::readWholeFile(packPath()) == saved);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(grid));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QVERIFY(prompts.questions.isEmpty());
+        QVERIFY(testsupport::readWholeFile(packPath()) == saved);
+        QVERIFY(prompts.messages.isEmpty());
+    }
+
     // Tab goes on to the next cell; Ctrl+C copies the selected block as tab-separated text, as
     // spreadsheet programs take it, and Ctrl+V pastes it from the current cell on. Nothing is
     // written before 保存全部, and Ctrl+Z takes the paste back at once.
