@@ -889,6 +889,26 @@
         <source>数据包 %1 中这些记录在读取之后已被别的程序改动：%2。没有写入任何记录。</source>
         <translation>These records in the pack %1 were changed by another program after they were read: %2. No record was written.</translation>
     </message>
+    <message numerus="yes">
+        <source>……另外还有 %n 条</source>
+        <translation>
+            <numerusform>… and %n more</numerusform>
+            <numerusform>… and %n more</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>恢复原版会把这 %n 条记录写成原版数据包中的内容：
+%1
+要写入吗？</source>
+        <translation>
+            <numerusform>Restoring the original writes this record as the original pack holds it:
+%1
+Write it?</numerusform>
+            <numerusform>Restoring the original writes these %n records as the original pack holds them:
+%1
+Write them?</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>velmo::editor::EditorFiles</name>
@@ -1505,10 +1525,6 @@ Press %1 (File → Open PAK) to open the data pack of Qelvar2 (*.pak), or open a
         </translation>
     </message>
     <message>
-        <source>原版中的记录 %1 不是可以写回的文本</source>
-        <translation>The original’s record %1 is not text that can be written back</translation>
-    </message>
-    <message>
         <source>所选的记录都与原版相同</source>
         <translation>The selected records are all the same as in the original</translation>
     </message>
@@ -1518,6 +1534,14 @@ Press %1 (File → Open PAK) to open the data pack of Qelvar2 (*.pak), or open a
             <numerusform>Restored from the original: %n record</numerusform>
             <numerusform>Restored from the original: %n records</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>不能恢复原版：还没有与原版数据包 %1 比较过这些记录（或比较失败），没有写入任何记录。可以先用“与原版对照”查看原版中的内容。</source>
+        <translation>Cannot restore the original: these records have not been compared with the original pack %1 yet (or the comparison failed); nothing was written. “Compare with Original” shows what the original holds.</translation>
+    </message>
+    <message>
+        <source>恢复原版</source>
+        <translation>Restore Original</translation>
     </message>
 </context>
 <context>

@@ -322,6 +322,14 @@ pack::RecordPlace RecordTableModel::place(int row) const {
     return rows_.at(static_cast<std::size_t>(row)).place;
 }
 
+records::CurrentRecord RecordTableModel::loadedRecord(int row) const {
+    const Row& r = rows_.at(static_cast<std::size_t>(row));
+    return {{file_, r.number},
+            encoding::fromUtf8(loaded_.rows[static_cast<std::size_t>(row)][kNameColumn]),
+            r.place,
+            r.bytes};
+}
+
 pack::RecordIndex RecordTableModel::recordPlaces() const {
     pack::RecordIndex index;
     for (const Row& row : rows_) {

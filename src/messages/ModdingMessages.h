@@ -156,5 +156,11 @@ inline constexpr Message kAlreadyPatched{"已经是补丁中的内容", "It alre
 inline constexpr Message kNotWhatPatchExpects{
     "记录 %1 %2（%3）的内容与补丁所依据的原内容不同",
     "Record %1 %2 (%3) differs from the text the patch was made against"};
+inline constexpr Message kChangedSinceRead{
+    "记录 %1 %2（%3）在读取之后已被改动（也许是另一个程序写入的）",
+    "Record %1 %2 (%3) was changed after it was read (perhaps by another program)"};
+inline constexpr Message kOriginalNotText{
+    "原版中的记录 %1 %2（%3）不是可以写回的文本",
+    "Record %1 %2 (%3) of the original is no text that can be written back"};
 
 } // namespace velmo::messages

@@ -1750,9 +1750,8 @@ void MainWindow::chooseOriginal() {
             settings::withOriginal(settings_.Originals, session_.packPath(), original);
         settingsFile_.writeOriginals(originals);
         settings_.Originals = originals;
-        changedRecords_ = std::move(changed);
-        setMessage(
-            tr("与原版不同的记录：%n 条", nullptr, static_cast<int>(changedRecords_.size())));
+        findChangedRecords();
+        setMessage(tr("与原版不同的记录：%n 条", nullptr, static_cast<int>(changed.size())));
     });
 }
 
@@ -1788,6 +1787,7 @@ std::set<records::RecordId> MainWindow::shownChangedRecords(const QString& origi
     }
     const std::vector<records::InnerFile> files = records::innerFiles(session_.layout());
     std::set<records::RecordId> changed;
+    editor::OriginalRecords seen;
     session_.readPack(original, [&](pack::Storage& originalPack) {
         session_.readPack({}, [&](pack::Storage& thisPack) {
             for (const auto& [id, index] : shown) {
@@ -1795,10 +1795,13 @@ std::set<records::RecordId> MainWindow::shownChangedRecords(const QString& origi
                 for (const std::size_t n :
                      modding::differingRecordsIn(originalPack, thisPack, *file, *index)) {
                     changed.insert(records::RecordId{id, static_cast<int>(n)});
+                    seen.remember(originalPack, {id, static_cast<int>(n)}, index->place(n));
                 }
+                seen.compared(id);
             }
         });
     });
+    originalRecords_ = std::move(seen);
     return changed;
 }
 
@@ -1807,6 +1810,7 @@ std::set<records::RecordId> MainWindow::shownChangedRecords(const QString& origi
 // status text; the marks go.
 void MainWindow::findChangedRecords() {
     changedRecords_.clear();
+    originalRecords_.clear();
     const QString original = settings_.originalFor(session_.packPath());
     if (!session_.hasPack() || original.isEmpty()) {
         return;
@@ -1871,6 +1875,7 @@ void MainWindow::compareWithOriginal() {
             bytes =
                 originalPack.read(held->place.offset, static_cast<std::size_t>(held->place.length));
         });
+        originalRecords_.remember(session_.recordAsLoaded()->id, bytes);
         const QString originalText =
             editor::editorText(QString::fromStdU16String(records::shownText(bytes)));
         dialogs::OriginalComparisonDialog window(editor::entryNameOf(held->nameLine), originalText,
@@ -1880,26 +1885,16 @@ void MainWindow::compareWithOriginal() {
     });
 }
 
-// 编辑 → 恢复原版: the held record gets the original's bytes back, through the same transaction
-// as every write (so a record changed since it was read is refused, and nothing is written).
 // 编辑 → 恢复原版: the records of the rows selected in the table while it has the focus, else the
-// record in the editor, back to the original's bytes, as one records transaction.
+// record in the editor, back to the original's bytes as the window compared them, as one records
+// transaction over the bytes they were read with (a record changed since is refused, and nothing
+// is written), once the user agrees.
 void MainWindow::restoreOriginal() {
     run([this] {
-        std::set<records::RecordId> ids;
         const bool fromTable = !tableDock_->isHidden() && !recordTable_->model().file().empty() &&
                                recordTable_->isAncestorOf(QApplication::focusWidget()) &&
                                !recordTable_->selectedRows().isEmpty();
-        if (fromTable) {
-            for (const int row : recordTable_->selectedRows()) {
-                ids.insert(records::RecordId{recordTable_->model().file(), row});
-            }
-        } else if (const editor::HeldRecord* held = session_.record()) {
-            ids.insert(records::RecordId{held->list == editor::RecordList::Items
-                                             ? std::string("item")
-                                             : "period" + std::to_string(held->period),
-                                         static_cast<int>(held->entry)});
-        } else {
+        if (!fromTable && !session_.recordAsLoaded()) {
             showNotice(tr("编辑区里没有数据包中的记录。"));
             return;
         }
@@ -1907,51 +1902,45 @@ void MainWindow::restoreOriginal() {
         if (original.isEmpty()) {
             return;
         }
-        // Rows changed in the table would be saved over bytes that are no longer there.
-        if ((fromTable ? settleTableChanges() : settleUnsavedChanges()) == Unsaved::Cancelled) {
+        // Rows changed in the table, or the editor's record among the rows, would be saved over
+        // bytes that are no longer there.
+        const auto held = session_.recordAsLoaded();
+        const bool heldAmongRows = fromTable && held &&
+                                   recordTable_->selectedRows().contains(held->id.number) &&
+                                   held->id.file == recordTable_->model().file();
+        if ((fromTable ? settleTableChanges() : settleUnsavedChanges()) == Unsaved::Cancelled ||
+            (heldAmongRows && settleUnsavedChanges() == Unsaved::Cancelled)) {
             return;
         }
-        std::vector<modding::PatchRecord> back;
-        records::Plan plan;
-        try {
-            session_.readPack(original, [&](pack::Storage& originalPack) {
-                session_.readPack({}, [&](pack::Storage& thisPack) {
-                    modding::forEachDifferingRecord(
-                        thisPack, originalPack, [&](const modding::DifferingRecord& r) {
-                            if (!ids.contains(r.id)) {
-                                return;
-                            }
-                            std::optional<std::u16string> text = modding::patchText(r.newBytes);
-                            if (!text) {
-                                // The window's own sentence, as it stands.
-                                throw modding::ModdingError(
-                                    {messages::kAsItStands,
-                                     {tr("原版中的记录 %1 不是可以写回的文本")
-                                          .arg(QString::fromStdString(records::toString(r.id)))
-                                          .toStdString()}});
-                            }
-                            back.push_back({r.id.file, r.id.number, r.name,
-                                            records::sha256Hex(r.oldBytes), std::move(*text),
-                                            modding::patchText(r.oldBytes)});
-                        });
-                    if (!back.empty()) {
-                        plan = modding::planFromPatch(thisPack, back);
-                    }
-                });
-            });
-        } catch (const modding::ModdingError& e) {
-            showError(tr("不能恢复原版：%1").arg(ui::phraseText(e.phrase())));
+        std::vector<records::CurrentRecord> read;
+        if (fromTable) {
+            for (const int row : recordTable_->selectedRows()) {
+                read.push_back(recordTable_->model().loadedRecord(row));
+            }
+        } else {
+            read.push_back(*session_.recordAsLoaded());
+        }
+        const auto back = originalRecords_.toRestore(read);
+        if (!back) {
+            showError(tr("不能恢复原版：还没有与原版数据包 %1 比较过这些记录（或比较失败），"
+                         "没有写入任何记录。可以先用“与原版对照”查看原版中的内容。")
+                          .arg(QDir::toNativeSeparators(original)));
             return;
         }
-        if (back.empty()) {
-            setMessage(ids.size() == 1 ? tr("这条记录与原版相同") : tr("所选的记录都与原版相同"));
+        const editor::RestorePlan restore = session_.planRestore(*back);
+        if (!restore.refusal.isEmpty()) {
+            showError(tr("不能恢复原版：%1").arg(restore.refusal));
             return;
         }
-        if (fromTable && session_.holdsAnyOf(plan) &&
-            settleUnsavedChanges() == Unsaved::Cancelled) {
+        if (restore.plan.edits.empty()) {
+            setMessage(read.size() == 1 ? tr("这条记录与原版相同") : tr("所选的记录都与原版相同"));
             return;
         }
-        const editor::WritesOutcome outcome = session_.applyPlan(plan);
+        if (prompts_.question(this, tr("恢复原版"), restore.question(),
+                              {Answer::Yes, Answer::No}) != Answer::Yes) {
+            return;
+        }
+        const editor::WritesOutcome outcome = session_.applyPlan(restore.plan);
         if (outcome.kind != editor::WritesOutcome::Kind::Written) {
             showError(outcome.message);
             return;
@@ -1959,7 +1948,8 @@ void MainWindow::restoreOriginal() {
         showLoadedText();
         refreshTable();
         findChangedRecords();
-        setMessage(fromTable ? tr("已恢复原版：%n 条记录", nullptr, static_cast<int>(back.size()))
+        setMessage(fromTable ? tr("已恢复原版：%n 条记录", nullptr,
+                                  static_cast<int>(restore.plan.edits.size()))
                              : tr("已恢复原版"));
         if (!outcome.warnings.isEmpty()) {
             showNotice(tr("已恢复原版，但是：") + outcome.warnings.join(u'\n'));

@@ -3,6 +3,7 @@
 #include "EditingSession.h"
 #include "InputMethods.h"
 #include "LineBreaks.h"
+#include "OriginalRecords.h"
 #include "PackSearchPanel.h"
 #include "Prompts.h"
 #include "RecordTableView.h"
@@ -225,6 +226,8 @@ private:
     PackSearchPanel* packSearch_ = nullptr;
     // The records that differ from the original set for the pack (none without one).
     std::set<records::RecordId> changedRecords_;
+    // The original's bytes of those records and of the one 与原版对照 showed, as they were read.
+    editor::OriginalRecords originalRecords_;
     QDockWidget* packSearchDock_ = nullptr;
     ui::InputMethods* inputMethods_ = nullptr;
     int unheldCount_ = 0;

@@ -130,8 +130,8 @@ const std::vector<std::vector<Message>> kTexts{
      kTheOriginalPack, kNoWritesWhileComparing, kPatchCannotCarry, kPatchOldTextSha256},
     {kSearchTextEmpty, kBadRegex, kNoRecordNumber, kUnstableRecordBytes, kFittingRefused,
      kNamedMoreThanOnce, kNoFileForRecord, kSeveralFiles, kFileAsExported, kChangedSinceExport,
-     kNotExpectedSha256, kAlreadyPatched, kNotWhatPatchExpects, kRecordHoldsFile, kNotInManifest,
-     kLinkInExport, kCannotListFolder},
+     kNotExpectedSha256, kAlreadyPatched, kNotWhatPatchExpects, kChangedSinceRead, kOriginalNotText,
+     kRecordHoldsFile, kNotInManifest, kLinkInExport, kCannotListFolder},
     // ModsMessages.h
     {kModConflicts, kConflictItem, kNoValue, kItemSeparator, kPatchLacksOldText,
      kMergedTextNotFitted, kRecordNotPatchText, kMergedKeys, kSetKeys},
