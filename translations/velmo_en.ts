@@ -713,6 +713,31 @@
             <numerusform>The merged patch is saved to %1: %n records</numerusform>
         </translation>
     </message>
+    <message>
+        <source>安装模组“%1”</source>
+        <translation>Installing the mod “%1”</translation>
+    </message>
+    <message>
+        <source>卸载模组“%1”</source>
+        <translation>Uninstalling the mod “%1”</translation>
+    </message>
+    <message>
+        <source>%1不会改动数据包中的任何记录，只会改动已安装模组的登记。要继续吗？</source>
+        <translation>%1 changes no record of the pack, only the list of installed mods. Go on?</translation>
+    </message>
+    <message numerus="yes">
+        <source>%1会写入数据包中的这 %n 条记录：
+%2
+要继续吗？</source>
+        <translation>
+            <numerusform>%1 writes this record of the pack:
+%2
+Go on?</numerusform>
+            <numerusform>%1 writes these %n records of the pack:
+%2
+Go on?</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>velmo::dialogs::OriginalComparisonDialog</name>

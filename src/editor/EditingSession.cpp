@@ -47,11 +47,6 @@ records::TransactionReport writeRecordOverLoaded(pack::OpenPack& pack, const Hel
     return records::commit(pack, plan);
 }
 
-// "item 1 青龍偃月刀": a record as the window's messages name it.
-QString recordLabel(const records::RecordId& id, const std::u16string& name) {
-    return QString::fromStdString(records::toString(id)) + u' ' + QString::fromStdU16String(name);
-}
-
 // The records a plan or a transaction refused, each with why: "没有写入任何记录：…"; empty
 // when none was.
 QString nothingWritten(const std::vector<records::RecordReport>& reports) {
@@ -72,21 +67,29 @@ QString nothingWritten(const std::vector<records::RecordReport>& reports) {
 
 } // namespace
 
-QString RestorePlan::question() const {
-    // A long selection is named in part; the count says how many there are. (lupdate takes a
+QString recordLabel(const records::RecordId& id, const std::u16string& name) {
+    return QString::fromStdString(records::toString(id)) + u' ' + QString::fromStdU16String(name);
+}
+
+QString listedRecords(const QStringList& labels) {
+    // A long list is named in part; the count says how many more there are. (lupdate takes a
     // count only as a plain expression.)
     constexpr qsizetype kNamed = 20;
-    const int count = static_cast<int>(records.size());
-    const int unnamed = count - static_cast<int>(std::min(records.size(), kNamed));
-    QString listed = records.mid(0, kNamed).join(u'\n');
+    const int unnamed = static_cast<int>(labels.size() - std::min(labels.size(), kNamed));
+    QString listed = labels.mid(0, kNamed).join(u'\n');
     if (unnamed > 0) {
         listed += u'\n' + QCoreApplication::translate("velmo::editor::EditingSession",
                                                       "……另外还有 %n 条", nullptr, unnamed);
     }
+    return listed;
+}
+
+QString RestorePlan::question() const {
+    const int count = static_cast<int>(records.size());
     return QCoreApplication::translate(
                "velmo::editor::EditingSession",
                "恢复原版会把这 %n 条记录写成原版数据包中的内容：\n%1\n要写入吗？", nullptr, count)
-        .arg(listed);
+        .arg(listedRecords(records));
 }
 
 EditingSession::EditingSession(pack::PackOptions options) : options_(std::move(options)) {}

@@ -211,6 +211,11 @@ private:
     std::vector<pack::Recovery> recoveries_;
 };
 
+// "item 1 青龍偃月刀": a record as the window's messages name it.
+[[nodiscard]] QString recordLabel(const records::RecordId& id, const std::u16string& name);
+// Records' labels one a line, as a question names them: at most 20, then how many more.
+[[nodiscard]] QString listedRecords(const QStringList& labels);
+
 // The byte length of editor text as a record holds it (BIG5, CR LF), and the characters BIG5
 // cannot hold, as positions in the editor text.
 struct RecordLength {

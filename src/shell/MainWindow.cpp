@@ -1875,7 +1875,9 @@ void MainWindow::compareWithOriginal() {
             bytes =
                 originalPack.read(held->place.offset, static_cast<std::size_t>(held->place.length));
         });
-        originalRecords_.remember(session_.recordAsLoaded()->id, bytes);
+        if (const auto shown = session_.recordAsLoaded()) {
+            originalRecords_.remember(shown->id, bytes);
+        }
         const QString originalText =
             editor::editorText(QString::fromStdU16String(records::shownText(bytes)));
         dialogs::OriginalComparisonDialog window(editor::entryNameOf(held->nameLine), originalText,
