@@ -217,7 +217,8 @@ std::vector<ModCheck> checkMods(pack::Storage& pack,
             current = patchText(bytes);
         }
         for (const auto& [k, block] : t.blocks) {
-            ModCheck check{t.id, entry ? entry->name : block->name, k, MergeKind::Clean, {}, {}};
+            ModCheck check{t.id, entry ? entry->name : block->name, k, MergeKind::Clean, {}, {},
+                           false};
             if (!current) {
                 check.kind = MergeKind::Conflict;
                 check.refusal = ModRefusal{ModRefusal::Reason::NotPatchText, {}, {}, {}};
@@ -233,6 +234,7 @@ std::vector<ModCheck> checkMods(pack::Storage& pack,
                     check.refusal = std::move(m.refusal);
                 }
             } else {
+                check.unchanged = m.text == *current;
                 current = std::move(m.text);
                 bytes = big5Of(*current);
             }
@@ -287,7 +289,7 @@ SequentialMerge mergeInOrder(pack::Storage& pack, const records::RecordLookup& l
             }
         }
         if (m.refusal) {
-            s.refusal = ModCheck{t.id, s.entry->name, k, MergeKind::Conflict, {}, m.refusal};
+            s.refusal = ModCheck{t.id, s.entry->name, k, MergeKind::Conflict, {}, m.refusal, false};
             return s;
         }
         s.merged = std::move(m.text);
@@ -380,14 +382,15 @@ mergePatches(const std::vector<std::vector<PatchRecord>>& patches, MergePreferen
         const std::int64_t length = records::big5Length(current);
         std::size_t b = 0;
         if (!first.oldText) {
-            checks.push_back({t.id, first.name, t.blocks.front().first, MergeKind::Clean, {}, {}});
+            checks.push_back(
+                {t.id, first.name, t.blocks.front().first, MergeKind::Clean, {}, {}, false});
             b = 1;
         }
         for (; b < t.blocks.size(); ++b) {
             const auto& [k, block] = t.blocks[b];
             RecordMerge m =
                 mergeBlock(*block, current, big5Of(current), length, {std::nullopt, preference});
-            ModCheck check{t.id, first.name, k, m.kind, std::move(m.conflicts), {}};
+            ModCheck check{t.id, first.name, k, m.kind, std::move(m.conflicts), {}, false};
             if (m.refusal) {
                 refused = true;
                 check.kind = MergeKind::Conflict;
