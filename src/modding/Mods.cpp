@@ -50,6 +50,15 @@ std::vector<std::u16string> itemsOf(const PatchRecord& block) {
     return changedItems(*block.oldText, block.newText);
 }
 
+// The check every save makes of a text on its record (pack::checkText): what an install would
+// refuse, a check and a merge refuse too.
+std::optional<ModRefusal> saveRefusal(std::u16string_view text, std::int64_t recordLength) {
+    if (auto refusal = pack::checkText(text, recordLength)) {
+        return ModRefusal{ModRefusal::Reason::NotSaveable, {}, std::nullopt, std::move(refusal)};
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 messages::Phrase conflictsPhrase(const std::vector<MergeConflict>& conflicts) {
@@ -105,11 +114,7 @@ RecordMerge mergeBlock(const PatchRecord& block, std::u16string_view current,
         }
         m.text = std::move(r.text);
     }
-    // The check every save makes of a text on its record: what an install would refuse, a
-    // check and a merge refuse too.
-    if (auto refusal = pack::checkText(m.text, recordLength)) {
-        m.refusal =
-            ModRefusal{ModRefusal::Reason::NotSaveable, {}, std::nullopt, std::move(refusal)};
+    if ((m.refusal = saveRefusal(m.text, recordLength))) {
         m.text.clear();
     }
     return m;
@@ -376,17 +381,18 @@ mergePatches(const std::vector<std::vector<PatchRecord>>& patches, MergePreferen
     bool refused = false;
     for (const Touched& t : touchedRecords(patches)) {
         const PatchRecord& first = *t.blocks.front().second;
-        // The record as the first patch saw it (its old text, the record's length), each patch
-        // merged into it in turn as an install would; a version-1 block is taken as it is.
-        std::u16string current = first.oldText.value_or(first.newText);
-        const std::int64_t length = records::big5Length(current);
-        std::size_t b = 0;
-        if (!first.oldText) {
-            checks.push_back(
-                {t.id, first.name, t.blocks.front().first, MergeKind::Clean, {}, {}, false});
-            b = 1;
+        // The record's length is its old text's (a version-1 block: its new text's); the first
+        // patch's text must fit it as in an install onto the record it was made against.
+        std::u16string current = first.newText;
+        const std::int64_t length = records::big5Length(first.oldText.value_or(first.newText));
+        ModCheck firstCheck{t.id, first.name, t.blocks.front().first, MergeKind::Clean, {},
+                            {},   false};
+        if ((firstCheck.refusal = saveRefusal(current, length))) {
+            refused = true;
+            firstCheck.kind = MergeKind::Conflict;
         }
-        for (; b < t.blocks.size(); ++b) {
+        checks.push_back(std::move(firstCheck));
+        for (std::size_t b = 1; b < t.blocks.size(); ++b) {
             const auto& [k, block] = t.blocks[b];
             RecordMerge m =
                 mergeBlock(*block, current, big5Of(current), length, {std::nullopt, preference});
