@@ -61,6 +61,9 @@ const char* kindWord(const modding::ModCheck& check) {
     if (check.refusal) {
         return "refused";
     }
+    if (check.unchanged) {
+        return "unchanged"; // as install reports it
+    }
     switch (check.kind) {
     case MergeKind::Clean:
         return "clean";
@@ -72,8 +75,8 @@ const char* kindWord(const modding::ModCheck& check) {
     return "";
 }
 
-// One line per record and patch: clean / merged / conflict / refused, the record, the patch, and
-// the conflicts with each value (or why it cannot be merged).
+// One line per record and patch: clean / merged / unchanged / conflict / refused, the record, the
+// patch, and the conflicts with each value (or why it cannot be merged).
 void printChecks(const Context& context, const std::vector<modding::ModCheck>& checks,
                  const std::vector<std::string>& names) {
     if (context.header) {

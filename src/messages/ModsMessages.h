@@ -56,9 +56,9 @@ inline constexpr Message kBadModName{
     "The mod name “%1” cannot be used: it must be valid UTF-8 and must not be empty, hold control "
     "characters or “/”, or start with “.”"};
 inline constexpr Message kModNameNotUtf8{
-    "模组名“%1”不能用：它不是有效的 UTF-8 文字（无法识别的字节显示为 �）",
+    "模组名“%1”不能用：它不是有效的 UTF-8 文字（无法识别的字节显示为替换字符 U+FFFD）",
     "The mod name “%1” cannot be used: it is not valid UTF-8 (the bytes that are not are shown "
-    "as �)"};
+    "as the replacement character U+FFFD)"};
 inline constexpr Message kModInstalled{"已安装模组“%1”（%2 条记录）",
                                        "Installed the mod “%1” (%2 records)"};
 inline constexpr Message kModUninstalled{"已卸载模组“%1”（%2 条记录）",

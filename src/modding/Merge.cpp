@@ -33,9 +33,19 @@ std::u16string joined(const std::vector<Line>& lines) {
     return text;
 }
 
-std::vector<Line> linesOf(std::u16string_view text) {
+// Where each item's line is: the first line that has it. Its keys view the items of the lines
+// (which never move once made) or the text they were read from.
+using Places = std::unordered_map<std::u16string_view, std::size_t>;
+
+// The lines of `text`, and in `places` where each item's first line is.
+std::vector<Line> linesOf(std::u16string_view text, Places& places) {
     std::vector<Line> lines;
-    std::unordered_map<std::u16string_view, bool> keys;
+    // Every line made at once: its item's place in `places` views it.
+    lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), u'\r')) + 1);
+    places.reserve(lines.capacity());
+    // A key seen before is no key (its later lines count among the others). "#N" is an item
+    // both a key and the N-th other line may have: such keys are kept apart.
+    std::unordered_map<std::u16string_view, bool> numberKeys;
     int others = 0;
     std::size_t begin = 0;
     for (;;) {
@@ -43,14 +53,21 @@ std::vector<Line> linesOf(std::u16string_view text) {
         const std::u16string_view line =
             text.substr(begin, br == std::u16string_view::npos ? text.npos : br - begin);
         const std::size_t equals = line.find(u'=');
-        if (equals != std::u16string_view::npos && equals > 0 &&
-            keys.emplace(line.substr(0, equals), true).second) {
+        bool keyed = false;
+        if (equals != std::u16string_view::npos && equals > 0) {
+            const std::u16string_view key = line.substr(0, equals);
+            const auto [at, fresh] = places.try_emplace(key, lines.size());
+            keyed = key.starts_with(u'#') ? numberKeys.emplace(key, true).second
+                                          : fresh || !lines[at->second].keyed;
+        }
+        if (keyed) {
             lines.push_back({std::u16string(line.substr(0, equals)),
                              std::u16string(line.substr(equals + 1)), true});
         } else {
             const std::string number = "#" + std::to_string(++others);
             lines.push_back(
                 {std::u16string(number.begin(), number.end()), std::u16string(line), false});
+            places.try_emplace(lines.back().item, lines.size() - 1);
         }
         if (br == std::u16string_view::npos) {
             return lines;
@@ -59,16 +76,17 @@ std::vector<Line> linesOf(std::u16string_view text) {
     }
 }
 
+std::vector<Line> linesOf(std::u16string_view text) {
+    Places places;
+    return linesOf(text, places);
+}
+
 // A text's lines, each found by its item in constant time: every step of a merge is linear in
-// the texts' lines, however many there are.
+// the texts' lines, however many there are. It views the text it was read from, which outlives
+// it.
 class Lines {
 public:
-    explicit Lines(std::u16string_view text) : lines_(linesOf(text)) {
-        at_.reserve(lines_.size());
-        for (std::size_t n = 0; n < lines_.size(); ++n) {
-            at_.emplace(lines_[n].item, n);
-        }
-    }
+    explicit Lines(std::u16string_view text) : lines_(linesOf(text, at_)) {}
     Lines(const Lines&) = delete; // `at_` views the lines' items
     Lines& operator=(const Lines&) = delete;
     [[nodiscard]] const std::vector<Line>& all() const { return lines_; }
@@ -78,8 +96,8 @@ public:
     }
 
 private:
+    Places at_; // made first: the lines' items are made after their places
     std::vector<Line> lines_;
-    std::unordered_map<std::u16string_view, std::size_t> at_; // views into lines_' items
 };
 
 std::optional<std::u16string> valueOf(const Line* line) {
@@ -147,16 +165,18 @@ private:
     std::optional<FillerLine> filler_;
 };
 
-// Every item of either text: the changed text's in its order, then those it removed.
-std::vector<const std::u16string*> itemsOf(const Lines& base, const Lines& changed) {
-    std::vector<const std::u16string*> items;
+// Every item of either text with its line in the changed text: the changed text's in its order,
+// then those it removed (no line).
+std::vector<std::pair<const std::u16string*, const Line*>> itemsOf(const Lines& base,
+                                                                   const Lines& changed) {
+    std::vector<std::pair<const std::u16string*, const Line*>> items;
     items.reserve(changed.all().size());
     for (const Line& l : changed.all()) {
-        items.push_back(&l.item);
+        items.emplace_back(&l.item, &l);
     }
     for (const Line& l : base.all()) {
         if (!changed.find(l.item)) {
-            items.push_back(&l.item);
+            items.emplace_back(&l.item, nullptr);
         }
     }
     return items;
@@ -185,74 +205,81 @@ void fitToLength(MergeResult& result, std::int64_t recordLength,
     }
 }
 
-// The merged text being made from the record's text now: each item it holds kept, given a new
-// value or removed; an item it lacks added after the line before it in the changed text (the
-// nearest one the merged text holds, or at the start).
+// The merged text being made from the record's text now: each of its lines kept, given a new
+// value or removed; a line it lacks added after the line before it in the changed text (the
+// nearest one the merged text holds, or at the start). What becomes of each line is kept by its
+// place, so that nothing is looked up again.
 class MergedText {
 public:
-    MergedText(const Lines& current, const Lines& changed) : current_(current), changed_(changed) {}
+    explicit MergedText(const Lines& current)
+        : current_(current), values_(current.all().size()),
+          afterCurrent_(current.all().size() + 1) {}
 
-    // Sets `item` to its line in the changed text (none: removed). The items of the changed
-    // text come in its order, each told whether it was set (`added` tells where the next one
-    // added goes), then the items it removed.
-    void set(const std::u16string& item, const Line* wanted) {
-        if (current_.find(item)) {
-            values_.insert_or_assign(item, valueOf(wanted));
-        } else if (wanted) {
-            after_[lastHeld_ ? std::u16string_view(*lastHeld_) : std::u16string_view()].push_back(
-                wanted);
-            added_.emplace(item, true);
+    // One item of the changed text (in its order), then the items it removed: `now` its line in
+    // the record's text now, `wanted` in the changed text (none: removed), `set` whether the
+    // merge gives it the changed line.
+    void take(const Line* now, const Line* wanted, bool set) {
+        if (set && now) {
+            values_[place(now)] = valueOf(wanted);
+        } else if (set && wanted) {
+            (anchor_.added ? afterAdded_[anchor_.added] : afterCurrent_[anchor_.after])
+                .push_back(wanted);
         }
-    }
-    // Called after each item of the changed text: the line an item added next goes after.
-    void passed(const std::u16string& item) {
-        if (current_.find(item) || added_.contains(item)) {
-            lastHeld_ = &item;
+        // The next line added goes after this one, when the merged text holds it.
+        if (wanted && now) {
+            anchor_ = {place(now) + 1, nullptr};
+        } else if (wanted && set) {
+            anchor_ = {0, wanted};
         }
     }
 
     [[nodiscard]] std::u16string text() const {
         std::vector<Line> lines;
-        lines.reserve(current_.all().size() + added_.size());
-        emitAfter(std::u16string_view(), lines);
-        for (const Line& l : current_.all()) {
-            const auto set = values_.find(l.item);
-            if (set == values_.end()) {
+        lines.reserve(current_.all().size() + afterAdded_.size());
+        emit(afterCurrent_[0], lines);
+        for (std::size_t n = 0; n < current_.all().size(); ++n) {
+            const Line& l = current_.all()[n];
+            if (!values_[n]) {
                 lines.push_back(l);
-            } else if (set->second) {
-                lines.push_back({l.item, *set->second, l.keyed});
+            } else if (*values_[n]) {
+                lines.push_back({l.item, **values_[n], l.keyed});
             } else {
                 continue; // removed
             }
-            emitAfter(l.item, lines);
+            emit(afterCurrent_[n + 1], lines);
         }
         return joined(lines);
     }
 
 private:
-    // The lines added after `anchor`, each followed by those added after it.
-    void emitAfter(std::u16string_view anchor, std::vector<Line>& lines) const {
-        std::vector<const Line*> pending;
-        const auto push = [&](std::u16string_view a) {
-            if (const auto at = after_.find(a); at != after_.end()) {
-                pending.insert(pending.end(), at->second.begin(), at->second.end());
-            }
-        };
-        push(anchor);
+    // Where the next added line goes: after a line added before it, or else after the line
+    // `after` - 1 of the text now (0: at the start).
+    struct Anchor {
+        std::size_t after = 0;
+        const Line* added = nullptr;
+    };
+
+    [[nodiscard]] std::size_t place(const Line* now) const {
+        return static_cast<std::size_t>(now - current_.all().data());
+    }
+    // `added`, each line followed by those added after it.
+    void emit(const std::vector<const Line*>& added, std::vector<Line>& lines) const {
+        std::vector<const Line*> pending(added.begin(), added.end());
         while (!pending.empty()) {
             const Line* l = pending.back();
             pending.pop_back();
             lines.push_back(*l);
-            push(l->item);
+            if (const auto more = afterAdded_.find(l); more != afterAdded_.end()) {
+                pending.insert(pending.end(), more->second.begin(), more->second.end());
+            }
         }
     }
 
     const Lines& current_;
-    const Lines& changed_;
-    std::unordered_map<std::u16string_view, std::optional<std::u16string>> values_;
-    std::unordered_map<std::u16string_view, std::vector<const Line*>> after_; // "": at the start
-    std::unordered_map<std::u16string_view, bool> added_;
-    const std::u16string* lastHeld_ = nullptr;
+    std::vector<std::optional<std::optional<std::u16string>>> values_; // by line: none = kept
+    std::vector<std::vector<const Line*>> afterCurrent_; // [0]: at the start, [n + 1]: after n
+    std::unordered_map<const Line*, std::vector<const Line*>> afterAdded_;
+    Anchor anchor_;
 };
 
 } // namespace
@@ -278,8 +305,8 @@ std::vector<std::u16string> changedItems(std::u16string_view base, std::u16strin
     const Lines changedLines(changed);
     const Sameness same(baseLines, changedLines);
     std::vector<std::u16string> items;
-    for (const std::u16string* item : itemsOf(baseLines, changedLines)) {
-        if (!same(baseLines.find(*item), changedLines.find(*item))) {
+    for (const auto& [item, n] : itemsOf(baseLines, changedLines)) {
+        if (!same(baseLines.find(*item), n)) {
             items.push_back(*item);
         }
     }
@@ -302,31 +329,26 @@ MergeResult mergeChange(std::u16string_view base, std::u16string_view current,
     const Lines changedLines(changed);
     const Lines currentLines(current);
     const Sameness same(baseLines, changedLines);
-    MergedText merged(currentLines, changedLines);
+    MergedText merged(currentLines);
 
-    for (const std::u16string* item : itemsOf(baseLines, changedLines)) {
+    for (const auto& [item, n] : itemsOf(baseLines, changedLines)) {
         const Line* b = baseLines.find(*item);
-        const Line* n = changedLines.find(*item);
         const Line* c = currentLines.find(*item);
-        const auto set = [&] {
-            merged.set(*item, n);
-            result.itemsSet.push_back(*item);
-        };
+        bool set = false;
         if (same(b, n)) {
             // no change, or only the fill of the filler line
         } else if (same(c, n)) {
             // the record holds the change already
         } else if (same(c, b)) {
-            set();
+            set = true;
         } else {
             result.conflicts.push_back({*item, valueOf(b), valueOf(c), valueOf(n)});
-            if (preference == MergePreference::Change) {
-                set();
-            }
+            set = preference == MergePreference::Change;
         }
-        if (n) {
-            merged.passed(*item);
+        if (set) {
+            result.itemsSet.push_back(*item);
         }
+        merged.take(c, n, set);
     }
     if (!result.conflicts.empty() && preference == MergePreference::None) {
         result.kind = MergeKind::Conflict;

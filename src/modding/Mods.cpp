@@ -50,6 +50,15 @@ std::vector<std::u16string> itemsOf(const PatchRecord& block) {
     return changedItems(*block.oldText, block.newText);
 }
 
+// The check every save makes of a text on its record (pack::checkText): what an install would
+// refuse, a check and a merge refuse too.
+std::optional<ModRefusal> saveRefusal(std::u16string_view text, std::int64_t recordLength) {
+    if (auto refusal = pack::checkText(text, recordLength)) {
+        return ModRefusal{ModRefusal::Reason::NotSaveable, {}, std::nullopt, std::move(refusal)};
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 messages::Phrase conflictsPhrase(const std::vector<MergeConflict>& conflicts) {
@@ -105,11 +114,7 @@ RecordMerge mergeBlock(const PatchRecord& block, std::u16string_view current,
         }
         m.text = std::move(r.text);
     }
-    // The check every save makes of a text on its record: what an install would refuse, a
-    // check and a merge refuse too.
-    if (auto refusal = pack::checkText(m.text, recordLength)) {
-        m.refusal =
-            ModRefusal{ModRefusal::Reason::NotSaveable, {}, std::nullopt, std::move(refusal)};
+    if ((m.refusal = saveRefusal(m.text, recordLength))) {
         m.text.clear();
     }
     return m;
@@ -217,7 +222,8 @@ std::vector<ModCheck> checkMods(pack::Storage& pack,
             current = patchText(bytes);
         }
         for (const auto& [k, block] : t.blocks) {
-            ModCheck check{t.id, entry ? entry->name : block->name, k, MergeKind::Clean, {}, {}};
+            ModCheck check{t.id, entry ? entry->name : block->name, k, MergeKind::Clean, {}, {},
+                           false};
             if (!current) {
                 check.kind = MergeKind::Conflict;
                 check.refusal = ModRefusal{ModRefusal::Reason::NotPatchText, {}, {}, {}};
@@ -233,6 +239,7 @@ std::vector<ModCheck> checkMods(pack::Storage& pack,
                     check.refusal = std::move(m.refusal);
                 }
             } else {
+                check.unchanged = m.text == *current;
                 current = std::move(m.text);
                 bytes = big5Of(*current);
             }
@@ -287,7 +294,7 @@ SequentialMerge mergeInOrder(pack::Storage& pack, const records::RecordLookup& l
             }
         }
         if (m.refusal) {
-            s.refusal = ModCheck{t.id, s.entry->name, k, MergeKind::Conflict, {}, m.refusal};
+            s.refusal = ModCheck{t.id, s.entry->name, k, MergeKind::Conflict, {}, m.refusal, false};
             return s;
         }
         s.merged = std::move(m.text);
@@ -374,20 +381,22 @@ mergePatches(const std::vector<std::vector<PatchRecord>>& patches, MergePreferen
     bool refused = false;
     for (const Touched& t : touchedRecords(patches)) {
         const PatchRecord& first = *t.blocks.front().second;
-        // The record as the first patch saw it (its old text, the record's length), each patch
-        // merged into it in turn as an install would; a version-1 block is taken as it is.
-        std::u16string current = first.oldText.value_or(first.newText);
-        const std::int64_t length = records::big5Length(current);
-        std::size_t b = 0;
-        if (!first.oldText) {
-            checks.push_back({t.id, first.name, t.blocks.front().first, MergeKind::Clean, {}, {}});
-            b = 1;
+        // The record's length is its old text's (a version-1 block: its new text's); the first
+        // patch's text must fit it as in an install onto the record it was made against.
+        std::u16string current = first.newText;
+        const std::int64_t length = records::big5Length(first.oldText.value_or(first.newText));
+        ModCheck firstCheck{t.id, first.name, t.blocks.front().first, MergeKind::Clean, {},
+                            {},   false};
+        if ((firstCheck.refusal = saveRefusal(current, length))) {
+            refused = true;
+            firstCheck.kind = MergeKind::Conflict;
         }
-        for (; b < t.blocks.size(); ++b) {
+        checks.push_back(std::move(firstCheck));
+        for (std::size_t b = 1; b < t.blocks.size(); ++b) {
             const auto& [k, block] = t.blocks[b];
             RecordMerge m =
                 mergeBlock(*block, current, big5Of(current), length, {std::nullopt, preference});
-            ModCheck check{t.id, first.name, k, m.kind, std::move(m.conflicts), {}};
+            ModCheck check{t.id, first.name, k, m.kind, std::move(m.conflicts), {}, false};
             if (m.refusal) {
                 refused = true;
                 check.kind = MergeKind::Conflict;

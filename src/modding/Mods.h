@@ -74,6 +74,7 @@ struct ModCheck {
     MergeKind kind = MergeKind::Clean;
     std::vector<MergeConflict> conflicts;
     std::optional<ModRefusal> refusal; // refused for another reason than a conflict
+    bool unchanged = false; // the record holds the patch's text already: nothing to write
 };
 // Every record any patch touches, in the order the patches first touch them, each patch's
 // outcome on it in load order (each merged into what the patches before it left). Only reads.

@@ -260,7 +260,7 @@ TEST_F(ModsCli, ANameThatIsNotUtf8IsRefused) {
 }
 
 // The same patch installed a second time under another name is refused (exit 1) and not
-// listed: it would write nothing.
+// listed: it would write nothing, as check says.
 TEST_F(ModsCli, TheSameModTwiceIsRefusedTheSecondTime) {
     ASSERT_EQ(runCli("mods install " + quoted(pack()) + " " + patch("balance")).exitCode, 0);
     const CliRun again = runCli(
@@ -271,6 +271,12 @@ TEST_F(ModsCli, TheSameModTwiceIsRefusedTheSecondTime) {
               std::string::npos)
         << again.err;
     EXPECT_TRUE(items() == balance);
+    // check says what install found: each record holds the patch's text already.
+    const CliRun check = runCli("mods check " + quoted(pack()) + " " + patch("balance"));
+    EXPECT_EQ(check.exitCode, 0) << check.all();
+    const std::string b = dir / "balance.vpatch";
+    EXPECT_EQ(checkLines(check.out),
+              (std::vector<std::string>{"unchanged item 1 " + b, "unchanged item 2 " + b}));
     const CliRun list = runCli("mods list " + quoted(pack()));
     EXPECT_EQ(checkLines(list.out).size(), 1u) << list.out;
     EXPECT_EQ(list.out.rfind("balance\t2\t", 0), 0u) << list.out;

@@ -142,6 +142,8 @@ const std::vector<std::vector<Message>> kTexts{
     {kModsCommand, kModsInstallCommand, kModsListCommand, kModsUninstallCommand, kModsCheckCommand,
      kModsMergeCommand, kModArgument, kModsArgument, kModNameArgument, kModNameOption,
      kPreferModOption, kPreferPatchOption, kMergedOutput},
+    // Bounds and refusals of mods added since
+    {kPatchesTooManyZeros, kModNameNotUtf8, kModChangesNothing},
     // CliMessages.h
     {kCliDescription, kCliFooter, kHelpFlag, kVersionFlag, kWaitOption, kWaitRange, kHeaderFlag,
      kHelpUsage, kHelpOptionsBadge, kHelpCommandBadge, kHelpPositionals, kHelpOptions,
