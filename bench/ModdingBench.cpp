@@ -328,7 +328,9 @@ void BM_ChangedRecords(benchmark::State& state) {
 // What the window's marks do: the records of all six inner files that differ from the original,
 // through the record indexes an editor already holds for the lists it shows (built once, outside
 // the timing); beside reading both packs' inner files once (BM_Peer_ReadBothPacksInnerFiles).
-void BM_MarkChangedRecords(benchmark::State& state) {
+// With `keepOriginals`, each differing record's original bytes are read as well, as the window
+// keeps them for 恢复原版 (editor::OriginalRecords).
+void markChangedRecords(benchmark::State& state, bool keepOriginals) {
     const BenchPacks& p = benchPacks();
     std::vector<records::InnerFile> files;
     std::vector<pack::RecordIndex> indexes;
@@ -343,16 +345,33 @@ void BM_MarkChangedRecords(benchmark::State& state) {
         pack::OpenPack originalPack = pack::OpenPack::open(p.original, pack::Access::Read);
         pack::OpenPack modifiedPack = pack::OpenPack::open(p.modified, pack::Access::Read);
         std::size_t changed = 0;
+        std::vector<std::string> kept;
         for (std::size_t f = 0; f < files.size(); ++f) {
-            changed += modding::differingRecordsIn(originalPack, modifiedPack, files[f], indexes[f])
-                           .size();
+            for (const std::size_t n :
+                 modding::differingRecordsIn(originalPack, modifiedPack, files[f], indexes[f])) {
+                ++changed;
+                if (keepOriginals) {
+                    const pack::RecordPlace place = indexes[f].place(n);
+                    kept.push_back(
+                        originalPack.read(place.offset, static_cast<std::size_t>(place.length)));
+                }
+            }
         }
         if (changed != 100) {
             throw std::runtime_error("100 records should differ");
         }
+        benchmark::DoNotOptimize(kept);
     }
     state.SetBytesProcessed(state.iterations() * 2 * innerFileBytes(p));
     addPeakMemory(state);
+}
+
+void BM_MarkChangedRecords(benchmark::State& state) {
+    markChangedRecords(state, false);
+}
+
+void BM_MarkChangedRecordsKeepingOriginals(benchmark::State& state) {
+    markChangedRecords(state, true);
 }
 
 // Reading the six inner files and decoding every record once as the editor shows it: what a
@@ -514,6 +533,7 @@ BENCHMARK(BM_DiffPacks)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DiffPacksOneInnerFileChanged)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChangedRecords)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MarkChangedRecords)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MarkChangedRecordsKeepingOriginals)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Peer_ReadAndDecodeInnerFilesOnce)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindInPack)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindInPackRegex)->Unit(benchmark::kMillisecond);

@@ -5,8 +5,13 @@
 // the patches alone, which every command reading them pays); `mods install` of one 200-record
 // patch beside `apply` of the same patch.
 //
+// One block's merge as install and check plan it (mergeBlock) on a record of 100,000 and of
+// 200,000 lines, beside the same record's text only split into lines and joined again: planning
+// is linear in a block's lines, so twice the lines take twice the time.
+//
 //   build/bench/velmo_bench_mods --benchmark_repetitions=3 --benchmark_min_time=1
 
+#include "CodePage.h"
 #include "Files.h"
 #include "FixturePack.h"
 #include "ModRegistry.h"
@@ -207,6 +212,99 @@ void BM_ModsInstall200(benchmark::State& state) {
     fs::remove(path);
 }
 
+// A record of `lines` lines "Kn=n" and a REMARK of filler: the base, the record now (every
+// 100th key changed by another mod) and the change (every 100th key, others, changed, one key
+// added after each 100th line and one removed, the fill given up for the added lines).
+struct LongBlock {
+    modding::PatchRecord block;
+    std::u16string current;
+    std::string currentBytes;
+    std::int64_t length = 0;
+};
+
+LongBlock longBlock(int lines) {
+    std::string base = "[ITEM]\r\n";
+    std::string current = base;
+    std::string changed = base;
+    std::size_t added = 0;
+    for (int n = 0; n < lines; ++n) {
+        const std::string key = "K" + std::to_string(n) + "=";
+        const std::string value = std::to_string(n);
+        base += key + value + "\r\n";
+        current += key + (n % 100 == 0 ? value + "x" : value) + "\r\n";
+        if (n % 100 == 50) {
+            continue; // removed by the change
+        }
+        changed += key + (n % 100 == 1 ? value + "y" : value) + "\r\n";
+        if (n % 100 == 2) {
+            const std::string line = "A" + std::to_string(n) + "=1\r\n";
+            changed += line;
+            added += line.size();
+        }
+    }
+    const std::size_t fill = added + 100;
+    base += "REMARK=" + std::string(fill, '-');
+    current += "REMARK=" + std::string(fill - lines / 100, '-');
+    // The change's own bytes: each removed line's given back, each value's "y" taken.
+    const std::int64_t grown =
+        static_cast<std::int64_t>(changed.size()) + 7 - static_cast<std::int64_t>(base.size());
+    changed += "REMARK=" +
+               std::string(static_cast<std::size_t>(static_cast<std::int64_t>(fill) - grown), '-');
+    LongBlock b;
+    const std::u16string baseText = encoding::fromUtf8(base);
+    b.current = encoding::fromUtf8(current);
+    b.currentBytes = current;
+    b.length = static_cast<std::int64_t>(current.size());
+    b.block = {"item", 0, u"long", records::sha256Hex(base), encoding::fromUtf8(changed), baseText};
+    return b;
+}
+
+void BM_MergeBlockLines(benchmark::State& state) {
+    const LongBlock b = longBlock(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        const modding::RecordMerge m =
+            modding::mergeBlock(b.block, b.current, b.currentBytes, b.length, {});
+        if (m.refusal || m.kind != modding::MergeKind::Merged) {
+            throw std::runtime_error("the long block should merge");
+        }
+        benchmark::DoNotOptimize(m.text.data());
+    }
+    state.SetComplexityN(state.range(0));
+}
+
+// The least a merge of those texts does: split the record's text now into lines and join them.
+void BM_Peer_SplitAndJoinLines(benchmark::State& state) {
+    const LongBlock b = longBlock(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        std::vector<std::u16string> lines;
+        for (std::size_t begin = 0;;) {
+            const std::size_t br = b.current.find(u"\r\n", begin);
+            lines.emplace_back(b.current.substr(begin, br - begin));
+            if (br == std::u16string::npos) {
+                break;
+            }
+            begin = br + 2;
+        }
+        std::u16string joined;
+        for (const std::u16string& line : lines) {
+            joined += line;
+            joined += u"\r\n";
+        }
+        benchmark::DoNotOptimize(joined.data());
+    }
+    state.SetComplexityN(state.range(0));
+}
+
+BENCHMARK(BM_MergeBlockLines)
+    ->Arg(100000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+BENCHMARK(BM_Peer_SplitAndJoinLines)
+    ->Arg(100000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 BENCHMARK(BM_Peer_ReadPatchesAndTouchedRecords)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Peer_ParsePatches)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ModsCheck10x200)->Unit(benchmark::kMillisecond);

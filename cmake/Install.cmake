@@ -6,7 +6,8 @@ install(TARGETS velmo velmo-pack RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # The program's data folder: the skin, the help text and the translations (also built into the
 # program).
-install(FILES data/mxp1.qss data/help.txt DESTINATION ${VELMO_INSTALL_DATADIR})
+install(FILES data/mxp1.qss data/help.txt docs/help.md docs/help_en.md
+        DESTINATION ${VELMO_INSTALL_DATADIR})
 install(FILES ${VELMO_QM_FILES} DESTINATION ${VELMO_INSTALL_DATADIR}/translations)
 
 # Desktop integration: the launcher entry, its icon, the pack's MIME type (offered for *.pak,

@@ -41,6 +41,13 @@ build() {
     cmake --build build
 }
 
+# The Release build (-O3, where GCC warns of more) with every warning an error, so that CI
+# fails on a new warning. Only the project's own targets: the tests and benchmarks too.
+release_build() {
+    cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMO_WERROR=ON
+    cmake --build build-release
+}
+
 # Every fuzz target, built with clang and libFuzzer, for a bounded time from the seed corpus.
 # An input that breaks one is kept; copy it into fuzz/regressions/<target>/ so that it stays a
 # test.
@@ -102,6 +109,7 @@ test)
     install_packages
     build
     ctest --test-dir build --output-on-failure -j 2
+    release_build
     fuzz
     sanitized_tests
     ;;

@@ -713,6 +713,31 @@
             <numerusform>The merged patch is saved to %1: %n records</numerusform>
         </translation>
     </message>
+    <message>
+        <source>安装模组“%1”</source>
+        <translation>Installing the mod “%1”</translation>
+    </message>
+    <message>
+        <source>卸载模组“%1”</source>
+        <translation>Uninstalling the mod “%1”</translation>
+    </message>
+    <message>
+        <source>%1不会改动数据包中的任何记录，只会改动已安装模组的登记。要继续吗？</source>
+        <translation>%1 changes no record of the pack, only the list of installed mods. Go on?</translation>
+    </message>
+    <message numerus="yes">
+        <source>%1会写入数据包中的这 %n 条记录：
+%2
+要继续吗？</source>
+        <translation>
+            <numerusform>%1 writes this record of the pack:
+%2
+Go on?</numerusform>
+            <numerusform>%1 writes these %n records of the pack:
+%2
+Go on?</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>velmo::dialogs::OriginalComparisonDialog</name>
@@ -889,6 +914,26 @@
         <source>数据包 %1 中这些记录在读取之后已被别的程序改动：%2。没有写入任何记录。</source>
         <translation>These records in the pack %1 were changed by another program after they were read: %2. No record was written.</translation>
     </message>
+    <message numerus="yes">
+        <source>……另外还有 %n 条</source>
+        <translation>
+            <numerusform>… and %n more</numerusform>
+            <numerusform>… and %n more</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>恢复原版会把这 %n 条记录写成原版数据包中的内容：
+%1
+要写入吗？</source>
+        <translation>
+            <numerusform>Restoring the original writes this record as the original pack holds it:
+%1
+Write it?</numerusform>
+            <numerusform>Restoring the original writes these %n records as the original pack holds them:
+%1
+Write them?</numerusform>
+        </translation>
+    </message>
     <message>
         <source>物品</source>
         <translation>Items</translation>
@@ -1029,12 +1074,24 @@
 <context>
     <name>velmo::shell::IniFilesFeature</name>
     <message>
+        <source>打开INI文件(&amp;I)</source>
+        <translation>Open &amp;INI File</translation>
+    </message>
+    <message>
         <source>打开INI文件按钮</source>
         <translation>Open INI file button</translation>
     </message>
     <message>
+        <source>保存到文件(&amp;T)</source>
+        <translation>Save &amp;to File</translation>
+    </message>
+    <message>
         <source>保存到文件按钮</source>
         <translation>Save to file button</translation>
+    </message>
+    <message>
+        <source>以BIG5保存到文件(&amp;B)</source>
+        <translation>Save as &amp;BIG5 to File</translation>
     </message>
     <message>
         <source>以BIG5保存到文件按钮</source>
@@ -1067,18 +1124,6 @@
     <message>
         <source>INI文件 (*.ini)</source>
         <translation>INI files (*.ini)</translation>
-    </message>
-    <message>
-        <source>打开INI文件(&amp;I)</source>
-        <translation>Open &amp;INI File</translation>
-    </message>
-    <message>
-        <source>保存到文件(&amp;T)</source>
-        <translation>Save &amp;to File</translation>
-    </message>
-    <message>
-        <source>以BIG5保存到文件(&amp;B)</source>
-        <translation>Save as &amp;BIG5 to File</translation>
     </message>
 </context>
 <context>
@@ -1165,10 +1210,6 @@
         <translation>The editor holds no record of the pack.</translation>
     </message>
     <message>
-        <source>原版中的记录 %1 不是可以写回的文本</source>
-        <translation>The original’s record %1 is not text that can be written back</translation>
-    </message>
-    <message>
         <source>不能恢复原版：%1</source>
         <translation>Cannot restore the original: %1</translation>
     </message>
@@ -1185,22 +1226,6 @@
         <translation>Restore Original</translation>
     </message>
     <message numerus="yes">
-        <source>要把 %n 条记录恢复为原版数据包中的内容吗？
-%1
-
-它们现在的内容会被覆盖。</source>
-        <translation>
-            <numerusform>Restore %n record to what the original pack holds?
-%1
-
-What it holds now is overwritten.</numerusform>
-            <numerusform>Restore %n records to what the original pack holds?
-%1
-
-What they hold now is overwritten.</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
         <source>已恢复原版：%n 条记录</source>
         <translation>
             <numerusform>Restored from the original: %n record</numerusform>
@@ -1214,6 +1239,10 @@ What they hold now is overwritten.</numerusform>
     <message>
         <source>已恢复原版，但是：</source>
         <translation>Original restored, but: </translation>
+    </message>
+    <message>
+        <source>不能恢复原版：还没有与原版数据包 %1 比较过这些记录（或比较失败），没有写入任何记录。可以先用“与原版对照”查看原版中的内容。</source>
+        <translation>Cannot restore the original: these records have not been compared with the original pack %1 yet (or the comparison failed); nothing was written. “Compare with Original” shows what the original holds.</translation>
     </message>
 </context>
 <context>
@@ -1396,16 +1425,16 @@ What they hold now is overwritten.</numerusform>
         <translation>Item list</translation>
     </message>
     <message>
-        <source>打开数据包</source>
-        <translation>Open Pack</translation>
+        <source>打开数据包(&amp;P)</source>
+        <translation>Open &amp;Pack</translation>
     </message>
     <message>
         <source>打开数据包按钮</source>
         <translation>Open pack button</translation>
     </message>
     <message>
-        <source>保存修改</source>
-        <translation>Save Changes</translation>
+        <source>保存修改(&amp;M)</source>
+        <translation>Save C&amp;hanges</translation>
     </message>
     <message>
         <source>保存修改按钮</source>
@@ -1428,8 +1457,16 @@ What they hold now is overwritten.</numerusform>
         <translation>&amp;Open Pack…</translation>
     </message>
     <message>
+        <source>打开数据包</source>
+        <translation>Open Pack</translation>
+    </message>
+    <message>
         <source>保存修改(&amp;S)</source>
         <translation>&amp;Save Changes</translation>
+    </message>
+    <message>
+        <source>保存修改</source>
+        <translation>Save Changes</translation>
     </message>
     <message>
         <source>补齐长度(&amp;L)</source>
@@ -1552,14 +1589,6 @@ Press %1 (File → Open PAK) to open the data pack of Qelvar2 (*.pak), or open a
     <message>
         <source>与原版数据包不同</source>
         <translation>Differs from the original pack</translation>
-    </message>
-    <message>
-        <source>打开数据包(&amp;P)</source>
-        <translation>Open &amp;Pack</translation>
-    </message>
-    <message>
-        <source>保存修改(&amp;M)</source>
-        <translation>Save C&amp;hanges</translation>
     </message>
 </context>
 <context>
@@ -1769,6 +1798,10 @@ Press %1 (File → Open PAK) to open the data pack of Qelvar2 (*.pak), or open a
         <translation>Search text</translation>
     </message>
     <message>
+        <source>定位(&amp;G)</source>
+        <translation>Fin&amp;d</translation>
+    </message>
+    <message>
         <source>查找下一个按钮</source>
         <translation>Find next button</translation>
     </message>
@@ -1791,6 +1824,10 @@ Press %1 (File → Open PAK) to open the data pack of Qelvar2 (*.pak), or open a
     <message>
         <source>全部替换按钮</source>
         <translation>Replace all button</translation>
+    </message>
+    <message>
+        <source>关闭(&amp;C)</source>
+        <translation>&amp;Close</translation>
     </message>
     <message>
         <source>关闭替换栏按钮</source>
@@ -1861,14 +1898,6 @@ Press %1 (File → Open PAK) to open the data pack of Qelvar2 (*.pak), or open a
     <message>
         <source>；全部替换后长度为 %1</source>
         <translation>; after replacing all the length is %1</translation>
-    </message>
-    <message>
-        <source>定位(&amp;G)</source>
-        <translation>Fin&amp;d</translation>
-    </message>
-    <message>
-        <source>关闭(&amp;C)</source>
-        <translation>&amp;Close</translation>
     </message>
 </context>
 <context>

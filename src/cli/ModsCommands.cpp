@@ -45,17 +45,26 @@ std::int64_t patchLimit(const Context& context, const std::string& packPath) {
     return kInputSizeFactor * std::max<std::int64_t>(total, 4096);
 }
 
-std::vector<modding::PatchRecord> parsed(const std::string& name, const std::string& text) {
+std::vector<modding::PatchRecord> parsed(const std::string& name, const std::string& text,
+                                         modding::PaddingAllowance* padding = nullptr) {
     try {
-        return modding::parsePatch(text);
+        return padding ? modding::parsePatch(text, *padding) : modding::parsePatch(text);
     } catch (const modding::ModdingError& e) {
         throw Failure(
             messages::text(messages::kInPatchFile, {inputName(name), messages::text(e.phrase())}));
     }
 }
 
-const char* kindWord(MergeKind kind) {
-    switch (kind) {
+// "refused" for a record that cannot take the patch for another reason than a conflict (a text
+// that does not fit it, a record that is no text), as install refuses it.
+const char* kindWord(const modding::ModCheck& check) {
+    if (check.refusal) {
+        return "refused";
+    }
+    if (check.unchanged) {
+        return "unchanged"; // as install reports it
+    }
+    switch (check.kind) {
     case MergeKind::Clean:
         return "clean";
     case MergeKind::Merged:
@@ -66,8 +75,8 @@ const char* kindWord(MergeKind kind) {
     return "";
 }
 
-// One line per record and patch: clean / merged / conflict, the record, the patch, and the
-// conflicts with each value (or why it cannot be merged).
+// One line per record and patch: clean / merged / unchanged / conflict / refused, the record, the
+// patch, and the conflicts with each value (or why it cannot be merged).
 void printChecks(const Context& context, const std::vector<modding::ModCheck>& checks,
                  const std::vector<std::string>& names) {
     if (context.header) {
@@ -78,14 +87,14 @@ void printChecks(const Context& context, const std::vector<modding::ModCheck>& c
                                 : c.conflicts.empty()
                                     ? std::string()
                                     : messages::text(modding::conflictsPhrase(c.conflicts));
-        printRow({kindWord(c.kind), c.id.file, std::to_string(c.id.number),
-                  encoding::toUtf8(c.name), names[c.patch], why});
+        printRow({kindWord(c), c.id.file, std::to_string(c.id.number), encoding::toUtf8(c.name),
+                  names[c.patch], why});
     }
 }
 
 void ensureModName(const std::string& name) {
-    if (!modding::isModName(name)) {
-        throw UsageError(messages::text(messages::kBadModName, {name}));
+    if (const auto refusal = modding::modNameRefusal(name)) {
+        throw UsageError(messages::text(*refusal));
     }
 }
 
@@ -174,13 +183,15 @@ int listCommand(const Context& context, const ListArgs& args) {
         printRow({"name", "records", "keys", "installed"});
     }
     for (const modding::InstalledMod& mod : registry.mods()) {
+        // A name an earlier version took that is no UTF-8: each such byte shown as U+FFFD.
+        const std::string name = encoding::toUtf8(encoding::fromUtf8(mod.name));
         const std::vector<modding::PatchRecord> effect = registry.effectOf(mod);
         std::vector<std::string> keys;
         for (const std::u16string& key : modding::itemsSetBy(effect)) {
             keys.push_back(encoding::toUtf8(key));
         }
         if (args.json) {
-            array.push_back({{"name", mod.name},
+            array.push_back({{"name", name},
                              {"records", effect.size()},
                              {"keys", keys},
                              {"installed", mod.installedAt}});
@@ -190,7 +201,7 @@ int listCommand(const Context& context, const ListArgs& args) {
         for (const std::string& key : keys) {
             joined += (joined.empty() ? "" : ",") + key;
         }
-        printRow({mod.name, std::to_string(effect.size()), joined, mod.installedAt});
+        printRow({name, std::to_string(effect.size()), joined, mod.installedAt});
     }
     if (args.json) {
         std::cout << array.dump(4, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
@@ -207,8 +218,10 @@ int checkCommand(const Context& context, const CheckArgs& args) {
     const std::vector<std::string> texts =
         readPatches(args.patches, patchLimit(context, args.pack));
     std::vector<std::vector<modding::PatchRecord>> patches;
+    // The zero bytes of all the patches held to the bound of one patch.
+    modding::PaddingAllowance padding;
     for (std::size_t k = 0; k < texts.size(); ++k) {
-        patches.push_back(parsed(args.patches[k], texts[k]));
+        patches.push_back(parsed(args.patches[k], texts[k], &padding));
     }
     // Only reads: a shared lock, as every command that writes nothing.
     pack::OpenPack pack = openPack(context, args.pack, pack::Access::Read);
@@ -228,8 +241,10 @@ struct MergeArgs {
 int mergeCommand(const Context& context, const MergeArgs& args) {
     const std::vector<std::string> texts = readPatches(args.patches, kLargestPatch);
     std::vector<std::vector<modding::PatchRecord>> patches;
+    // The zero bytes of all the patches held to the bound of one patch.
+    modding::PaddingAllowance padding;
     for (std::size_t k = 0; k < texts.size(); ++k) {
-        patches.push_back(parsed(args.patches[k], texts[k]));
+        patches.push_back(parsed(args.patches[k], texts[k], &padding));
     }
     std::vector<modding::ModCheck> checks;
     const auto merged = modding::mergePatches(patches, preferenceOf(args.prefer), checks);

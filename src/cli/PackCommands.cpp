@@ -7,6 +7,7 @@
 #include "PackSearch.h"
 #include "Plans.h"
 #include "Record.h"
+#include "RecordMessages.h"
 #include "Save.h"
 #include "TextForms.h"
 
@@ -148,7 +149,12 @@ int importCommand(const Context& context, const ImportArgs& args) {
     records::TransactionReport result = records::commit(pack, plan);
     for (const records::RecordReport& r : result.records) {
         if (r.outcome == records::Outcome::Refused) {
-            throw Failure(messages::text(r.message));
+            // A text of the wrong length is what --fit is for: say so when it was not given.
+            const bool lengthOnly = r.message && r.message->is(messages::kWrongLengthWithNumbers);
+            throw Failure(messages::text(r.message) +
+                          (lengthOnly && args.fit.empty()
+                               ? "\n" + messages::text(messages::kFitHint)
+                               : std::string()));
         }
     }
     closeAfterSave(pack, result.written, result.warnings);

@@ -36,14 +36,12 @@
 namespace velmo::dialogs {
 namespace {
 
+using editor::recordLabel;
 using records::Outcome;
+using Answer = ui::Prompts::Answer;
 
 QString fromUtf8(const std::string& text) {
     return QString::fromStdString(text);
-}
-
-QString recordLabel(const records::RecordId& id, const std::u16string& name) {
-    return fromUtf8(records::toString(id)) + u' ' + QString::fromStdU16String(name);
 }
 
 // A control with its object name, accessible name and tooltip.
@@ -331,6 +329,12 @@ void ModsDialog::installFile(const QString& path) {
     }
 }
 
+void ModsDialog::installDropped(const QString& path) {
+    if (const auto file = readPatchFile(path)) {
+        install(modNameOf(path), file->text, file->records, false, true);
+    }
+}
+
 void ModsDialog::chooseAndCheck() {
     const QString path = prompts_.openFileName(this, tr("Velmo补丁 (*.vpatch)"));
     if (!path.isEmpty()) {
@@ -345,7 +349,7 @@ void ModsDialog::checkFile(const QString& path) {
 }
 
 void ModsDialog::install(const QString& name, const std::string& text,
-                         const std::vector<modding::PatchRecord>& patch, bool checkOnly) {
+                         const std::vector<modding::PatchRecord>& patch, bool checkOnly, bool ask) {
     if (!session_.hasPack()) {
         return;
     }
@@ -369,6 +373,12 @@ void ModsDialog::install(const QString& name, const std::string& text,
         if (settleEditor_ && !settleEditor_()) {
             return;
         }
+        if (ask && !agreed(tr("安装模组“%1”").arg(name), modName, messages::kModNotInstalled,
+                           [&](pack::OpenPack& pack) {
+                               return modding::installMod(pack, modName, text, patch, {}, true);
+                           })) {
+            return;
+        }
         writeMod(
             [&](pack::OpenPack& pack) {
                 return modding::installMod(pack, modName, text, patch, {}, false);
@@ -386,6 +396,12 @@ void ModsDialog::uninstallChosen() {
     const std::string name = installedList_->item(row, 0)->text().toStdString();
     run([&] {
         if (settleEditor_ && !settleEditor_()) {
+            return;
+        }
+        if (!agreed(tr("卸载模组“%1”").arg(fromUtf8(name)), name, messages::kModNotUninstalled,
+                    [&](pack::OpenPack& pack) {
+                        return modding::uninstallMod(pack, name, {}, true);
+                    })) {
             return;
         }
         writeMod([&](pack::OpenPack& pack) { return modding::uninstallMod(pack, name, {}, false); },
@@ -414,6 +430,30 @@ void ModsDialog::writeMod(const std::function<modding::ModChange(pack::OpenPack&
         }
         emit packWritten(outcome);
     }
+}
+
+bool ModsDialog::agreed(const QString& change, const std::string& name,
+                        const messages::Message& notDone,
+                        const std::function<modding::ModChange(pack::OpenPack&)>& check) {
+    modding::ModChange checked;
+    session_.readPack({}, [&](pack::OpenPack& pack) { checked = check(pack); });
+    if (checked.report.anyRefused()) {
+        tell(fromUtf8(messages::text(notDone, {name})), checked.report, true);
+        return false;
+    }
+    QStringList written;
+    for (const records::RecordReport& r : checked.report.records) {
+        if (r.outcome == Outcome::WouldSave) {
+            written.append(recordLabel(r.id, r.name));
+        }
+    }
+    const int count = static_cast<int>(written.size()); // lupdate takes a plain count only
+    const QString question =
+        count == 0
+            ? tr("%1不会改动数据包中的任何记录，只会改动已安装模组的登记。要继续吗？").arg(change)
+            : tr("%1会写入数据包中的这 %n 条记录：\n%2\n要继续吗？", nullptr, count)
+                  .arg(change, editor::listedRecords(written));
+    return prompts_.question(this, tr("模组"), question, {Answer::Yes, Answer::No}) == Answer::Yes;
 }
 
 void ModsDialog::tell(const QString& summary, const records::TransactionReport& report,
@@ -707,7 +747,7 @@ void ModsDialog::dropEvent(QDropEvent* event) {
     event->acceptProposedAction();
     for (const QString& path : paths) {
         if (pages_->currentIndex() == 0) {
-            installFile(path);
+            installDropped(path);
         } else {
             addPatch(path);
         }

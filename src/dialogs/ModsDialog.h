@@ -31,7 +31,8 @@ namespace velmo::dialogs {
 // for patches the user gathers, what `mods check` finds record by record, the conflicting keys
 // of a record side by side with a value to choose for each, and the patches merged with those
 // choices into one version-2 patch to save or install. Every write goes through the session's
-// pack (its lock wait and recovery), after what the editor holds has been settled.
+// pack (its lock wait and recovery), after what the editor holds has been settled; a patch
+// dropped on the window and an uninstall only once the user agrees to the records they write.
 class ModsDialog : public QDialog {
     Q_OBJECT
 public:
@@ -87,9 +88,18 @@ private:
     void connectControls();
 
     [[nodiscard]] std::optional<PatchFile> readPatchFile(const QString& path);
-    // Installs `patch` under `name` (or, with `checkOnly`, tells what that would do).
+    // A patch dropped on the window, installed under its file's name once the user agrees.
+    void installDropped(const QString& path);
+    // Installs `patch` under `name` (or, with `checkOnly`, tells what that would do); with
+    // `ask`, only once the user agrees.
     void install(const QString& name, const std::string& text,
-                 const std::vector<modding::PatchRecord>& patch, bool checkOnly);
+                 const std::vector<modding::PatchRecord>& patch, bool checkOnly, bool ask = false);
+    // Asks whether `change` may be written, naming the records that `check` (the change, written
+    // nothing) finds it would write; when the check refuses, tells why instead. True when the
+    // user agrees.
+    [[nodiscard]] bool agreed(const QString& change, const std::string& name,
+                              const messages::Message& notDone,
+                              const std::function<modding::ModChange(pack::OpenPack&)>& check);
     // Shows what a change did and, when refused, says so.
     void writeMod(const std::function<modding::ModChange(pack::OpenPack&)>& change,
                   const std::string& name, const messages::Message& done,

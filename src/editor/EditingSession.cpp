@@ -47,7 +47,50 @@ records::TransactionReport writeRecordOverLoaded(pack::OpenPack& pack, const Hel
     return records::commit(pack, plan);
 }
 
+// The records a plan or a transaction refused, each with why: "没有写入任何记录：…"; empty
+// when none was.
+QString nothingWritten(const std::vector<records::RecordReport>& reports) {
+    QStringList refused;
+    for (const records::RecordReport& r : reports) {
+        if (r.outcome == records::Outcome::Refused) {
+            refused.append(
+                QCoreApplication::translate("velmo::editor::EditingSession", "%1：%2")
+                    .arg(recordLabel(r.id, r.name), fromUtf8(messages::text(r.message))));
+        }
+    }
+    if (refused.isEmpty()) {
+        return {};
+    }
+    return QCoreApplication::translate("velmo::editor::EditingSession", "没有写入任何记录：%1")
+        .arg(refused.join(QCoreApplication::translate("velmo::editor::EditingSession", "；")));
+}
+
 } // namespace
+
+QString recordLabel(const records::RecordId& id, const std::u16string& name) {
+    return QString::fromStdString(records::toString(id)) + u' ' + QString::fromStdU16String(name);
+}
+
+QString listedRecords(const QStringList& labels) {
+    // A long list is named in part; the count says how many more there are. (lupdate takes a
+    // count only as a plain expression.)
+    constexpr qsizetype kNamed = 20;
+    const int unnamed = static_cast<int>(labels.size() - std::min(labels.size(), kNamed));
+    QString listed = labels.mid(0, kNamed).join(u'\n');
+    if (unnamed > 0) {
+        listed += u'\n' + QCoreApplication::translate("velmo::editor::EditingSession",
+                                                      "……另外还有 %n 条", nullptr, unnamed);
+    }
+    return listed;
+}
+
+QString RestorePlan::question() const {
+    const int count = static_cast<int>(records.size());
+    return QCoreApplication::translate(
+               "velmo::editor::EditingSession",
+               "恢复原版会把这 %n 条记录写成原版数据包中的内容：\n%1\n要写入吗？", nullptr, count)
+        .arg(listedRecords(records));
+}
 
 EditingSession::EditingSession(pack::PackOptions options) : options_(std::move(options)) {}
 
@@ -67,6 +110,19 @@ pack::OpenPack EditingSession::open(const QString& path, pack::Access access) {
     // What recovery did happened on disk, whether or not the command goes on to succeed.
     recoveries_.insert(recoveries_.end(), pack.recoveries().begin(), pack.recoveries().end());
     return pack;
+}
+
+std::optional<records::CurrentRecord> EditingSession::recordAsLoaded() const {
+    const HeldRecord* r = record();
+    if (r == nullptr || r->packPath != packPath_) {
+        return std::nullopt;
+    }
+    return records::CurrentRecord{
+        {r->list == RecordList::Items ? std::string("item") : "period" + std::to_string(r->period),
+         static_cast<int>(r->entry)},
+        entryNameOf(r->nameLine).toStdU16String(),
+        r->place,
+        r->bytes};
 }
 
 std::optional<std::size_t> EditingSession::chosenItem() const {
@@ -376,18 +432,10 @@ WritesOutcome EditingSession::applyPlan(const records::Plan& plan) {
     pack::OpenPack pack = open(packPath_, pack::Access::ReadWrite);
     const records::TransactionReport result = records::commit(pack, plan);
     outcome.report = result;
-    const auto label = [](const records::RecordReport& r) {
-        return QString::fromStdString(records::toString(r.id)) + u' ' +
-               QString::fromStdU16String(r.name);
-    };
     QStringList mismatched;
-    QStringList refused;
     for (const records::RecordReport& r : result.records) {
         if (r.saveRefusal == pack::SaveRefusal::Reason::ChangedSinceLoaded) {
-            mismatched.append(label(r));
-        } else if (r.outcome == records::Outcome::Refused) {
-            refused.append(QCoreApplication::translate("velmo::editor::EditingSession", "%1：%2")
-                               .arg(label(r), fromUtf8(messages::text(r.message))));
+            mismatched.append(recordLabel(r.id, r.name));
         }
     }
     if (!mismatched.isEmpty()) {
@@ -400,11 +448,8 @@ WritesOutcome EditingSession::applyPlan(const records::Plan& plan) {
                          QCoreApplication::translate("velmo::editor::EditingSession", "、")));
         return outcome;
     }
-    if (!refused.isEmpty()) {
-        outcome.message =
-            QCoreApplication::translate("velmo::editor::EditingSession", "没有写入任何记录：%1")
-                .arg(refused.join(
-                    QCoreApplication::translate("velmo::editor::EditingSession", "；")));
+    if (QString refused = nothingWritten(result.records); !refused.isEmpty()) {
+        outcome.message = std::move(refused);
         return outcome;
     }
     outcome.kind = WritesOutcome::Kind::Written;
@@ -414,6 +459,16 @@ WritesOutcome EditingSession::applyPlan(const records::Plan& plan) {
     }
     readAgain(pack, heldAmongWrites, outcome);
     return outcome;
+}
+
+RestorePlan EditingSession::planRestore(const std::vector<modding::RecordToRestore>& records) {
+    RestorePlan restore;
+    readPack({}, [&](pack::OpenPack& pack) { restore.plan = modding::planRestore(pack, records); });
+    for (const records::PlannedEdit& e : restore.plan.edits) {
+        restore.records.append(recordLabel(e.id, e.name));
+    }
+    restore.refusal = nothingWritten(restore.plan.reports);
+    return restore;
 }
 
 void EditingSession::readAgain(pack::OpenPack& pack, bool heldToo, WritesOutcome& outcome) {
@@ -502,8 +557,7 @@ QString entryNameOf(const QString& nameLine) {
 }
 
 QString periodName(int k) {
-    const std::string_view name = pack::periodName(k);
-    return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+    return QString::fromStdString(messages::text(pack::periodName(k)));
 }
 
 QString innerFileName(std::string_view fileId) {

@@ -4,6 +4,7 @@
 #include "Layout.h"
 #include "OpenPack.h"
 #include "PackRecords.h"
+#include "Plans.h"
 #include "RecordIndex.h"
 #include "Transaction.h"
 
@@ -87,6 +88,15 @@ struct WritesOutcome {
     records::TransactionReport report; // every record of the plan and what became of it
 };
 
+// 恢复原版, planned: what the write would put back, or why nothing can be written.
+struct RestorePlan {
+    records::Plan plan;
+    QStringList records; // the records the plan writes, "item 1 青龍偃月刀", in order
+    QString refusal;     // the records refused, by name, and why; empty when none is
+    // The question to ask before writing, naming the records.
+    [[nodiscard]] QString question() const;
+};
+
 // The editor's document: what the editor holds and where it came from, the pack and its two
 // record indexes, and where a save goes. The view shows it and forwards commands; the editor text
 // itself stays in the view and comes in as an argument.
@@ -118,6 +128,9 @@ public:
 
     [[nodiscard]] const HeldRecord* record() const { return std::get_if<HeldRecord>(&held_); }
     [[nodiscard]] const HeldIniFile* iniFile() const { return std::get_if<HeldIniFile>(&held_); }
+    // The held record of this session's pack as it was loaded (its identity, the name its
+    // list shows, its place and bytes); nothing when the editor holds none.
+    [[nodiscard]] std::optional<records::CurrentRecord> recordAsLoaded() const;
     // Records are edited with their lengths in view; an INI file is not.
     [[nodiscard]] bool packRecordMode() const { return iniFile() == nullptr; }
     // The editor text as loaded (or as saved last); empty when nothing is held.
@@ -161,6 +174,10 @@ public:
     // may have changed) and a held record among the edits is loaded again, so the editor never
     // holds stale bytes.
     [[nodiscard]] WritesOutcome applyPlan(const records::Plan& plan);
+    // 恢复原版: plans `records` back to the original's bytes given with them, each only over the
+    // bytes given as read (modding::planRestore), under the pack's read lock; applyPlan writes
+    // the plan once the user agrees.
+    [[nodiscard]] RestorePlan planRestore(const std::vector<modding::RecordToRestore>& records);
     // Lets `write` change this session's pack under a write lock (with the session's lock wait
     // and recovery) through a records transaction of its own, such as a mod's install; it
     // answers whether it wrote anything. When it did, the outcome is Written, the indexes are
@@ -199,6 +216,11 @@ private:
     QString textAsLoaded_;
     std::vector<pack::Recovery> recoveries_;
 };
+
+// "item 1 青龍偃月刀": a record as the window's messages name it.
+[[nodiscard]] QString recordLabel(const records::RecordId& id, const std::u16string& name);
+// Records' labels one a line, as a question names them: at most 20, then how many more.
+[[nodiscard]] QString listedRecords(const QStringList& labels);
 
 // The byte length of editor text as a record holds it (BIG5, CR LF), and the characters BIG5
 // cannot hold, as positions in the editor text.

@@ -8,8 +8,8 @@
 
 namespace velmo::editor {
 
-std::set<records::RecordId> changedRecordsShown(EditingSession& session, const QString& original,
-                                                const std::vector<ShownRecords>& more) {
+ShownComparison changedRecordsShown(EditingSession& session, const QString& original,
+                                    const std::vector<ShownRecords>& more) {
     // The session's indexes are looked at where they are.
     std::vector<std::pair<std::string, const pack::RecordIndex*>> shown{
         {records::itemRecord(0).file, &session.itemIndex()}};
@@ -22,7 +22,7 @@ std::set<records::RecordId> changedRecordsShown(EditingSession& session, const Q
         }
     }
     const std::vector<records::InnerFile> files = records::innerFiles(session.layout());
-    std::set<records::RecordId> changed;
+    ShownComparison comparison;
     session.readPack(original, [&](pack::Storage& originalPack) {
         session.readPack({}, [&](pack::Storage& thisPack) {
             for (const auto& [id, index] : shown) {
@@ -32,12 +32,15 @@ std::set<records::RecordId> changedRecordsShown(EditingSession& session, const Q
                 }
                 for (const std::size_t n :
                      modding::differingRecordsIn(originalPack, thisPack, *file, *index)) {
-                    changed.insert(records::RecordId{id, static_cast<int>(n)});
+                    const records::RecordId record{id, static_cast<int>(n)};
+                    comparison.changed.insert(record);
+                    comparison.originals.remember(originalPack, record, index->place(n));
                 }
+                comparison.originals.compared(id);
             }
         });
     });
-    return changed;
+    return comparison;
 }
 
 std::set<records::RecordId> changedRecordsAgainst(EditingSession& session,

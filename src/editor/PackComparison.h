@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EditingSession.h"
+#include "OriginalRecords.h"
 #include "PackRecords.h"
 #include "Transaction.h"
 
@@ -20,11 +21,15 @@ struct ShownRecords {
 
 // The records that differ from the pack at `original` among those shown: the session's item
 // index, its chosen period's index, and `more` (a file the session indexes already is looked at
-// once). They are compared through the places already held, so that this costs little more than
-// reading both inner files. PackError or ModdingError when a pack cannot be read or compared.
-[[nodiscard]] std::set<records::RecordId>
-changedRecordsShown(EditingSession& session, const QString& original,
-                    const std::vector<ShownRecords>& more);
+// once), with the original's bytes of each as they were read. They are compared through the
+// places already held, so that this costs little more than reading both inner files. PackError
+// or ModdingError when a pack cannot be read or compared.
+struct ShownComparison {
+    std::set<records::RecordId> changed;
+    OriginalRecords originals;
+};
+[[nodiscard]] ShownComparison changedRecordsShown(EditingSession& session, const QString& original,
+                                                  const std::vector<ShownRecords>& more);
 
 // Every record in which the session's pack differs from the pack at `original`.
 [[nodiscard]] std::set<records::RecordId> changedRecordsAgainst(EditingSession& session,

@@ -240,7 +240,9 @@ bool RecordTableModel::hasKey(int row, int column) const {
 }
 
 bool RecordTableModel::accepts(int row, int column, const std::string& value) const {
-    return hasKey(row, column) && value.find_first_of("\r\n") == std::string::npos;
+    // The save's own rule for a cell, so that a value the save would refuse never gets in.
+    return hasKey(row, column) &&
+           !modding::cellRefusal(table_.columns[static_cast<std::size_t>(column)], value);
 }
 
 bool RecordTableModel::setData(const QModelIndex& index, const QVariant& value, int role) {
@@ -333,6 +335,14 @@ int RecordTableModel::changedRowCount() const {
 
 pack::RecordPlace RecordTableModel::place(int row) const {
     return rows_.at(static_cast<std::size_t>(row)).place;
+}
+
+records::CurrentRecord RecordTableModel::loadedRecord(int row) const {
+    const Row& r = rows_.at(static_cast<std::size_t>(row));
+    return {{file_, r.number},
+            encoding::fromUtf8(loaded_.rows[static_cast<std::size_t>(row)][kNameColumn]),
+            r.place,
+            r.bytes};
 }
 
 pack::RecordIndex RecordTableModel::recordPlaces() const {

@@ -68,6 +68,8 @@ public:
     [[nodiscard]] int changedRowCount() const;
     [[nodiscard]] bool hasChanges() const { return changedRowCount() > 0; }
     [[nodiscard]] pack::RecordPlace place(int row) const;
+    // The row's record as the table read it: its identity, name, place and bytes.
+    [[nodiscard]] records::CurrentRecord loadedRecord(int row) const;
     // The places of the rows' records, as a record index of the file holds them (no names).
     [[nodiscard]] pack::RecordIndex recordPlaces() const;
     // Whether the cell's record has the key the column names (only those cells are editable).

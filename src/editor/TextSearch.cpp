@@ -3,15 +3,18 @@
 namespace velmo::editor {
 
 TextSearch::Step TextSearch::next(const QString& text, const QString& needle) {
+    const bool newText = needle != FindText;
     FindText = needle;
     if (text.isEmpty()) {
         return {Step::Outcome::Nothing};
     }
     if (needle.isEmpty()) {
-        // Nothing to look for: the selection goes and the next search starts at the top.
-        FindFromTop = true;
+        // Nothing to look for, which occurs nowhere: the first step (from the top, or just
+        // after the field was emptied) takes the selection away, the next says that nothing was
+        // found and starts at the top again, as for any text that does not occur.
         FindPos = -1;
-        return {Step::Outcome::Absent};
+        FindFromTop = !(FindFromTop || newText);
+        return {FindFromTop ? Step::Outcome::NotFound : Step::Outcome::Absent};
     }
     if (FindFromTop) {
         FindFromTop = false;

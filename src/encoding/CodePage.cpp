@@ -59,10 +59,10 @@ void walk(CodePage page, std::string_view bytes, OnUnit onUnit, OnRun onRun) {
 } // namespace
 
 std::u16string decode(CodePage page, std::string_view bytes) {
-    // Building the unit table costs about 7.6 M instructions (measured at the editor's
-    // start-up, where a pack's item names are the only text decoded: a tenth of all the editor
-    // did beyond a bare window). Until something needs the table anyway, a short text goes
-    // through ICU in one call, which decodes exactly as the walk below does.
+    // Building the unit table costs more than decoding a pack's item names one by one through
+    // ICU (the editor's start-up, where they are the only text decoded: bench/startup). Until
+    // something needs the table anyway, a short text goes through ICU in one call, which
+    // decodes exactly as the walk below does.
     if (bytes.size() <= kShortText && !detail::hasUnitTable(page)) {
         return threadConverter(page).toUnicode(bytes);
     }

@@ -139,5 +139,6 @@ private:
 
 // The catalogue is this library: every sentence the program's layers below the windows give
 // the user, in both languages, for the window and the command-line tool alike, one header per
-// layer (RecordMessages.h, PackMessages.h, ModdingMessages.h, CliMessages.h).
+// layer or command group (EncodingMessages.h, PackMessages.h, RecordMessages.h,
+// ModdingMessages.h, ModsMessages.h, CliMessages.h).
 } // namespace velmo::messages

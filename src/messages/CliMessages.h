@@ -74,6 +74,10 @@ inline constexpr Message kFitOption{
 inline constexpr Message kFitValue{
     "--fit 应为 KEY 或 KEY:CHAR（CHAR 为一个可见的 ASCII 字符或空格），而不是 %1",
     "--fit takes KEY or KEY:CHAR (CHAR one visible ASCII character or a space), not %1"};
+inline constexpr Message kFitHint{
+    "可以加上 --fit KEY（例如 --fit REMARK），在 KEY=... 一行末尾补上或去掉填充字符，使长度正好",
+    "add --fit KEY (e.g. --fit REMARK) to pad or trim the filler at the end of the line KEY=... "
+    "so that the length is exact"};
 inline constexpr Message kDryRunFlag{"只报告会保存什么，什么也不写入",
                                      "report what would be saved; write nothing"};
 inline constexpr Message kReportHelp{

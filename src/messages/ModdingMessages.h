@@ -99,6 +99,10 @@ inline constexpr Message kPatchZeroCount{"“\\ zero bytes”后应是零字节�
 inline constexpr Message kPatchTooManyZeros{
     "“\\ zero bytes”的个数太大（整个补丁的零字节合计最多 %1）",
     "the number after “\\ zero bytes” is too large (at most %1 zero bytes in the whole patch)"};
+inline constexpr Message kPatchesTooManyZeros{
+    "“\\ zero bytes”的个数太大（一起读入的几个补丁的零字节合计最多 %1）",
+    "the number after “\\ zero bytes” is too large (at most %1 zero bytes in all the patches "
+    "read together)"};
 inline constexpr Message kPatchEndAfterNoBreak{"“\\ no line break”之后应是“end”",
                                                "“\\ no line break” must be followed by “end”"};
 inline constexpr Message kPatchNoBreakFirst{"“\\ no line break”之前没有文本行",
@@ -152,5 +156,11 @@ inline constexpr Message kAlreadyPatched{"已经是补丁中的内容", "It alre
 inline constexpr Message kNotWhatPatchExpects{
     "记录 %1 %2（%3）的内容与补丁所依据的原内容不同",
     "Record %1 %2 (%3) differs from the text the patch was made against"};
+inline constexpr Message kChangedSinceRead{
+    "记录 %1 %2（%3）在读取之后已被改动（也许是另一个程序写入的）",
+    "Record %1 %2 (%3) was changed after it was read (perhaps by another program)"};
+inline constexpr Message kOriginalNotText{
+    "原版中的记录 %1 %2（%3）不是可以写回的文本",
+    "Record %1 %2 (%3) of the original is no text that can be written back"};
 
 } // namespace velmo::messages

@@ -44,12 +44,21 @@ inline constexpr Message kModRegistryNotUpdated{
     "command completes it"};
 inline constexpr Message kModNameTaken{"这个数据包已经安装了名为“%1”的模组",
                                        "A mod named “%1” is already installed in this pack"};
+inline constexpr Message kModChangesNothing{
+    "模组“%1”没有安装：它改的每条记录数据包中都已经是它的内容（也许已用别的名字安装过），"
+    "没有要写入的，也不登记",
+    "The mod “%1” was not installed: every record it changes already holds its text (perhaps it "
+    "is installed under another name), so there is nothing to write or register"};
 inline constexpr Message kNoSuchMod{"这个数据包没有安装名为“%1”的模组",
                                     "No mod named “%1” is installed in this pack"};
 inline constexpr Message kBadModName{
-    "模组名“%1”不能用：不能为空，不能含有控制字符或“/”，也不能以“.”开头",
-    "The mod name “%1” cannot be used: it must not be empty, hold control characters or “/”, or "
-    "start with “.”"};
+    "模组名“%1”不能用：必须是有效的 UTF-8 文字，不能为空，不能含有控制字符或“/”，也不能以“.”开头",
+    "The mod name “%1” cannot be used: it must be valid UTF-8 and must not be empty, hold control "
+    "characters or “/”, or start with “.”"};
+inline constexpr Message kModNameNotUtf8{
+    "模组名“%1”不能用：它不是有效的 UTF-8 文字（无法识别的字节显示为替换字符 U+FFFD）",
+    "The mod name “%1” cannot be used: it is not valid UTF-8 (the bytes that are not are shown "
+    "as the replacement character U+FFFD)"};
 inline constexpr Message kModInstalled{"已安装模组“%1”（%2 条记录）",
                                        "Installed the mod “%1” (%2 records)"};
 inline constexpr Message kModUninstalled{"已卸载模组“%1”（%2 条记录）",

@@ -50,6 +50,13 @@ inline constexpr Message kDirectoryCutShort{
     "after it"};
 inline constexpr Message kItemFileInDirectory{"数据包目录中物品文件的位置",
                                               "The item file's place in the pack's directory"};
+// The five periods of the game, 1 to 5, as every list and message names them.
+inline constexpr Message kPeriodNames[5] = {
+    {"黄巾之乱", "Yellow Turban Rebellion"},
+    {"讨伐董卓", "Campaign against Dong Zhuo"},
+    {"群雄割据", "Rise of the Warlords"},
+    {"赤壁之战", "Battle of Red Cliffs"},
+    {"三国归魏", "The Realm Returns to Wei"}};
 inline constexpr Message kPeriodInDirectory{"数据包目录中时期“%1”的位置",
                                             "The place of period “%1” in the pack's directory"};
 inline constexpr Message kRangeDescribed{"%1（偏移 %2，长度 %3）", "%1 (offset %2, length %3)"};

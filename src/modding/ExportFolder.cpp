@@ -274,7 +274,7 @@ std::string safeFileName(std::u16string_view name, std::size_t maxBytes) {
         trimTrailingSpacesAndDots(safe);
     }
     if (!safe.empty() && reservedOnWindows(safe)) {
-        safe.insert(0, "_");
+        safe = "_" + safe; // (insert(0, "_") trips GCC 12's -Wrestrict at -O3, a false positive)
     }
     return safe;
 }

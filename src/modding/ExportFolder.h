@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PackRecords.h"
 #include "Files.h"
 #include "Storage.h"
 
@@ -13,11 +14,8 @@
 namespace velmo::modding {
 
 // A record's address: its inner file ("item", "period1" … "period5") and its number from 0.
-struct RecordAddress {
-    std::string file;
-    int number = 0;
-    friend bool operator==(const RecordAddress&, const RecordAddress&) = default;
-};
+// A record of an export folder is named as every record is.
+using RecordAddress = records::RecordId;
 
 // A record name made safe as part of a file name on every common file system, in UTF-8: "/", "\",
 // NUL, control characters and the characters Windows forbids become "_"; leading dots and

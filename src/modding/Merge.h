@@ -23,10 +23,14 @@ namespace velmo::modding {
 // - any other is a conflict, told with the three values.
 // A key the base lacked is added after the line that comes before it in `changed`.
 //
-// Fill: two values of a key that differ only in the length of the run of one repeated space or
-// punctuation character that ends them ("REMARK=----" and "REMARK=--") are the same value. A
-// change of fill alone is no change; the merged text is then fitted to the record's length
-// again, on the key `fit` names, or else on the key whose fill the change itself altered.
+// Fill: a record keeps its filler on one line, found as length fitting finds it: the last key
+// line of `base` whose value ends in filler (records::trailingFiller: spaces, or a run of two or
+// more of one ASCII punctuation character) in `base` or in `changed`. On that line only, two
+// values that differ only in the length of the run of that character that ends them
+// ("REMARK=----" and "REMARK=--") are the same value; on every other line a "+", "!", ")" or
+// "..." at the end of a value is part of the value. A change of fill alone is no change; the
+// merged text is then fitted to the record's length again, on the key `fit` names, or else on
+// the filler line.
 
 // One item on which the change and the record disagree. A missing value: the text lacks it.
 struct MergeConflict {
@@ -64,8 +68,14 @@ struct MergeResult {
                                       const std::optional<records::FitRequest>& fit = {},
                                       MergePreference preference = MergePreference::None);
 
-// Whether the two values are the same but for the length of their closing filler run.
-[[nodiscard]] bool sameButFill(std::u16string_view a, std::u16string_view b);
+// Whether the two values are the same but for the length of the run of `fill` (a space or an
+// ASCII punctuation character) that ends them.
+[[nodiscard]] bool sameButFill(std::u16string_view a, std::u16string_view b, char16_t fill);
+
+// The items whose value a change from `base` to `changed` sets (the fill of the filler line not
+// counting), as mergeChange tells them, in the order of `changed` and then those it removes.
+[[nodiscard]] std::vector<std::u16string> changedItems(std::u16string_view base,
+                                                       std::u16string_view changed);
 
 // The value of `item` (a key, or "#N" as in MergeConflict) in `text`; none when the text lacks it.
 [[nodiscard]] std::optional<std::u16string> itemValue(std::u16string_view text,

@@ -121,7 +121,11 @@ Index parseIndex(std::string_view text, const std::filesystem::path& path) {
         }
         std::vector<std::string_view> f;
         if (line.starts_with(kModLine)) {
-            if (!fields(line.substr(kModLine.size()), f, 3).empty() || !isModName(f[2])) {
+            // A name that is no UTF-8 was registered by an earlier version: it stays readable,
+            // so that the mod can be uninstalled.
+            const bool named = fields(line.substr(kModLine.size()), f, 3).empty();
+            const auto refusal = named ? modNameRefusal(f[2]) : std::nullopt;
+            if (!named || (refusal && !refusal->is(messages::kModNameNotUtf8))) {
                 throw bad();
             }
             index.mods.push_back({std::string(f[0]), std::string(f[2]), std::string(f[1])});
@@ -344,12 +348,23 @@ ModChange commitWithRegistry(pack::OpenPack& pack, const ModRegistry& registry, 
 
 } // namespace
 
-bool isModName(std::string_view name) {
-    if (name.empty() || name.front() == '.' || name.find('/') != std::string_view::npos) {
-        return false;
+std::optional<messages::Phrase> modNameRefusal(std::string_view name) {
+    // The name decoded and encoded again: equal exactly when every byte was UTF-8 (a byte that
+    // is not comes back as U+FFFD).
+    const std::string shown = encoding::toUtf8(encoding::fromUtf8(name));
+    if (shown != name) {
+        return messages::Phrase(messages::kModNameNotUtf8, {shown});
     }
-    return std::none_of(name.begin(), name.end(),
-                        [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+    if (name.empty() || name.front() == '.' || name.find('/') != std::string_view::npos ||
+        std::any_of(name.begin(), name.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; })) {
+        return messages::Phrase(messages::kBadModName, {std::string(name)});
+    }
+    return std::nullopt;
+}
+
+bool isModName(std::string_view name) {
+    return !modNameRefusal(name);
 }
 
 ModRegistry ModRegistry::open(pack::OpenPack& pack, pack::Access access) {
@@ -418,8 +433,8 @@ std::string ModRegistry::patchOf(const InstalledMod& mod) const {
 ModChange installMod(pack::OpenPack& pack, const std::string& name, const std::string& patchText,
                      const std::vector<PatchRecord>& patch, const ModOptions& options,
                      bool checkOnly, const pack::SaveHooks& hooks) {
-    if (!isModName(name)) {
-        throw ModdingError(messages::Phrase(messages::kBadModName, {name}));
+    if (auto refusal = modNameRefusal(name)) {
+        throw ModdingError(std::move(*refusal));
     }
     const ModRegistry registry =
         ModRegistry::open(pack, checkOnly ? pack::Access::Read : pack::Access::ReadWrite);
@@ -427,6 +442,11 @@ ModChange installMod(pack::OpenPack& pack, const std::string& name, const std::s
         throw ModdingError(messages::Phrase(messages::kModNameTaken, {name}));
     }
     const ModPlan plan = planMod(pack, patch, options);
+    if (!plan.plan.anyRefused() && plan.plan.edits.empty()) {
+        // Registered, it would list no record, and its uninstall would take nothing back
+        // (the same mod under a second name, or one whose every change the pack holds already).
+        throw ModdingError(messages::Phrase(messages::kModChangesNothing, {name}));
+    }
     if (checkOnly) {
         return {records::check(pack, plan.plan), false};
     }

@@ -47,7 +47,11 @@ private:
     std::vector<InstalledMod> mods_;
 };
 
-// Whether `name` can name a mod: not empty, no control characters, no "/", not starting with ".".
+// Why `name` cannot name a mod (none: it can): it must be valid UTF-8, not empty, hold no control
+// characters and no "/", and not start with ".". The name in the phrase is shown with each byte
+// that is no UTF-8 as U+FFFD, never raw.
+[[nodiscard]] std::optional<messages::Phrase> modNameRefusal(std::string_view name);
+// Whether `name` can name a mod (modNameRefusal gives none).
 [[nodiscard]] bool isModName(std::string_view name);
 
 // What an install or uninstall did.
@@ -59,7 +63,8 @@ struct ModChange {
 // Merges `patch` into the pack's records and installs it under `name`: one records transaction
 // and the registry with it (or, with `checkOnly`, what that would do, writing nothing). Refused
 // whole when any record is (a conflict that `options` does not settle). A ModdingError for a
-// name already installed.
+// name already installed, and for a mod that would write no record (every record it changes
+// already holds its text: the same mod installed under another name), which is not registered.
 [[nodiscard]] ModChange installMod(pack::OpenPack& pack, const std::string& name,
                                    const std::string& patchText,
                                    const std::vector<PatchRecord>& patch, const ModOptions& options,

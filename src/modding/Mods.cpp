@@ -47,9 +47,16 @@ std::vector<std::u16string> itemsOf(const PatchRecord& block) {
     if (!block.oldText) {
         return {};
     }
-    return mergeChange(*block.oldText, *block.oldText, block.newText,
-                       records::big5Length(block.newText))
-        .itemsSet;
+    return changedItems(*block.oldText, block.newText);
+}
+
+// The check every save makes of a text on its record (pack::checkText): what an install would
+// refuse, a check and a merge refuse too.
+std::optional<ModRefusal> saveRefusal(std::u16string_view text, std::int64_t recordLength) {
+    if (auto refusal = pack::checkText(text, recordLength)) {
+        return ModRefusal{ModRefusal::Reason::NotSaveable, {}, std::nullopt, std::move(refusal)};
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -68,6 +75,8 @@ messages::Phrase modRefusalPhrase(const ModRefusal& refusal) {
         return messages::Phrase(messages::kRecordNotPatchText);
     case ModRefusal::Reason::NotFitted:
         return {messages::kMergedTextNotFitted, {*refusal.fitRefusal}};
+    case ModRefusal::Reason::NotSaveable:
+        return records::refusalPhrase(*refusal.saveRefusal);
     }
     return {messages::kAsItStands, {std::string()}};
 }
@@ -76,31 +85,37 @@ RecordMerge mergeBlock(const PatchRecord& block, std::u16string_view current,
                        std::string_view currentBytes, std::int64_t recordLength,
                        const ModOptions& options) {
     RecordMerge m;
-    if (records::sha256Hex(currentBytes) == block.oldSha256) {
-        m.text = block.newText;
-        m.itemsSet = mergeChange(current, current, block.newText, recordLength).itemsSet;
-        return m;
-    }
     if (current == block.newText) {
         m.text = std::u16string(current);
         return m;
     }
-    if (!block.oldText) {
+    if (records::sha256Hex(currentBytes) == block.oldSha256) {
+        m.text = block.newText;
+        m.itemsSet = changedItems(current, block.newText);
+    } else if (!block.oldText) {
         m.kind = MergeKind::Conflict;
-        m.refusal = ModRefusal{ModRefusal::Reason::NoOldText, {}, std::nullopt};
+        m.refusal = ModRefusal{ModRefusal::Reason::NoOldText, {}, std::nullopt, std::nullopt};
         return m;
-    }
-    MergeResult r = mergeChange(*block.oldText, current, block.newText, recordLength, options.fit,
-                                options.preference);
-    m.kind = r.kind;
-    m.conflicts = std::move(r.conflicts);
-    m.itemsSet = std::move(r.itemsSet);
-    if (r.kind == MergeKind::Conflict) {
-        m.refusal = ModRefusal{ModRefusal::Reason::Conflict, m.conflicts, std::nullopt};
-    } else if (r.fitRefusal) {
-        m.refusal = ModRefusal{ModRefusal::Reason::NotFitted, {}, std::move(r.fitRefusal)};
     } else {
+        MergeResult r = mergeChange(*block.oldText, current, block.newText, recordLength,
+                                    options.fit, options.preference);
+        m.kind = r.kind;
+        m.conflicts = std::move(r.conflicts);
+        m.itemsSet = std::move(r.itemsSet);
+        if (r.kind == MergeKind::Conflict) {
+            m.refusal =
+                ModRefusal{ModRefusal::Reason::Conflict, m.conflicts, std::nullopt, std::nullopt};
+            return m;
+        }
+        if (r.fitRefusal) {
+            m.refusal = ModRefusal{
+                ModRefusal::Reason::NotFitted, {}, std::move(r.fitRefusal), std::nullopt};
+            return m;
+        }
         m.text = std::move(r.text);
+    }
+    if ((m.refusal = saveRefusal(m.text, recordLength))) {
+        m.text.clear();
     }
     return m;
 }
@@ -207,10 +222,11 @@ std::vector<ModCheck> checkMods(pack::Storage& pack,
             current = patchText(bytes);
         }
         for (const auto& [k, block] : t.blocks) {
-            ModCheck check{t.id, entry ? entry->name : block->name, k, MergeKind::Clean, {}, {}};
+            ModCheck check{t.id, entry ? entry->name : block->name, k, MergeKind::Clean, {}, {},
+                           false};
             if (!current) {
                 check.kind = MergeKind::Conflict;
-                check.refusal = ModRefusal{ModRefusal::Reason::NotPatchText, {}, {}};
+                check.refusal = ModRefusal{ModRefusal::Reason::NotPatchText, {}, {}, {}};
                 checks.push_back(std::move(check));
                 continue;
             }
@@ -223,6 +239,7 @@ std::vector<ModCheck> checkMods(pack::Storage& pack,
                     check.refusal = std::move(m.refusal);
                 }
             } else {
+                check.unchanged = m.text == *current;
                 current = std::move(m.text);
                 bytes = big5Of(*current);
             }
@@ -233,15 +250,6 @@ std::vector<ModCheck> checkMods(pack::Storage& pack,
 }
 
 namespace {
-
-// The values of one item in the texts of a patch's block differ: the block changes it.
-bool changes(const std::optional<std::u16string>& before,
-             const std::optional<std::u16string>& after) {
-    if (!before || !after) {
-        return before.has_value() != after.has_value();
-    }
-    return !sameButFill(*before, *after);
-}
 
 // One record as the pack holds it now, the patches' blocks merged into it in load order (the
 // later value winning a conflict): the text before and after, and the conflicting items.
@@ -266,7 +274,7 @@ SequentialMerge mergeInOrder(pack::Storage& pack, const records::RecordLookup& l
         const auto& [k, block] = t.blocks.front();
         s.refusal = ModCheck{t.id, block->name,
                              k,    MergeKind::Conflict,
-                             {},   ModRefusal{ModRefusal::Reason::NotPatchText, {}, {}}};
+                             {},   ModRefusal{ModRefusal::Reason::NotPatchText, {}, {}, {}}};
         return s;
     }
     s.merged = *s.current;
@@ -286,7 +294,7 @@ SequentialMerge mergeInOrder(pack::Storage& pack, const records::RecordLookup& l
             }
         }
         if (m.refusal) {
-            s.refusal = ModCheck{t.id, s.entry->name, k, MergeKind::Conflict, {}, m.refusal};
+            s.refusal = ModCheck{t.id, s.entry->name, k, MergeKind::Conflict, {}, m.refusal, false};
             return s;
         }
         s.merged = std::move(m.text);
@@ -306,13 +314,19 @@ contestedRecords(pack::Storage& pack, const std::vector<std::vector<PatchRecord>
             continue;
         }
         ContestedRecord record{t.id, s.entry->name, {}};
+        // The items each block changes (a version-1 block: from the record as it is now).
+        std::vector<std::vector<std::u16string>> changedBy;
+        for (const auto& [k, block] : t.blocks) {
+            changedBy.push_back(
+                changedItems(block->oldText ? *block->oldText : *s.current, block->newText));
+        }
         for (const std::u16string& item : s.contested) {
             ContestedItem c{item, itemValue(*s.current, item), {}};
-            for (const auto& [k, block] : t.blocks) {
-                const auto before = block->oldText ? itemValue(*block->oldText, item) : c.packValue;
-                const auto after = itemValue(block->newText, item);
-                if (changes(before, after)) {
-                    c.patchValues.push_back({k, after});
+            for (std::size_t b = 0; b < t.blocks.size(); ++b) {
+                const std::vector<std::u16string>& set = changedBy[b];
+                if (std::find(set.begin(), set.end(), item) != set.end()) {
+                    c.patchValues.push_back(
+                        {t.blocks[b].first, itemValue(t.blocks[b].second->newText, item)});
                 }
             }
             record.items.push_back(std::move(c));
@@ -343,7 +357,7 @@ ResolvedPatch resolvePatches(pack::Storage& pack,
                      t.blocks.back().first,
                      MergeKind::Conflict,
                      {},
-                     ModRefusal{ModRefusal::Reason::NotFitted, {}, std::move(r.fitRefusal)}});
+                     ModRefusal{ModRefusal::Reason::NotFitted, {}, std::move(r.fitRefusal), {}}});
                 continue;
             }
             s.merged = std::move(r.text);
@@ -367,14 +381,22 @@ mergePatches(const std::vector<std::vector<PatchRecord>>& patches, MergePreferen
     bool refused = false;
     for (const Touched& t : touchedRecords(patches)) {
         const PatchRecord& first = *t.blocks.front().second;
+        // The record's length is its old text's (a version-1 block: its new text's); the first
+        // patch's text must fit it as in an install onto the record it was made against.
         std::u16string current = first.newText;
-        const std::int64_t length = records::big5Length(first.newText);
-        checks.push_back({t.id, first.name, t.blocks.front().first, MergeKind::Clean, {}, {}});
+        const std::int64_t length = records::big5Length(first.oldText.value_or(first.newText));
+        ModCheck firstCheck{t.id, first.name, t.blocks.front().first, MergeKind::Clean, {},
+                            {},   false};
+        if ((firstCheck.refusal = saveRefusal(current, length))) {
+            refused = true;
+            firstCheck.kind = MergeKind::Conflict;
+        }
+        checks.push_back(std::move(firstCheck));
         for (std::size_t b = 1; b < t.blocks.size(); ++b) {
             const auto& [k, block] = t.blocks[b];
             RecordMerge m =
                 mergeBlock(*block, current, big5Of(current), length, {std::nullopt, preference});
-            ModCheck check{t.id, first.name, k, m.kind, std::move(m.conflicts), {}};
+            ModCheck check{t.id, first.name, k, m.kind, std::move(m.conflicts), {}, false};
             if (m.refusal) {
                 refused = true;
                 check.kind = MergeKind::Conflict;

@@ -3,6 +3,7 @@
 #include "Merge.h"
 #include "OpenPack.h"
 #include "Patch.h"
+#include "Save.h"
 #include "Transaction.h"
 
 #include <map>
@@ -22,10 +23,12 @@ struct ModRefusal {
         NoOldText,    // a version-1 block, and the record is not what it was made against
         NotPatchText, // the record's bytes are not text a patch can carry
         NotFitted,    // the merged text cannot be fitted (`fitRefusal`)
+        NotSaveable,  // a save would refuse the text on the record (`saveRefusal`: too long…)
     };
     Reason reason;
     std::vector<MergeConflict> conflicts;
     std::optional<messages::Phrase> fitRefusal;
+    std::optional<pack::SaveRefusal> saveRefusal;
 };
 [[nodiscard]] messages::Phrase modRefusalPhrase(const ModRefusal& refusal);
 // "KEY was “a”, the record holds “b”, the mod sets “c”; …"
@@ -71,6 +74,7 @@ struct ModCheck {
     MergeKind kind = MergeKind::Clean;
     std::vector<MergeConflict> conflicts;
     std::optional<ModRefusal> refusal; // refused for another reason than a conflict
+    bool unchanged = false; // the record holds the patch's text already: nothing to write
 };
 // Every record any patch touches, in the order the patches first touch them, each patch's
 // outcome on it in load order (each merged into what the patches before it left). Only reads.

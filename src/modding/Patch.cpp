@@ -29,10 +29,6 @@ constexpr std::string_view kTextLine = "| ";
 constexpr std::string_view kOldTextLine = "- ";
 constexpr std::string_view kNoBreak = "\\ no line break";
 constexpr std::string_view kZeroBytes = "\\ zero bytes ";
-// The most zero bytes of padding a patch may carry after its records' texts, all together: only
-// the last record of each inner file has padding, a few bytes of it. A bound on the whole patch,
-// not on each block, keeps what a small patch can make the reader allocate small.
-constexpr int kLargestPadding = 16 << 20;
 constexpr std::string_view kEnd = "end";
 
 std::string_view field(NumberedLines& lines, std::string_view key) {
@@ -54,8 +50,9 @@ std::string_view field(NumberedLines& lines, std::string_view key) {
 // break", then perhaps "\\ zero bytes N".
 class BlockText {
 public:
-    // `paddingLeft`: the zero bytes the rest of the patch may still carry.
-    explicit BlockText(int& paddingLeft) : paddingLeft_(paddingLeft) {}
+    // `padding`: the zero bytes the rest of the patch (and of the patches read with it) may
+    // still carry.
+    explicit BlockText(PaddingAllowance& padding) : padding_(padding) {}
 
     // Takes `line` when it belongs to this text; a ModdingError for a line that belongs to no
     // text once this one is closed.
@@ -73,11 +70,12 @@ public:
             // Padding is what closes an inner file's last record: a few bytes, never more than
             // the record itself; a count beyond any record is refused before anything is
             // allocated for it.
-            if (*zeros_ > paddingLeft_) {
-                throw lines.error(messages::Phrase(messages::kPatchTooManyZeros,
+            if (*zeros_ > padding_.left) {
+                throw lines.error(messages::Phrase(padding_.shared ? messages::kPatchesTooManyZeros
+                                                                   : messages::kPatchTooManyZeros,
                                                    {std::to_string(kLargestPadding)}));
             }
-            paddingLeft_ -= *zeros_;
+            padding_.left -= *zeros_;
             return true;
         }
         if (line == kNoBreak) {
@@ -118,7 +116,7 @@ public:
     }
 
 private:
-    int& paddingLeft_;
+    PaddingAllowance& padding_;
     std::string text_;
     bool taken_ = false;
     bool noBreak_ = false;
@@ -126,7 +124,7 @@ private:
 };
 
 PatchRecord block(NumberedLines& lines, std::string_view recordLine, int version,
-                  int& paddingLeft) {
+                  PaddingAllowance& padding) {
     PatchRecord record;
     const std::size_t space = recordLine.find(' ');
     const std::string_view numberText =
@@ -142,8 +140,8 @@ PatchRecord block(NumberedLines& lines, std::string_view recordLine, int version
     if (!isSha256Hex(record.oldSha256)) {
         throw lines.error(messages::kPatchOldSha256);
     }
-    BlockText oldText(paddingLeft);
-    BlockText newText(paddingLeft);
+    BlockText oldText(padding);
+    BlockText newText(padding);
     bool inNew = version < 2;
     for (;;) {
         if (lines.atEnd()) {
@@ -435,6 +433,12 @@ std::string writePatch(const std::vector<PatchRecord>& records) {
 }
 
 std::vector<PatchRecord> parsePatch(std::string_view text) {
+    PaddingAllowance padding;
+    padding.shared = false;
+    return parsePatch(text, padding);
+}
+
+std::vector<PatchRecord> parsePatch(std::string_view text, PaddingAllowance& padding) {
     if (text.starts_with("\xEF\xBB\xBF")) {
         text.remove_prefix(3);
     }
@@ -445,7 +449,6 @@ std::vector<PatchRecord> parsePatch(std::string_view text) {
     }
     const int version = header == kPatchHeader ? 2 : 1;
     std::vector<PatchRecord> records;
-    int paddingLeft = kLargestPadding;
     while (!lines.atEnd()) {
         const std::string_view line = lines.next();
         if (line.empty()) {
@@ -454,7 +457,7 @@ std::vector<PatchRecord> parsePatch(std::string_view text) {
         if (!line.starts_with(kRecord)) {
             throw lines.error(messages::kPatchBlockExpected);
         }
-        records.push_back(block(lines, line.substr(kRecord.size()), version, paddingLeft));
+        records.push_back(block(lines, line.substr(kRecord.size()), version, padding));
     }
     return records;
 }

@@ -58,11 +58,24 @@ struct PatchRecord {
 // or LF, bytes that are not valid BIG5).
 [[nodiscard]] std::optional<std::u16string> patchText(std::string_view recordBytes);
 
+// The most zero bytes of padding a patch may carry after its records' texts, all together: only
+// the last record of each inner file has padding, a few bytes of it. A bound on the whole patch,
+// not on each block, keeps what a small patch can make the reader allocate small; patches read
+// together (to be merged or checked) share one such bound.
+inline constexpr int kLargestPadding = 16 << 20;
+struct PaddingAllowance {
+    int left = kLargestPadding;
+    bool shared = true; // for the patches read with one allowance, not one patch alone
+};
+
 // Version 2. A ModdingError when a record's text holds U+0000 anywhere but at its end.
 [[nodiscard]] std::string writePatch(const std::vector<PatchRecord>& records);
 // Either version. A ModdingError naming the line of the patch for anything that is not part of a
 // patch.
 [[nodiscard]] std::vector<PatchRecord> parsePatch(std::string_view text);
+// The same for one of several patches read together: their zero bytes, all of them, are held to
+// `padding` (a ModdingError beyond it, before anything is allocated for them).
+[[nodiscard]] std::vector<PatchRecord> parsePatch(std::string_view text, PaddingAllowance& padding);
 
 // The records whose bytes differ between the two packs, in pack order, addressed by the original's
 // indexes (an in-place edit never moves a record). Reads each record of both packs once, holding

@@ -258,4 +258,29 @@ Plan planFromPatch(pack::Storage& pack, const std::vector<PatchRecord>& patch) {
     return plan.take();
 }
 
+Plan planRestore(pack::Storage& pack, const std::vector<RecordToRestore>& records) {
+    PlanBuilder plan(pack);
+    for (const RecordToRestore& r : records) {
+        const auto current = plan.record(r.read.id, r.read.name);
+        if (!current) {
+            continue;
+        }
+        // Named as the user saw it: another program may have renamed it since.
+        const std::u16string& name = r.read.name.empty() ? current->name : r.read.name;
+        if (current->place != r.read.place || current->bytes != r.read.bytes) {
+            plan.report(r.read.id, name, Outcome::Refused,
+                        records::aboutRecord(messages::kChangedSinceRead, r.read.id, name));
+            continue;
+        }
+        std::optional<std::u16string> text = patchText(r.originalBytes);
+        if (!text || r.originalBytes.size() != current->bytes.size()) {
+            plan.report(r.read.id, name, Outcome::Refused,
+                        records::aboutRecord(messages::kOriginalNotText, r.read.id, name));
+            continue;
+        }
+        plan.propose(*current, std::move(*text), std::nullopt);
+    }
+    return plan.take();
+}
+
 } // namespace velmo::modding

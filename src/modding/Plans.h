@@ -38,4 +38,17 @@ using records::Plan;
 // against; unchanged when they are already the patch's new bytes.
 [[nodiscard]] Plan planFromPatch(pack::Storage& pack, const std::vector<PatchRecord>& patch);
 
+// A record to put back as the original pack has it (恢复原版): this pack's record as it was read
+// (a write goes only over those bytes, at that place) and the original's bytes of it as they were
+// read for the comparison the user saw (what is written, whatever the original holds later).
+struct RecordToRestore {
+    records::CurrentRecord read;
+    std::string originalBytes;
+};
+
+// The records back to their original bytes. Refused, by name: a record that the pack no longer
+// holds as it was read (another program changed it since), and one whose original bytes are no
+// text a record can be written as; unchanged: one that already holds them.
+[[nodiscard]] Plan planRestore(pack::Storage& pack, const std::vector<RecordToRestore>& records);
+
 } // namespace velmo::modding

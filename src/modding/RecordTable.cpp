@@ -148,6 +148,16 @@ std::vector<std::string> unknownColumns(const RecordTable& table,
     return unknown;
 }
 
+std::optional<messages::Phrase> cellRefusal(const std::string& column, std::string_view value) {
+    if (value.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos) {
+        return messages::Phrase(messages::kCellLineBreak, {column});
+    }
+    if (encoding::toUtf8(encoding::fromUtf8(value)) != value) {
+        return messages::Phrase(messages::kCellNotUtf8, {column});
+    }
+    return std::nullopt;
+}
+
 RowApplication applyRow(const RecordTable& table, std::size_t row, std::u16string_view text) {
     const std::vector<std::string>& cells = table.rows.at(row);
     const std::vector<KeyedValue> values = keyedValues(text);
@@ -170,13 +180,8 @@ RowApplication applyRow(const RecordTable& table, std::size_t row, std::u16strin
             }
             continue;
         }
-        if (cells[c].find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
-            return {std::u16string(text), false,
-                    messages::Phrase(messages::kCellLineBreak, {table.columns[c]})};
-        }
-        if (encoding::toUtf8(encoding::fromUtf8(cells[c])) != cells[c]) {
-            return {std::u16string(text), false,
-                    messages::Phrase(messages::kCellNotUtf8, {table.columns[c]})};
+        if (std::optional<messages::Phrase> refusal = cellRefusal(table.columns[c], cells[c])) {
+            return {std::u16string(text), false, std::move(refusal)};
         }
         std::u16string value = encoding::fromUtf8(cells[c]);
         if (text.substr(held->begin, held->end - held->begin) != value) {

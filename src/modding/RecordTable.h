@@ -60,6 +60,11 @@ struct RowApplication {
     std::optional<messages::Phrase> error;        // none when the row applies
     std::vector<std::string> changedColumns = {}; // in column order
 };
+// Why a cell's value (UTF-8) cannot be a key's value, if it cannot: a line break or a null
+// character in it, or bytes that are not UTF-8. `column` names the cell in the phrase.
+[[nodiscard]] std::optional<messages::Phrase> cellRefusal(const std::string& column,
+                                                          std::string_view value);
+
 [[nodiscard]] RowApplication applyRow(const RecordTable& table, std::size_t row,
                                       std::u16string_view recordText);
 

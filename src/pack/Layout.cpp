@@ -31,9 +31,9 @@ FileRange pairAt(const std::string& bytes, std::int64_t at) {
 
 std::optional<PackLayout> locateDirectory(Storage& pack) {
     // Every command of a process starts here, so the window is small: its buffer is touched for
-    // the first time by the kernel's copy, a page fault for each of its pages. 64 KiB instead of
-    // 256 KiB took 0.2 ms off a `velmo-pack locate` of 3.6 MB of scan (2.0 ms in all), the same
-    // as dd gains from 64 KiB blocks.
+    // the first time by the kernel's copy, a page fault for each of its pages. 64 KiB is
+    // where a `velmo-pack locate` is fastest, as dd is with 64 KiB blocks (tools/bench-compare.sh
+    // measures the two side by side).
     constexpr std::size_t kDirectoryWindow = 64u << 10;
     Scanner scanner(pack, pack.size(), kDirectoryWindow);
     const std::optional<std::int64_t> name = scanner.find(kDirectoryMarker, kDirectoryScanStart);
@@ -54,7 +54,7 @@ std::optional<PackLayout> locateDirectory(Storage& pack) {
         layout.periods[k] = pairAt(pairs, kFirstPeriodPairAt + k * kEntrySize - kItemPairAt);
         checkRange(
             layout.periods[k], pack.size(),
-            messages::Phrase(messages::kPeriodInDirectory, {std::string(periodName(k + 1))}));
+            messages::Phrase(messages::kPeriodInDirectory, {messages::Phrase(periodName(k + 1))}));
     }
     return layout;
 }
@@ -75,10 +75,9 @@ void checkRange(const FileRange& range, std::int64_t packSize, const messages::P
     }
 }
 
-std::string_view periodName(int period) {
-    static constexpr std::string_view kNames[kPeriodCount] = {"黄巾之乱", "讨伐董卓", "群雄割据",
-                                                              "赤壁之战", "三国归魏"};
-    return kNames[period - 1];
+const messages::Message& periodName(int period) {
+    static_assert(std::size(messages::kPeriodNames) == kPeriodCount);
+    return messages::kPeriodNames[period - 1];
 }
 
 } // namespace velmo::pack

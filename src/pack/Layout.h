@@ -43,6 +43,7 @@ struct PackLayout {
 void checkRange(const FileRange& range, std::int64_t packSize, const messages::Phrase& what);
 
 // The Chinese name of each period, in order.
-[[nodiscard]] std::string_view periodName(int period); // 1-based
+// The period's name (1-based), in the language of the message it is shown in.
+[[nodiscard]] const messages::Message& periodName(int period);
 
 } // namespace velmo::pack

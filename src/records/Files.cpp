@@ -221,11 +221,9 @@ bool replaceFileIfUnchanged(const std::filesystem::path& path, std::string_view 
     return true;
 }
 
-// Nettle's SHA-256 uses the processor's SHA instructions where it has them: 0.8 µs for a 700-byte
-// record, as fast as OpenSSL's and against 4.7 µs with QCryptographicHash (Qt 6.4; an export of
-// 12,000 records spent a third of its time hashing with Qt). Nettle is a small library: loading
-// it costs a process about 0.1 ms where libcrypto cost 1.4 ms, which was a fifth of a
-// `velmo-pack locate`.
+// Nettle's SHA-256 uses the processor's SHA instructions where it has them: as fast as OpenSSL's
+// and several times faster than Qt's QCryptographicHash, and Nettle is a small library, cheap
+// for a short-lived process to load.
 std::string sha256Hex(std::string_view bytes) {
     std::array<std::uint8_t, SHA256_DIGEST_SIZE> digest{};
     sha256_ctx context;

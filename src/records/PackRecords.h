@@ -27,6 +27,13 @@ inline constexpr std::array<std::string_view, 1 + pack::kPeriodCount> kInnerFile
 // A record's identity: its inner file and its number there (from 0). Read and written one way
 // wherever a person sees it: "item 7", "period 3 12".
 struct RecordId {
+    // A constructor rather than aggregate initialisation: GCC 12 at -O3 takes the string of a
+    // braced temporary RecordId for uninitialised when the temporary is destroyed
+    // (-Wmaybe-uninitialized in basic_string::_M_dispose, a false positive).
+    RecordId() = default;
+    RecordId(std::string fileName, int recordNumber)
+        : file(std::move(fileName)), number(recordNumber) {}
+
     std::string file; // "item", "period1" … "period5"
     int number = 0;
     auto operator<=>(const RecordId&) const = default;

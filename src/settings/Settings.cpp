@@ -39,6 +39,16 @@ QString periodKey(const char* prefix, int k) {
     return QLatin1String(prefix) + QString::number(k);
 }
 
+// A pack's original with both paths absolute: a relative original (written by hand, or by an
+// older version) names a file in the pack's folder, never one in the folder the program happens
+// to run in; where that file is missing, opening it fails naming that place.
+Settings::Original absoluteOriginal(const Settings::Original& o) {
+    const QFileInfo pack(o.pack);
+    // The pack as it is given (an absolute one as it stands): it is looked up by that name.
+    return {pack.absoluteFilePath(),
+            QDir::cleanPath(pack.absoluteDir().absoluteFilePath(o.original))};
+}
+
 } // namespace
 
 pack::FileRange Settings::periodFile(int period) const {
@@ -138,13 +148,14 @@ void SettingsFile::readInto(Settings& s) const {
     }
     QList<Settings::Original> originals;
     for (int n = 1; n <= Settings::kRecentCount; ++n) {
-        const QString pack = doc.value("original", periodKey("pack", n)).value_or(QString());
+        const QString pack =
+            absolutePackPath(doc.value("original", periodKey("pack", n)).value_or(QString()));
         const QString original =
             doc.value("original", periodKey("original", n)).value_or(QString());
         if (!pack.isEmpty() && !original.isEmpty() &&
             std::none_of(originals.begin(), originals.end(),
                          [&](const Settings::Original& o) { return o.pack == pack; })) {
-            originals.append({pack, original});
+            originals.append(absoluteOriginal({pack, original}));
         }
     }
     if (!originals.isEmpty()) {
@@ -175,7 +186,7 @@ QList<Settings::Original> withOriginal(QList<Settings::Original> originals, cons
                                        const QString& original) {
     originals.removeIf([&](const Settings::Original& o) { return o.pack == pack; });
     if (!original.isEmpty()) {
-        originals.prepend({pack, original});
+        originals.prepend(absoluteOriginal({pack, original}));
     }
     while (originals.size() > Settings::kRecentCount) {
         originals.removeLast();
@@ -186,10 +197,10 @@ QList<Settings::Original> withOriginal(QList<Settings::Original> originals, cons
 void SettingsFile::writeOriginals(const QList<Settings::Original>& originals) const {
     IniDocument doc = file_.read();
     for (int n = 1; n <= Settings::kRecentCount; ++n) {
-        const bool listed = n <= originals.size();
-        doc.setValue("original", periodKey("pack", n), listed ? originals[n - 1].pack : QString());
-        doc.setValue("original", periodKey("original", n),
-                     listed ? originals[n - 1].original : QString());
+        const Settings::Original listed =
+            n <= originals.size() ? absoluteOriginal(originals[n - 1]) : Settings::Original{};
+        doc.setValue("original", periodKey("pack", n), listed.pack);
+        doc.setValue("original", periodKey("original", n), listed.original);
     }
     file_.write(doc);
 }

@@ -29,7 +29,9 @@ struct Settings {
     QByteArray WindowState;
 
     // 文件 → 设置原版数据包: for each pack, the game's original it is compared with, the latest
-    // first ([original] pack1, original1 ... pack8, original8).
+    // first ([original] pack1, original1 ... pack8, original8). Both paths are absolute: a
+    // relative original (an older velmo.ini) names a file in the pack's folder, a relative pack
+    // one in the settings file's folder.
     struct Original {
         QString pack;
         QString original;

@@ -20,6 +20,7 @@
 #include <QTableView>
 #include <algorithm>
 #include <set>
+#include <utility>
 
 namespace velmo::shell {
 namespace {
@@ -314,9 +315,17 @@ void RecordTableView::showChanges() {
         text += tr("，其中 %n 行长度不对或不能保存（标成红色）", nullptr, unfit);
     }
     changesLabel_->setText(changed > 0 ? text : QString());
-    undoButton_->setEnabled(model_.canUndo());
-    saveAllButton_->setEnabled(changed > 0);
-    fitButton_->setEnabled(unfit > 0);
+    // A button that goes out of use while it has the focus (保存全部 once it has saved) hands
+    // the focus to the grid: Qt would pass it on to the next control, 恢复原版 for one, where the
+    // next Space would fire it.
+    for (const auto& [button, enabled] :
+         {std::pair{undoButton_, model_.canUndo()}, std::pair{saveAllButton_, changed > 0},
+          std::pair{fitButton_, unfit > 0}}) {
+        if (!enabled && button->hasFocus()) {
+            grid_->setFocus(Qt::OtherFocusReason);
+        }
+        button->setEnabled(enabled);
+    }
 }
 
 } // namespace velmo::shell

@@ -247,8 +247,8 @@ std::vector<editor::ShownRecords> WindowSession::shownRecords() const {
     return shownRecords_ ? shownRecords_() : std::vector<editor::ShownRecords>{};
 }
 
-std::set<records::RecordId> WindowSession::focusedRecords() const {
-    return focusedRecords_ ? focusedRecords_() : std::set<records::RecordId>{};
+std::vector<records::CurrentRecord> WindowSession::focusedRecords() const {
+    return focusedRecords_ ? focusedRecords_() : std::vector<records::CurrentRecord>{};
 }
 
 } // namespace velmo::shell

@@ -5,6 +5,7 @@
 #include "PackRecords.h"
 #include "Prompts.h"
 #include "Settings.h"
+#include "Transaction.h"
 
 #include <QObject>
 #include <QTextEdit>
@@ -114,12 +115,12 @@ public:
         shownRecords_ = std::move(shown);
     }
     [[nodiscard]] std::vector<editor::ShownRecords> shownRecords() const;
-    // The records the user has selected in a view that has the focus (the table's rows); none
-    // when the focus is elsewhere.
-    void setFocusedRecords(std::function<std::set<records::RecordId>()> focused) {
+    // The records the user has selected in a view that has the focus (the table's rows), as
+    // that view read them; none when the focus is elsewhere.
+    void setFocusedRecords(std::function<std::vector<records::CurrentRecord>()> focused) {
         focusedRecords_ = std::move(focused);
     }
-    [[nodiscard]] std::set<records::RecordId> focusedRecords() const;
+    [[nodiscard]] std::vector<records::CurrentRecord> focusedRecords() const;
 
 signals:
     void settingsRead();
@@ -145,7 +146,7 @@ signals:
     // A view shows other records (the changed-record marks look at them too).
     void shownRecordsChanged();
     // 恢复原版 asked for by a view for these records.
-    void restoreRequested(const std::set<records::RecordId>& ids);
+    void restoreRequested(const std::vector<records::CurrentRecord>& rows);
 
 private:
     void showAllMarks();
@@ -169,7 +170,7 @@ private:
     std::map<MarkLayer, QList<QTextEdit::ExtraSelection>> marks_;
     std::set<records::RecordId> changed_;
     std::function<std::vector<editor::ShownRecords>()> shownRecords_;
-    std::function<std::set<records::RecordId>()> focusedRecords_;
+    std::function<std::vector<records::CurrentRecord>()> focusedRecords_;
 };
 
 } // namespace velmo::shell

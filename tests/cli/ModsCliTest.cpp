@@ -4,6 +4,7 @@
 #include "CliRun.h"
 #include "PackTestSupport.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
 
@@ -161,6 +162,124 @@ TEST_F(ModsCli, MergeWritesOnePatchOrRefusesAConflict) {
         EXPECT_NE(readWholeFile(conflicted).find("| " + std::string(price) + "\n"),
                   std::string::npos);
     }
+}
+
+} // namespace
+
+namespace {
+
+// A patch whose new text is 5 bytes longer than its record: install refuses it, and so do check
+// (as "refused", exit 1) and merge, with the same reason; nothing is written or registered. (Over
+// a record another patch changed, the merged text is fitted on REMARK, by all three alike.)
+TEST_F(ModsCli, ATextThatDoesNotFitIsRefusedByCheckInstallAndMerge) {
+    const fs::path tooLong = dir / "toolong.vpatch";
+    {
+        std::string text = readWholeFile(dir / "balance.vpatch");
+        const std::size_t at = text.find("| PRICE=999\n");
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, 12, "| PRICE=99912345\n");
+        std::ofstream(tooLong, std::ios::binary) << text;
+    }
+    const std::string why = "数据长度不正确";
+    const CliRun check = runCli("mods check " + quoted(pack()) + " " + quoted(tooLong));
+    EXPECT_EQ(check.exitCode, 1) << check.all();
+    EXPECT_EQ(checkLines(check.out),
+              (std::vector<std::string>{"refused item 1 " + tooLong.string(),
+                                        "clean item 2 " + tooLong.string()}));
+    EXPECT_NE(check.out.find(why), std::string::npos) << check.out;
+
+    const CliRun install = runCli("mods install " + quoted(pack()) + " " + quoted(tooLong));
+    EXPECT_EQ(install.exitCode, 1) << install.all();
+    EXPECT_NE(install.out.find(why), std::string::npos) << install.out;
+    const CliRun installCheck =
+        runCli("mods install " + quoted(pack()) + " " + quoted(tooLong) + " --check");
+    EXPECT_EQ(installCheck.exitCode, 1) << installCheck.all();
+
+    // Merged first, onto the record as the patch saw it, as install meets it on this pack.
+    const fs::path merged = dir / "merged.vpatch";
+    const CliRun merge =
+        runCli("mods merge " + quoted(tooLong) + " " + patch("owners") + " -o " + quoted(merged));
+    EXPECT_EQ(merge.exitCode, 1) << merge.all();
+    EXPECT_NE(merge.err.find(why), std::string::npos) << merge.err;
+    EXPECT_FALSE(fs::exists(merged));
+    EXPECT_TRUE(items() == original);
+    EXPECT_EQ(runCli("mods list " + quoted(pack())).out, "");
+}
+
+} // namespace
+
+namespace {
+
+// The zero bytes of padding all the patches merged together carry are held to the bound of one
+// patch (16 MiB): 8 patches of 2,000,000 each merge, a 9th is refused by name before its zeros
+// are made, and no merged patch is written.
+TEST(ModsMerge, ZeroBytesOfAllThePatchesTogetherAreBounded) {
+    const testsupport::TempDir dir;
+    const std::string sha(64, 'a');
+    std::string names;
+    for (int k = 1; k <= 9; ++k) {
+        const fs::path path = dir / ("pad" + std::to_string(k) + ".vpatch");
+        std::ofstream(path, std::ios::binary)
+            << "velmo-patch 1\n\nrecord item " << k << "\nname x\nold-sha256 " << sha
+            << "\n| a\n\\ zero bytes 2000000\nend\n";
+        names += " " + quoted(path);
+        const fs::path merged = dir / "merged.vpatch";
+        const CliRun run = runCli("mods merge" + names + " -o " + quoted(merged), {}, "en");
+        if (k == 1) {
+            continue; // merge takes two patches at least
+        }
+        SCOPED_TRACE(k);
+        if (k <= 8) {
+            ASSERT_EQ(run.exitCode, 0) << run.all();
+            EXPECT_NE(readWholeFile(merged).find("\\ zero bytes 2000000\n"), std::string::npos);
+            fs::remove(merged);
+            continue;
+        }
+        EXPECT_EQ(run.exitCode, 1) << run.all();
+        EXPECT_NE(run.err.find(path.filename().string()), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("(at most 16777216 zero bytes in all the patches read together)"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_FALSE(fs::exists(merged));
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A name that is not UTF-8 is refused with that reason, its stray bytes never printed.
+TEST_F(ModsCli, ANameThatIsNotUtf8IsRefused) {
+    const CliRun run = runCli("mods install " + quoted(pack()) + " " + patch("balance") +
+                              " --name \"$(printf '\\377\\376')\"");
+    EXPECT_EQ(run.exitCode, 2) << run.all();
+    EXPECT_NE(run.err.find("不是有效的 UTF-8"), std::string::npos) << run.err;
+    EXPECT_EQ(run.all().find('\xFF'), std::string::npos) << run.all();
+    EXPECT_TRUE(items() == original);
+    EXPECT_EQ(runCli("mods list " + quoted(pack())).out, "");
+}
+
+// The same patch installed a second time under another name is refused (exit 1) and not
+// listed: it would write nothing, as check says.
+TEST_F(ModsCli, TheSameModTwiceIsRefusedTheSecondTime) {
+    ASSERT_EQ(runCli("mods install " + quoted(pack()) + " " + patch("balance")).exitCode, 0);
+    const CliRun again = runCli(
+        "mods install " + quoted(pack()) + " " + patch("balance") + " --name again", {}, "en");
+    EXPECT_EQ(again.exitCode, 1) << again.all();
+    EXPECT_NE(again.err.find("The mod “again” was not installed: every record it changes already "
+                             "holds its text"),
+              std::string::npos)
+        << again.err;
+    EXPECT_TRUE(items() == balance);
+    // check says what install found: each record holds the patch's text already.
+    const CliRun check = runCli("mods check " + quoted(pack()) + " " + patch("balance"));
+    EXPECT_EQ(check.exitCode, 0) << check.all();
+    const std::string b = dir / "balance.vpatch";
+    EXPECT_EQ(checkLines(check.out),
+              (std::vector<std::string>{"unchanged item 1 " + b, "unchanged item 2 " + b}));
+    const CliRun list = runCli("mods list " + quoted(pack()));
+    EXPECT_EQ(checkLines(list.out).size(), 1u) << list.out;
+    EXPECT_EQ(list.out.rfind("balance\t2\t", 0), 0u) << list.out;
 }
 
 } // namespace

@@ -29,6 +29,7 @@
 
 using namespace velmo;
 using records::RecordId;
+using Answer = ui::Prompts::Answer;
 
 namespace {
 
@@ -193,8 +194,17 @@ private slots:
         QApplication::sendEvent(&window, &enter);
         QVERIFY(enter.isAccepted());
         QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        script.questionAnswers = {Answer::Yes};
         QApplication::sendEvent(&window, &drop);
         QVERIFY2(script.messages.isEmpty(), qPrintable(messagesShown()));
+        // The drop asked first, naming the mod and the three records it writes.
+        QCOMPARE(script.questions.size(), 1);
+        for (const QString& named : {QStringLiteral("安装模组“translation”"),
+                                     QStringLiteral("这 3 条记录"), QStringLiteral("item 1 "),
+                                     QStringLiteral("item 3 "), QStringLiteral("period 1 0 ")}) {
+            QVERIFY2(script.questions[0].text.contains(named),
+                     qPrintable(script.questions[0].text));
+        }
 
         QCOMPARE(registered(), (std::vector<std::string>{"balance", "translation"}));
         QCOMPARE(column(list, 0), (QStringList{"balance", "translation"}));
@@ -207,7 +217,12 @@ private slots:
         QCOMPARE(session->record()->bytes, recordBytes({"item", 1}));
 
         list->setCurrentCell(0, 0);
+        script.questionAnswers = {Answer::Yes};
         QTest::mouseClick(child<QPushButton>(&window, "uninstallButton"), Qt::LeftButton);
+        QCOMPARE(script.questions.size(), 2);
+        QVERIFY2(script.questions[1].text.contains(QStringLiteral("卸载模组“balance”")) &&
+                     script.questions[1].text.contains(QStringLiteral("这 3 条记录")),
+                 qPrintable(script.questions[1].text));
         QCOMPARE(registered(), std::vector<std::string>{"translation"});
         QCOMPARE(column(list, 0), QStringList{"translation"});
         for (const auto& [id, o] : originals) {
@@ -219,6 +234,41 @@ private slots:
         QCOMPARE(settled, 4);
         QCOMPARE(reloaded, 3);
         QCOMPARE(session->record()->bytes, recordBytes({"item", 1}));
+    }
+
+    // A patch dropped on the window, and an uninstall, are written only once the user agrees:
+    // No leaves the pack byte for byte as it was, and the registry too.
+    void aDropOrAnUninstallAnsweredNoWritesNothing() {
+        const QString balancePatch = writePatch("balance.vpatch", balance);
+        dialogs::ModsDialog window(*session, script);
+        const std::string before = testsupport::readWholeFile(packPath());
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(balancePatch)});
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton,
+                              Qt::NoModifier);
+        QApplication::sendEvent(&window, &enter);
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        script.questionAnswers = {Answer::No};
+        QApplication::sendEvent(&window, &drop);
+        QCOMPARE(script.questions.size(), 1);
+        QCOMPARE(script.questions[0].answers, (QList<Answer>{Answer::Yes, Answer::No}));
+        QVERIFY(testsupport::readWholeFile(packPath()) == before);
+        QCOMPARE(registered(), std::vector<std::string>{});
+
+        script.openAnswers = {balancePatch};
+        QTest::mouseClick(child<QPushButton>(&window, "installButton"), Qt::LeftButton);
+        QCOMPARE(registered(), std::vector<std::string>{"balance"});
+        const std::string installed = testsupport::readWholeFile(packPath());
+        QVERIFY(installed != before);
+        auto* list = child<QTableWidget>(&window, "installedList");
+        list->setCurrentCell(0, 0);
+        script.questionAnswers = {Answer::No};
+        QTest::mouseClick(child<QPushButton>(&window, "uninstallButton"), Qt::LeftButton);
+        QCOMPARE(script.questions.size(), 2);
+        QVERIFY(testsupport::readWholeFile(packPath()) == installed);
+        QCOMPARE(registered(), std::vector<std::string>{"balance"});
+        QCOMPARE(column(list, 0), QStringList{"balance"});
+        QVERIFY2(script.messages.isEmpty(), qPrintable(messagesShown()));
     }
 
     void theConflictsViewTellsConflictAndMergedApart() {

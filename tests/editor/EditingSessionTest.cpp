@@ -442,6 +442,10 @@ TEST(SessionText, LengthsAndNamesAsARecordHoldsThem) {
     EXPECT_EQ(velmo::editor::entryNameOf(QStringLiteral("名字青龍刀")), QStringLiteral("龍刀"));
     EXPECT_EQ(velmo::editor::periodName(1), QStringLiteral("黄巾之乱"));
     EXPECT_EQ(velmo::editor::periodName(5), QStringLiteral("三国归魏"));
+    // The names are the catalogue's, so an English window names the periods in English.
+    velmo::messages::setLanguage(velmo::messages::Language::English);
+    EXPECT_EQ(velmo::editor::periodName(4), QStringLiteral("Battle of Red Cliffs"));
+    velmo::messages::setLanguage(velmo::messages::Language::Chinese);
 }
 
 } // namespace

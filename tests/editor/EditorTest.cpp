@@ -46,7 +46,10 @@ TEST(TextSearch, StepsThroughEveryOccurrenceInTurn) {
         {"TwoCharacterText", "xy", {{"y", 1}, {"y", -1}}},
         {"NotPresent", "abc", {{xyz, -3}, {xyz, -1}, {xyz, -3}}},
         {"EmptyEditor", "", {{xyz, -2}, {xyz, -2}}},
-        {"EmptySearchTextStartsOver", "abcabc", {{"abc", 0}, {"", -3}, {"abc", 0}}},
+        // An empty text occurs nowhere: the first step from the top takes the selection away,
+        // the next says nothing was found (and the search starts over), as for "NotPresent".
+        {"EmptySearchText", "abc", {{"", -3}, {"", -1}, {"", -3}}},
+        {"EmptySearchTextStartsOver", "abcabc", {{"abc", 0}, {"", -3}, {"", -1}, {"abc", 0}}},
         {"ChineseCharacters", "名稱=青龍刀\n名稱=赤兔馬", {{"名稱", 0}, {"名稱", 7}, {"名稱", -1}}},
     };
     for (const SearchCase& c : cases) {

@@ -107,7 +107,11 @@ TEST(RecordTableModel, CellEditsChangeTheRowTextUntilUndone) {
     World w;
     EXPECT_FALSE(w.model.setData(w.model.index(3, 0), QStringLiteral("9"), Qt::EditRole));
     EXPECT_FALSE(w.model.setData(w.model.index(3, 1), QStringLiteral("x"), Qt::EditRole));
-    EXPECT_FALSE(w.set(3, "PRICE", QStringLiteral("1\n2")));
+    // What the save would refuse never gets into a cell: a line break, a null character.
+    for (const QString& refused : {QStringLiteral("1\n2"), QStringLiteral("1\r"),
+                                   QString(QStringLiteral("1%12")).arg(QChar(0))}) {
+        EXPECT_FALSE(w.set(3, "PRICE", refused)) << refused.toStdString();
+    }
     EXPECT_FALSE(w.model.hasChanges());
 
     ASSERT_TRUE(w.set(3, "PRICE", QStringLiteral("999")));
@@ -174,6 +178,13 @@ TEST(RecordTableModel, PastesABlockOfTabSeparatedCells) {
               w.record(6, {{"TYPE=1", "TYPE=5"}, {price(6), "PRICE=111"}}));
     EXPECT_EQ(big5(w.model.rowText(2)),
               w.record(2, {{"TYPE=3", "TYPE=4"}, {price(2), "PRICE=222"}}));
+    // A pasted value the save would refuse (a null character) is skipped, as a cell with no key.
+    const RecordTableModel::PasteResult withNul =
+        w.model.paste({1}, type, QString(QStringLiteral("7\t1%12")).arg(QChar(0)));
+    EXPECT_EQ(withNul.changed, 1);
+    EXPECT_EQ(withNul.skipped, 1);
+    EXPECT_EQ(big5(w.model.rowText(1)), w.record(1, {{"TYPE=2", "TYPE=7"}}));
+    w.model.undo();
     // The number and name columns take nothing.
     EXPECT_EQ(w.model.paste({0}, 0, QStringLiteral("7\tx")).skipped, 2);
     EXPECT_EQ(w.cell(0, "number"), QStringLiteral("0"));

@@ -2,6 +2,7 @@
 // change, and what the merge must give (computed here by hand, line by line).
 #include "Merge.h"
 
+#include "CodePage.h"
 #include "Fitting.h"
 
 #include <gtest/gtest.h>
@@ -58,6 +59,12 @@ std::vector<MergeCase> cases() {
          text({u"[ITEM]", u"NAME=bb", u"PRICE=10", u"REMARK=------------"}),
          text({u"[ITEM]", u"NAME=aa", u"PRICE=10", u"OWNER=1", u"REMARK=---"}), MergeKind::Merged,
          text({u"[ITEM]", u"NAME=bb", u"PRICE=10", u"OWNER=1", u"REMARK=---"})},
+        {"keys added one after another, at the start too, each after the line before it",
+         text({u"[ITEM]", u"NAME=aa", u"PRICE=10", u"REMARK=--------------------------"}),
+         text({u"[ITEM]", u"NAME=bb", u"PRICE=10", u"REMARK=--------------------------"}),
+         text({u"SEQ=1", u"[ITEM]", u"NAME=aa", u"PRICE=10", u"OWNER=1", u"LEVEL=2", u"REMARK=-"}),
+         MergeKind::Merged,
+         text({u"SEQ=1", u"[ITEM]", u"NAME=bb", u"PRICE=10", u"OWNER=1", u"LEVEL=2", u"REMARK=-"})},
         {"a key added by both with other values",
          text({u"[ITEM]", u"NAME=aa", u"PRICE=10", u"REMARK=------------"}),
          text({u"[ITEM]", u"NAME=aa", u"PRICE=10", u"OWNER=2", u"REMARK=---"}),
@@ -161,11 +168,61 @@ TEST(Merge, FitOnTheKeyAsked) {
 }
 
 TEST(Merge, FillOnlyDifferences) {
-    EXPECT_TRUE(modding::sameButFill(u"----", u"--"));
-    EXPECT_TRUE(modding::sameButFill(u"abc  ", u"abc"));
-    EXPECT_FALSE(modding::sameButFill(u"abc--", u"abc**"));
-    EXPECT_FALSE(modding::sameButFill(u"100", u"10")); // digits are never filler
-    EXPECT_FALSE(modding::sameButFill(u"abz", u"ab"));
+    EXPECT_TRUE(modding::sameButFill(u"----", u"--", u'-'));
+    EXPECT_TRUE(modding::sameButFill(u"abc  ", u"abc", u' '));
+    EXPECT_FALSE(modding::sameButFill(u"abc--", u"abc**", u'-'));
+    EXPECT_FALSE(modding::sameButFill(u"100", u"10", u'0')); // digits are never filler
+    EXPECT_FALSE(modding::sameButFill(u"abz", u"ab", u'z'));
+    EXPECT_FALSE(modding::sameButFill(u"青釭劍+", u"青釭劍", u'-')); // not the record's filler
+}
+
+// A value that ends in ASCII punctuation is a value like any other: only the record's filler
+// line (the last key ending in filler, REMARK here) has fill. Each change renames NAME, or
+// changes the filler itself, on a record another change has given PRICE=99 and more fill; the
+// merged text is built here by hand: the record's text now with NAME set, REMARK fitted.
+TEST(Merge, TrailingPunctuationOfAValueIsNoFill) {
+    const std::u16string base = text({u"[ITEM]", u"NAME=ab", u"PRICE=10", u"REMARK=------"});
+    const std::u16string current = text({u"[ITEM]", u"NAME=ab", u"PRICE=9", u"REMARK=-------"});
+    const std::int64_t length = records::big5Length(base);
+    struct Case {
+        std::u16string name;   // NAME as the change sets it
+        std::u16string remark; // REMARK in the merged text
+    };
+    const Case cases[] = {
+        {u"ab+", u"------"}, {u"ab!", u"------"}, {u"ab.", u"------"}, {u"ab)", u"------"},
+        {u"ab...", u"----"}, {u"ab++", u"-----"}, {u"ab----", u"---"}, {u"abc", u"------"},
+        {u"a", u"--------"}, {u"ab  ", u"-----"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(velmo::encoding::toUtf8(c.name));
+        const std::int64_t grown = records::big5Length(c.name) - 2;
+        const std::u16string changed =
+            text({u"[ITEM]", u"NAME=" + c.name, u"PRICE=10",
+                  u"REMARK=" + std::u16string(static_cast<std::size_t>(6 - grown), u'-')});
+        ASSERT_EQ(records::big5Length(changed), length);
+        const modding::MergeResult r = modding::mergeChange(base, current, changed, length);
+        EXPECT_EQ(r.kind, MergeKind::Merged);
+        EXPECT_EQ(r.itemsSet, std::vector<std::u16string>{u"NAME"});
+        EXPECT_TRUE(r.text ==
+                    text({u"[ITEM]", u"NAME=" + c.name, u"PRICE=9", u"REMARK=" + c.remark}))
+            << velmo::encoding::toUtf8(r.text);
+        // Backwards, as an uninstall takes it: the rename is taken back.
+        const modding::MergeResult back = modding::mergeChange(changed, r.text, base, length);
+        EXPECT_TRUE(back.text == current) << velmo::encoding::toUtf8(back.text);
+        EXPECT_EQ(modding::changedItems(base, changed), std::vector<std::u16string>{u"NAME"});
+    }
+    // Fill alone: no change; and a change of the filler's character is one.
+    EXPECT_TRUE(
+        modding::changedItems(base, text({u"[ITEM]", u"NAME=ab", u"PRICE=10", u"REMARK=---"}))
+            .empty());
+    EXPECT_EQ(
+        modding::changedItems(base, text({u"[ITEM]", u"NAME=ab", u"PRICE=10", u"REMARK=******"})),
+        std::vector<std::u16string>{u"REMARK"});
+    // A rename to "ab++" that takes the whole fill: REMARK stays the filler line, found in the
+    // base, and NAME is a change there and back.
+    const std::u16string all = text({u"[ITEM]", u"NAME=ab++----", u"PRICE=10", u"REMARK="});
+    EXPECT_EQ(modding::changedItems(base, all), std::vector<std::u16string>{u"NAME"});
+    EXPECT_EQ(modding::changedItems(all, base), std::vector<std::u16string>{u"NAME"});
 }
 
 } // namespace

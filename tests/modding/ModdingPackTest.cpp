@@ -708,3 +708,63 @@ TEST_F(ModdingPack, PatchOverADifferentRecordIsRefusedByName) {
 }
 
 } // namespace
+
+namespace {
+
+// 恢复原版 writes the original's bytes as they were read for the comparison, and only over the
+// bytes this pack's record held when it was read: a record changed since is refused by its name
+// and nothing at all is written.
+TEST_F(ModdingPack, RestoreWritesTheOriginalOnlyOverTheBytesThatWereRead) {
+    const std::string read = recordBytes(packPath(), "item", 5);
+    const std::string originalBytes = replaced(read, u"OWNER=0", u"OWNER=1");
+    const std::string otherProgram = replaced(read, u"OWNER=0", u"OWNER=7");
+    std::string lone = originalBytes;
+    lone[lone.find('\n')] = 'x'; // a lone CR: no text a record can be written as
+    struct Case {
+        const char* what;
+        std::string packHolds; // record item 5 when the restore is planned
+        std::string original;  // the original's bytes as they were compared
+        Outcome outcome;
+        const char* named; // the refusal's words, with the record's name
+    };
+    const Case cases[] = {
+        {"as read", read, originalBytes, Outcome::Planned, nullptr},
+        {"changed since it was read", otherProgram, originalBytes, Outcome::Refused, "已被改动"},
+        {"already the original", read, read, Outcome::Unchanged, nullptr},
+        {"original is no text", read, lone, Outcome::Refused, "不是可以写回的文本"},
+        {"original of another length", read, originalBytes + " ", Outcome::Refused,
+         "不是可以写回的文本"},
+    };
+    const std::string before = testsupport::readWholeFile(packPath());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        putRecord(packPath(), "item", 5, c.packHolds);
+        const std::string held = testsupport::readWholeFile(packPath());
+        OpenPack pack = open(packPath(), Access::ReadWrite);
+        const auto [offset, length] = placeOf("item", 5);
+        const Plan plan = planRestore(
+            pack, {{{{"item", 5}, u"七星寶刀", {offset, static_cast<std::int64_t>(length)}, read},
+                    c.original}});
+        ASSERT_EQ(plan.reports.size(), 1U);
+        EXPECT_EQ(plan.reports[0].outcome, c.outcome);
+        if (c.named != nullptr) {
+            const std::string message = velmo::messages::text(plan.reports[0].message);
+            EXPECT_NE(message.find(c.named), std::string::npos) << message;
+            EXPECT_NE(message.find("七星寶刀"), std::string::npos) << message;
+        }
+        const TransactionReport report = commit(pack, plan);
+        pack.close();
+        if (c.outcome == Outcome::Planned) {
+            EXPECT_EQ(report.count(Outcome::Saved), 1U);
+            std::string expected = held;
+            expected.replace(static_cast<std::size_t>(offset), length, c.original);
+            EXPECT_EQ(testsupport::readWholeFile(packPath()), expected);
+        } else {
+            EXPECT_EQ(testsupport::readWholeFile(packPath()), held);
+        }
+        putRecord(packPath(), "item", 5, read);
+        ASSERT_EQ(testsupport::readWholeFile(packPath()), before);
+    }
+}
+
+} // namespace

@@ -346,3 +346,159 @@ TEST_F(Mods, KilledAtEachStepOfAnInstallThePackAndTheRegistryAgree) {
 }
 
 } // namespace
+
+// A mod that renames a record with trailing ASCII punctuation ("倚天劍+", "…!", "…...") sets a
+// value like any other: installed over another mod's change of the same record, or under it, it
+// writes its name; check and merge say the same; uninstalled in either order, each mod takes
+// back exactly its own keys, and with every mod gone the pack is the original. Beside them a
+// plain rename, and a change of the filler's own character. Every record is compared with the
+// original text with the keys set and fitted on REMARK here (withKeys).
+TEST_F(Mods, ARenameEndingInPunctuationIsAChangeInEveryOrder) {
+    const RecordId id{"item", 3};
+    const ModKeys other{{id, {{u"PRICE", u"99999"}}}};
+    const std::u16string stars(150, u'*');
+    const std::vector<std::map<std::u16string, std::u16string>> renames{
+        {{u"NAME", u"倚天劍+"}},  {{u"NAME", u"倚天劍!"}},   {{u"NAME", u"倚天劍."}},
+        {{u"NAME", u"倚天劍)"}},  {{u"NAME", u"倚天劍..."}}, {{u"NAME", u"倚天劍++"}},
+        {{u"NAME", u"倚天神劍"}}, {{u"REMARK", stars}},
+    };
+    const auto keysOf = [](const ModKeys& mod) {
+        return mod.begin()->second;
+    };
+    for (const auto& keys : renames) {
+        const ModKeys rename{{id, keys}};
+        SCOPED_TRACE(encoding::toUtf8(keys.begin()->second.substr(0, 8)));
+        auto both = keysOf(other);
+        both.insert(keys.begin(), keys.end());
+        const std::string expectedBoth = big5(expected(id, both));
+        {
+            pack::OpenPack pack = open(pack::Access::Read);
+            const auto checks = modding::checkMods(pack, {patchOf(other), patchOf(rename)});
+            ASSERT_EQ(checks.size(), 2u);
+            EXPECT_EQ(checks[0].kind, modding::MergeKind::Clean);
+            EXPECT_EQ(checks[1].kind, modding::MergeKind::Merged);
+            EXPECT_FALSE(checks[1].refusal);
+        }
+        for (const bool otherFirst : {true, false}) {
+            std::vector<modding::ModCheck> checks;
+            const auto merged = otherFirst
+                                    ? modding::mergePatches({patchOf(other), patchOf(rename)},
+                                                            modding::MergePreference::None, checks)
+                                    : modding::mergePatches({patchOf(rename), patchOf(other)},
+                                                            modding::MergePreference::None, checks);
+            ASSERT_TRUE(merged);
+            ASSERT_EQ(merged->size(), 1u);
+            EXPECT_EQ(big5(merged->front().newText), expectedBoth);
+        }
+        for (const bool otherFirst : {true, false}) {
+            for (const bool renameOutFirst : {true, false}) {
+                SCOPED_TRACE(std::string(otherFirst ? "other first" : "rename first") +
+                             (renameOutFirst ? ", rename out first" : ", other out first"));
+                const std::vector<std::pair<std::string, const ModKeys*>> in =
+                    otherFirst
+                        ? std::vector<std::pair<std::string, const ModKeys*>>{{"other", &other},
+                                                                              {"rename", &rename}}
+                        : std::vector<std::pair<std::string, const ModKeys*>>{{"rename", &rename},
+                                                                              {"other", &other}};
+                for (const auto& [name, mod] : in) {
+                    const modding::ModChange change = install(name, *mod);
+                    ASSERT_TRUE(change.registered);
+                    EXPECT_EQ(change.report.count(records::Outcome::Saved), 1u);
+                }
+                EXPECT_EQ(recordBytes(id), expectedBoth);
+                const std::string first = renameOutFirst ? "rename" : "other";
+                ASSERT_TRUE(uninstall(first).registered);
+                EXPECT_EQ(recordBytes(id),
+                          big5(expected(id, renameOutFirst ? keysOf(other) : keys)));
+                ASSERT_TRUE(uninstall(renameOutFirst ? "other" : "rename").registered);
+                EXPECT_TRUE(installed().empty());
+                EXPECT_TRUE(innerBytes() == original);
+            }
+        }
+    }
+}
+
+namespace {
+
+// A mod's name must be valid UTF-8: one that is not is refused with that reason, in either
+// language, showing U+FFFD for its stray bytes and never the bytes themselves; nothing is
+// written or registered. The other rules keep their reason.
+TEST_F(Mods, ANameThatIsNotUtf8IsRefusedWithTheReason) {
+    struct Case {
+        std::string name;
+        const messages::Message* reason; // none: the name is taken
+    };
+    const Case cases[] = {
+        {"\xFF\xFE", &messages::kModNameNotUtf8},
+        {"mod\xC3", &messages::kModNameNotUtf8},      // cut in the middle of a character
+        {"\xC0\xAF", &messages::kModNameNotUtf8},     // an overlong "/"
+        {"\xED\xA0\x80", &messages::kModNameNotUtf8}, // a UTF-16 surrogate
+        {".hidden", &messages::kBadModName},
+        {"a/b", &messages::kBadModName},
+        {"青龍 balance", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(modding::isModName(c.name), c.reason == nullptr);
+        const auto refusal = modding::modNameRefusal(c.name);
+        ASSERT_EQ(refusal.has_value(), c.reason != nullptr);
+        if (!refusal) {
+            ASSERT_TRUE(install(c.name, balance).registered);
+            EXPECT_EQ(installed(), std::vector<std::string>{c.name});
+            ASSERT_TRUE(uninstall(c.name).registered);
+            continue;
+        }
+        EXPECT_TRUE(refusal->is(*c.reason));
+        try {
+            (void)install(c.name, balance);
+            ADD_FAILURE() << "installed";
+        } catch (const messages::PhraseError& e) {
+            EXPECT_TRUE(e.phrase().is(*c.reason));
+            for (const auto language : {messages::Language::Chinese, messages::Language::English}) {
+                const std::string said = messages::text(e.phrase(), language);
+                EXPECT_EQ(encoding::toUtf8(encoding::fromUtf8(said)), said) << said;
+                if (c.reason == &messages::kModNameNotUtf8) {
+                    EXPECT_NE(said.find("UTF-8"), std::string::npos) << said;
+                    EXPECT_NE(said.find("\xEF\xBF\xBD"), std::string::npos) << said; // U+FFFD
+                }
+            }
+        }
+        EXPECT_TRUE(installed().empty());
+        EXPECT_TRUE(innerBytes() == original);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The same mod installed a second time, under another name, would write nothing: it is refused
+// with that reason and not registered (a registered mod with no record would be taken back by
+// nothing and lose its records to the first one's uninstall); the pack and the registry stay as
+// the first install left them. Checked first, it is refused the same way.
+TEST_F(Mods, TheSameModUnderASecondNameIsRefusedAndNotRegistered) {
+    ASSERT_TRUE(install("balance", balance).registered);
+    const std::string afterFirst = innerBytes();
+    const std::vector<PatchRecord> patch = patchOf(balance);
+    for (const bool checkOnly : {true, false}) {
+        SCOPED_TRACE(checkOnly);
+        pack::OpenPack pack = open(checkOnly ? pack::Access::Read : pack::Access::ReadWrite);
+        try {
+            (void)modding::installMod(pack, "balance again", modding::writePatch(patch), patch, {},
+                                      checkOnly);
+            ADD_FAILURE() << "installed";
+        } catch (const messages::PhraseError& e) {
+            EXPECT_TRUE(e.phrase().is(messages::kModChangesNothing));
+            EXPECT_NE(messages::text(e.phrase(), messages::Language::English)
+                          .find("The mod “balance again” was not installed"),
+                      std::string::npos);
+        }
+    }
+    EXPECT_EQ(installed(), std::vector<std::string>{"balance"});
+    EXPECT_TRUE(innerBytes() == afterFirst);
+    ASSERT_TRUE(uninstall("balance").registered);
+    EXPECT_TRUE(innerBytes() == original);
+    EXPECT_TRUE(installed().empty());
+}
+
+} // namespace

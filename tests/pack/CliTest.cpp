@@ -67,7 +67,9 @@ TEST_F(Cli, RefusalsAndUsage) {
     const CliRun longer = run("import " + pack() + " period 1 0 " + (dir / "longer.txt").string());
     EXPECT_EQ(longer.exitCode, 1);
     EXPECT_NE(longer.out.find("数据长度不正确"), std::string::npos) << longer.out;
-    EXPECT_EQ(std::count(longer.out.begin(), longer.out.end(), '\n'), 1);
+    // The refusal, then the option that fits the length.
+    EXPECT_EQ(std::count(longer.out.begin(), longer.out.end(), '\n'), 2);
+    EXPECT_NE(longer.out.find("\n可以加上 --fit KEY（例如 --fit REMARK）"), std::string::npos);
     EXPECT_EQ(testsupport::readWholeFile(pack()), original);
 
     EXPECT_EQ(run("list " + pack() + " item 99").exitCode, 2);

@@ -130,8 +130,8 @@ const std::vector<std::vector<Message>> kTexts{
      kTheOriginalPack, kNoWritesWhileComparing, kPatchCannotCarry, kPatchOldTextSha256},
     {kSearchTextEmpty, kBadRegex, kNoRecordNumber, kUnstableRecordBytes, kFittingRefused,
      kNamedMoreThanOnce, kNoFileForRecord, kSeveralFiles, kFileAsExported, kChangedSinceExport,
-     kNotExpectedSha256, kAlreadyPatched, kNotWhatPatchExpects, kRecordHoldsFile, kNotInManifest,
-     kLinkInExport, kCannotListFolder},
+     kNotExpectedSha256, kAlreadyPatched, kNotWhatPatchExpects, kChangedSinceRead, kOriginalNotText,
+     kRecordHoldsFile, kNotInManifest, kLinkInExport, kCannotListFolder},
     // ModsMessages.h
     {kModConflicts, kConflictItem, kNoValue, kItemSeparator, kPatchLacksOldText,
      kMergedTextNotFitted, kRecordNotPatchText, kMergedKeys, kSetKeys},
@@ -142,6 +142,8 @@ const std::vector<std::vector<Message>> kTexts{
     {kModsCommand, kModsInstallCommand, kModsListCommand, kModsUninstallCommand, kModsCheckCommand,
      kModsMergeCommand, kModArgument, kModsArgument, kModNameArgument, kModNameOption,
      kPreferModOption, kPreferPatchOption, kMergedOutput},
+    // Bounds and refusals of mods added since
+    {kPatchesTooManyZeros, kModNameNotUtf8, kModChangesNothing},
     // CliMessages.h
     {kCliDescription, kCliFooter, kHelpFlag, kVersionFlag, kWaitOption, kWaitRange, kHeaderFlag,
      kHelpUsage, kHelpOptionsBadge, kHelpCommandBadge, kHelpPositionals, kHelpOptions,

@@ -187,6 +187,9 @@ private slots:
         Bpos(*form)->click();
         QVERIFY(!Memo1(*form)->textCursor().hasSelection());
         QVERIFY(Memo1(*form)->extraSelections().isEmpty());
+        // A second step with the empty text says that nothing was found, as for any text.
+        Bpos(*form)->click();
+        QCOMPARE(form->messagePanelText(), QStringLiteral("没有找到，下次将从文件头重新查找"));
         Edit1(*form)->setText(QStringLiteral("XYZ"));
         Bpos(*form)->click();
         QCOMPARE(caret(*form), 3);

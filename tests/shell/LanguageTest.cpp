@@ -27,6 +27,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextEdit>
 #include <QTimer>
 
 using namespace velmo;
@@ -238,6 +240,13 @@ private slots:
         // The panels under the editor are made when they are first shown.
         form->showPackSearch();
         form->findChild<QAction*>(QStringLiteral("Ntable"))->trigger();
+        // The help is the English guide, its title a heading.
+        form->findChild<QAction*>(QStringLiteral("N5"))->trigger();
+        const auto* help = form->findChild<QTextEdit*>(QStringLiteral("Memo2"));
+        QVERIFY(help != nullptr && help->isVisible());
+        QVERIFY(help->document()->firstBlock().blockFormat().headingLevel() == 1);
+        QVERIFY2(!hasChinese(help->document()->firstBlock().text()),
+                 qPrintable(help->document()->firstBlock().text()));
         dialogs::InputMethodDialog ime(settings, noInputMethods);
         dialogs::CodeConversionDialog conversion(settings, prompts);
         dialogs::AboutDialog about(FixedSystem(), prompts, nullptr);

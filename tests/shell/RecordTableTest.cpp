@@ -157,6 +157,40 @@ private slots:
         QCOMPARE(rows->index(5, price).data().toString(), QStringLiteral("12345"));
     }
 
+    // 保存全部 pressed with Space leaves the focus in the grid: the next Space does not land on
+    // 恢复原版 beside it (with an original set, that would put the selected rows back).
+    void afterSaveAllTheFocusIsInTheGrid() {
+        std::filesystem::copy_file(packPath(), *dir / "original.pak");
+        auto form = startWithPack();
+        prompts.openAnswers = {qpath(*dir / "original.pak")};
+        control<QAction>(*form, "Nsetoriginal")->trigger();
+        QTableView* grid = showTable(*form);
+        QVERIFY(grid != nullptr);
+        QAbstractItemModel* rows = grid->model();
+        const int price = 5; // number, name, SEQUENCE, NAME, TYPE, PRICE
+        QCOMPARE(rows->headerData(price, Qt::Horizontal).toString(), QStringLiteral("PRICE"));
+        grid->setCurrentIndex(rows->index(3, price));
+        QTest::keyClick(grid, Qt::Key_F2);
+        QWidget* cellEditor = QApplication::focusWidget();
+        QTest::keyClick(cellEditor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(cellEditor, QStringLiteral("999"));
+        QTest::keyClick(cellEditor, Qt::Key_Return);
+        QTRY_COMPARE(rows->index(3, price).data().toString(), QStringLiteral("999"));
+
+        auto* saveAll = control<QPushButton>(*form, "TableSaveAll");
+        saveAll->setFocus();
+        QTest::keyClick(saveAll, Qt::Key_Space);
+        std::string record = velmo::fixture::itemRecord(4, fixture.itemNames[3], 0);
+        record.replace(record.find("PRICE=248"), 9, "PRICE=999");
+        const std::string saved = packWithItemRecord(3, record);
+        QVERIFY(testsupport::readWholeFile(packPath()) == saved);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(grid));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QVERIFY(prompts.questions.isEmpty());
+        QVERIFY(testsupport::readWholeFile(packPath()) == saved);
+        QVERIFY(prompts.messages.isEmpty());
+    }
+
     // Tab goes on to the next cell; Ctrl+C copies the selected block as tab-separated text, as
     // spreadsheet programs take it, and Ctrl+V pastes it from the current cell on. Nothing is
     // written before 保存全部, and Ctrl+Z takes the paste back at once.
@@ -245,24 +279,70 @@ private slots:
                                        QItemSelectionModel::ClearAndSelect |
                                            QItemSelectionModel::Rows);
         auto* restore = control<QPushButton>(*form, "TableRestore");
-        // It asks first, naming the records; 否 writes nothing.
-        for (const Answer answer : {Answer::No, Answer::Yes}) {
-            prompts.questionAnswers = {answer};
-            restore->setFocus();
-            QTest::keyClick(restore, Qt::Key_Space);
-            QCOMPARE(prompts.questions.last().answers, (QList<Answer>{Answer::Yes, Answer::No}));
-            for (const int n : {2, 5}) {
-                QVERIFY(prompts.questions.last().text.contains(
-                    QString::fromStdU16String(fixture.itemNames[static_cast<std::size_t>(n)])));
-            }
-            QVERIFY(testsupport::readWholeFile(packPath()) ==
-                    (answer == Answer::Yes ? original : changed));
-        }
+        restore->setFocus();
+        prompts.questionAnswers = {Answer::Yes};
+        QTest::keyClick(restore, Qt::Key_Space);
+        QVERIFY(testsupport::readWholeFile(packPath()) == original);
         QVERIFY(changed != original);
         QCOMPARE(marked(), QList<int>{});
         QCOMPARE(form->messagePanelText(), QStringLiteral("已恢复原版：2 条记录"));
-        QCOMPARE(prompts.questions.size(), 2);
+        // Asked first, naming the two records written (not the two rows as the original has them).
+        QCOMPARE(prompts.questions.size(), 1);
+        const QString asked = prompts.questions.front().text;
+        QVERIFY(asked.contains(QStringLiteral("item 2 丈八蛇矛")));
+        QVERIFY(asked.contains(QStringLiteral("item 5 七星寶刀")));
+        QVERIFY(!asked.contains(QStringLiteral("item 3")) &&
+                !asked.contains(QStringLiteral("item 4")));
+        QCOMPARE(prompts.questions.front().answers, (QList<Answer>{Answer::Yes, Answer::No}));
         QVERIFY(prompts.messages.isEmpty());
+    }
+
+    // 恢复原版 under the table writes only over the bytes the table loaded: No writes nothing, and
+    // a selected row's record that another program changed since is refused by its name, the
+    // other rows with it, leaving the pack byte for byte as that program left it.
+    void restoringRowsGoesOnlyOverWhatTheTableLoaded() {
+        std::filesystem::copy_file(packPath(), *dir / "original.pak");
+        const auto flipPrice = [&](int n) {
+            const auto start = static_cast<std::size_t>(fixture.itemStarts[n]);
+            const std::size_t digit = original.find("PRICE=", start) + 6;
+            QVERIFY(digit < static_cast<std::size_t>(fixture.itemStarts[n + 1]));
+            const std::string now = testsupport::readWholeFile(packPath());
+            testsupport::writeFileBytes(packPath(), static_cast<std::int64_t>(digit),
+                                        now[digit] == '9' ? "1" : "9");
+        };
+        flipPrice(2);
+        flipPrice(5);
+        const std::string changed = testsupport::readWholeFile(packPath());
+        auto form = startWithPack();
+        prompts.openAnswers = {qpath(*dir / "original.pak")};
+        control<QAction>(*form, "Nsetoriginal")->trigger();
+        QTableView* grid = showTable(*form);
+        QVERIFY(grid != nullptr);
+        QAbstractItemModel* rows = grid->model();
+        grid->selectionModel()->select(QItemSelection(rows->index(2, 0), rows->index(5, 0)),
+                                       QItemSelectionModel::ClearAndSelect |
+                                           QItemSelectionModel::Rows);
+        auto* restore = control<QPushButton>(*form, "TableRestore");
+        restore->setFocus();
+        prompts.questionAnswers = {Answer::No};
+        QTest::keyClick(restore, Qt::Key_Space);
+        QCOMPARE(prompts.questions.size(), 1);
+        QVERIFY(testsupport::readWholeFile(packPath()) == changed);
+
+        flipPrice(5);
+        const std::string otherProgram = testsupport::readWholeFile(packPath());
+        QVERIFY(otherProgram != changed);
+        prompts.questionAnswers = {Answer::Yes};
+        QTest::keyClick(restore, Qt::Key_Space);
+        QCOMPARE(prompts.questions.size(), 1);
+        QVERIFY(testsupport::readWholeFile(packPath()) == otherProgram);
+        QCOMPARE(prompts.messages.size(), 1);
+        const QString told = prompts.messages[0].text;
+        QVERIFY2(told.contains(QStringLiteral("item 5")) &&
+                     told.contains(QStringLiteral("七星寶刀")) &&
+                     told.contains(QStringLiteral("已被改动")) &&
+                     !told.contains(QStringLiteral("item 2")),
+                 qPrintable(told));
     }
 };
 

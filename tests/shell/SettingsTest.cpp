@@ -83,6 +83,60 @@ TEST(Settings, WritesSurviveReadingAndKeepWhatTheUserWrote) {
               std::string::npos);
 }
 
+// The working folder, changed for one test and put back.
+class WorkingFolder {
+public:
+    explicit WorkingFolder(const std::filesystem::path& folder)
+        : before_(std::filesystem::current_path()) {
+        std::filesystem::current_path(folder);
+    }
+    ~WorkingFolder() { std::filesystem::current_path(before_); }
+    WorkingFolder(const WorkingFolder&) = delete;
+    WorkingFolder& operator=(const WorkingFolder&) = delete;
+
+private:
+    std::filesystem::path before_;
+};
+
+// A relative original in an older velmo.ini names the file beside its pack, whatever folder the
+// program runs in (one there holds a decoy of the same name), also where no such file is; a
+// relative pack is one in the settings file's folder. Originals are written absolute.
+TEST(Settings, ARelativeOriginalIsTheOneBesideItsPack) {
+    testsupport::TempDir dir;
+    for (const char* folder : {"packs", "config", "elsewhere"}) {
+        std::filesystem::create_directories(dir / folder);
+    }
+    for (const char* file : {"packs/orig.pak", "elsewhere/orig.pak", "elsewhere/gone.pak"}) {
+        std::ofstream(dir / file) << file;
+    }
+    const std::string packs = (dir / "packs").string();
+    const std::filesystem::path ini = dir / "config/velmo.ini";
+    std::ofstream(ini, std::ios::binary)
+        << "[original]\r\npack1=" << packs << "/game.pak\r\noriginal1=orig.pak\r\n"
+        << "pack2=" << packs << "/b.pak\r\noriginal2=old/../gone.pak\r\n"
+        << "pack3=c.pak\r\noriginal3=" << packs << "/orig.pak\r\n";
+    const WorkingFolder elsewhere(dir / "elsewhere");
+    const SettingsFile file(qpath(ini));
+    Settings s;
+    file.readInto(s);
+    EXPECT_EQ(s.originalFor(qpath(dir / "packs/game.pak")), qpath(dir / "packs/orig.pak"));
+    EXPECT_EQ(s.originalFor(qpath(dir / "packs/b.pak")), qpath(dir / "packs/gone.pak"));
+    EXPECT_EQ(s.originalFor(qpath(dir / "config/c.pak")), qpath(dir / "packs/orig.pak"));
+
+    // Written back, and a relative one set now, absolute in the file itself.
+    file.writeOriginals(withOriginal(s.Originals, qpath(dir / "packs/d.pak"), "new.pak"));
+    const IniDocument written = IniFile(qpath(ini)).read();
+    const std::vector<std::pair<std::string, std::filesystem::path>> expected{
+        {"original1", dir / "packs/new.pak"},
+        {"original2", dir / "packs/orig.pak"},
+        {"original3", dir / "packs/gone.pak"},
+        {"original4", dir / "packs/orig.pak"}};
+    for (const auto& [key, path] : expected) {
+        EXPECT_EQ(written.value("original", QString::fromStdString(key)), qpath(path)) << key;
+    }
+    EXPECT_EQ(written.value("original", "pack4"), qpath(dir / "config/c.pak"));
+}
+
 TEST(Settings, AFileWrittenInGbkIsRead) {
     testsupport::TempDir dir;
     // "[path]\r\npath=D:\游戏\data.pak" in GBK.

@@ -736,19 +736,65 @@ private slots:
         prompts.questionAnswers = {Answer::Cancel};
         action(*form, "Nrestoreoriginal")->trigger();
         QVERIFY(testsupport::readWholeFile(packPath()) != original);
-        // It asks before it writes, naming the record; 否 writes nothing.
-        prompts.questionAnswers = {Answer::Discard, Answer::No};
-        action(*form, "Nrestoreoriginal")->trigger();
-        QCOMPARE(prompts.questions.size(), 3);
-        QVERIFY(prompts.questions[2].text.contains(QStringLiteral("青龍偃月")));
-        QVERIFY(testsupport::readWholeFile(packPath()) != original);
         prompts.questionAnswers = {Answer::Discard, Answer::Yes};
         action(*form, "Nrestoreoriginal")->trigger();
-        QCOMPARE(prompts.questions.size(), 5);
+        QCOMPARE(prompts.questions.size(), 3);
+        QVERIFY(prompts.questions.back().text.contains(QStringLiteral("item 0 青龍偃月劍")));
         QVERIFY(testsupport::readWholeFile(packPath()) == original);
         QCOMPARE(marked(*form), QList<int>{});
         QVERIFY(Memo1(*form)->toPlainText().contains(QStringLiteral("偃月刀")));
         QVERIFY(!form->isWindowModified());
+        QCOMPARE(form->messagePanelText(), QStringLiteral("已恢复原版"));
+    }
+
+    // 恢复原版 asks first, naming the record: No writes nothing. Yes writes the original's bytes
+    // as the window compared them, even when the original has changed since. A record another
+    // program changed after the window loaded it is refused by its name, and the pack stays byte
+    // for byte as that program left it.
+    void restoreWritesWhatWasComparedOnlyOverWhatWasLoaded() {
+        const std::filesystem::path originalPath = *dir / "original.pak";
+        std::filesystem::copy_file(packPath(), originalPath);
+        // Puts `value` after "OWNER=" in item 0 of the pack at `path`.
+        const auto setOwner = [&](const std::filesystem::path& path, const char* value) {
+            const std::size_t at =
+                original.find("OWNER=", static_cast<std::size_t>(fixture.itemStarts[0])) + 6;
+            QVERIFY(at < static_cast<std::size_t>(fixture.itemStarts[1]));
+            testsupport::writeFileBytes(path, static_cast<std::int64_t>(at), value);
+        };
+        setOwner(packPath(), "1");
+        const std::string modded = testsupport::readWholeFile(packPath());
+        auto form = activeWithItem(0);
+        prompts.openAnswers = {qpath(originalPath)};
+        action(*form, "Nsetoriginal")->trigger();
+
+        prompts.questionAnswers = {Answer::No};
+        action(*form, "Nrestoreoriginal")->trigger();
+        QCOMPARE(prompts.questions.size(), 1);
+        QVERIFY(prompts.questions[0].text.contains(QStringLiteral("item 0 青龍偃月刀")));
+        QCOMPARE(prompts.questions[0].answers, (QList<Answer>{Answer::Yes, Answer::No}));
+        QVERIFY(testsupport::readWholeFile(packPath()) == modded);
+
+        // The original changes after the comparison: what the window showed is what is written.
+        setOwner(originalPath, "5");
+        prompts.questionAnswers = {Answer::Yes};
+        action(*form, "Nrestoreoriginal")->trigger();
+        QCOMPARE(prompts.questions.size(), 2);
+        QVERIFY(testsupport::readWholeFile(packPath()) == original);
+        QCOMPARE(form->messagePanelText(), QStringLiteral("已恢复原版"));
+        QVERIFY(prompts.messages.isEmpty());
+
+        // Compared again (after the restore) with OWNER=5; another program then writes OWNER=7.
+        setOwner(packPath(), "7");
+        const std::string otherProgram = testsupport::readWholeFile(packPath());
+        prompts.questionAnswers = {Answer::Yes};
+        action(*form, "Nrestoreoriginal")->trigger();
+        QCOMPARE(prompts.questions.size(), 2);
+        QVERIFY(testsupport::readWholeFile(packPath()) == otherProgram);
+        QCOMPARE(prompts.messages.size(), 1);
+        QCOMPARE(prompts.messages[0].icon, velmo::ui::Prompts::Icon::Error);
+        QVERIFY2(prompts.messages[0].text.contains(QStringLiteral("青龍偃月刀")) &&
+                     prompts.messages[0].text.contains(QStringLiteral("已被改动")),
+                 qPrintable(prompts.messages[0].text));
         QCOMPARE(form->messagePanelText(), QStringLiteral("已恢复原版"));
     }
 

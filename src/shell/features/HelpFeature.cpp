@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDockWidget>
 #include <QEvent>
+#include <QFile>
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QTextBrowser>
@@ -78,7 +79,15 @@ void HelpFeature::showHelp() {
         if (path.isEmpty()) {
             path = QCoreApplication::applicationDirPath() + QStringLiteral("/help.txt");
         }
-        const QString text = editor::textOfUtf8OrGbk(editor::readWholeFile(path));
+        // The guide built into the program is a resource, which only Qt's files read.
+        QByteArray bytes;
+        if (QFile built(path);
+            path.startsWith(QStringLiteral(":/")) && built.open(QIODevice::ReadOnly)) {
+            bytes = built.readAll();
+        } else {
+            bytes = editor::readWholeFile(path);
+        }
+        const QString text = editor::textOfUtf8OrGbk(bytes);
         if (path.endsWith(QStringLiteral(".md"), Qt::CaseInsensitive)) {
             pane_->setMarkdown(text);
         } else {

@@ -1,12 +1,10 @@
 #include "OriginalPackFeature.h"
 
-#include "Files.h"
 #include "LineBreaks.h"
 #include "ModdingError.h"
 #include "OriginalComparisonDialog.h"
+#include "OriginalRecords.h"
 #include "PackError.h"
-#include "Patch.h"
-#include "Plans.h"
 #include "SkinLayer.h"
 #include "VelmoApplication.h"
 #include "WidgetMaking.h"
@@ -15,6 +13,7 @@
 #include <QDir>
 #include <QMainWindow>
 #include <QTimer>
+#include <algorithm>
 
 namespace velmo::shell {
 
@@ -79,27 +78,31 @@ void OriginalPackFeature::chooseOriginal() {
             settings::withOriginal(settings.Originals, hub_.session().packPath(), original);
         hub_.settingsFile().writeOriginals(originals);
         settings.Originals = originals;
-        const int count = static_cast<int>(changed.size());
-        hub_.setChangedRecords(std::move(changed));
+        findChangedRecords();
         emit hub_.originalChanged();
-        hub_.setMessage(tr("与原版不同的记录：%n 条", nullptr, count));
+        hub_.setMessage(tr("与原版不同的记录：%n 条", nullptr, static_cast<int>(changed.size())));
     });
 }
 
 void OriginalPackFeature::findChangedRecords() {
     editor::EditingSession& session = hub_.session();
     const QString original = hub_.settings().originalFor(session.packPath());
+    originalRecords_.clear();
     if (!session.hasPack() || original.isEmpty()) {
         hub_.setChangedRecords({});
         return;
     }
     const auto cannot = [&](const QString& why) {
+        originalRecords_.clear();
         hub_.setChangedRecords({});
         hub_.setMessage(
             tr("不能与原版数据包 %1 比较：%2").arg(QDir::toNativeSeparators(original), why));
     };
     try {
-        hub_.setChangedRecords(editor::changedRecordsShown(session, original, hub_.shownRecords()));
+        editor::ShownComparison comparison =
+            editor::changedRecordsShown(session, original, hub_.shownRecords());
+        originalRecords_ = std::move(comparison.originals);
+        hub_.setChangedRecords(std::move(comparison.changed));
     } catch (const pack::PackError& e) {
         cannot(ui::phraseText(e.phrase()));
     } catch (const messages::PhraseError& e) {
@@ -133,6 +136,9 @@ void OriginalPackFeature::compareWithOriginal() {
             bytes =
                 originalPack.read(held->place.offset, static_cast<std::size_t>(held->place.length));
         });
+        if (const auto shown = hub_.session().recordAsLoaded()) {
+            originalRecords_.remember(shown->id, bytes);
+        }
         const QString originalText =
             editor::editorText(QString::fromStdU16String(records::shownText(bytes)));
         dialogs::OriginalComparisonDialog window(editor::entryNameOf(held->nameLine), originalText,
@@ -142,89 +148,64 @@ void OriginalPackFeature::compareWithOriginal() {
     });
 }
 
-void OriginalPackFeature::restoreOriginal(std::set<records::RecordId> ids) {
-    hub_.run([this, ids = std::move(ids)]() mutable {
+void OriginalPackFeature::restoreOriginal(std::vector<records::CurrentRecord> rows) {
+    hub_.run([this, rows = std::move(rows)]() mutable {
         editor::EditingSession& session = hub_.session();
-        const bool fromTable = !ids.empty();
-        if (!fromTable) {
-            if (const std::optional<records::RecordId> held = session.heldRecordId()) {
-                ids.insert(*held);
-            } else {
-                hub_.showNotice(tr("编辑区里没有数据包中的记录。"));
-                return;
-            }
+        const bool fromTable = !rows.empty();
+        const std::optional<records::CurrentRecord> held = session.recordAsLoaded();
+        if (!fromTable && !held) {
+            hub_.showNotice(tr("编辑区里没有数据包中的记录。"));
+            return;
         }
         const QString original = originalPackOrNotice();
         if (original.isEmpty()) {
             return;
         }
-        // Rows changed in the table would be saved over bytes that are no longer there.
-        if ((fromTable ? hub_.settlePending() : hub_.settleEditor()) == Unsaved::Cancelled) {
-            return;
-        }
-        std::vector<modding::PatchRecord> back;
-        records::Plan plan;
-        try {
-            session.readPack(original, [&](pack::Storage& originalPack) {
-                session.readPack({}, [&](pack::Storage& thisPack) {
-                    modding::forEachDifferingRecord(
-                        thisPack, originalPack, [&](const modding::DifferingRecord& r) {
-                            if (!ids.contains(r.id)) {
-                                return;
-                            }
-                            std::optional<std::u16string> text = modding::patchText(r.newBytes);
-                            if (!text) {
-                                // The window's own sentence, as it stands.
-                                throw modding::ModdingError(
-                                    {messages::kAsItStands,
-                                     {tr("原版中的记录 %1 不是可以写回的文本")
-                                          .arg(editor::recordName(r.id))
-                                          .toStdString()}});
-                            }
-                            back.push_back({r.id.file, r.id.number, r.name,
-                                            records::sha256Hex(r.oldBytes), std::move(*text),
-                                            modding::patchText(r.oldBytes)});
-                        });
-                    if (!back.empty()) {
-                        plan = modding::planFromPatch(thisPack, back);
-                    }
-                });
+        // Rows changed in the table, or the editor's record among the rows, would be saved over
+        // bytes that are no longer there.
+        const bool heldAmongRows =
+            fromTable && held && std::ranges::any_of(rows, [&](const records::CurrentRecord& r) {
+                return r.id == held->id;
             });
-        } catch (const modding::ModdingError& e) {
-            hub_.showError(tr("不能恢复原版：%1").arg(ui::phraseText(e.phrase())));
+        if ((fromTable ? hub_.settlePending() : hub_.settleEditor()) == Unsaved::Cancelled ||
+            (heldAmongRows && hub_.settleEditor() == Unsaved::Cancelled)) {
             return;
         }
-        if (back.empty()) {
-            hub_.setMessage(ids.size() == 1 ? tr("这条记录与原版相同")
-                                            : tr("所选的记录都与原版相同"));
+        if (!fromTable) {
+            rows.push_back(*held);
+        }
+        const auto back = originalRecords_.toRestore(rows);
+        if (!back) {
+            hub_.showError(tr("不能恢复原版：还没有与原版数据包 %1 比较过这些记录（或比较失败），"
+                              "没有写入任何记录。可以先用“与原版对照”查看原版中的内容。")
+                               .arg(QDir::toNativeSeparators(original)));
+            return;
+        }
+        const editor::RestorePlan restore = session.planRestore(*back);
+        if (!restore.refusal.isEmpty()) {
+            hub_.showError(tr("不能恢复原版：%1").arg(restore.refusal));
+            return;
+        }
+        if (restore.plan.edits.empty()) {
+            hub_.setMessage(rows.size() == 1 ? tr("这条记录与原版相同")
+                                             : tr("所选的记录都与原版相同"));
             return;
         }
         // Nothing is written before the user has agreed, knowing which records.
-        QStringList names;
-        for (const modding::PatchRecord& r : back) {
-            names << QString::fromStdU16String(r.name);
-        }
-        if (hub_.prompts().question(
-                hub_.window(), tr("恢复原版"),
-                tr("要把 %n 条记录恢复为原版数据包中的内容吗？\n%1\n\n它们现在的内容会被覆盖。",
-                   nullptr, static_cast<int>(back.size()))
-                    .arg(names.join(QStringLiteral("、"))),
-                {Answer::Yes, Answer::No}) != Answer::Yes) {
+        if (hub_.prompts().question(hub_.window(), tr("恢复原版"), restore.question(),
+                                    {Answer::Yes, Answer::No}) != Answer::Yes) {
             return;
         }
-        if (fromTable && session.holdsAnyOf(plan) && hub_.settleEditor() == Unsaved::Cancelled) {
-            return;
-        }
-        const editor::WritesOutcome outcome = session.applyPlan(plan);
+        const editor::WritesOutcome outcome = session.applyPlan(restore.plan);
         if (outcome.kind != editor::WritesOutcome::Kind::Written) {
             hub_.showError(outcome.message);
             return;
         }
         hub_.showLoadedText();
         emit hub_.packWritten();
-        hub_.setMessage(fromTable
-                            ? tr("已恢复原版：%n 条记录", nullptr, static_cast<int>(back.size()))
-                            : tr("已恢复原版"));
+        hub_.setMessage(fromTable ? tr("已恢复原版：%n 条记录", nullptr,
+                                       static_cast<int>(restore.plan.edits.size()))
+                                  : tr("已恢复原版"));
         if (!outcome.warnings.isEmpty()) {
             hub_.showNotice(tr("已恢复原版，但是：") + outcome.warnings.join(u'\n'));
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OriginalRecords.h"
 #include "WindowSession.h"
 
 #include <QObject>
@@ -25,7 +26,7 @@ public:
     // The records of the rows selected in the table while it has the focus, else the record in
     // the editor, back to the original's bytes, as one records transaction, once the user has
     // agreed.
-    void restoreOriginal(std::set<records::RecordId> ids);
+    void restoreOriginal(std::vector<records::CurrentRecord> rows);
 
 private:
     // The marks of the lists and the table, after anything that may have changed records, the
@@ -39,6 +40,9 @@ private:
     QAction* chooseAction_ = nullptr;
     QAction* compareAction_ = nullptr;
     QAction* restoreAction_ = nullptr;
+    // The original's bytes of the records compared with it, as they were read: what 恢复原版
+    // writes.
+    editor::OriginalRecords originalRecords_;
 };
 
 } // namespace velmo::shell

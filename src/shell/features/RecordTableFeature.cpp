@@ -88,16 +88,16 @@ RecordTableFeature::RecordTableFeature(WindowSession& hub, const settings::Setti
         }
         return shown;
     });
-    // The rows selected in the table while it has the focus.
+    // The rows selected in the table while it has the focus, as the table read them.
     hub_.setFocusedRecords([this] {
-        std::set<records::RecordId> ids;
+        std::vector<records::CurrentRecord> rows;
         if (!dock_->isHidden() && !table_->model().file().empty() &&
             table_->isAncestorOf(QApplication::focusWidget())) {
             for (const int row : table_->selectedRows()) {
-                ids.insert(records::RecordId{table_->model().file(), row});
+                rows.push_back(table_->model().loadedRecord(row));
             }
         }
-        return ids;
+        return rows;
     });
 }
 
