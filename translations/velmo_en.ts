@@ -158,10 +158,6 @@
         <translation>Save File</translation>
     </message>
     <message>
-        <source>撤销</source>
-        <translation>Undo</translation>
-    </message>
-    <message>
         <source>编码</source>
         <translation>Encoding</translation>
     </message>
@@ -222,40 +218,12 @@
         <translation>Saving…</translation>
     </message>
     <message>
-        <source>繁體 → 简体</source>
-        <translation>Traditional → Simplified</translation>
-    </message>
-    <message>
-        <source>简体 → 繁體</source>
-        <translation>Simplified → Traditional</translation>
-    </message>
-    <message>
         <source>把 GBK（或 UTF-8）文本转换为 BIG5 编码</source>
         <translation>Converts GBK (or UTF-8) text to the BIG5 encoding</translation>
     </message>
     <message>
         <source>把 BIG5 文本转换为 GBK 编码，字形不变</source>
         <translation>Converts BIG5 text to the GBK encoding; the characters keep their forms</translation>
-    </message>
-    <message>
-        <source>把繁体字转换为简体字，编码不变</source>
-        <translation>Converts traditional characters to simplified ones; the encoding stays</translation>
-    </message>
-    <message>
-        <source>把简体字转换为繁体字，编码不变</source>
-        <translation>Converts simplified characters to traditional ones; the encoding stays</translation>
-    </message>
-    <message>
-        <source>文本已经是 BIG5 编码。</source>
-        <translation>The text is in BIG5 already.</translation>
-    </message>
-    <message>
-        <source>只转换 BIG5 文本，现在的文本是 %1 编码。</source>
-        <translation>Converts only BIG5 text; this text is in %1.</translation>
-    </message>
-    <message>
-        <source>BIG5 文本不能直接转换繁简：请先用 BIG52GBT 转换为 GBK。</source>
-        <translation>BIG5 text cannot change between traditional and simplified directly: convert it to GBK with BIG52GBT first.</translation>
     </message>
     <message>
         <source>CR LF（Windows）</source>
@@ -310,14 +278,6 @@
         <translation>Not available now: %1</translation>
     </message>
     <message>
-        <source>撤销上一次转换（Ctrl+Z）</source>
-        <translation>Undo the last conversion (Ctrl+Z)</translation>
-    </message>
-    <message>
-        <source>没有可以撤销的转换。</source>
-        <translation>There is no conversion to undo.</translation>
-    </message>
-    <message>
         <source>转换内容已经修改，还没有保存。要保存吗？</source>
         <translation>The text has changed and is not saved. Save it?</translation>
     </message>
@@ -330,16 +290,104 @@
         <translation>Converted (%1), not saved yet</translation>
     </message>
     <message>
-        <source>已撤销上一次转换</source>
-        <translation>The last conversion was undone</translation>
-    </message>
-    <message>
         <source>已另存为 UTF-8：%1</source>
         <translation>Saved as UTF-8: %1</translation>
     </message>
     <message>
         <source>已保存到 %1</source>
         <translation>Saved to %1</translation>
+    </message>
+    <message>
+        <source>打开要转换的文本文件</source>
+        <translation>Open a Text File to Convert</translation>
+    </message>
+    <message>
+        <source>文本现在按 %1 读取（检测结果，可信度 %2%）。</source>
+        <translation>The text is read as %1 now (as detected, %2% confidence). </translation>
+    </message>
+    <message>
+        <source>文本现在按 %1 读取。</source>
+        <translation>The text is read as %1 now. </translation>
+    </message>
+    <message>
+        <source>“%1”按 %2 读取这些字节再转换。要转换吗？</source>
+        <translation>“%1” reads these bytes as %2 and converts them. Convert?</translation>
+    </message>
+    <message>
+        <source>转换已取消，文本未改变</source>
+        <translation>The conversion was cancelled; the text is unchanged</translation>
+    </message>
+    <message>
+        <source>%1：没有需要转换的字符，文本未改变</source>
+        <translation>%1: there is nothing to convert; the text is unchanged</translation>
+    </message>
+    <message>
+        <source>没有转换（%1），文本未改变</source>
+        <translation>Not converted (%1); the text is unchanged</translation>
+    </message>
+    <message>
+        <source>正在重做……</source>
+        <translation>Redoing…</translation>
+    </message>
+    <message>
+        <source>已重做一步</source>
+        <translation>One step was redone</translation>
+    </message>
+    <message>
+        <source>已撤销一步</source>
+        <translation>One step was undone</translation>
+    </message>
+    <message>
+        <source>转换结果</source>
+        <translation>converted</translation>
+    </message>
+    <message>
+        <source>以%1另存为</source>
+        <translation>Save As %1</translation>
+    </message>
+    <message>
+        <source>撤销(&amp;U)</source>
+        <translation>&amp;Undo</translation>
+    </message>
+    <message>
+        <source>重做(&amp;R)</source>
+        <translation>&amp;Redo</translation>
+    </message>
+    <message>
+        <source>文本现在按 %1 读取：这个转换先按 %2 读取它（会先询问）</source>
+        <translation>The text is read as %1 now: this conversion reads it as %2 first (it asks before)</translation>
+    </message>
+    <message>
+        <source>撤销上一步：转换、输入或所选的编码（Ctrl+Z）</source>
+        <translation>Undo the last step: a conversion, typing or the chosen encoding (Ctrl+Z)</translation>
+    </message>
+    <message>
+        <source>没有可以撤销的步骤。</source>
+        <translation>There is no step to undo.</translation>
+    </message>
+    <message>
+        <source>重做撤销的一步（Ctrl+Shift+Z）</source>
+        <translation>Redo the step undone last (Ctrl+Shift+Z)</translation>
+    </message>
+    <message>
+        <source>没有可以重做的步骤。</source>
+        <translation>There is no step to redo.</translation>
+    </message>
+    <message>
+        <source>繁 → 简</source>
+        <translation>Traditional → Simplified</translation>
+    </message>
+    <message>
+        <source>简 → 繁</source>
+        <translation>Simplified → Traditional</translation>
+    </message>
+    <message>
+        <source>把繁体字转换为简体字，编码不变（BIG5 文本转换后为 GBK 编码：BIG5 没有简体字）</source>
+        <translation>Converts traditional characters to simplified ones; the encoding stays (BIG5 text becomes GBK: BIG5 has no simplified characters)</translation>
+    </message>
+    <message>
+        <source>把简体字转换为繁体字，编码不变（BIG5 文本转换后为 GBK 编码）</source>
+        <translation>Converts simplified characters to traditional ones; the encoding stays (BIG5 text becomes GBK)</translation>
     </message>
 </context>
 <context>

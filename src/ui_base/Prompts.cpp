@@ -20,13 +20,14 @@ QString folderOrHome(const QString& folder) {
 } // namespace
 
 QString DesktopPrompts::openFileName(QWidget* parent, const QString& filter) {
-    return QFileDialog::getOpenFileName(parent, QString(), folderOrHome(startFolder()), filter);
+    return QFileDialog::getOpenFileName(parent, fileDialogTitle(), folderOrHome(startFolder()),
+                                        filter);
 }
 
 QString DesktopPrompts::saveFileName(QWidget* parent, const QString& filter,
                                      const QString& defaultSuffix, const QString& proposed) {
     const QString folder = folderOrHome(startFolder());
-    QFileDialog dialog(parent, QString(),
+    QFileDialog dialog(parent, fileDialogTitle(),
                        proposed.isEmpty() ? folder : QDir(folder).absoluteFilePath(proposed),
                        filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);

@@ -30,6 +30,10 @@ public:
     // empty.
     void setStartFolder(const QString& folder) { startFolder_ = folder; }
     [[nodiscard]] const QString& startFolder() const { return startFolder_; }
+    // The title of the file dialogs, saying what they choose ("选择原版数据包"); the desktop's
+    // own ("打开", "保存") when empty.
+    void setFileDialogTitle(const QString& title) { fileDialogTitle_ = title; }
+    [[nodiscard]] const QString& fileDialogTitle() const { return fileDialogTitle_; }
     // An empty name when the user cancels. `filter` is in Qt's form ("名称 (*.pak)").
     [[nodiscard]] virtual QString openFileName(QWidget* parent, const QString& filter) = 0;
     [[nodiscard]] virtual QString saveFileName(QWidget* parent, const QString& filter,
@@ -44,6 +48,7 @@ public:
 
 private:
     QString startFolder_;
+    QString fileDialogTitle_;
 };
 
 // The standard dialogs of the desktop.

@@ -19,9 +19,9 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
-#include <QScopeGuard>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSysInfo>
 #include <QTest>
 #include <memory>
@@ -112,7 +112,7 @@ private slots:
         for (const Row& row : rows) {
             ConversionDocument doc;
             doc.setText(row.in, row.from);
-            QVERIFY(doc.convert(row.conversion));
+            QVERIFY(doc.convert(row.conversion) != editor::ConversionOutcome::Stopped);
             QCOMPARE(doc.bytes(), row.out);
             QCOMPARE(doc.encoding(), row.to);
         }
@@ -130,13 +130,14 @@ private slots:
         ConversionDocument doc;
         doc.setText(text, TextEncoding::Big5);
         int calls = 0;
-        QVERIFY(
-            !doc.convert(TextConversion::Big5ToGbk, [&](qint64, qint64) { return ++calls < 2; }));
+        QCOMPARE(
+            doc.convert(TextConversion::Big5ToGbk, [&](qint64, qint64) { return ++calls < 2; }),
+            editor::ConversionOutcome::Stopped);
         QCOMPARE(calls, 2);
         QCOMPARE(doc.bytes(), text);
         QCOMPARE(doc.encoding(), TextEncoding::Big5);
         // Pieces cut after line breaks give what one conversion of the whole gives.
-        QVERIFY(doc.convert(TextConversion::Big5ToGbk));
+        QVERIFY(doc.convert(TextConversion::Big5ToGbk) != editor::ConversionOutcome::Stopped);
         QCOMPARE(converted(TextConversion::Big5ToGbk, text), doc.bytes());
     }
 
@@ -164,7 +165,7 @@ private slots:
         // The empty pane does not propose to overwrite the file it no longer shows.
         prompts.saveAnswers = {QString()};
         control<QPushButton>(window, "Button6")->click();
-        QVERIFY(prompts.lastSaveProposal.isEmpty());
+        QVERIFY(!prompts.lastSaveProposal.contains(QStringLiteral("in.txt")));
     }
 
     void aFailedSaveIsReported() {

@@ -32,17 +32,20 @@ public:
     QString lastSaveFilter;
     QString lastSaveProposal;
 
-    // The folder each file dialog started in.
+    // The folder each file dialog started in, and its title.
     QStringList dialogFolders;
+    QStringList dialogTitles;
     QString openFileName(QWidget*, const QString& filter) override {
         lastOpenFilter = filter;
         dialogFolders << startFolder();
+        dialogTitles << fileDialogTitle();
         return openAnswers.isEmpty() ? QString() : openAnswers.takeFirst();
     }
     QString saveFileName(QWidget*, const QString& filter, const QString&,
                          const QString& proposed) override {
         lastSaveFilter = filter;
         dialogFolders << startFolder();
+        dialogTitles << fileDialogTitle();
         lastSaveProposal = proposed;
         return saveAnswers.isEmpty() ? QString() : saveAnswers.takeFirst();
     }
