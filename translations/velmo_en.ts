@@ -416,6 +416,18 @@
         <source>编辑区和查找框得到焦点时切换到的输入法(&amp;I)：</source>
         <translation>&amp;Input method for the editor and the search field:</translation>
     </message>
+    <message>
+        <source>全部显示(&amp;A)</source>
+        <translation>Show &amp;All</translation>
+    </message>
+    <message>
+        <source>也列出键盘布局（英语、德语……），不只是输入法</source>
+        <translation>List the keyboard layouts (English, German…) too, not only the input methods</translation>
+    </message>
+    <message>
+        <source>输入法框架里没有中文输入法，只有键盘布局。要输入中文，请安装一个，例如 fcitx5-chinese-addons 或 ibus-libpinyin，再打开这个窗口。</source>
+        <translation>The input method framework has no Chinese input method, only keyboard layouts. To type Chinese, install one, for example fcitx5-chinese-addons or ibus-libpinyin, then open this window again.</translation>
+    </message>
 </context>
 <context>
     <name>velmo::dialogs::ModConflictsModel</name>

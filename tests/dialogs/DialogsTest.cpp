@@ -14,6 +14,7 @@
 #include "WindowTestSupport.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QIcon>
@@ -350,7 +351,7 @@ private slots:
     }
 
     // Without a running input method framework the window says so and how to get one; 取消
-    // keeps the choice as it was, 保存 takes the list's entry and closes.
+    // keeps the choice as it was, and with nothing to choose there is nothing to save.
     void theInputMethodWindowExplainsAnEmptyListAndCancels() {
         ui::InputMethods none{{}};
         settings::Settings settings;
@@ -371,9 +372,49 @@ private slots:
         QCOMPARE(settings.ImeName, QStringLiteral("Rime"));
         dialogs::InputMethodDialog window(settings, none);
         window.show();
+        QVERIFY(!control<QPushButton>(window, "Button1")->isEnabled());
         control<QPushButton>(window, "Button1")->click();
-        QVERIFY(!window.isVisible());
-        QCOMPARE(settings.ImeName, QString());
+        QCOMPARE(settings.ImeName, QStringLiteral("Rime"));
+    }
+
+    // Each time the window opens it asks the framework again: an input method installed since
+    // is offered. Without a Chinese one, it says how to get one.
+    void theInputMethodWindowAsksTheFrameworkEachTimeItOpens() {
+        struct Listed final : ui::InputMethodFramework {
+            QList<ui::InputMethod>* methods;
+            int asked = 0;
+            explicit Listed(QList<ui::InputMethod>* m) : methods(m) {}
+            QList<ui::InputMethod> list() override {
+                ++asked;
+                return *methods;
+            }
+            bool activate(const QString&) override { return false; }
+        };
+        QList<ui::InputMethod> installed{{QStringLiteral("English (US)"),
+                                          QStringLiteral("xkb:us::eng"), QStringLiteral("en"),
+                                          true}};
+        auto framework = std::make_unique<Listed>(&installed);
+        Listed* asked = framework.get();
+        std::vector<std::unique_ptr<ui::InputMethodFramework>> frameworks;
+        frameworks.push_back(std::move(framework));
+        ui::InputMethods methods(std::move(frameworks));
+        settings::Settings settings;
+        dialogs::InputMethodDialog window(settings, methods);
+        window.show();
+        auto* list = control<QComboBox>(window, "ComboBox1");
+        QCOMPARE(list->count(), 0); // a layout, behind 全部显示
+        QVERIFY(control<QLabel>(window, "NoFrameworkNote")->isVisible());
+        QVERIFY(control<QLabel>(window, "NoFrameworkNote")
+                    ->text()
+                    .contains(QStringLiteral("没有中文输入法")));
+        window.hide();
+        installed.append(
+            {QStringLiteral("拼音"), QStringLiteral("pinyin"), QStringLiteral("zh_CN"), false});
+        window.show();
+        QCOMPARE(asked->asked, 2);
+        QCOMPARE(list->count(), 1);
+        QCOMPARE(list->itemText(0), QStringLiteral("拼音"));
+        QVERIFY(!control<QLabel>(window, "NoFrameworkNote")->isVisible());
     }
 
     // The About window closes by its button.
