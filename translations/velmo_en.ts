@@ -444,10 +444,6 @@
         <translation>conflict</translation>
     </message>
     <message>
-        <source>%1 %2 %3</source>
-        <translation>%1 %2 %3</translation>
-    </message>
-    <message>
         <source>%1，%2：不涉及这条记录</source>
         <translation>%1, %2: does not touch this record</translation>
     </message>
@@ -515,20 +511,12 @@
         <translation>Installed mods</translation>
     </message>
     <message>
-        <source>按安装顺序列出的模组：名称、记录数、改动的键、安装时间（UTC）</source>
-        <translation>The mods in the order they were installed: name, records, keys changed, when installed (UTC)</translation>
-    </message>
-    <message>
         <source>记录</source>
         <translation>Records</translation>
     </message>
     <message>
         <source>改动的键</source>
         <translation>Keys changed</translation>
-    </message>
-    <message>
-        <source>安装时间（UTC）</source>
-        <translation>Installed (UTC)</translation>
     </message>
     <message>
         <source>安装(&amp;I)…</source>
@@ -773,6 +761,102 @@
             <numerusform>The merged patch is saved to %1: %n records</numerusform>
         </translation>
     </message>
+    <message>
+        <source>添加要一起检查的补丁</source>
+        <translation>Add a Patch to Check Together</translation>
+    </message>
+    <message>
+        <source>%1 的值</source>
+        <translation>%1’s value</translation>
+    </message>
+    <message>
+        <source>“%1”</source>
+        <translation>“%1”</translation>
+    </message>
+    <message>
+        <source>（%1的值）</source>
+        <translation>(the value of %1)</translation>
+    </message>
+    <message>
+        <source>（自己输入的值）</source>
+        <translation>(a value typed in)</translation>
+    </message>
+    <message>
+        <source>保存合并的补丁</source>
+        <translation>Save the Merged Patch</translation>
+    </message>
+    <message>
+        <source>按安装顺序列出的模组：名称、记录数、改动的键、安装时间</source>
+        <translation>The mods in the order they were installed: name, records, keys changed, time installed</translation>
+    </message>
+    <message>
+        <source>安装时间</source>
+        <translation>Installed</translation>
+    </message>
+    <message>
+        <source>当前没有打开数据包。请先在主窗口中打开要安装模组的数据包。</source>
+        <translation>No pack is open. Open the pack to install mods in from the main window first.</translation>
+    </message>
+    <message>
+        <source>还没有安装模组。
+
+要安装一个，点“安装…”选择它的 .vpatch 补丁文件，或者把补丁文件拖到这个窗口上。</source>
+        <translation>No mod is installed yet.
+
+To install one, click “Install…” and choose its .vpatch patch file, or drop the patch file on this window.</translation>
+    </message>
+    <message>
+        <source>选择要安装的模组补丁</source>
+        <translation>Choose the Mod Patch to Install</translation>
+    </message>
+    <message>
+        <source>选择要检查的补丁</source>
+        <translation>Choose the Patch to Check</translation>
+    </message>
+    <message>
+        <source>这个补丁的一些键和数据包中现在的值冲突（之前的模组或编辑改过它们）。在“冲突”页可以逐个键选择要用的值，再安装合并后的补丁。</source>
+        <translation>Some keys of this patch conflict with the values in the pack now (an earlier mod or an edit changed them). On the “Conflicts” page you can choose the value to use key by key, then install the merged patch.</translation>
+    </message>
+    <message>
+        <source>模组没有安装</source>
+        <translation>Mod Not Installed</translation>
+    </message>
+    <message>
+        <source>在“冲突”页中解决(&amp;O)</source>
+        <translation>Settle on the C&amp;onflicts Page</translation>
+    </message>
+    <message>
+        <source>模组“%1”改过的这些键，现在的值已经不是它设的值，卸载不能把它们恢复为原来的值：</source>
+        <translation>These keys that the mod “%1” set no longer hold its values, so uninstalling cannot put their former values back:</translation>
+    </message>
+    <message>
+        <source>不是任何模组的值，是之后改过的</source>
+        <translation>not any mod’s value: changed since</translation>
+    </message>
+    <message>
+        <source>模组“%1”的值</source>
+        <translation>the value of the mod “%1”</translation>
+    </message>
+    <message>
+        <source>%1：%2 现在是“%3”（%4）；原来是“%5”，“%6”设为“%7”</source>
+        <translation>%1: %2 is “%3” now (%4); it was “%5”, “%6” set it to “%7”</translation>
+    </message>
+    <message>
+        <source>卸载，这些键保留数据包中现在的值(&amp;K)</source>
+        <translation>Uninstall, &amp;Keeping the Pack’s Values of These Keys</translation>
+    </message>
+    <message>
+        <source>先卸载%1，再卸载“%2”(&amp;F)</source>
+        <translation>Uninstall %1 &amp;First, Then “%2”</translation>
+    </message>
+    <message>
+        <source>、</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>卸载模组</source>
+        <translation>Uninstall Mod</translation>
+    </message>
 </context>
 <context>
     <name>velmo::dialogs::OriginalComparisonDialog</name>
@@ -882,6 +966,13 @@
     <message>
         <source>取消按钮</source>
         <translation>Cancel button</translation>
+    </message>
+</context>
+<context>
+    <name>velmo::dialogs::RecordLabels</name>
+    <message>
+        <source>物品</source>
+        <translation>Item</translation>
     </message>
 </context>
 <context>

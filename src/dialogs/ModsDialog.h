@@ -20,6 +20,7 @@ class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
+class QStackedLayout;
 class QTabWidget;
 class QTableView;
 class QTableWidget;
@@ -32,6 +33,9 @@ namespace velmo::dialogs {
 // of a record side by side with a value to choose for each, and the patches merged with those
 // choices into one version-2 patch to save or install. Every write goes through the session's
 // pack (its lock wait and recovery), after what the editor holds has been settled.
+//
+// ModsDialog.cpp lays out the pages; ModsInstalled.cpp runs the installed mods' page (install,
+// uninstall and the ways out of a refusal, check, reports); ModsConflicts.cpp the conflicts page.
 class ModsDialog : public QDialog {
     Q_OBJECT
 public:
@@ -51,7 +55,9 @@ public slots:
     // 安装…: asks for a patch, then installs it under its file's name.
     void chooseAndInstall();
     void installFile(const QString& path);
-    // 卸载: the mod chosen in the list.
+    // 卸载: the mod chosen in the list. Where a later change holds a key the mod set, it says
+    // whose value is there now and offers the ways out: keep the pack's values of those keys,
+    // or uninstall the later mods that set them first.
     void uninstallChosen();
     // 检查: asks for a patch and reports what installing it would do, writing nothing.
     void chooseAndCheck();
@@ -87,14 +93,23 @@ private:
     void connectControls();
 
     [[nodiscard]] std::optional<PatchFile> readPatchFile(const QString& path);
-    // Installs `patch` under `name` (or, with `checkOnly`, tells what that would do).
-    void install(const QString& name, const std::string& text,
+    // Installs `patch` under `name` (or, with `checkOnly`, tells what that would do). True when
+    // it was refused for keys that conflict with the records as they are (the conflicts page
+    // can settle those).
+    bool install(const QString& name, const std::string& text,
                  const std::vector<modding::PatchRecord>& patch, bool checkOnly);
-    // Shows what a change did and, when refused, says so.
-    void writeMod(const std::function<modding::ModChange(pack::OpenPack&)>& change,
+    // A patch refused for conflicts: offers the conflicts page with the patch on it.
+    void offerConflictsPage(const QString& path);
+    // The list of installed mods, or the note saying how to install one.
+    void showListOrNote();
+    // Uninstalls `name` with `options`; true when done.
+    bool uninstall(const std::string& name, const modding::ModOptions& options);
+    // Shows what a change did and, when refused, says so (`quiet`: only in the report).
+    bool writeMod(const std::function<modding::ModChange(pack::OpenPack&)>& change,
                   const std::string& name, const messages::Message& done,
-                  const messages::Message& notDone);
-    void tell(const QString& summary, const records::TransactionReport& report, bool refused);
+                  const messages::Message& notDone, bool quiet = false);
+    void tell(const QString& summary, const records::TransactionReport& report, bool refused,
+              bool quiet = false);
     void checkPatches();
     [[nodiscard]] std::vector<std::vector<modding::PatchRecord>> patchRecords() const;
     [[nodiscard]] std::optional<modding::ResolvedPatch> resolved();
@@ -112,6 +127,8 @@ private:
 
     QTabWidget* pages_ = nullptr;
     QTableWidget* installedList_ = nullptr;
+    QLabel* emptyNote_ = nullptr; // in place of the list while no mod is installed
+    QStackedLayout* listOrNote_ = nullptr;
     QPushButton* installButton_ = nullptr;
     QPushButton* uninstallButton_ = nullptr;
     QPushButton* checkButton_ = nullptr;

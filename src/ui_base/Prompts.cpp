@@ -97,4 +97,21 @@ Prompts::Answer DesktopPrompts::question(QWidget* parent, const QString& caption
     return byButton.value(box.clickedButton(), Answer::Cancel);
 }
 
+int DesktopPrompts::choose(QWidget* parent, const QString& caption, const QString& text,
+                           const QStringList& choices) {
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton, parent);
+    QList<QAbstractButton*> buttons;
+    for (const QString& choice : choices) {
+        buttons.append(box.addButton(choice, QMessageBox::AcceptRole));
+    }
+    QAbstractButton* cancel = box.addButton(
+        QCoreApplication::translate("velmo::ui::Prompts", "取消"), QMessageBox::RejectRole);
+    box.setEscapeButton(cancel);
+    if (!buttons.isEmpty()) {
+        box.setDefaultButton(static_cast<QPushButton*>(buttons.first()));
+    }
+    box.exec();
+    return static_cast<int>(buttons.indexOf(box.clickedButton()));
+}
+
 } // namespace velmo::ui

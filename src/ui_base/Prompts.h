@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 class QWidget;
@@ -45,6 +46,10 @@ public:
     // Asks the user to choose one of `answers`; closing the question answers Cancel.
     [[nodiscard]] virtual Answer question(QWidget* parent, const QString& caption,
                                           const QString& text, const QList<Answer>& answers) = 0;
+    // Asks the user to choose one of the ways forward in `choices` (button texts, the first the
+    // default) or to cancel; the index of the one chosen, or -1 for cancel (also closing).
+    [[nodiscard]] virtual int choose(QWidget* parent, const QString& caption, const QString& text,
+                                     const QStringList& choices) = 0;
 
 private:
     QString startFolder_;
@@ -61,6 +66,8 @@ public:
     void message(QWidget* parent, Icon icon, const QString& caption, const QString& text) override;
     Answer question(QWidget* parent, const QString& caption, const QString& text,
                     const QList<Answer>& answers) override;
+    int choose(QWidget* parent, const QString& caption, const QString& text,
+               const QStringList& choices) override;
 };
 
 } // namespace velmo::ui

@@ -63,4 +63,18 @@ public:
         questions.append({caption, text, answers});
         return questionAnswers.isEmpty() ? Answer::Cancel : questionAnswers.takeFirst();
     }
+    // Answers to the choices between ways forward, in turn (an index, -1 to cancel); a choice
+    // beyond them is cancelled.
+    QList<int> choiceAnswers;
+    struct Choice {
+        QString caption;
+        QString text;
+        QStringList choices;
+    };
+    QList<Choice> choicesAsked;
+    int choose(QWidget*, const QString& caption, const QString& text,
+               const QStringList& choices) override {
+        choicesAsked.append({caption, text, choices});
+        return choiceAnswers.isEmpty() ? -1 : choiceAnswers.takeFirst();
+    }
 };
