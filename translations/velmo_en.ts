@@ -130,6 +130,14 @@
         <source>关闭</source>
         <translation>Close</translation>
     </message>
+    <message>
+        <source>Qt 版本：%1（编译时 %2）</source>
+        <translation>Qt version: %1 (built with %2)</translation>
+    </message>
+    <message>
+        <source>许可证：MIT 许可证（随程序附带的 LICENSE 文件）</source>
+        <translation>Licence: the MIT licence (the LICENSE file that comes with the program)</translation>
+    </message>
 </context>
 <context>
     <name>velmo::dialogs::CodeConversionDialog</name>

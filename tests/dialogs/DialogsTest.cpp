@@ -282,17 +282,21 @@ private slots:
             f.extra = QString::fromUtf8(row.extra);
             QCOMPARE(dialogs::operatingSystemText(f), QString::fromUtf8(row.text));
         }
+        // Memory in the unit that suits it, as people read it, in the locale's form.
         const QLocale english(QLocale::English, QLocale::UnitedStates);
-        QCOMPARE(dialogs::memoryText(1024ull * 1024 * 1024, english),
-                 QStringLiteral("1,048,576 KB"));
-        QCOMPARE(dialogs::memoryText(999 * 1024, english), QStringLiteral("999 KB"));
-        QCOMPARE(dialogs::memoryText(1000 * 1024, english), QStringLiteral("1,000 KB"));
-        QCOMPARE(dialogs::memoryText(0, english), QStringLiteral("0 KB"));
-        // The C locale groups too; other locales in their own way.
-        QCOMPARE(dialogs::memoryText(1024ull * 1024 * 1024, QLocale::c()),
-                 QStringLiteral("1,048,576 KB"));
-        QCOMPARE(dialogs::memoryText(1024ull * 1024 * 1024, QLocale(QLocale::German)),
-                 QStringLiteral("1.048.576 KB"));
+        const struct {
+            std::uint64_t bytes;
+            QLocale locale;
+            const char* text;
+        } memory[] = {
+            {1024ull * 1024 * 1024, english, "1.0 GiB"},
+            {25232932864ull, english, "23.5 GiB"}, // 23.5 × 2^30
+            {512ull * 1024 * 1024, english, "512.0 MiB"},
+            {25232932864ull, QLocale(QLocale::German), "23,5 GiB"},
+        };
+        for (const auto& m : memory) {
+            QCOMPARE(dialogs::memoryText(m.bytes, m.locale), QString::fromUtf8(m.text));
+        }
     }
 
     void theAboutWindowShowsTheSystem() {
@@ -300,7 +304,11 @@ private slots:
         dialogs::AboutDialog about(system, prompts, nullptr);
         QCOMPARE(about.windowTitle(), QStringLiteral("Qelvar2资料包修改程序 - 关于本软件"));
         QCOMPARE(control<QLabel>(about, "lblMemory")->text(),
-                 QStringLiteral("物理内存：1,048,576 KB"));
+                 QStringLiteral("物理内存：") + dialogs::memoryText(1024ull * 1024 * 1024));
+        QVERIFY(control<QLabel>(about, "lblMemory")->text().contains(QStringLiteral("GiB")));
+        // The program's facts: its Qt and its licence.
+        QVERIFY(control<QLabel>(about, "lblQt")->text().contains(QString::fromLatin1(qVersion())));
+        QVERIFY(control<QLabel>(about, "lblLicence")->text().contains(QStringLiteral("MIT")));
         QVERIFY(control<QLabel>(about, "lblOs")
                     ->text()
                     .startsWith(QStringLiteral("操作系统：Debian GNU/Linux 12")));
@@ -310,7 +318,7 @@ private slots:
         const QImage shown = control<QLabel>(about, "ProgramIcon")->pixmap().toImage();
         QVERIFY(!shown.isNull());
         QCOMPARE(shown,
-                 QIcon(QStringLiteral(":/velmo/org.velmo.Velmo.svg")).pixmap(32, 32).toImage());
+                 QIcon(QStringLiteral(":/velmo/org.velmo.Velmo.svg")).pixmap(48, 48).toImage());
         // The real system's facts, as QSysInfo tells them.
         const dialogs::LinuxSystemInformation real;
         const SystemFacts facts = real.read();
