@@ -436,6 +436,10 @@
         <source>输入法框架里没有中文输入法，只有键盘布局。要输入中文，请安装一个，例如 fcitx5-chinese-addons 或 ibus-libpinyin，再打开这个窗口。</source>
         <translation>The input method framework has no Chinese input method, only keyboard layouts. To type Chinese, install one, for example fcitx5-chinese-addons or ibus-libpinyin, then open this window again.</translation>
     </message>
+    <message>
+        <source>（请选择输入法）</source>
+        <translation>(choose an input method)</translation>
+    </message>
 </context>
 <context>
     <name>velmo::dialogs::ModConflictsModel</name>

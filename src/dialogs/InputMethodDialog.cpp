@@ -21,6 +21,7 @@ InputMethodDialog::InputMethodDialog(settings::Settings& settings, ui::InputMeth
     inputMethodList_->setObjectName(QStringLiteral("ComboBox1"));
     inputMethodList_->setAccessibleName(tr("输入法列表"));
     inputMethodList_->setEditable(false);
+    inputMethodList_->setPlaceholderText(tr("（请选择输入法）"));
     inputMethodList_->setMinimumContentsLength(28);
     inputMethodList_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
 

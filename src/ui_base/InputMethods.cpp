@@ -1,5 +1,6 @@
 #include "InputMethods.h"
 
+#include <QCollator>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -71,6 +72,13 @@ QDBusMessage callIbus(const QDBusConnection& bus, const QString& interface, cons
                 QStringLiteral("/org/freedesktop/IBus"), interface, method, arguments);
 }
 
+// A name to show: trimmed, and not one that lost its beginning (IBus lists the Czech layout with
+// "<\|>" in its name as " key)"); then the framework's own name for it.
+QString shownName(const QString& name, const QString& id) {
+    const QString trimmed = name.trimmed();
+    return trimmed.isEmpty() || trimmed.count(u'(') != trimmed.count(u')') ? id : trimmed;
+}
+
 // An IBusEngineDesc as IBus serialises it: ("IBusEngineDesc", attachments, name, longname, ...).
 std::optional<InputMethod> engineFrom(const QDBusArgument& arg) {
     QString type, name, longName, description, language;
@@ -86,7 +94,7 @@ std::optional<InputMethod> engineFrom(const QDBusArgument& arg) {
     if (type != QStringLiteral("IBusEngineDesc") || name.isEmpty()) {
         return std::nullopt;
     }
-    return InputMethod{longName.isEmpty() ? name : longName, name, language,
+    return InputMethod{shownName(longName, name), name, language,
                        name.startsWith(QStringLiteral("xkb:"))};
 }
 
@@ -160,7 +168,7 @@ QList<InputMethod> Fcitx5Framework::list() {
         array.beginStructure();
         array >> unique >> name >> native >> icon >> label >> language >> configurable;
         array.endStructure();
-        methods.append({name.isEmpty() ? unique : name, unique, language,
+        methods.append({shownName(name, unique), unique, language,
                         unique.startsWith(QStringLiteral("keyboard-"))});
     }
     array.endArray();
@@ -205,12 +213,16 @@ QList<InputMethod> InputMethods::offered() {
     const auto group = [](const InputMethod& m) {
         return m.isChinese() ? 0 : m.keyboardLayout ? 2 : 1;
     };
-    std::sort(methods.begin(), methods.end(), [&group](const InputMethod& a, const InputMethod& b) {
-        if (group(a) != group(b)) {
-            return group(a) < group(b);
-        }
-        return a.displayName.compare(b.displayName, Qt::CaseInsensitive) < 0;
-    });
+    // In the order of the user's language (pinyin for Chinese).
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(methods.begin(), methods.end(),
+                     [&group, &collator](const InputMethod& a, const InputMethod& b) {
+                         if (group(a) != group(b)) {
+                             return group(a) < group(b);
+                         }
+                         return collator.compare(a.displayName, b.displayName) < 0;
+                     });
     return methods;
 }
 

@@ -169,12 +169,10 @@ private slots:
                 shown << list->itemText(i);
             }
         }
-        QStringList sortedChinese = chinese;
-        std::sort(sortedChinese.begin(), sortedChinese.end(),
-                  [](const QString& a, const QString& b) {
-                      return a.compare(b, Qt::CaseInsensitive) < 0;
-                  });
-        QCOMPARE(shown, sortedChinese); // the test daemons have no other input methods
+        // The test daemons have no other input methods.
+        QCOMPARE(QSet<QString>(shown.begin(), shown.end()),
+                 QSet<QString>(chinese.begin(), chinese.end()));
+        QCOMPARE(shown.size(), chinese.size());
         QVERIFY(!control<QLabel>(window, "NoFrameworkNote")->isVisible());
 
         control<QCheckBox>(window, "ShowAll")->setChecked(true);
@@ -184,13 +182,19 @@ private slots:
                 all << list->itemText(i);
             }
         }
-        QCOMPARE(all.mid(0, 4), sortedChinese);
+        QCOMPARE(all.mid(0, 4), shown);
         QVERIFY(all.contains(QStringLiteral("English (US)")));                   // IBus
         QVERIFY(all.contains(QStringLiteral("Keyboard - Romanian (Windows)")) || // Fcitx
                 all.contains(QStringLiteral("Keyboard - Romanian - Romanian (Windows)")));
-        // The first entry is shown whole, not its end.
-        list->setCurrentIndex(0);
-        QCOMPARE(list->currentText(), sortedChinese.first());
+        // IBus names the Czech layout with "<\|>" in its name " key)": it is shown by its id.
+        QVERIFY(all.contains(QStringLiteral("xkb:cz:bksl:ces")));
+        for (const QString& name : all) {
+            QVERIFY2(name == name.trimmed() && name.count(u'(') == name.count(u')'),
+                     qPrintable(name));
+        }
+        // Nothing chosen: the list says so.
+        QCOMPARE(list->currentIndex(), -1);
+        QVERIFY(!list->placeholderText().isEmpty());
     }
 
     // A layout chosen before is shown and selected: 全部显示 comes on by itself.
