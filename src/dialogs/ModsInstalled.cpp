@@ -328,7 +328,7 @@ void ModsDialog::uninstallChosen() {
         case 0:
             (void)uninstall(name, {std::nullopt, modding::MergePreference::Current});
             break;
-        case 1:
+        case 1: {
             // The later ones, the latest first: each takes back its own values.
             std::sort(later.begin(), later.end(), [&](const std::string& a, const std::string& b) {
                 const auto rowOf = [this](const std::string& m) {
@@ -336,13 +336,21 @@ void ModsDialog::uninstallChosen() {
                 };
                 return rowOf(a) > rowOf(b);
             });
+            // The report keeps what each of them did.
+            QStringList reports;
             for (const std::string& m : later) {
-                if (!uninstall(m, {})) {
+                const bool done = uninstall(m, {});
+                reports.append(reportView_->toPlainText());
+                if (!done) {
+                    reportView_->setPlainText(reports.join(QStringLiteral("\n\n")));
                     return;
                 }
             }
             (void)uninstall(name, {});
+            reports.append(reportView_->toPlainText());
+            reportView_->setPlainText(reports.join(QStringLiteral("\n\n")));
             break;
+        }
         default:
             break;
         }

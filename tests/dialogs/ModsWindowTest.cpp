@@ -21,9 +21,10 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTableView>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTest>
 #include <QUrl>
@@ -315,7 +316,8 @@ private slots:
         // The box says whose the value in it is.
         QCOMPARE(child<QLabel>(&window, "whose_PRICE")->text(), QString("（自己输入的值）"));
         choice->setCurrentText("9999");
-        QCOMPARE(child<QLabel>(&window, "whose_PRICE")->text(), QString("（“balance.vpatch”的值）"));
+        QCOMPARE(child<QLabel>(&window, "whose_PRICE")->text(),
+                 QString("（“balance.vpatch”的值）"));
         choice->setCurrentText(QString::fromStdU16String(*packPrice));
         QCOMPARE(child<QLabel>(&window, "whose_PRICE")->text(), QString("（数据包的值）"));
     }
@@ -336,8 +338,8 @@ private slots:
     }
 
     // balance is installed, then rival over it with its own value of PRICE winning (as `mods
-    // install --prefer mod --fit REMARK` does): uninstalling balance cannot put PRICE back. The window says
-    // whose the value is now and offers the ways out; each lands on disk as it says.
+    // install --prefer mod --fit REMARK` does): uninstalling balance cannot put PRICE back. The
+    // window says whose the value is now and offers the ways out; each lands on disk as it says.
     void aRefusedUninstallOffersTheWaysOut() {
         struct Case {
             int choice;
@@ -393,6 +395,10 @@ private slots:
             QVERIFY2(asked.choices[1].contains("先卸载“rival”"), qPrintable(asked.choices[1]));
             QVERIFY2(script.messages.isEmpty(), qPrintable(messagesShown()));
             QCOMPARE(registered(), c.left);
+            // The report says what each uninstall did.
+            const QString report = child<QPlainTextEdit>(&window, "reportView")->toPlainText();
+            QCOMPARE(report.contains("“rival”"), c.choice == 1);
+            QCOMPARE(report.contains("“balance”"), c.choice >= 0);
             for (const auto& [id, keys] : c.records) {
                 QVERIFY2(recordBytes(id) ==
                              (keys.empty() ? originals.at(id).bytes : big5(expected(id, keys))),
