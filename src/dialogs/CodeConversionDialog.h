@@ -105,10 +105,10 @@ private:
     QPlainTextEdit* textPane_ = nullptr;
     QPushButton* openButton_ = nullptr;
     QPushButton* saveButton_ = nullptr;
-    QPushButton* gbkToBig5Button_ = nullptr;               // GBT2BIG5
-    QPushButton* big5ToGbkButton_ = nullptr;               // BIG52GBT
-    QPushButton* traditionalToSimplifiedButton_ = nullptr; // GBT2GBS
-    QPushButton* simplifiedToTraditionalButton_ = nullptr; // GBS2GBT
+    QPushButton* gbkToBig5Button_ = nullptr;               // Button1, GBK → BIG5
+    QPushButton* big5ToGbkButton_ = nullptr;               // Button2, BIG5 → GBK
+    QPushButton* traditionalToSimplifiedButton_ = nullptr; // Button3, 繁 → 简
+    QPushButton* simplifiedToTraditionalButton_ = nullptr; // Button4, 简 → 繁
     QPushButton* undoButton_ = nullptr;                    // the step before
     QPushButton* redoButton_ = nullptr;                    // the step undone last
     QPushButton* saveUtf8Button_ = nullptr;

@@ -41,7 +41,7 @@ const QByteArray kBig5 = "NAME=\xC3\xF6\xA6\xD0\r\nDESC=\xA6\xB9\xAA\xAB\xAC\xB0
                          "\xA6\x57\xA6\x4B\xA9\xD2\xC5\xB1\r\n";
 const QByteArray kGbk = "NAME=\xB9\xD8\xD3\xF0\r\nDESC=\xB4\xCB\xCE\xEF\xCE\xAA\xC9\xCF\xB9\xC5"
                         "\xC3\xFB\xBD\xB3\xCB\xF9\xD6\xFD\r\n";
-// 關羽 and 此物為上古名匠所鑄 in GBK: BIG52GBT changes the page, not the forms.
+// 關羽 and 此物為上古名匠所鑄 in GBK: BIG5 → GBK changes the page, not the forms.
 const QByteArray kGbkTraditional = "NAME=\xEA\x50\xD3\xF0\r\nDESC=\xB4\xCB\xCE\xEF\x9E\xE9\xC9\xCF"
                                    "\xB9\xC5\xC3\xFB\xBD\xB3\xCB\xF9\xE8\x54\r\n";
 const QString kTraditional = QStringLiteral("NAME=關羽\nDESC=此物為上古名匠所鑄\n");
@@ -328,7 +328,7 @@ private slots:
             control<QPushButton>(window, "Button5")->click(); // would open small.txt: it must not
         });
         control<QPushButton>(window, "Button3")
-            ->click(); // GBT2GBS on 3 MB: long enough to be seen running
+            ->click(); // 繁 → 简 on 3 MB: long enough to be seen running
         QVERIFY(sawRunning);
         QCOMPARE(disabled.size(), 9);
         QCOMPARE(script.openAnswers.size(), 1); // small.txt was never asked for
