@@ -282,11 +282,15 @@ void ModsDialog::uninstallChosen() {
             return;
         }
         std::vector<HeldKey> held;
+        std::vector<std::string> installed; // in the order they were installed
         session_.readPack({}, [&](pack::OpenPack& pack) {
             const modding::ModRegistry registry =
                 modding::ModRegistry::open(pack, pack::Access::Read);
             if (const modding::InstalledMod* mod = registry.find(name)) {
                 held = heldKeys(pack, registry, *mod);
+            }
+            for (const modding::InstalledMod& m : registry.mods()) {
+                installed.push_back(m.name);
             }
         });
         if (held.empty()) {
@@ -330,11 +334,11 @@ void ModsDialog::uninstallChosen() {
             break;
         case 1: {
             // The later ones, the latest first: each takes back its own values.
+            const auto placeOf = [&installed](const std::string& m) {
+                return std::find(installed.begin(), installed.end(), m) - installed.begin();
+            };
             std::sort(later.begin(), later.end(), [&](const std::string& a, const std::string& b) {
-                const auto rowOf = [this](const std::string& m) {
-                    return installedList_->findItems(fromUtf8(m), Qt::MatchExactly).value(0)->row();
-                };
-                return rowOf(a) > rowOf(b);
+                return placeOf(a) > placeOf(b);
             });
             // The report keeps what each of them did.
             QStringList reports;

@@ -641,26 +641,33 @@ bool ConversionDocument::convertThroughFile(TextConversion conversion, TextEncod
     Substitutes found;
     qint64 done = 0;
     changed = false;
-    while (!reader.atEnd()) {
-        if (progress && !progress(done, total)) {
-            bytes_ = readBack(*before);
-            return false;
+    // Whatever stops it (the user, a failure), the text is as it was.
+    try {
+        while (!reader.atEnd()) {
+            if (progress && !progress(done, total)) {
+                bytes_ = readBack(*before);
+                return false;
+            }
+            QList<QByteArray> pieces;
+            for (int k = 0; k < batch && !reader.atEnd(); ++k) {
+                pieces.append(reader.next());
+                done += pieces.back().size();
+            }
+            std::vector<Piece> converted(static_cast<std::size_t>(pieces.size()));
+            onWorkers(pool, converted.size(), [&](std::size_t k) {
+                converted[k] = convertPiece(conversion, from, pieces[static_cast<qsizetype>(k)]);
+            });
+            for (std::size_t k = 0; k < converted.size(); ++k) {
+                const Piece& piece = converted[k];
+                changed = changed || view(pieces[static_cast<qsizetype>(k)]) != piece.bytes;
+                result.append(piece.bytes.data(), static_cast<qsizetype>(piece.bytes.size()));
+                found.add(piece.substitutes);
+            }
         }
-        QList<QByteArray> pieces;
-        for (int k = 0; k < batch && !reader.atEnd(); ++k) {
-            pieces.append(reader.next());
-            done += pieces.back().size();
-        }
-        std::vector<Piece> converted(static_cast<std::size_t>(pieces.size()));
-        onWorkers(pool, converted.size(), [&](std::size_t k) {
-            converted[k] = convertPiece(conversion, from, pieces[static_cast<qsizetype>(k)]);
-        });
-        for (std::size_t k = 0; k < converted.size(); ++k) {
-            const Piece& piece = converted[k];
-            changed = changed || view(pieces[static_cast<qsizetype>(k)]) != piece.bytes;
-            result.append(piece.bytes.data(), static_cast<qsizetype>(piece.bytes.size()));
-            found.add(piece.substitutes);
-        }
+    } catch (...) {
+        result = QByteArray();
+        bytes_ = readBack(*before);
+        throw;
     }
     bytes_ = std::move(result);
     if (substitutes != nullptr) {
