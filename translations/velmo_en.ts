@@ -175,7 +175,7 @@
     </message>
     <message>
         <source>另存为UTF-8</source>
-        <translation>Save as UTF-8</translation>
+        <translation>Save As UTF-8</translation>
     </message>
     <message>
         <source>当前编码：%1</source>
@@ -588,7 +588,7 @@
     </message>
     <message>
         <source>添加补丁(&amp;A)…</source>
-        <translation>&amp;Add patch…</translation>
+        <translation>&amp;Add Patch…</translation>
     </message>
     <message>
         <source>添加补丁按钮</source>
@@ -600,7 +600,7 @@
     </message>
     <message>
         <source>移除补丁(&amp;E)</source>
-        <translation>R&amp;emove patch</translation>
+        <translation>R&amp;emove Patch</translation>
     </message>
     <message>
         <source>移除补丁按钮</source>
@@ -640,7 +640,7 @@
     </message>
     <message>
         <source>保存合并的补丁(&amp;S)…</source>
-        <translation>&amp;Save merged patch…</translation>
+        <translation>&amp;Save Merged Patch…</translation>
     </message>
     <message>
         <source>保存合并的补丁按钮</source>
@@ -652,7 +652,7 @@
     </message>
     <message>
         <source>安装合并的补丁(&amp;N)</source>
-        <translation>I&amp;nstall merged patch</translation>
+        <translation>I&amp;nstall Merged Patch</translation>
     </message>
     <message>
         <source>安装合并的补丁按钮</source>
