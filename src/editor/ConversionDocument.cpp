@@ -598,13 +598,19 @@ bool ConversionDocument::convertExactly(CodePage from, CodePage to, const Progre
     };
     const auto batch = static_cast<std::size_t>(pool.maxThreadCount());
     for (std::size_t next = 0; next < ranges.size();) {
-        if (progress && !progress(ranges[next].begin, total)) {
-            rollBack(next);
-            stopped = true;
-            return false;
-        }
         const std::size_t end = std::min(ranges.size(), next + batch);
-        onWorkers(pool, end - next, [&](std::size_t k) { convertRange(ranges[next + k]); });
+        // Whatever stops it (the user, a failure), the text is as it was.
+        try {
+            if (progress && !progress(ranges[next].begin, total)) {
+                rollBack(next);
+                stopped = true;
+                return false;
+            }
+            onWorkers(pool, end - next, [&](std::size_t k) { convertRange(ranges[next + k]); });
+        } catch (...) {
+            rollBack(end);
+            throw;
+        }
         for (std::size_t k = next; k < end; ++k) {
             if (ranges[k].converted != ranges[k].end - ranges[k].begin) {
                 rollBack(end);

@@ -3,6 +3,7 @@
 #include "ConversionDocument.h"
 
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 namespace {
 
@@ -222,6 +223,36 @@ TEST(ConversionDocument, AShortBig5TextIsTakenForBig5) {
     EXPECT_EQ(ConversionDocument::detect("NAME=\xB1\x69\xA8\xA4\r\n").encoding, TextEncoding::Big5);
     // 张角 in GBK stays GBK.
     EXPECT_EQ(ConversionDocument::detect("NAME=\xD5\xC5\xBD\xC7\r\n").encoding, TextEncoding::Gbk);
+}
+
+// A conversion that fails midway (here its progress report throws, after pieces were converted)
+// leaves the text as it was, for both ways of converting.
+TEST(ConversionDocument, AFailureMidwayLeavesTheText) {
+    QByteArray text;
+    while (text.size() < (5 << 20)) {
+        text += big5Lines("\r\n");
+    }
+    ConversionDocument::setConversionThreads(1); // several rounds of pieces on any machine
+    for (const TextConversion c :
+         {TextConversion::Big5ToGbk, TextConversion::TraditionalToSimplified}) {
+        ConversionDocument doc;
+        doc.setText(text, TextEncoding::Big5);
+        int calls = 0;
+        EXPECT_THROW((void)doc.convert(c,
+                                       [&](qint64, qint64) {
+                                           if (++calls == 2) {
+                                               throw std::runtime_error("disk full");
+                                           }
+                                           return true;
+                                       }),
+                     std::runtime_error);
+        EXPECT_EQ(calls, 2);
+        EXPECT_TRUE(doc.bytes() == text);
+        EXPECT_EQ(doc.encoding(), TextEncoding::Big5);
+        EXPECT_FALSE(doc.canUndo());
+        EXPECT_FALSE(doc.isModified());
+    }
+    ConversionDocument::setConversionThreads(0);
 }
 
 } // namespace
