@@ -121,6 +121,7 @@ private:
     editor::EditingSession& session_;
     ui::Prompts& prompts_;
     std::function<bool()> settleEditor_;
+    QString refusal_; // why the last install, uninstall or check was refused
     std::vector<PatchFile> patches_;
     std::vector<modding::ContestedRecord> contested_;
     modding::ItemChoices choices_;

@@ -199,13 +199,13 @@ bool ModsDialog::install(const QString& name, const std::string& text,
         });
     });
     if (!conflicts) {
-        showError(reportView_->toPlainText());
+        showError(refusal_);
     }
     return conflicts;
 }
 
 void ModsDialog::offerConflictsPage(const QString& path) {
-    const QString text = reportView_->toPlainText() + QStringLiteral("\n\n") +
+    const QString text = refusal_ + QStringLiteral("\n\n") +
                          tr("这个补丁的一些键和数据包中现在的值冲突（之前的模组或编辑改过它们）。"
                             "在“冲突”页可以逐个键选择要用的值，再安装合并后的补丁。");
     if (prompts_.choose(this, tr("模组没有安装"), text, {tr("在“冲突”页中解决(&O)")}) != 0) {
@@ -405,7 +405,8 @@ void ModsDialog::tell(const QString& summary, const records::TransactionReport& 
         lines.append(ui::phraseText(warning));
     }
     reportView_->setPlainText(lines.join(u'\n'));
-    if (refused && !quiet) {
+    refusal_.clear();
+    if (refused) {
         QStringList why{summary};
         for (const records::RecordReport& r : report.records) {
             if (r.outcome == Outcome::Refused) {
@@ -413,7 +414,10 @@ void ModsDialog::tell(const QString& summary, const records::TransactionReport& 
                            fromUtf8(messages::text(r.message)));
             }
         }
-        showError(why.join(u'\n'));
+        refusal_ = why.join(u'\n');
+        if (!quiet) {
+            showError(refusal_);
+        }
     }
 }
 
