@@ -182,7 +182,7 @@ void BM_IconvThenSync(benchmark::State& state) {
     reportSize(state);
 }
 
-// 繁 → 简 (traditional to simplified) on 4 MB of traditional text in GBK, on state.range(0) threads.
+// 繁 → 简 on 4 MB of traditional text in GBK, on state.range(0) threads.
 void BM_ToSimplified(benchmark::State& state) {
     static const QByteArray text = [] {
         const std::string big5 = recordLines(4u << 20);
