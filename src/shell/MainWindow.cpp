@@ -1,8 +1,10 @@
 #include "MainWindow.h"
 
 #include "AboutDialog.h"
+#include "ChangedMarks.h"
 #include "CodeConversionDialog.h"
 #include "DataFiles.h"
+#include "Docks.h"
 #include "EditorFiles.h"
 #include "FileDrops.h"
 #include "Files.h"
@@ -26,7 +28,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDataStream>
 #include <QDir>
 #include <QDockWidget>
 #include <QFileInfo>
@@ -129,65 +130,9 @@ void showChosenText(QComboBox* box) {
     }
 }
 
-// A dock that makes what it holds when it is first shown, before it shows: by its menu entry,
-// the window's saved state or its tab.
-class DockMadeWhenShown final : public QDockWidget {
-public:
-    DockMadeWhenShown(const QString& title, std::function<void()> make, QWidget* parent = nullptr)
-        : QDockWidget(title, parent), make_(std::move(make)) {}
-
-    void setVisible(bool visible) override {
-        if (visible) {
-            make();
-        }
-        QDockWidget::setVisible(visible);
-    }
-
-    void make() {
-        if (make_) {
-            std::exchange(make_, {})();
-        }
-    }
-
-private:
-    std::function<void()> make_;
-};
-
-// Whether a window state that QMainWindow::saveState wrote shows the dock named `dockName`: it
-// writes each dock as its object name (a QDataStream string) and a byte of flags, the lowest
-// for shown.
-bool savedStateShows(const QByteArray& state, const QString& dockName) {
-    QByteArray name;
-    QDataStream out(&name, QIODevice::WriteOnly);
-    out << dockName;
-    const qsizetype at = state.indexOf(name);
-    return at >= 0 && at + name.size() < state.size() && (state[at + name.size()] & 1) != 0;
-}
-
-// `content`, just put in `dock`, joins the Tab order where it stood when it was made with the
-// window: the controls made since, which now come between the dock and it, come after it again.
-void joinTabOrder(QWidget* dock, QWidget* content) {
-    QWidget* window = dock->window();
-    QWidget* last = nullptr;
-    for (QWidget* w = content; w == content || content->isAncestorOf(w);
-         w = w->nextInFocusChain()) {
-        if ((w->focusPolicy() & Qt::TabFocus) != 0) {
-            last = w;
-        }
-    }
-    QList<QWidget*> later;
-    for (QWidget* w = dock; w != content && w != window; w = w->nextInFocusChain()) {
-        if ((w->focusPolicy() & Qt::TabFocus) != 0) {
-            later << w;
-        }
-    }
-    for (QWidget* w : std::as_const(later)) {
-        if (last != nullptr) {
-            QWidget::setTabOrder(last, w);
-        }
-        last = w;
-    }
-}
+using ui::DockMadeWhenShown;
+using ui::joinTabOrder;
+using ui::savedStateShows;
 
 } // namespace
 
@@ -1839,8 +1784,9 @@ void MainWindow::markChangedEntries(QComboBox* list, const std::string& file) {
                           Qt::AccessibleDescriptionRole);
         list->setItemData(n, changed ? QVariant(tr("与原版数据包不同")) : QVariant(),
                           Qt::ToolTipRole);
-        list->setItemData(n, changed ? QVariant(changedColour()) : QVariant(), Qt::ForegroundRole);
-        list->setItemIcon(n, changed ? changedMark() : QIcon());
+        list->setItemData(n, changed ? QVariant(ui::changedColour()) : QVariant(),
+                          Qt::ForegroundRole);
+        list->setItemIcon(n, changed ? ui::changedMark() : QIcon());
     }
 }
 
