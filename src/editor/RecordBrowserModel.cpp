@@ -148,8 +148,9 @@ void RecordBrowserModel::setFiles(std::vector<BrowsedFile> files) {
             file.index.names, [](const std::u16string& name) -> const auto& { return name; });
         names_.push_back({std::move(all.text), std::move(all.starts)});
     }
-    changed_.assign(files_.size(), {});
     shown_ = kept();
+    changed_.assign(files_.size(), {});
+    markChanged(false);
     endResetModel();
     startFolding();
 }
@@ -212,10 +213,17 @@ void RecordBrowserModel::setTitles(const QStringList& titles) {
 }
 
 void RecordBrowserModel::setMarks(const std::set<records::RecordId>& changed) {
+    marks_ = changed;
+    markChanged(true);
+}
+
+// The marks of the records shown, from the records that differ from the original; told to the
+// views when `notify` (not inside a reset).
+void RecordBrowserModel::markChanged(bool notify) {
     for (std::size_t f = 0; f < files_.size(); ++f) {
         std::vector<bool> marks(files_[f].index.count(), false);
-        for (auto id = changed.lower_bound({files_[f].id, 0});
-             id != changed.end() && id->file == files_[f].id; ++id) {
+        for (auto id = marks_.lower_bound({files_[f].id, 0});
+             id != marks_.end() && id->file == files_[f].id; ++id) {
             if (id->number >= 0 && static_cast<std::size_t>(id->number) < marks.size()) {
                 marks[static_cast<std::size_t>(id->number)] = true;
             }
@@ -224,6 +232,9 @@ void RecordBrowserModel::setMarks(const std::set<records::RecordId>& changed) {
             continue;
         }
         changed_[f] = std::move(marks);
+        if (!notify) {
+            continue;
+        }
         const QModelIndex file = fileIndex(static_cast<int>(f));
         const int rows = rowCount(file);
         if (rows > 0) {

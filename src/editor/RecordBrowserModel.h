@@ -21,7 +21,9 @@ class EditingSession;
 struct BrowsedFile {
     std::string id;
     pack::RecordIndex index;
-    friend bool operator==(const BrowsedFile&, const BrowsedFile&) = default;
+    friend bool operator==(const BrowsedFile& a, const BrowsedFile& b) {
+        return a.id == b.id && a.index.starts == b.index.starts && a.index.names == b.index.names;
+    }
 };
 
 // The six inner files of the session's pack with their record indexes, the item file first,
@@ -54,7 +56,7 @@ public:
     // What the inner files are called at the top of the tree, in the order of `files`' ids
     // ("item", "period1" … "period5"); the id stands for a file without a title.
     void setTitles(const QStringList& titles);
-    // The records that differ from the original pack.
+    // The records that differ from the original pack (kept for the files set later).
     void setMarks(const std::set<records::RecordId>& changed);
     // Keeps the records whose name holds `text` (all of them when it is empty); a reset when
     // what is kept changes.
@@ -103,6 +105,7 @@ private:
     void startFolding();
     void takeKeys(unsigned generation, std::vector<Keys> keys, std::vector<Keys> caseFolded);
     void applyFilter();
+    void markChanged(bool notify);
     [[nodiscard]] std::vector<Shown> kept() const;
     [[nodiscard]] int recordOfRow(int file, int row) const;
 
@@ -113,7 +116,8 @@ private:
     bool keysReady_ = false;
     unsigned generation_ = 0;
     std::shared_ptr<Folding> folding_;
-    std::vector<std::vector<bool>> changed_;
+    std::set<records::RecordId> marks_;
+    std::vector<std::vector<bool>> changed_; // marks_ by file and record number
     QString filter_;
     std::vector<Shown> shown_;
 };

@@ -21,6 +21,7 @@
 #include "Patch.h"
 #include "PatchPreviewDialog.h"
 #include "Plans.h"
+#include "RecordBrowserFeature.h"
 #include "VelmoApplication.h"
 
 #include <QAction>
@@ -148,6 +149,9 @@ MainWindow::MainWindow(settings::Settings& settings, settings::SettingsFile sett
     }
     createControls(stored);
     arrangeControls();
+    recordBrowser_ = new RecordBrowserFeature(this);
+    addDockWidget(Qt::LeftDockWidgetArea, recordBrowser_->dock());
+    recordBrowser_->prepareFor(stored.WindowState);
     createMenu();
     createShortcuts();
     setFocusOrder();
@@ -467,19 +471,7 @@ void MainWindow::openSearchHit(const HitPlace& place) {
         if (!session_.hasPack() || settleUnsavedChanges() == Unsaved::Cancelled) {
             return;
         }
-        const std::size_t number = static_cast<std::size_t>(place.id.number);
-        if (place.id.file == "item") {
-            session_.loadItem(number);
-        } else {
-            const int period = place.id.file.back() - '0';
-            if (session_.period() != period) {
-                session_.choosePeriod(period);
-                findChangedRecords();
-            }
-            session_.loadPeriodRecord(number);
-        }
-        showLoadedText();
-        setMessage(QString());
+        loadRecord(place.id);
         const QTextBlock line = recordEditor_->document()->findBlockByNumber(place.line);
         if (line.isValid()) {
             QTextCursor caret(line);
@@ -491,6 +483,32 @@ void MainWindow::openSearchHit(const HitPlace& place) {
         }
         recordEditor_->setFocus(Qt::OtherFocusReason);
     });
+}
+
+void MainWindow::openRecord(const records::RecordId& id) {
+    run([this, id] {
+        if (!session_.hasPack() || settleUnsavedChanges() == Unsaved::Cancelled) {
+            return;
+        }
+        loadRecord(id);
+        recordEditor_->setFocus(Qt::OtherFocusReason);
+    });
+}
+
+void MainWindow::loadRecord(const records::RecordId& id) {
+    const std::size_t number = static_cast<std::size_t>(id.number);
+    if (id.file == "item") {
+        session_.loadItem(number);
+    } else {
+        const int period = id.file.back() - '0';
+        if (session_.period() != period) {
+            session_.choosePeriod(period);
+            findChangedRecords();
+        }
+        session_.loadPeriodRecord(number);
+    }
+    showLoadedText();
+    setMessage(QString());
 }
 
 void MainWindow::createMenu() {
@@ -554,6 +572,7 @@ void MainWindow::createMenu() {
     table->setObjectName(QStringLiteral("Ntable"));
     table->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
     view->addAction(table);
+    view->addAction(recordBrowser_->toggleAction());
     entry(view, "Ncompareoriginal", tr("与原版对照(&O)"), &MainWindow::compareWithOriginal,
           QKeySequence(Qt::Key_F7));
 
@@ -650,6 +669,14 @@ void MainWindow::connectControls() {
     connect(recordTable_, &RecordTableView::saveAllRequested, this, &MainWindow::saveTableRows);
     connect(recordTable_, &RecordTableView::restoreRequested, this, &MainWindow::restoreOriginal);
     connect(recordTable_, &RecordTableView::message, this, &MainWindow::setMessage);
+    connect(recordBrowser_, &RecordBrowserFeature::openRequested, this, &MainWindow::openRecord);
+    connect(recordBrowser_, &RecordBrowserFeature::indexesWanted, this, [this] {
+        run([this] {
+            if (recordBrowser_->setPackIndexes(editor::readBrowsedFiles(session_))) {
+                findChangedRecords();
+            }
+        });
+    });
     findField_->installEventFilter(this);
     recordEditor_->installEventFilter(this);
     recordEditor_->viewport()->installEventFilter(this);
@@ -932,6 +959,8 @@ void MainWindow::showSession() {
         }
     }
     recordTable_->markChangedRecords(changedRows);
+    recordBrowser_->showPack(session_.packPath());
+    recordBrowser_->setMarks(changedRecords_);
     showChosen(itemList_, session_.chosenItem());
     showChosen(periodRecordList_, session_.chosenPeriodRecord());
     showChosen(periodList_, session_.period() > 0
@@ -1715,8 +1744,9 @@ std::set<records::RecordId> MainWindow::changedRecordsAgainst(const QString& ori
 }
 
 // The records that differ from `original` among those the window shows: the item list's, the
-// chosen period's and the table's. They are compared through the record places the session and
-// the table already hold, so that marking costs little more than reading both inner files.
+// chosen period's, the table's and the record browser's. They are compared through the record
+// places the session and the table already hold, so that marking costs little more than reading
+// both inner files.
 std::set<records::RecordId> MainWindow::shownChangedRecords(const QString& original) {
     // The session's indexes are looked at where they are; only the table's places are made.
     std::vector<std::pair<std::string, const pack::RecordIndex*>> shown{
@@ -1730,6 +1760,11 @@ std::set<records::RecordId> MainWindow::shownChangedRecords(const QString& origi
         std::ranges::none_of(shown, [&](const auto& s) { return s.first == table.file(); })) {
         tablePlaces = table.recordPlaces();
         shown.emplace_back(table.file(), &tablePlaces);
+    }
+    for (const editor::BrowsedFile& file : recordBrowser_->files()) {
+        if (std::ranges::none_of(shown, [&](const auto& s) { return s.first == file.id; })) {
+            shown.emplace_back(file.id, &file.index);
+        }
     }
     const std::vector<records::InnerFile> files = records::innerFiles(session_.layout());
     std::set<records::RecordId> changed;

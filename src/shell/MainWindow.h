@@ -28,6 +28,10 @@ class QPushButton;
 class QStatusBar;
 
 namespace velmo::shell {
+class RecordBrowserFeature;
+}
+
+namespace velmo::shell {
 
 // The main window: a view of the editing session. The record editor in the middle, the item side
 // on the left, the period side on the right, the two length labels under the editor, the message
@@ -98,6 +102,8 @@ public slots:
     void saveTableRows();
     // The table view shows the records of `file` ("item", "period1" … "period5").
     void showTableFile(const QString& file);
+    // Opens record `id` into the editor, after the unsaved-changes question.
+    void openRecord(const records::RecordId& id);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -120,6 +126,8 @@ private:
     void findChangedRecords();
     void markChangedEntries(QComboBox* list, const std::string& file);
     void openSearchHit(const HitPlace& place);
+    // Loads record `id` into the editor (its period chosen first); inside run(), settled before.
+    void loadRecord(const records::RecordId& id);
     void createControls(const settings::Settings& stored);
     void placeWindow(const settings::Settings& stored);
     void arrangeControls();
@@ -226,6 +234,7 @@ private:
     // The records that differ from the original set for the pack (none without one).
     std::set<records::RecordId> changedRecords_;
     QDockWidget* packSearchDock_ = nullptr;
+    RecordBrowserFeature* recordBrowser_ = nullptr;
     ui::InputMethods* inputMethods_ = nullptr;
     int unheldCount_ = 0;
     std::vector<encoding::UnheldCharacter> unheld_;

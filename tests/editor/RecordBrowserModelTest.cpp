@@ -150,6 +150,11 @@ TEST(RecordBrowserModel, MarksFollowTheirRecordsThroughTheFilter) {
     ASSERT_EQ(w.model.indexOf({"period3", 1}).row(), 0);
     EXPECT_TRUE(changed({"period3", 1}));
     EXPECT_FALSE(w.model.indexOf({"item", 0}).isValid()); // hidden by the filter
+    // Read again (a save renamed a record), the records keep their marks.
+    w.model.setFilter({});
+    w.model.setFiles(velmo::editor::readBrowsedFiles(w.session));
+    EXPECT_TRUE(changed({"period3", 1}));
+    EXPECT_FALSE(changed({"period3", 0}));
     w.model.setMarks({});
     EXPECT_FALSE(changed({"period3", 1}));
 }
