@@ -171,6 +171,26 @@ private slots:
         QVERIFY(testsupport::readWholeFile(packPath()) == original);
     }
 
+    // Left shown, the browser is there again at the next start, and fills itself once the
+    // window is shown.
+    void theBrowserComesBackFilled() {
+        {
+            auto form = withBrowser();
+            QVERIFY(form);
+            QTRY_COMPARE(control<QLabel>(*form, "recordBrowserCount")->text(),
+                         QStringLiteral("共 %1 条记录").arg(recordCount()));
+            QVERIFY(form->close());
+        }
+        settings = velmo::settings::Settings{};
+        auto form = startWindow();
+        QVERIFY(control<QDockWidget>(*form, "recordBrowserDock")->isVisible());
+        QVERIFY(control<QAction>(*form, "Nrecordbrowser")->isChecked());
+        QTRY_COMPARE(control<QLabel>(*form, "recordBrowserCount")->text(),
+                     QStringLiteral("共 %1 条记录").arg(recordCount()));
+        QCOMPARE(tree(*form)->model()->rowCount(), 6);
+        QCOMPARE(namesUnder(*form, 3).first(), QStringLiteral("劉備"));
+    }
+
     // The records that differ from the original are marked in every file, also in a period
     // the lists do not show.
     void changedRecordsAreMarked() {
