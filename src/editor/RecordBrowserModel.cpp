@@ -437,11 +437,13 @@ Qt::ItemFlags RecordBrowserModel::flags(const QModelIndex& index) const {
     if (!index.isValid()) {
         return Qt::NoItemFlags;
     }
-    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     if (index.internalId() != 0) {
-        flags |= Qt::ItemNeverHasChildren;
+        return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
     }
-    return flags;
+    // A file the filter keeps no record of is there, greyed.
+    return rowCount(index.siblingAtColumn(0)) > 0 || filter_.isEmpty()
+               ? Qt::ItemIsEnabled | Qt::ItemIsSelectable
+               : Qt::NoItemFlags;
 }
 
 } // namespace velmo::editor

@@ -35,7 +35,8 @@ struct BrowsedFile {
 // name holds the filter text in either Chinese form: the names are folded once, when they are
 // set, to a key (simplified, case-folded), in a worker thread; the filter text is folded the same
 // way, and also made traditional, at each change. Until the keys are there, the names as they
-// stand are searched. The inner files stay at the top whatever the filter keeps.
+// stand are searched. The inner files stay at the top whatever the filter keeps (disabled when
+// it keeps none of their records).
 class RecordBrowserModel : public QAbstractItemModel {
     Q_OBJECT
 public:

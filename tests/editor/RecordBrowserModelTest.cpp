@@ -173,6 +173,11 @@ TEST(RecordBrowserModel, RecordIdsAndRowsMatchUnderTheFilter) {
     EXPECT_EQ(w.model.index(3, RecordBrowserModel::kNumberColumn).data().toString(),
               QStringLiteral("1/%1").arg(w.layout.periodNames[2].size()));
     EXPECT_EQ(w.model.shownRecordCount(), 4);
+    // A file without a kept record is there, greyed; with the filter gone it is enabled again.
+    EXPECT_FALSE(w.model.flags(w.model.fileIndex(0)) & Qt::ItemIsEnabled);
+    EXPECT_TRUE(w.model.flags(w.model.fileIndex(1)) & Qt::ItemIsEnabled);
+    w.model.setFilter({});
+    EXPECT_TRUE(w.model.flags(w.model.fileIndex(0)) & Qt::ItemIsEnabled);
 }
 
 TEST(RecordBrowserModel, ReadsNothingWithoutAPack) {

@@ -17,6 +17,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QTreeView>
@@ -90,7 +91,11 @@ RecordBrowserFeature::RecordBrowserFeature(QWidget* window) : QObject(window), w
                 returnFocus_->setFocus(Qt::ShortcutFocusReason);
             }
         } else {
+            const bool wasHidden = dock_->isHidden();
             focusFilter();
+            if (wasHidden) {
+                giveRoom();
+            }
         }
         toggle_->setChecked(!dock_->isHidden());
     });
@@ -214,6 +219,20 @@ void RecordBrowserFeature::focusFilter() {
     dock_->raise();
     filter_->setFocus(Qt::ShortcutFocusReason);
     filter_->selectAll();
+}
+
+// The window grows by the dock's width while the screen has room, so that the dock takes none
+// from the editor.
+void RecordBrowserFeature::giveRoom() {
+    const QScreen* screen = window_->screen();
+    if (screen == nullptr || window_->isMaximized() || window_->isFullScreen()) {
+        return;
+    }
+    const int room = screen->availableGeometry().right() - window_->frameGeometry().right();
+    const int grow = std::min(dock_->sizeHint().width(), std::max(room, 0));
+    if (grow > 0) {
+        window_->resize(window_->width() + grow, window_->height());
+    }
 }
 
 RecordBrowserFeature::PackState RecordBrowserFeature::stateOf(const QString& path) {

@@ -84,6 +84,7 @@ private:
 
     void makeWidgets();
     void askForIndexesWhenShown();
+    void giveRoom();
     void openCurrent();
     void showCount();
     void restoreExpansion();
