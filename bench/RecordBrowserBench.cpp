@@ -4,6 +4,8 @@
 //
 // - BM_ReadBrowsedFiles: the six inner files indexed with their names (what the browser asks the
 //   window for, after the first frame).
+// - BM_FillOnWindowThread: the indexes read and the model reset with them, the part of the fill
+//   that runs in the window's thread.
 // - BM_FoldKeys: the names folded to their keys (simplified, case-folded) in the worker thread,
 //   from setFiles until the keys have come.
 // - BM_FilterKeystroke/N: one keystroke of typing and erasing a name in the model alone; N picks
@@ -96,6 +98,19 @@ void BM_ReadBrowsedFiles(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ReadBrowsedFiles)->Unit(benchmark::kMillisecond);
+
+// What the window's thread does to fill the browser: the indexes read and the model given them
+// (the keys are then folded in the worker, outside the timing).
+void BM_FillOnWindowThread(benchmark::State& state) {
+    editor::RecordBrowserModel model;
+    for (auto _ : state) {
+        model.setFiles(readFiles());
+        state.PauseTiming();
+        waitFor([&] { return model.keysReady(); });
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FillOnWindowThread)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_FoldKeys(benchmark::State& state) {
     editor::RecordBrowserModel model;

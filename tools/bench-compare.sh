@@ -280,7 +280,7 @@ measure_modding() {
 # model alone, and the fill after the first frame (indexes read, keys folded).
 measure_browser() {
     gbench_run "$1" browser bench/velmo_bench_recordbrowser \
-        '--benchmark_filter=^BM_(ReadBrowsedFiles|FoldKeys|FilterKeystroke|FilterKeystrokeInDock|Peer_SortFilterProxy)(/|$)' \
+        '--benchmark_filter=^BM_(ReadBrowsedFiles|FillOnWindowThread|FoldKeys|FilterKeystroke|FilterKeystrokeInDock|Peer_SortFilterProxy)(/|$)' \
         "${modding_args[@]}"
 }
 

@@ -418,9 +418,10 @@ QVariant RecordBrowserModel::data(const QModelIndex& index, int role) const {
     const int number = recordOfRow(file, index.row());
     switch (role) {
     case Qt::DisplayRole:
+        // The number as the table and velmo-pack write it: digits only, no group separators.
         return index.column() == kNumberColumn
-                   ? QVariant(number)
-                   : QVariant(qstring(files_[f].index.names[static_cast<std::size_t>(number)]));
+                   ? QString::number(number)
+                   : qstring(files_[f].index.names[static_cast<std::size_t>(number)]);
     case Qt::TextAlignmentRole:
         return index.column() == kNumberColumn ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
                                                : QVariant();
