@@ -269,6 +269,11 @@ void RecordBrowserFeature::askForIndexesWhenShown() {
     askPending_ = true;
     auto ask = [this] {
         askPending_ = false;
+        if (QApplication::activeModalWidget() != nullptr) {
+            // A dialog's own event loop runs a command of the window: not in the middle of it.
+            QTimer::singleShot(100, this, &RecordBrowserFeature::askForIndexesWhenShown);
+            return;
+        }
         if (dock_->isHidden() || shownPack_.path.isEmpty() ||
             readPack_ == stateOf(shownPack_.path)) {
             return;
