@@ -172,7 +172,7 @@ private slots:
     }
 
     // Left shown, the browser is there again at the next start, and fills itself once the
-    // window is shown.
+    // window has been painted.
     void theBrowserComesBackFilled() {
         {
             auto form = withBrowser();
@@ -185,6 +185,9 @@ private slots:
         auto form = startWindow();
         QVERIFY(control<QDockWidget>(*form, "recordBrowserDock")->isVisible());
         QVERIFY(control<QAction>(*form, "Nrecordbrowser")->isChecked());
+        // Not read while the window is made and shown: after its first frame.
+        QCOMPARE(control<QLabel>(*form, "recordBrowserCount")->text(),
+                 QStringLiteral("正在读取记录……"));
         QTRY_COMPARE(control<QLabel>(*form, "recordBrowserCount")->text(),
                      QStringLiteral("共 %1 条记录").arg(recordCount()));
         QCOMPARE(tree(*form)->model()->rowCount(), 6);
