@@ -11,7 +11,8 @@
 // - BM_FilterKeystroke/N: one keystroke of typing and erasing a name in the model alone; N picks
 //   the name: 0 "司马懿" (thousands of records on its first character), 1 "诸葛亮".
 // - BM_FilterKeystrokeInDock/N: the same keystrokes typed into the dock's filter field (offscreen,
-//   300 × 800): the filter, the tree opening the files that keep records, and its paint.
+//   300 × 800): the filter, the tree opening the files that keep records, and its paint. N = 2:
+//   every record named 劉備 and "刘备" typed, the worst case: every record kept, every file open.
 // - BM_Peer_SortFilterProxy/N: the same keystrokes through QSortFilterProxyModel, recursive, over
 //   the same tree, the names' own form typed and matched as they stand (one Chinese form only):
 //   what the library's filter costs for the model alone.
@@ -32,6 +33,7 @@
 #include <QMainWindow>
 #include <QSortFilterProxyModel>
 #include <QTreeView>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <filesystem>
@@ -70,6 +72,18 @@ const std::vector<editor::BrowsedFile>& browsedFiles() {
     return files;
 }
 
+// The same records, every one named 劉備: a filter that keeps them all, every file open.
+const std::vector<editor::BrowsedFile>& alikeFiles() {
+    static const std::vector<editor::BrowsedFile> files = [] {
+        std::vector<editor::BrowsedFile> alike = browsedFiles();
+        for (editor::BrowsedFile& file : alike) {
+            std::ranges::fill(file.index.names, u"劉備");
+        }
+        return alike;
+    }();
+    return files;
+}
+
 template <class Done> void waitFor(Done done) {
     while (!done()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -79,9 +93,10 @@ template <class Done> void waitFor(Done done) {
 // The filter texts of typing a name character by character and erasing it again.
 // The peer types the names' own (traditional) form, so that it keeps the same records.
 QStringList keystrokes(int name, bool traditional = false) {
-    const QString typed = traditional
-                              ? (name == 0 ? QStringLiteral("司馬懿") : QStringLiteral("諸葛亮"))
-                              : (name == 0 ? QStringLiteral("司马懿") : QStringLiteral("诸葛亮"));
+    const QString names[][2] = {{QStringLiteral("司马懿"), QStringLiteral("司馬懿")},
+                                {QStringLiteral("诸葛亮"), QStringLiteral("諸葛亮")},
+                                {QStringLiteral("刘备"), QStringLiteral("劉備")}};
+    const QString typed = names[name][traditional ? 1 : 0];
     QStringList texts;
     for (qsizetype n = 1; n <= typed.size(); ++n) {
         texts << typed.left(n);
@@ -153,7 +168,7 @@ void BM_FilterKeystrokeInDock(benchmark::State& state) {
     window.show();
     browser.focusFilter();
     browser.showPack(QString::fromStdString(benchPack().string()));
-    (void)browser.setPackIndexes(browsedFiles());
+    (void)browser.setPackIndexes(state.range(0) == 2 ? alikeFiles() : browsedFiles());
     waitFor([&] { return browser.model().keysReady(); });
     auto* field = window.findChild<QLineEdit*>(QStringLiteral("recordBrowserFilter"));
     auto* tree = window.findChild<QTreeView*>(QStringLiteral("recordBrowserTree"));
@@ -171,7 +186,7 @@ void BM_FilterKeystrokeInDock(benchmark::State& state) {
         tree->viewport()->repaint();
     }
 }
-BENCHMARK(BM_FilterKeystrokeInDock)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterKeystrokeInDock)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 void BM_Peer_SortFilterProxy(benchmark::State& state) {
     editor::RecordBrowserModel model;
