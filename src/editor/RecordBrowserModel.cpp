@@ -244,7 +244,8 @@ void RecordBrowserModel::markChanged(bool notify) {
 }
 
 void RecordBrowserModel::setFilter(const QString& text) {
-    filter_ = text;
+    // A line feed would match across two names: a filter text is one line.
+    filter_ = QString(text).remove(QChar(kSeparator));
     applyFilter();
 }
 

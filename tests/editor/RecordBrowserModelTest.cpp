@@ -123,10 +123,9 @@ TEST(RecordBrowserModel, SimplifiedNamesAreFoundByTraditionalText) {
     model.setFiles({{"item", {{0, 10, 20, 30}, {u"刘表", u"Sequence刀", u"諸葛亮"}}}});
     ASSERT_TRUE(waitFor([&] { return model.keysReady(); }));
     const std::vector<std::pair<const char*, std::vector<RecordId>>> cases{
-        {"劉表", {{"item", 0}}},
-        {"sequence", {{"item", 1}}},
-        {"诸葛", {{"item", 2}}},
-        {"表刀", {}}, // no match across two names
+        {"劉表", {{"item", 0}}}, {"sequence", {{"item", 1}}},
+        {"诸葛", {{"item", 2}}}, {"表刀", {}}, // no match across two names
+        {"表\nSeq", {}},
     };
     for (const auto& [filter, kept] : cases) {
         model.setFilter(QString::fromUtf8(filter));
