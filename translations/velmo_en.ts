@@ -1819,6 +1819,87 @@ Press %1 (File → Open PAK) to open the data pack of Qelvar2 (*.pak), or open a
     </message>
 </context>
 <context>
+    <name>velmo::shell::RecordBrowserFeature</name>
+    <message>
+        <source>与原版数据包不同</source>
+        <translation>Differs from the original pack</translation>
+    </message>
+    <message>
+        <source>已修改</source>
+        <translation>changed</translation>
+    </message>
+    <message>
+        <source>编号</source>
+        <translation>Number</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>记录浏览</source>
+        <translation>Record Browser</translation>
+    </message>
+    <message>
+        <source>物品</source>
+        <translation>Items</translation>
+    </message>
+    <message>
+        <source>记录浏览(&amp;B)</source>
+        <translation>&amp;Record Browser</translation>
+    </message>
+    <message>
+        <source>物品和五个时期的全部记录，可以按名称筛选</source>
+        <translation>Every record of the items and the five periods, filtered by name</translation>
+    </message>
+    <message>
+        <source>筛选记录</source>
+        <translation>Filter records</translation>
+    </message>
+    <message>
+        <source>按名称筛选（简体繁体皆可）</source>
+        <translation>Filter by name (simplified or traditional)</translation>
+    </message>
+    <message>
+        <source>只显示名称含有这些文字的记录；↓ 到记录列表，Enter 打开</source>
+        <translation>Show only the records whose name holds this text; ↓ goes to the records, Enter opens one</translation>
+    </message>
+    <message>
+        <source>记录</source>
+        <translation>Records</translation>
+    </message>
+    <message>
+        <source>Enter 或双击打开记录</source>
+        <translation>Enter or a double click opens a record</translation>
+    </message>
+    <message>
+        <source>没有打开数据包</source>
+        <translation>No pack is open</translation>
+    </message>
+    <message>
+        <source>正在读取记录……</source>
+        <translation>Reading the records…</translation>
+    </message>
+    <message numerus="yes">
+        <source>共 %n 条记录</source>
+        <translation>
+            <numerusform>%n record</numerusform>
+            <numerusform>%n records</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>找到 %n 条记录</source>
+        <translation>
+            <numerusform>%n record found</numerusform>
+            <numerusform>%n records found</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>没有名称含有“%1”的记录</source>
+        <translation>No record's name holds “%1”</translation>
+    </message>
+</context>
+<context>
     <name>velmo::shell::RecordTableView</name>
     <message>
         <source>表格的文件</source>

@@ -1,8 +1,10 @@
 #include "MainWindow.h"
 
 #include "AboutDialog.h"
+#include "ChangedMarks.h"
 #include "CodeConversionDialog.h"
 #include "DataFiles.h"
+#include "Docks.h"
 #include "EditorFiles.h"
 #include "FileDrops.h"
 #include "Files.h"
@@ -19,6 +21,7 @@
 #include "Patch.h"
 #include "PatchPreviewDialog.h"
 #include "Plans.h"
+#include "RecordBrowserFeature.h"
 #include "VelmoApplication.h"
 
 #include <QAction>
@@ -26,7 +29,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDataStream>
 #include <QDir>
 #include <QDockWidget>
 #include <QFileInfo>
@@ -129,65 +131,9 @@ void showChosenText(QComboBox* box) {
     }
 }
 
-// A dock that makes what it holds when it is first shown, before it shows: by its menu entry,
-// the window's saved state or its tab.
-class DockMadeWhenShown final : public QDockWidget {
-public:
-    DockMadeWhenShown(const QString& title, std::function<void()> make, QWidget* parent = nullptr)
-        : QDockWidget(title, parent), make_(std::move(make)) {}
-
-    void setVisible(bool visible) override {
-        if (visible) {
-            make();
-        }
-        QDockWidget::setVisible(visible);
-    }
-
-    void make() {
-        if (make_) {
-            std::exchange(make_, {})();
-        }
-    }
-
-private:
-    std::function<void()> make_;
-};
-
-// Whether a window state that QMainWindow::saveState wrote shows the dock named `dockName`: it
-// writes each dock as its object name (a QDataStream string) and a byte of flags, the lowest
-// for shown.
-bool savedStateShows(const QByteArray& state, const QString& dockName) {
-    QByteArray name;
-    QDataStream out(&name, QIODevice::WriteOnly);
-    out << dockName;
-    const qsizetype at = state.indexOf(name);
-    return at >= 0 && at + name.size() < state.size() && (state[at + name.size()] & 1) != 0;
-}
-
-// `content`, just put in `dock`, joins the Tab order where it stood when it was made with the
-// window: the controls made since, which now come between the dock and it, come after it again.
-void joinTabOrder(QWidget* dock, QWidget* content) {
-    QWidget* window = dock->window();
-    QWidget* last = nullptr;
-    for (QWidget* w = content; w == content || content->isAncestorOf(w);
-         w = w->nextInFocusChain()) {
-        if ((w->focusPolicy() & Qt::TabFocus) != 0) {
-            last = w;
-        }
-    }
-    QList<QWidget*> later;
-    for (QWidget* w = dock; w != content && w != window; w = w->nextInFocusChain()) {
-        if ((w->focusPolicy() & Qt::TabFocus) != 0) {
-            later << w;
-        }
-    }
-    for (QWidget* w : std::as_const(later)) {
-        if (last != nullptr) {
-            QWidget::setTabOrder(last, w);
-        }
-        last = w;
-    }
-}
+using ui::DockMadeWhenShown;
+using ui::joinTabOrder;
+using ui::savedStateShows;
 
 } // namespace
 
@@ -203,6 +149,9 @@ MainWindow::MainWindow(settings::Settings& settings, settings::SettingsFile sett
     }
     createControls(stored);
     arrangeControls();
+    recordBrowser_ = new RecordBrowserFeature(this);
+    addDockWidget(Qt::LeftDockWidgetArea, recordBrowser_->dock());
+    recordBrowser_->prepareFor(stored.WindowState);
     createMenu();
     createShortcuts();
     setFocusOrder();
@@ -522,19 +471,7 @@ void MainWindow::openSearchHit(const HitPlace& place) {
         if (!session_.hasPack() || settleUnsavedChanges() == Unsaved::Cancelled) {
             return;
         }
-        const std::size_t number = static_cast<std::size_t>(place.id.number);
-        if (place.id.file == "item") {
-            session_.loadItem(number);
-        } else {
-            const int period = place.id.file.back() - '0';
-            if (session_.period() != period) {
-                session_.choosePeriod(period);
-                findChangedRecords();
-            }
-            session_.loadPeriodRecord(number);
-        }
-        showLoadedText();
-        setMessage(QString());
+        loadRecord(place.id);
         const QTextBlock line = recordEditor_->document()->findBlockByNumber(place.line);
         if (line.isValid()) {
             QTextCursor caret(line);
@@ -546,6 +483,32 @@ void MainWindow::openSearchHit(const HitPlace& place) {
         }
         recordEditor_->setFocus(Qt::OtherFocusReason);
     });
+}
+
+void MainWindow::openRecord(const records::RecordId& id) {
+    run([this, id] {
+        if (!session_.hasPack() || settleUnsavedChanges() == Unsaved::Cancelled) {
+            return;
+        }
+        loadRecord(id);
+        recordEditor_->setFocus(Qt::OtherFocusReason);
+    });
+}
+
+void MainWindow::loadRecord(const records::RecordId& id) {
+    const std::size_t number = static_cast<std::size_t>(id.number);
+    if (id.file == "item") {
+        session_.loadItem(number);
+    } else {
+        const int period = id.file.back() - '0';
+        if (session_.period() != period) {
+            session_.choosePeriod(period);
+            findChangedRecords();
+        }
+        session_.loadPeriodRecord(number);
+    }
+    showLoadedText();
+    setMessage(QString());
 }
 
 void MainWindow::createMenu() {
@@ -609,6 +572,7 @@ void MainWindow::createMenu() {
     table->setObjectName(QStringLiteral("Ntable"));
     table->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
     view->addAction(table);
+    view->addAction(recordBrowser_->toggleAction());
     entry(view, "Ncompareoriginal", tr("与原版对照(&O)"), &MainWindow::compareWithOriginal,
           QKeySequence(Qt::Key_F7));
 
@@ -705,6 +669,14 @@ void MainWindow::connectControls() {
     connect(recordTable_, &RecordTableView::saveAllRequested, this, &MainWindow::saveTableRows);
     connect(recordTable_, &RecordTableView::restoreRequested, this, &MainWindow::restoreOriginal);
     connect(recordTable_, &RecordTableView::message, this, &MainWindow::setMessage);
+    connect(recordBrowser_, &RecordBrowserFeature::openRequested, this, &MainWindow::openRecord);
+    connect(recordBrowser_, &RecordBrowserFeature::indexesWanted, this, [this] {
+        run([this] {
+            if (recordBrowser_->setPackIndexes(editor::readBrowsedFiles(session_))) {
+                findChangedRecords();
+            }
+        });
+    });
     findField_->installEventFilter(this);
     recordEditor_->installEventFilter(this);
     recordEditor_->viewport()->installEventFilter(this);
@@ -987,6 +959,8 @@ void MainWindow::showSession() {
         }
     }
     recordTable_->markChangedRecords(changedRows);
+    recordBrowser_->showPack(session_.packPath());
+    recordBrowser_->setMarks(changedRecords_);
     showChosen(itemList_, session_.chosenItem());
     showChosen(periodRecordList_, session_.chosenPeriodRecord());
     showChosen(periodList_, session_.period() > 0
@@ -1769,8 +1743,9 @@ std::set<records::RecordId> MainWindow::changedRecordsAgainst(const QString& ori
 }
 
 // The records that differ from `original` among those the window shows: the item list's, the
-// chosen period's and the table's. They are compared through the record places the session and
-// the table already hold, so that marking costs little more than reading both inner files.
+// chosen period's, the table's and the record browser's. They are compared through the record
+// places the session and the table already hold, so that marking costs little more than reading
+// both inner files.
 std::set<records::RecordId> MainWindow::shownChangedRecords(const QString& original) {
     // The session's indexes are looked at where they are; only the table's places are made.
     std::vector<std::pair<std::string, const pack::RecordIndex*>> shown{
@@ -1784,6 +1759,11 @@ std::set<records::RecordId> MainWindow::shownChangedRecords(const QString& origi
         std::ranges::none_of(shown, [&](const auto& s) { return s.first == table.file(); })) {
         tablePlaces = table.recordPlaces();
         shown.emplace_back(table.file(), &tablePlaces);
+    }
+    for (const editor::BrowsedFile& file : recordBrowser_->files()) {
+        if (std::ranges::none_of(shown, [&](const auto& s) { return s.first == file.id; })) {
+            shown.emplace_back(file.id, &file.index);
+        }
     }
     const std::vector<records::InnerFile> files = records::innerFiles(session_.layout());
     std::set<records::RecordId> changed;
@@ -1843,8 +1823,9 @@ void MainWindow::markChangedEntries(QComboBox* list, const std::string& file) {
                           Qt::AccessibleDescriptionRole);
         list->setItemData(n, changed ? QVariant(tr("与原版数据包不同")) : QVariant(),
                           Qt::ToolTipRole);
-        list->setItemData(n, changed ? QVariant(changedColour()) : QVariant(), Qt::ForegroundRole);
-        list->setItemIcon(n, changed ? changedMark() : QIcon());
+        list->setItemData(n, changed ? QVariant(ui::changedColour()) : QVariant(),
+                          Qt::ForegroundRole);
+        list->setItemIcon(n, changed ? ui::changedMark() : QIcon());
     }
 }
 

@@ -29,6 +29,10 @@ class QPushButton;
 class QStatusBar;
 
 namespace velmo::shell {
+class RecordBrowserFeature;
+}
+
+namespace velmo::shell {
 
 // The main window: a view of the editing session. The record editor in the middle, the item side
 // on the left, the period side on the right, the two length labels under the editor, the message
@@ -99,6 +103,8 @@ public slots:
     void saveTableRows();
     // The table view shows the records of `file` ("item", "period1" … "period5").
     void showTableFile(const QString& file);
+    // Opens record `id` into the editor, after the unsaved-changes question.
+    void openRecord(const records::RecordId& id);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -121,6 +127,8 @@ private:
     void findChangedRecords();
     void markChangedEntries(QComboBox* list, const std::string& file);
     void openSearchHit(const HitPlace& place);
+    // Loads record `id` into the editor (its period chosen first); inside run(), settled before.
+    void loadRecord(const records::RecordId& id);
     void createControls(const settings::Settings& stored);
     void placeWindow(const settings::Settings& stored);
     void arrangeControls();
@@ -229,6 +237,7 @@ private:
     // The original's bytes of those records and of the one 与原版对照 showed, as they were read.
     editor::OriginalRecords originalRecords_;
     QDockWidget* packSearchDock_ = nullptr;
+    RecordBrowserFeature* recordBrowser_ = nullptr;
     ui::InputMethods* inputMethods_ = nullptr;
     int unheldCount_ = 0;
     std::vector<encoding::UnheldCharacter> unheld_;

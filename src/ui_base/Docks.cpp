@@ -1,0 +1,61 @@
+#include "Docks.h"
+
+#include <QByteArray>
+#include <QDataStream>
+#include <QIODevice>
+#include <QList>
+#include <utility>
+
+namespace velmo::ui {
+
+DockMadeWhenShown::DockMadeWhenShown(const QString& title, std::function<void()> make,
+                                     QWidget* parent)
+    : QDockWidget(title, parent), make_(std::move(make)) {}
+
+void DockMadeWhenShown::setVisible(bool visible) {
+    if (visible) {
+        make();
+    }
+    QDockWidget::setVisible(visible);
+}
+
+void DockMadeWhenShown::make() {
+    if (make_) {
+        std::exchange(make_, {})();
+    }
+}
+
+// QMainWindow::saveState writes each dock as its object name (a QDataStream string) and a byte
+// of flags, the lowest for shown.
+bool savedStateShows(const QByteArray& state, const QString& dockName) {
+    QByteArray name;
+    QDataStream out(&name, QIODevice::WriteOnly);
+    out << dockName;
+    const qsizetype at = state.indexOf(name);
+    return at >= 0 && at + name.size() < state.size() && (state[at + name.size()] & 1) != 0;
+}
+
+void joinTabOrder(QWidget* dock, QWidget* content) {
+    QWidget* window = dock->window();
+    QWidget* last = nullptr;
+    for (QWidget* w = content; w == content || content->isAncestorOf(w);
+         w = w->nextInFocusChain()) {
+        if ((w->focusPolicy() & Qt::TabFocus) != 0) {
+            last = w;
+        }
+    }
+    QList<QWidget*> later;
+    for (QWidget* w = dock; w != content && w != window; w = w->nextInFocusChain()) {
+        if ((w->focusPolicy() & Qt::TabFocus) != 0) {
+            later << w;
+        }
+    }
+    for (QWidget* w : std::as_const(later)) {
+        if (last != nullptr) {
+            QWidget::setTabOrder(last, w);
+        }
+        last = w;
+    }
+}
+
+} // namespace velmo::ui
