@@ -95,7 +95,8 @@ Steps openConvertSave() {
     lap(s.detect);
     benchmark::DoNotOptimize(doc.shownText(velmo::dialogs::CodeConversionDialog::kShownWhole));
     lap(s.display);
-    if (detection.encoding != TextEncoding::Big5 || !doc.convert(TextConversion::Big5ToGbk)) {
+    if (detection.encoding != TextEncoding::Big5 ||
+        doc.convert(TextConversion::Big5ToGbk) != velmo::editor::ConversionOutcome::Changed) {
         throw std::runtime_error("not converted");
     }
     lap(s.convert);
@@ -181,7 +182,7 @@ void BM_IconvThenSync(benchmark::State& state) {
     reportSize(state);
 }
 
-// GBT2GBS on 4 MB of traditional text in GBK, on state.range(0) threads.
+// 繁 → 简 on 4 MB of traditional text in GBK, on state.range(0) threads.
 void BM_ToSimplified(benchmark::State& state) {
     static const QByteArray text = [] {
         const std::string big5 = recordLines(4u << 20);
@@ -195,12 +196,13 @@ void BM_ToSimplified(benchmark::State& state) {
         // Each worker thread loads its OpenCC dictionaries once, on its first piece.
         ConversionDocument warm;
         warm.setText(text, TextEncoding::Gbk);
-        warm.convert(TextConversion::TraditionalToSimplified);
+        (void)warm.convert(TextConversion::TraditionalToSimplified);
     }
     for (auto _ : state) {
         ConversionDocument doc;
         doc.setText(text, TextEncoding::Gbk);
-        if (!doc.convert(TextConversion::TraditionalToSimplified)) {
+        if (doc.convert(TextConversion::TraditionalToSimplified) ==
+            velmo::editor::ConversionOutcome::Stopped) {
             throw std::runtime_error("stopped");
         }
     }

@@ -132,6 +132,11 @@ def gbench(args):
             if "/process_time" in run_name:
                 record(results, f"modding {case} (ms process CPU)", side,
                        median(in_ms(e, "cpu_time") for e in entries), "ms", "lower")
+    elif kind == "browser":
+        for run_name, entries in values.items():
+            case = run_name.removeprefix("BM_").removesuffix("/real_time")
+            record(results, f"browser {case} (ms)", side,
+                   median(in_ms(e, "real_time") for e in entries), "ms", "lower")
     else:
         raise SystemExit(f"unknown report kind {kind}")
 

@@ -130,6 +130,14 @@
         <source>关闭</source>
         <translation>Close</translation>
     </message>
+    <message>
+        <source>Qt 版本：%1（编译时 %2）</source>
+        <translation>Qt version: %1 (built with %2)</translation>
+    </message>
+    <message>
+        <source>许可证：MIT 许可证（随程序附带的 LICENSE 文件）</source>
+        <translation>Licence: the MIT licence (the LICENSE file that comes with the program)</translation>
+    </message>
 </context>
 <context>
     <name>velmo::dialogs::CodeConversionDialog</name>
@@ -158,10 +166,6 @@
         <translation>Save File</translation>
     </message>
     <message>
-        <source>撤销</source>
-        <translation>Undo</translation>
-    </message>
-    <message>
         <source>编码</source>
         <translation>Encoding</translation>
     </message>
@@ -171,7 +175,7 @@
     </message>
     <message>
         <source>另存为UTF-8</source>
-        <translation>Save as UTF-8</translation>
+        <translation>Save As UTF-8</translation>
     </message>
     <message>
         <source>当前编码：%1</source>
@@ -222,40 +226,12 @@
         <translation>Saving…</translation>
     </message>
     <message>
-        <source>繁體 → 简体</source>
-        <translation>Traditional → Simplified</translation>
-    </message>
-    <message>
-        <source>简体 → 繁體</source>
-        <translation>Simplified → Traditional</translation>
-    </message>
-    <message>
         <source>把 GBK（或 UTF-8）文本转换为 BIG5 编码</source>
         <translation>Converts GBK (or UTF-8) text to the BIG5 encoding</translation>
     </message>
     <message>
         <source>把 BIG5 文本转换为 GBK 编码，字形不变</source>
         <translation>Converts BIG5 text to the GBK encoding; the characters keep their forms</translation>
-    </message>
-    <message>
-        <source>把繁体字转换为简体字，编码不变</source>
-        <translation>Converts traditional characters to simplified ones; the encoding stays</translation>
-    </message>
-    <message>
-        <source>把简体字转换为繁体字，编码不变</source>
-        <translation>Converts simplified characters to traditional ones; the encoding stays</translation>
-    </message>
-    <message>
-        <source>文本已经是 BIG5 编码。</source>
-        <translation>The text is in BIG5 already.</translation>
-    </message>
-    <message>
-        <source>只转换 BIG5 文本，现在的文本是 %1 编码。</source>
-        <translation>Converts only BIG5 text; this text is in %1.</translation>
-    </message>
-    <message>
-        <source>BIG5 文本不能直接转换繁简：请先用 BIG52GBT 转换为 GBK。</source>
-        <translation>BIG5 text cannot change between traditional and simplified directly: convert it to GBK with BIG52GBT first.</translation>
     </message>
     <message>
         <source>CR LF（Windows）</source>
@@ -310,14 +286,6 @@
         <translation>Not available now: %1</translation>
     </message>
     <message>
-        <source>撤销上一次转换（Ctrl+Z）</source>
-        <translation>Undo the last conversion (Ctrl+Z)</translation>
-    </message>
-    <message>
-        <source>没有可以撤销的转换。</source>
-        <translation>There is no conversion to undo.</translation>
-    </message>
-    <message>
         <source>转换内容已经修改，还没有保存。要保存吗？</source>
         <translation>The text has changed and is not saved. Save it?</translation>
     </message>
@@ -330,16 +298,104 @@
         <translation>Converted (%1), not saved yet</translation>
     </message>
     <message>
-        <source>已撤销上一次转换</source>
-        <translation>The last conversion was undone</translation>
-    </message>
-    <message>
         <source>已另存为 UTF-8：%1</source>
         <translation>Saved as UTF-8: %1</translation>
     </message>
     <message>
         <source>已保存到 %1</source>
         <translation>Saved to %1</translation>
+    </message>
+    <message>
+        <source>打开要转换的文本文件</source>
+        <translation>Open a Text File to Convert</translation>
+    </message>
+    <message>
+        <source>文本现在按 %1 读取（检测结果，可信度 %2%）。</source>
+        <translation>The text is read as %1 now (as detected, %2% confidence). </translation>
+    </message>
+    <message>
+        <source>文本现在按 %1 读取。</source>
+        <translation>The text is read as %1 now. </translation>
+    </message>
+    <message>
+        <source>“%1”按 %2 读取这些字节再转换。要转换吗？</source>
+        <translation>“%1” reads these bytes as %2 and converts them. Convert?</translation>
+    </message>
+    <message>
+        <source>转换已取消，文本未改变</source>
+        <translation>The conversion was cancelled; the text is unchanged</translation>
+    </message>
+    <message>
+        <source>%1：没有需要转换的字符，文本未改变</source>
+        <translation>%1: there is nothing to convert; the text is unchanged</translation>
+    </message>
+    <message>
+        <source>没有转换（%1），文本未改变</source>
+        <translation>Not converted (%1); the text is unchanged</translation>
+    </message>
+    <message>
+        <source>正在重做……</source>
+        <translation>Redoing…</translation>
+    </message>
+    <message>
+        <source>已重做一步</source>
+        <translation>One step was redone</translation>
+    </message>
+    <message>
+        <source>已撤销一步</source>
+        <translation>One step was undone</translation>
+    </message>
+    <message>
+        <source>转换结果</source>
+        <translation>converted</translation>
+    </message>
+    <message>
+        <source>以%1另存为</source>
+        <translation>Save As %1</translation>
+    </message>
+    <message>
+        <source>撤销(&amp;U)</source>
+        <translation>&amp;Undo</translation>
+    </message>
+    <message>
+        <source>重做(&amp;R)</source>
+        <translation>&amp;Redo</translation>
+    </message>
+    <message>
+        <source>文本现在按 %1 读取：这个转换先按 %2 读取它（会先询问）</source>
+        <translation>The text is read as %1 now: this conversion reads it as %2 first (it asks before)</translation>
+    </message>
+    <message>
+        <source>撤销上一步：转换、输入或所选的编码（Ctrl+Z）</source>
+        <translation>Undo the last step: a conversion, typing or the chosen encoding (Ctrl+Z)</translation>
+    </message>
+    <message>
+        <source>没有可以撤销的步骤。</source>
+        <translation>There is no step to undo.</translation>
+    </message>
+    <message>
+        <source>重做撤销的一步（Ctrl+Shift+Z）</source>
+        <translation>Redo the step undone last (Ctrl+Shift+Z)</translation>
+    </message>
+    <message>
+        <source>没有可以重做的步骤。</source>
+        <translation>There is no step to redo.</translation>
+    </message>
+    <message>
+        <source>繁 → 简</source>
+        <translation>Traditional → Simplified</translation>
+    </message>
+    <message>
+        <source>简 → 繁</source>
+        <translation>Simplified → Traditional</translation>
+    </message>
+    <message>
+        <source>把繁体字转换为简体字，编码不变（BIG5 文本转换后为 GBK 编码：BIG5 没有简体字）</source>
+        <translation>Converts traditional characters to simplified ones; the encoding stays (BIG5 text becomes GBK: BIG5 has no simplified characters)</translation>
+    </message>
+    <message>
+        <source>把简体字转换为繁体字，编码不变（BIG5 文本转换后为 GBK 编码）</source>
+        <translation>Converts simplified characters to traditional ones; the encoding stays (BIG5 text becomes GBK)</translation>
     </message>
 </context>
 <context>
@@ -368,6 +424,22 @@
         <source>编辑区和查找框得到焦点时切换到的输入法(&amp;I)：</source>
         <translation>&amp;Input method for the editor and the search field:</translation>
     </message>
+    <message>
+        <source>全部显示(&amp;A)</source>
+        <translation>Show &amp;All</translation>
+    </message>
+    <message>
+        <source>也列出键盘布局（英语、德语……），不只是输入法</source>
+        <translation>List the keyboard layouts (English, German…) too, not only the input methods</translation>
+    </message>
+    <message>
+        <source>输入法框架里没有中文输入法，只有键盘布局。要输入中文，请安装一个，例如 fcitx5-chinese-addons 或 ibus-libpinyin，再打开这个窗口。</source>
+        <translation>The input method framework has no Chinese input method, only keyboard layouts. To type Chinese, install one, for example fcitx5-chinese-addons or ibus-libpinyin, then open this window again.</translation>
+    </message>
+    <message>
+        <source>（请选择输入法）</source>
+        <translation>(choose an input method)</translation>
+    </message>
 </context>
 <context>
     <name>velmo::dialogs::ModConflictsModel</name>
@@ -382,10 +454,6 @@
     <message>
         <source>冲突</source>
         <translation>conflict</translation>
-    </message>
-    <message>
-        <source>%1 %2 %3</source>
-        <translation>%1 %2 %3</translation>
     </message>
     <message>
         <source>%1，%2：不涉及这条记录</source>
@@ -455,20 +523,12 @@
         <translation>Installed mods</translation>
     </message>
     <message>
-        <source>按安装顺序列出的模组：名称、记录数、改动的键、安装时间（UTC）</source>
-        <translation>The mods in the order they were installed: name, records, keys changed, when installed (UTC)</translation>
-    </message>
-    <message>
         <source>记录</source>
         <translation>Records</translation>
     </message>
     <message>
         <source>改动的键</source>
         <translation>Keys changed</translation>
-    </message>
-    <message>
-        <source>安装时间（UTC）</source>
-        <translation>Installed (UTC)</translation>
     </message>
     <message>
         <source>安装(&amp;I)…</source>
@@ -528,7 +588,7 @@
     </message>
     <message>
         <source>添加补丁(&amp;A)…</source>
-        <translation>&amp;Add patch…</translation>
+        <translation>&amp;Add Patch…</translation>
     </message>
     <message>
         <source>添加补丁按钮</source>
@@ -540,7 +600,7 @@
     </message>
     <message>
         <source>移除补丁(&amp;E)</source>
-        <translation>R&amp;emove patch</translation>
+        <translation>R&amp;emove Patch</translation>
     </message>
     <message>
         <source>移除补丁按钮</source>
@@ -580,7 +640,7 @@
     </message>
     <message>
         <source>保存合并的补丁(&amp;S)…</source>
-        <translation>&amp;Save merged patch…</translation>
+        <translation>&amp;Save Merged Patch…</translation>
     </message>
     <message>
         <source>保存合并的补丁按钮</source>
@@ -592,7 +652,7 @@
     </message>
     <message>
         <source>安装合并的补丁(&amp;N)</source>
-        <translation>I&amp;nstall merged patch</translation>
+        <translation>I&amp;nstall Merged Patch</translation>
     </message>
     <message>
         <source>安装合并的补丁按钮</source>
@@ -712,6 +772,102 @@
             <numerusform>The merged patch is saved to %1: %n record</numerusform>
             <numerusform>The merged patch is saved to %1: %n records</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>添加要一起检查的补丁</source>
+        <translation>Add a Patch to Check Together</translation>
+    </message>
+    <message>
+        <source>%1 的值</source>
+        <translation>%1’s value</translation>
+    </message>
+    <message>
+        <source>“%1”</source>
+        <translation>“%1”</translation>
+    </message>
+    <message>
+        <source>（%1的值）</source>
+        <translation>(the value of %1)</translation>
+    </message>
+    <message>
+        <source>（自己输入的值）</source>
+        <translation>(a value typed in)</translation>
+    </message>
+    <message>
+        <source>保存合并的补丁</source>
+        <translation>Save the Merged Patch</translation>
+    </message>
+    <message>
+        <source>按安装顺序列出的模组：名称、记录数、改动的键、安装时间</source>
+        <translation>The mods in the order they were installed: name, records, keys changed, time installed</translation>
+    </message>
+    <message>
+        <source>安装时间</source>
+        <translation>Installed</translation>
+    </message>
+    <message>
+        <source>当前没有打开数据包。请先在主窗口中打开要安装模组的数据包。</source>
+        <translation>No pack is open. Open the pack to install mods in from the main window first.</translation>
+    </message>
+    <message>
+        <source>还没有安装模组。
+
+要安装一个，点“安装…”选择它的 .vpatch 补丁文件，或者把补丁文件拖到这个窗口上。</source>
+        <translation>No mod is installed yet.
+
+To install one, click “Install…” and choose its .vpatch patch file, or drop the patch file on this window.</translation>
+    </message>
+    <message>
+        <source>选择要安装的模组补丁</source>
+        <translation>Choose the Mod Patch to Install</translation>
+    </message>
+    <message>
+        <source>选择要检查的补丁</source>
+        <translation>Choose the Patch to Check</translation>
+    </message>
+    <message>
+        <source>这个补丁的一些键和数据包中现在的值冲突（之前的模组或编辑改过它们）。在“冲突”页可以逐个键选择要用的值，再安装合并后的补丁。</source>
+        <translation>Some keys of this patch conflict with the values in the pack now (an earlier mod or an edit changed them). On the “Conflicts” page you can choose the value to use key by key, then install the merged patch.</translation>
+    </message>
+    <message>
+        <source>模组没有安装</source>
+        <translation>Mod Not Installed</translation>
+    </message>
+    <message>
+        <source>在“冲突”页中解决(&amp;O)</source>
+        <translation>Settle on the C&amp;onflicts Page</translation>
+    </message>
+    <message>
+        <source>模组“%1”改过的这些键，现在的值已经不是它设的值，卸载不能把它们恢复为原来的值：</source>
+        <translation>These keys that the mod “%1” set no longer hold its values, so uninstalling cannot put their former values back:</translation>
+    </message>
+    <message>
+        <source>不是任何模组的值，是之后改过的</source>
+        <translation>not any mod’s value: changed since</translation>
+    </message>
+    <message>
+        <source>模组“%1”的值</source>
+        <translation>the value of the mod “%1”</translation>
+    </message>
+    <message>
+        <source>%1：%2 现在是“%3”（%4）；原来是“%5”，“%6”设为“%7”</source>
+        <translation>%1: %2 is “%3” now (%4); it was “%5”, “%6” set it to “%7”</translation>
+    </message>
+    <message>
+        <source>卸载，这些键保留数据包中现在的值(&amp;K)</source>
+        <translation>Uninstall, &amp;Keeping the Pack’s Values of These Keys</translation>
+    </message>
+    <message>
+        <source>先卸载%1，再卸载“%2”(&amp;F)</source>
+        <translation>Uninstall %1 &amp;First, Then “%2”</translation>
+    </message>
+    <message>
+        <source>、</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>卸载模组</source>
+        <translation>Uninstall Mod</translation>
     </message>
     <message>
         <source>安装模组“%1”</source>
@@ -847,6 +1003,13 @@ Go on?</numerusform>
     <message>
         <source>取消按钮</source>
         <translation>Cancel button</translation>
+    </message>
+</context>
+<context>
+    <name>velmo::dialogs::RecordLabels</name>
+    <message>
+        <source>物品</source>
+        <translation>Item</translation>
     </message>
 </context>
 <context>
@@ -1210,6 +1373,10 @@ Write them?</numerusform>
         <translation>The editor holds no record of the pack.</translation>
     </message>
     <message>
+        <source>不能恢复原版：还没有与原版数据包 %1 比较过这些记录（或比较失败），没有写入任何记录。可以先用“与原版对照”查看原版中的内容。</source>
+        <translation>Cannot restore the original: these records have not been compared with the original pack %1 yet (or the comparison failed); nothing was written. “Compare with Original” shows what the original holds.</translation>
+    </message>
+    <message>
         <source>不能恢复原版：%1</source>
         <translation>Cannot restore the original: %1</translation>
     </message>
@@ -1239,10 +1406,6 @@ Write them?</numerusform>
     <message>
         <source>已恢复原版，但是：</source>
         <translation>Original restored, but: </translation>
-    </message>
-    <message>
-        <source>不能恢复原版：还没有与原版数据包 %1 比较过这些记录（或比较失败），没有写入任何记录。可以先用“与原版对照”查看原版中的内容。</source>
-        <translation>Cannot restore the original: these records have not been compared with the original pack %1 yet (or the comparison failed); nothing was written. “Compare with Original” shows what the original holds.</translation>
     </message>
 </context>
 <context>
@@ -1412,6 +1575,87 @@ Write them?</numerusform>
     <message>
         <source>%1 已经不存在，已从“最近打开”中去掉。</source>
         <translation>%1 no longer exists; it has been removed from Recent files.</translation>
+    </message>
+</context>
+<context>
+    <name>velmo::shell::RecordBrowserFeature</name>
+    <message>
+        <source>与原版数据包不同</source>
+        <translation>Differs from the original pack</translation>
+    </message>
+    <message>
+        <source>已修改</source>
+        <translation>changed</translation>
+    </message>
+    <message>
+        <source>编号</source>
+        <translation>Number</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>记录浏览</source>
+        <translation>Record Browser</translation>
+    </message>
+    <message>
+        <source>物品</source>
+        <translation>Items</translation>
+    </message>
+    <message>
+        <source>记录浏览(&amp;B)</source>
+        <translation>&amp;Record Browser</translation>
+    </message>
+    <message>
+        <source>物品和五个时期的全部记录，可以按名称筛选</source>
+        <translation>Every record of the items and the five periods, filtered by name</translation>
+    </message>
+    <message>
+        <source>筛选记录</source>
+        <translation>Filter records</translation>
+    </message>
+    <message>
+        <source>按名称筛选（简体繁体皆可）</source>
+        <translation>Filter by name (simplified or traditional)</translation>
+    </message>
+    <message>
+        <source>只显示名称含有这些文字的记录；↓ 到记录列表，Enter 打开</source>
+        <translation>Show only the records whose name holds this text; ↓ goes to the records, Enter opens one</translation>
+    </message>
+    <message>
+        <source>记录</source>
+        <translation>Records</translation>
+    </message>
+    <message>
+        <source>Enter 或双击打开记录</source>
+        <translation>Enter or a double click opens a record</translation>
+    </message>
+    <message>
+        <source>没有打开数据包</source>
+        <translation>No pack is open</translation>
+    </message>
+    <message>
+        <source>正在读取记录……</source>
+        <translation>Reading the records…</translation>
+    </message>
+    <message numerus="yes">
+        <source>共 %n 条记录</source>
+        <translation>
+            <numerusform>%n record</numerusform>
+            <numerusform>%n records</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>找到 %n 条记录</source>
+        <translation>
+            <numerusform>%n record found</numerusform>
+            <numerusform>%n records found</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>没有名称含有“%1”的记录</source>
+        <translation>No record&apos;s name holds “%1”</translation>
     </message>
 </context>
 <context>
@@ -1948,6 +2192,10 @@ Press %1 (File → Open PAK) to open the data pack of Qelvar2 (*.pak), or open a
 </context>
 <context>
     <name>velmo::ui::Prompts</name>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
     <message>
         <source>重新读取</source>
         <translation>Reload</translation>

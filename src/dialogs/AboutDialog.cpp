@@ -25,7 +25,8 @@
 namespace velmo::dialogs {
 namespace {
 
-QFont songti12() {
+// The credits' font, as designed.
+QFont creditsFont() {
     QFont f(ui::installedFamily("宋体"));
     f.setPixelSize(12);
     return f;
@@ -121,11 +122,8 @@ QString operatingSystemText(const SystemFacts& f) {
         .arg(name, major, minor, QString::number(build), f.extra);
 }
 
-QString memoryText(std::uint64_t bytes, QLocale locale) {
-    // Thousands always grouped, in the locale's own way ("1,048,576 KB"); the C locale groups
-    // with commas too.
-    locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
-    return locale.toString(static_cast<qulonglong>(bytes >> 10)) + QStringLiteral(" KB");
+QString memoryText(std::uint64_t bytes, const QLocale& locale) {
+    return locale.formattedDataSize(static_cast<qint64>(bytes), 1, QLocale::DataSizeIecFormat);
 }
 
 AboutDialog::AboutDialog(const SystemInformation& system, ui::Prompts& prompts,
@@ -147,47 +145,52 @@ void AboutDialog::createControls() {
 
     creditsArea_ = new CreditsArea(*this, panel1);
     creditsArea_->setObjectName(QStringLiteral("Author"));
-    QFont credits = songti12();
-    creditsArea_->setFont(credits);
+    creditsArea_->setFont(creditsFont());
     creditsArea_->setMinimumSize(473, 261);
 
     // The facts lie over the credits, which show while the facts are hidden.
     infoPanel_ = new QWidget(panel1);
     infoPanel_->setObjectName(QStringLiteral("Panel2"));
     infoPanel_->setAutoFillBackground(true);
+    // The icon beside the program's name and version; under them the program's facts (Qt,
+    // licence, copyright), then the system's, then the notice; all in the window's font.
     auto* facts = new QGridLayout(infoPanel_);
-    facts->setColumnMinimumWidth(0, 48);
+    const int gap = style()->pixelMetric(QStyle::PM_LayoutVerticalSpacing);
+    facts->setHorizontalSpacing(2 * gap);
     facts->setColumnStretch(1, 1);
     int row = 0;
-    const auto label = [this, facts, &row](const char* name, const QString& caption,
-                                           bool indented) {
+    const auto label = [facts, &row](const char* name, const QString& caption) {
         auto* l = new QLabel(caption);
         l->setObjectName(QString::fromLatin1(name));
-        l->setFont(songti12());
         l->setWordWrap(true);
         l->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        if (indented) {
-            facts->addWidget(l, row++, 1);
-        } else {
-            facts->addWidget(l, row++, 0, 1, 2);
-        }
+        facts->addWidget(l, row++, 1);
         return l;
     };
-    productNameLabel_ = label("ProductName", tr("系统名称："), true);
-    versionLabel_ = label("version", tr("版    本："), true);
-    auto* holder = label("Holder", tr("版权所有："), true);
-    facts->setRowMinimumHeight(row++, 8);
-    systemLabel_ = label("lblOs", tr("操作系统："), false);
-    memoryLabel_ = label("lblMemory", tr("物理内存："), false);
-    noticeLabel_ = label("others", QString(), true);
+    productNameLabel_ = label("ProductName", tr("系统名称："));
+    QFont heading = productNameLabel_->font();
+    heading.setBold(true);
+    heading.setPointSizeF(heading.pointSizeF() * 1.25);
+    productNameLabel_->setFont(heading);
+    versionLabel_ = label("version", tr("版    本："));
+    facts->setRowMinimumHeight(row++, gap);
+    label("lblQt", tr("Qt 版本：%1（编译时 %2）")
+                       .arg(QString::fromLatin1(qVersion()), QStringLiteral(QT_VERSION_STR)));
+    label("lblLicence", tr("许可证：MIT 许可证（随程序附带的 LICENSE 文件）"));
+    auto* holder = label("Holder", tr("版权所有："));
+    facts->setRowMinimumHeight(row++, gap);
+    systemLabel_ = label("lblOs", tr("操作系统："));
+    memoryLabel_ = label("lblMemory", tr("物理内存："));
+    facts->setRowMinimumHeight(row++, gap);
+    noticeLabel_ = label("others", QString());
     facts->setRowStretch(row, 1);
     iconLabel_ = new QLabel;
     iconLabel_->setObjectName(QStringLiteral("ProgramIcon"));
-    iconLabel_->setFixedSize(32, 32);
+    iconLabel_->setFixedSize(48, 48);
     iconLabel_->setCursor(Qt::PointingHandCursor);
     iconLabel_->setToolTip(tr("点击查看制作人员"));
     iconLabel_->installEventFilter(this);
-    facts->addWidget(iconLabel_, 0, 0, 3, 1, Qt::AlignTop | Qt::AlignLeft);
+    facts->addWidget(iconLabel_, 0, 0, 2, 1, Qt::AlignTop | Qt::AlignLeft);
     holder->setText(holder->text() + tr("Velmo 开发组 2026"));
 
     auto* stack = new QGridLayout(panel1);
@@ -217,7 +220,7 @@ void AboutDialog::showFacts(const SystemInformation& system) {
     if (icon.isNull()) {
         icon = style()->standardIcon(QStyle::SP_FileDialogInfoView);
     }
-    iconLabel_->setPixmap(icon.pixmap(32, 32));
+    iconLabel_->setPixmap(icon.pixmap(48, 48));
     productNameLabel_->setText(productNameLabel_->text() + title);
     versionLabel_->setText(versionLabel_->text() + QStringLiteral(VELMO_VERSION));
     noticeLabel_->setText(tr("本程序用于修改游戏资料包，修改前请先备份数据包。"));

@@ -43,10 +43,11 @@ public:
 
 // "Windows XP 版本 5.1 （内部版本 2600: Service Pack 2）" and its variants.
 [[nodiscard]] QString operatingSystemText(const SystemFacts& facts);
-// Kibibytes with the locale's thousands separators: "1,048,576 KB".
-[[nodiscard]] QString memoryText(std::uint64_t bytes, QLocale locale = QLocale());
+// In the unit that suits it, in the locale's form: "23.5 GiB", "512.0 MiB".
+[[nodiscard]] QString memoryText(std::uint64_t bytes, const QLocale& locale = QLocale());
 
-// The About window: title, version, system and memory, and the credits on clicking the icon.
+// The About window: the program's name, version, Qt version, licence and copyright, the system
+// and its memory, and the credits on clicking the icon.
 class AboutDialog : public QDialog {
     Q_OBJECT
 public:

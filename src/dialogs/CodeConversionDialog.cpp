@@ -1,5 +1,6 @@
 #include "CodeConversionDialog.h"
 
+#include "ConversionTexts.h"
 #include "EditorFiles.h"
 #include "FileDrops.h"
 #include "Fonts.h"
@@ -18,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStandardItemModel>
 #include <QStyle>
@@ -34,16 +36,12 @@ using editor::ConversionDocument;
 using editor::LineEnding;
 using editor::TextEncoding;
 using encoding::TextConversion;
-using Answer = ui::Prompts::Answer;
-
-QString captionError() {
-    return CodeConversionDialog::tr("错误");
-}
 
 QPushButton* button(QWidget* parent, const char* name, const QString& caption) {
     auto* b = new QPushButton(caption, parent);
     b->setObjectName(QString::fromLatin1(name));
-    b->setAccessibleName(caption);
+    // Read out without its mnemonic: "撤销", not "撤销(&U)".
+    b->setAccessibleName(QString(caption).remove(QRegularExpression(QStringLiteral("\\(&.\\)|&"))));
     QFont f(ui::installedFamily("宋体"));
     f.setPixelSize(19);
     b->setFont(f);
@@ -51,96 +49,6 @@ QPushButton* button(QWidget* parent, const char* name, const QString& caption) {
     b->setMinimumHeight(41);
     return b;
 }
-
-// “国”、“后” for a message.
-QString quoted(const std::vector<char32_t>& characters) {
-    QStringList parts;
-    for (const char32_t c : characters) {
-        parts.append(CodeConversionDialog::tr("“%1”").arg(QString::fromUcs4(&c, 1)));
-    }
-    return parts.join(CodeConversionDialog::tr("、"));
-}
-
-// A conversion's short name: "GBK → BIG5".
-QString conversionName(TextConversion conversion) {
-    switch (conversion) {
-    case TextConversion::GbkToBig5:
-        return QStringLiteral("GBK → BIG5");
-    case TextConversion::Big5ToGbk:
-        return QStringLiteral("BIG5 → GBK");
-    case TextConversion::TraditionalToSimplified:
-        return CodeConversionDialog::tr("繁體 → 简体");
-    case TextConversion::SimplifiedToTraditional:
-        return CodeConversionDialog::tr("简体 → 繁體");
-    }
-    return {};
-}
-
-// What a conversion does, for its button's tooltip.
-QString conversionText(TextConversion conversion) {
-    QString what;
-    switch (conversion) {
-    case TextConversion::GbkToBig5:
-        what = CodeConversionDialog::tr("把 GBK（或 UTF-8）文本转换为 BIG5 编码");
-        break;
-    case TextConversion::Big5ToGbk:
-        what = CodeConversionDialog::tr("把 BIG5 文本转换为 GBK 编码，字形不变");
-        break;
-    case TextConversion::TraditionalToSimplified:
-        what = CodeConversionDialog::tr("把繁体字转换为简体字，编码不变");
-        break;
-    case TextConversion::SimplifiedToTraditional:
-        what = CodeConversionDialog::tr("把简体字转换为繁体字，编码不变");
-        break;
-    }
-    return conversionName(conversion) + u'\n' + what;
-}
-
-// Why a conversion does not apply to text in `encoding`.
-QString whyNot(TextConversion conversion, TextEncoding encoding) {
-    switch (conversion) {
-    case TextConversion::GbkToBig5:
-        return CodeConversionDialog::tr("文本已经是 BIG5 编码。");
-    case TextConversion::Big5ToGbk:
-        return CodeConversionDialog::tr("只转换 BIG5 文本，现在的文本是 %1 编码。")
-            .arg(editor::encodingName(encoding));
-    case TextConversion::TraditionalToSimplified:
-    case TextConversion::SimplifiedToTraditional:
-        return CodeConversionDialog::tr("BIG5 文本不能直接转换繁简：请先用 BIG52GBT 转换为 GBK。");
-    }
-    return {};
-}
-
-QString lineEndingText(LineEnding ending) {
-    switch (ending) {
-    case LineEnding::CrLf:
-        return CodeConversionDialog::tr("CR LF（Windows）");
-    case LineEnding::Lf:
-        return CodeConversionDialog::tr("LF（Linux）");
-    case LineEnding::Mixed:
-        return CodeConversionDialog::tr("混合（保持原样）");
-    }
-    return {};
-}
-
-// The file dialogs start in the folder of the window's file while it asks, and in the main
-// window's folder again afterwards.
-class StartFolder {
-public:
-    StartFolder(ui::Prompts& prompts, const QString& file)
-        : prompts_(prompts), before_(prompts.startFolder()) {
-        if (!file.isEmpty()) {
-            prompts_.setStartFolder(QFileInfo(file).absolutePath());
-        }
-    }
-    ~StartFolder() { prompts_.setStartFolder(before_); }
-    StartFolder(const StartFolder&) = delete;
-    StartFolder& operator=(const StartFolder&) = delete;
-
-private:
-    ui::Prompts& prompts_;
-    QString before_;
-};
 
 } // namespace
 
@@ -174,12 +82,23 @@ void CodeConversionDialog::createControls() {
     openButton_->setToolTip(tr("打开一个文本文件（Ctrl+O）"));
     saveButton_ = button(this, "Button6", tr("保存文件"));
     saveButton_->setToolTip(tr("按现在的编码和换行符保存（Ctrl+S）"));
-    gbkToBig5Button_ = button(this, "Button1", QStringLiteral("GBT2BIG5"));
-    big5ToGbkButton_ = button(this, "Button2", QStringLiteral("BIG52GBT"));
-    traditionalToSimplifiedButton_ = button(this, "Button3", QStringLiteral("GBT2GBS"));
-    simplifiedToTraditionalButton_ = button(this, "Button4", QStringLiteral("GBS2GBT"));
-    undoButton_ = button(this, "ButtonUndo", tr("撤销"));
+    // Each button says what it does; the object names are the design's.
+    gbkToBig5Button_ =
+        button(this, "Button1", conversion::conversionName(TextConversion::GbkToBig5));
+    big5ToGbkButton_ =
+        button(this, "Button2", conversion::conversionName(TextConversion::Big5ToGbk));
+    traditionalToSimplifiedButton_ = button(
+        this, "Button3", conversion::conversionName(TextConversion::TraditionalToSimplified));
+    simplifiedToTraditionalButton_ = button(
+        this, "Button4", conversion::conversionName(TextConversion::SimplifiedToTraditional));
+    undoButton_ = button(this, "ButtonUndo", tr("撤销(&U)"));
     undoButton_->setShortcut(QKeySequence::Undo);
+    redoButton_ = button(this, "ButtonRedo", tr("重做(&R)"));
+    redoButton_->setShortcut(QKeySequence::Redo);
+    for (QPushButton* b : {undoButton_, redoButton_}) {
+        b->setFont(font());
+        b->setMinimumHeight(0);
+    }
 
     encodingListLabel_ = new QLabel(tr("编码(&E)："), this);
     encodingList_ = new QComboBox(this);
@@ -197,7 +116,7 @@ void CodeConversionDialog::createControls() {
     lineEndingList_->setAccessibleName(tr("换行符"));
     lineEndingList_->setToolTip(tr("保存时每行的结尾；打开的文件保持它自己的换行符"));
     for (const LineEnding e : {LineEnding::CrLf, LineEnding::Lf, LineEnding::Mixed}) {
-        lineEndingList_->addItem(lineEndingText(e), static_cast<int>(e));
+        lineEndingList_->addItem(conversion::lineEndingText(e), static_cast<int>(e));
     }
     lineEndingList_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     lineEndingLabel_->setBuddy(lineEndingList_);
@@ -233,9 +152,14 @@ void CodeConversionDialog::createLayout() {
     commands->addWidget(saveButton_);
     commands->addSpacing(12);
     for (QPushButton* b : {gbkToBig5Button_, big5ToGbkButton_, traditionalToSimplifiedButton_,
-                           simplifiedToTraditionalButton_, undoButton_}) {
+                           simplifiedToTraditionalButton_}) {
         commands->addWidget(b);
     }
+    auto* steps = new QHBoxLayout;
+    steps->addWidget(undoButton_);
+    steps->addWidget(redoButton_);
+    commands->addSpacing(12);
+    commands->addLayout(steps);
     commands->addStretch(1);
 
     auto* textForms = new QHBoxLayout;
@@ -267,7 +191,8 @@ void CodeConversionDialog::connectControls() {
     });
     connect(openAction_, &QAction::triggered, this, &CodeConversionDialog::openFile);
     connect(saveAction_, &QAction::triggered, this, &CodeConversionDialog::saveFile);
-    connect(undoButton_, &QPushButton::clicked, this, &CodeConversionDialog::undoConversion);
+    connect(undoButton_, &QPushButton::clicked, this, &CodeConversionDialog::undo);
+    connect(redoButton_, &QPushButton::clicked, this, &CodeConversionDialog::redo);
     connect(saveUtf8Button_, &QPushButton::clicked, this, &CodeConversionDialog::saveAsUtf8);
     connect(encodingList_, &QComboBox::activated, this, &CodeConversionDialog::chooseEncoding);
     connect(lineEndingList_, &QComboBox::activated, this, &CodeConversionDialog::chooseLineEnding);
@@ -381,12 +306,16 @@ void CodeConversionDialog::updateCommands() {
         {TextConversion::Big5ToGbk, big5ToGbkButton_},
         {TextConversion::TraditionalToSimplified, traditionalToSimplifiedButton_},
         {TextConversion::SimplifiedToTraditional, simplifiedToTraditionalButton_}};
+    const TextEncoding reading = document_.encoding();
     for (const auto& [conversion, button] : conversionButtons) {
-        const bool applies = ConversionDocument::applies(conversion, document_.encoding());
-        button->setEnabled(!busy_ && applies);
-        QString tip = conversionText(conversion);
-        if (!applies) {
-            tip += u'\n' + tr("现在不可用：%1").arg(whyNot(conversion, document_.encoding()));
+        // Every conversion can be asked for: one that reads the bytes in another encoding than
+        // the one they are read in now says so, and asks first.
+        button->setEnabled(!busy_);
+        QString tip = conversion::conversionText(conversion);
+        const TextEncoding source = ConversionDocument::sourceEncoding(conversion, reading);
+        if (source != reading) {
+            tip += u'\n' + tr("文本现在按 %1 读取：这个转换先按 %2 读取它（会先询问）")
+                               .arg(editor::encodingName(reading), editor::encodingName(source));
         }
         button->setToolTip(tip);
         button->setAccessibleDescription(tip);
@@ -397,139 +326,42 @@ void CodeConversionDialog::updateCommands() {
     }
     openAction_->setEnabled(!busy_);
     saveAction_->setEnabled(!busy_);
-    undoButton_->setEnabled(!busy_ && document_.canUndo());
-    QString undoTip = tr("撤销上一次转换（Ctrl+Z）");
-    if (!document_.canUndo()) {
-        undoTip += u'\n' + tr("现在不可用：%1").arg(tr("没有可以撤销的转换。"));
+    const struct {
+        QPushButton* button;
+        bool can;
+        QString tip;
+        QString none;
+    } steps[] = {
+        {undoButton_, document_.canUndo(), tr("撤销上一步：转换、输入或所选的编码（Ctrl+Z）"),
+         tr("没有可以撤销的步骤。")},
+        {redoButton_, document_.canRedo(), tr("重做撤销的一步（Ctrl+Shift+Z）"),
+         tr("没有可以重做的步骤。")},
+    };
+    for (const auto& s : steps) {
+        s.button->setEnabled(!busy_ && s.can);
+        const QString tip = s.can ? s.tip : s.tip + u'\n' + tr("现在不可用：%1").arg(s.none);
+        s.button->setToolTip(tip);
+        s.button->setAccessibleDescription(tip);
     }
-    undoButton_->setToolTip(undoTip);
-    undoButton_->setAccessibleDescription(undoTip);
 }
 
 bool CodeConversionDialog::eventFilter(QObject* watched, QEvent* event) {
-    // Ctrl+Z in the pane undoes typing first, then the last conversion.
-    if (watched == textPane_ && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->matches(QKeySequence::Undo) &&
-        !textPane_->document()->isUndoAvailable() && undoButton_->isEnabled()) {
-        undoConversion();
-        return true;
+    // Ctrl+Z in the pane undoes typing first, then the step before.
+    // Ctrl+Shift+Z redoes typing first, then the step undone last.
+    if (watched == textPane_ && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->matches(QKeySequence::Undo) && !textPane_->document()->isUndoAvailable() &&
+            undoButton_->isEnabled()) {
+            undo();
+            return true;
+        }
+        if (key->matches(QKeySequence::Redo) && !textPane_->document()->isRedoAvailable() &&
+            redoButton_->isEnabled()) {
+            redo();
+            return true;
+        }
     }
     return QDialog::eventFilter(watched, event);
-}
-
-bool CodeConversionDialog::takeEdits() {
-    if (!edited_) {
-        return true;
-    }
-    const QString refusal = document_.takeTypedText(textPane_->toPlainText());
-    if (!refusal.isEmpty()) {
-        prompts_.message(this, ui::Prompts::Icon::Error, captionError(), refusal);
-        return false;
-    }
-    edited_ = false;
-    return true;
-}
-
-bool CodeConversionDialog::runLong(
-    const QString& label, const std::function<bool(const ConversionDocument::Progress&)>& work) {
-    busy_ = true;
-    updateCommands();
-    const bool wasReadOnly = textPane_->isReadOnly();
-    textPane_->setReadOnly(true);
-    std::atomic<qint64> done{0};
-    std::atomic<qint64> total{1};
-    std::atomic<bool> cancelled{false};
-    QString failure;
-    QFutureWatcher<bool> watcher;
-    QEventLoop loop;
-    connect(&watcher, &QFutureWatcher<bool>::finished, &loop, &QEventLoop::quit);
-    watcher.setFuture(QtConcurrent::run([&] {
-        try {
-            return work([&](qint64 d, qint64 t) {
-                done = d;
-                total = std::max<qint64>(t, 1);
-                return !cancelled.load();
-            });
-        } catch (const std::exception& e) {
-            failure = QString::fromUtf8(e.what());
-            return false;
-        }
-    }));
-    QProgressDialog progress(label, tr("取消"), 0, 1000, this);
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(400);
-    QTimer ticker;
-    connect(&ticker, &QTimer::timeout, &progress,
-            [&] { progress.setValue(static_cast<int>(done * 1000 / total)); });
-    connect(&progress, &QProgressDialog::canceled, &progress, [&] { cancelled = true; });
-    ticker.start(100);
-    if (!watcher.isFinished()) {
-        loop.exec();
-    }
-    ticker.stop();
-    textPane_->setReadOnly(wasReadOnly);
-    busy_ = false;
-    updateCommands();
-    if (!failure.isEmpty()) {
-        prompts_.message(this, ui::Prompts::Icon::Error, captionError(), failure);
-        return false;
-    }
-    return watcher.result();
-}
-
-void CodeConversionDialog::reject() {
-    // While a job runs its progress dialog has the keyboard and the cancel.
-    if (!busy_ && settleUnsavedWork()) {
-        QDialog::reject();
-    }
-}
-
-bool CodeConversionDialog::settleUnsavedWork() {
-    if (!hasUnsavedWork()) {
-        return true;
-    }
-    const QString text = filePath_.isEmpty() ? tr("转换内容已经修改，还没有保存。要保存吗？")
-                                             : tr("“%1”的转换内容已经修改，还没有保存。要保存吗？")
-                                                   .arg(QFileInfo(filePath_).fileName());
-    switch (prompts_.question(this, tr("提示"), text,
-                              {Answer::Save, Answer::Discard, Answer::Cancel})) {
-    case Answer::Save:
-        return saveBytes([this] { return document_.bytes(); }, false);
-    case Answer::Discard:
-        return true;
-    default:
-        return false;
-    }
-}
-
-void CodeConversionDialog::clearDocument() {
-    document_.setText({}, TextEncoding::Gbk);
-    detected_.reset();
-    filePath_.clear();
-    saveProposal_.clear();
-    saveSuffix_.clear();
-    showStatus({});
-    showDocument();
-}
-
-void CodeConversionDialog::openFile() {
-    if (busy_ || !settleUnsavedWork()) {
-        return;
-    }
-    // The pane, and with it the save target, belong to the file opened now or to none.
-    const QString previous = filePath_;
-    clearDocument();
-    QString path;
-    {
-        const StartFolder folder(prompts_, previous);
-        path = prompts_.openFileName(
-            this, tr("文本文件(*.txt,*.ini) (*.txt *.ini);;PAS文件(*.pas) (*.pas);;"
-                     "C语言文件(*.c,*.cpp) (*.c *.cpp);;网页文件(*.htm,*.html) (*.htm *.html);;"
-                     "所有文件(*.*) (*)"));
-    }
-    if (!path.isEmpty()) {
-        loadFile(path);
-    }
 }
 
 // A file dropped on the window, or on the pane (where it would otherwise be typed in as its
@@ -540,138 +372,6 @@ void CodeConversionDialog::acceptDroppedFiles() {
         [this](const QString& path) { openDroppedFile(path); });
     drops->watch(this);
     drops->watch(textPane_->viewport());
-}
-
-void CodeConversionDialog::openDroppedFile(const QString& path) {
-    if (busy_ || !settleUnsavedWork()) {
-        return;
-    }
-    clearDocument();
-    loadFile(path);
-}
-
-void CodeConversionDialog::loadFile(const QString& path) {
-    QByteArray text;
-    editor::Detection detection;
-    const bool opened = runLong(tr("正在打开文件……"), [&](const ConversionDocument::Progress&) {
-        text = ConversionDocument::textOfFile(editor::readWholeFile(path));
-        detection = ConversionDocument::detect(text);
-        return true;
-    });
-    if (!opened) {
-        return;
-    }
-    document_.setText(std::move(text), detection.encoding);
-    detected_ = detection;
-    filePath_ = path;
-    saveProposal_ = path;
-    saveSuffix_ = QFileInfo(path).suffix();
-    showDocument();
-}
-
-void CodeConversionDialog::chooseEncoding(int index) {
-    if (!takeEdits()) {
-        showDocument();
-        return;
-    }
-    document_.setEncoding(static_cast<TextEncoding>(encodingList_->itemData(index).toInt()));
-    showDocument();
-}
-
-void CodeConversionDialog::chooseLineEnding(int index) {
-    if (!takeEdits()) {
-        showDocument();
-        return;
-    }
-    document_.setLineEnding(static_cast<LineEnding>(lineEndingList_->itemData(index).toInt()));
-    showDocument();
-}
-
-bool CodeConversionDialog::askAboutSubstitutes(const encoding::Substitutes& substitutes) {
-    if (substitutes.count == 0) {
-        return true;
-    }
-    const QString shown = substitutes.count > substitutes.first.size()
-                              ? tr("%1等").arg(quoted(substitutes.first))
-                              : quoted(substitutes.first);
-    const QString text = tr("转换后有 %1 个字符无法保留，将变成“?”或相近的字符：%2。仍要转换吗？")
-                             .arg(substitutes.count)
-                             .arg(shown);
-    return prompts_.question(this, tr("提示"), text, {Answer::Yes, Answer::No}) == Answer::Yes;
-}
-
-void CodeConversionDialog::convert(TextConversion conversion) {
-    if (!ConversionDocument::applies(conversion, document_.encoding()) || !takeEdits()) {
-        return;
-    }
-    encoding::Substitutes substitutes;
-    const bool finished = runLong(tr("正在转换……"), [&](const ConversionDocument::Progress& p) {
-        return document_.convert(conversion, p, &substitutes);
-    });
-    const bool kept = finished && askAboutSubstitutes(substitutes);
-    if (finished && !kept) {
-        document_.undo();
-    }
-    showDocument();
-    if (kept) {
-        showStatus(tr("已转换（%1），还没有保存").arg(conversionName(conversion)));
-    }
-}
-
-void CodeConversionDialog::undoConversion() {
-    if (busy_ || !document_.canUndo()) {
-        return;
-    }
-    runLong(tr("正在撤销……"), [&](const ConversionDocument::Progress&) {
-        document_.undo();
-        return true;
-    });
-    showDocument();
-    showStatus(tr("已撤销上一次转换"));
-}
-
-bool CodeConversionDialog::saveBytes(const std::function<QByteArray()>& bytes, bool asUtf8) {
-    if (!takeEdits()) {
-        return false;
-    }
-    QString path;
-    {
-        const StartFolder folder(prompts_, filePath_);
-        path = prompts_.saveFileName(this, QString(), saveSuffix_, saveProposal_);
-    }
-    if (path.isEmpty()) {
-        return false;
-    }
-    const bool saved = runLong(tr("正在保存……"), [&](const ConversionDocument::Progress&) {
-        editor::writeWholeFile(path, bytes());
-        return true;
-    });
-    if (!saved) {
-        return false;
-    }
-    // The text is on disk: in its own form, which the window now belongs to, or as UTF-8.
-    document_.markSaved();
-    if (!asUtf8) {
-        filePath_ = path;
-        saveProposal_ = path;
-        saveSuffix_ = QFileInfo(path).suffix();
-    }
-    showCaption();
-    const QString where = QDir::toNativeSeparators(path);
-    showStatus(asUtf8 ? tr("已另存为 UTF-8：%1").arg(where) : tr("已保存到 %1").arg(where));
-    return true;
-}
-
-void CodeConversionDialog::saveFile() {
-    if (!busy_) {
-        saveBytes([this] { return document_.bytes(); }, false);
-    }
-}
-
-void CodeConversionDialog::saveAsUtf8() {
-    if (!busy_) {
-        saveBytes([this] { return document_.utf8Bytes(); }, true);
-    }
 }
 
 } // namespace velmo::dialogs

@@ -18,8 +18,9 @@ namespace velmo::dialogs {
 
 // The code conversion window: open any text file, convert it between BIG5 and GBK and between
 // simplified and traditional characters, save it. It never touches the pack or the editor. The
-// document holds the text, its encoding and its line ends; the window shows it and asks before
-// it drops a text that is not saved.
+// document holds the text, its encoding, its line ends and the steps to undo and redo; the
+// window shows it (CodeConversionDialog.cpp), runs its commands (CodeConversionCommands.cpp) and
+// asks before it drops a text that is not saved.
 class CodeConversionDialog : public QDialog {
     Q_OBJECT
 public:
@@ -52,7 +53,9 @@ public slots:
     void convertSimplifiedToTraditional() {
         convert(encoding::TextConversion::SimplifiedToTraditional);
     }
-    void undoConversion();
+    // The step before (Ctrl+Z) or after (Ctrl+Shift+Z) the text shown.
+    void undo();
+    void redo();
     void saveAsUtf8();
     void chooseEncoding(int index);
     void chooseLineEnding(int index);
@@ -69,6 +72,11 @@ private:
     void connectControls();
     void placeWindow();
     void convert(encoding::TextConversion conversion);
+    // True when the conversion reads the text as it is read now, or the user lets it read the
+    // bytes in the encoding it converts from.
+    [[nodiscard]] bool askAboutReading(encoding::TextConversion conversion);
+    // Runs one undo or redo of the document as a long job.
+    void step(bool forward);
     // Takes what the user typed into the pane into the document; false when it cannot.
     bool takeEdits();
     // True when the text may go: nothing unsaved, or the user saved it or let it go.
@@ -80,12 +88,14 @@ private:
     void showLineEnding();
     void showCaption();
     void showStatus(const QString& text);
-    // Enables what applies to the text shown, and says in the tooltips what each conversion
-    // does and why one does not apply; nothing while a job runs.
+    // Enables the commands (nothing while a job runs) and says in the tooltips what each
+    // conversion does to the text shown.
     void updateCommands();
     [[nodiscard]] bool askAboutSubstitutes(const encoding::Substitutes& substitutes);
     // Writes `bytes` where the user chooses; true when written.
     bool saveBytes(const std::function<QByteArray()>& bytes, bool asUtf8);
+    // The name a save proposes: the file's own, or a new one for a text that has none.
+    [[nodiscard]] QString proposedName(bool asUtf8) const;
     // Runs `work` away from the window, with a progress dialog that can cancel it. Every
     // command of the window waits meanwhile. False when cancelled or failed (failure said).
     bool runLong(const QString& label,
@@ -95,11 +105,12 @@ private:
     QPlainTextEdit* textPane_ = nullptr;
     QPushButton* openButton_ = nullptr;
     QPushButton* saveButton_ = nullptr;
-    QPushButton* gbkToBig5Button_ = nullptr;               // GBT2BIG5
-    QPushButton* big5ToGbkButton_ = nullptr;               // BIG52GBT
-    QPushButton* traditionalToSimplifiedButton_ = nullptr; // GBT2GBS
-    QPushButton* simplifiedToTraditionalButton_ = nullptr; // GBS2GBT
-    QPushButton* undoButton_ = nullptr;                    // the text before the last conversion
+    QPushButton* gbkToBig5Button_ = nullptr;               // Button1, GBK → BIG5
+    QPushButton* big5ToGbkButton_ = nullptr;               // Button2, BIG5 → GBK
+    QPushButton* traditionalToSimplifiedButton_ = nullptr; // Button3, 繁 → 简
+    QPushButton* simplifiedToTraditionalButton_ = nullptr; // Button4, 简 → 繁
+    QPushButton* undoButton_ = nullptr;                    // the step before
+    QPushButton* redoButton_ = nullptr;                    // the step undone last
     QPushButton* saveUtf8Button_ = nullptr;
     QComboBox* encodingList_ = nullptr; // the encoding the pane's bytes are read in
     QLabel* encodingListLabel_ = nullptr;
@@ -114,7 +125,6 @@ private:
     ui::Prompts& prompts_;
     editor::ConversionDocument document_;
     QString filePath_;
-    QString saveProposal_;
     QString saveSuffix_;
     std::optional<editor::Detection> detected_;
     bool busy_ = false;

@@ -1,5 +1,7 @@
 #include "ModConflictsModel.h"
 
+#include "RecordLabels.h"
+
 #include <QBrush>
 #include <QColor>
 #include <algorithm>
@@ -70,11 +72,10 @@ const modding::ModCheck* ModConflictsModel::checkAt(const QModelIndex& index) co
         .byPatch.at(static_cast<std::size_t>(index.column() - kFirstPatchColumn));
 }
 
-// "item 1 青龍偃月刀，rival.vpatch：冲突（PRICE 原为…）" — what a screen reader says of a cell.
+// "物品 1 青龍偃月刀，rival.vpatch：冲突（PRICE 原为…）" — what a screen reader says of a cell.
 QString ModConflictsModel::describe(const QModelIndex& index) const {
     const Row& r = rows_.at(static_cast<std::size_t>(index.row()));
-    const QString record =
-        tr("%1 %2 %3").arg(QString::fromStdString(r.id.file)).arg(r.id.number).arg(r.name);
+    const QString record = recordLabel(r.id, r.name.toStdU16String());
     const modding::ModCheck* c = checkAt(index);
     const QString patch = patchNames_.value(index.column() - kFirstPatchColumn);
     if (c == nullptr) {
@@ -102,7 +103,7 @@ QVariant ModConflictsModel::data(const QModelIndex& index, int role) const {
         }
         switch (index.column()) {
         case 0:
-            return QString::fromStdString(r.id.file);
+            return fileLabel(r.id.file);
         case 1:
             return r.id.number;
         default:

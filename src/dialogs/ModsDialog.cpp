@@ -1,21 +1,12 @@
 #include "ModsDialog.h"
 
-#include "EditorFiles.h"
-#include "ModRegistry.h"
-#include "ModdingError.h"
-#include "ModsMessages.h"
 #include "PackError.h"
-#include "Patch.h"
 #include "VelmoApplication.h"
 
-#include <QComboBox>
 #include <QDialogButtonBox>
-#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileInfo>
 #include <QFormLayout>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -27,6 +18,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QSplitter>
+#include <QStackedLayout>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
@@ -35,14 +27,6 @@
 
 namespace velmo::dialogs {
 namespace {
-
-using editor::recordLabel;
-using records::Outcome;
-using Answer = ui::Prompts::Answer;
-
-QString fromUtf8(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 // A control with its object name, accessible name and tooltip.
 template <class Widget>
@@ -66,13 +50,6 @@ QStringList droppedPatches(const QMimeData* data) {
         }
     }
     return paths;
-}
-
-// The name a mod file is installed under, as `velmo-pack mods install` gives it: the file's name
-// without ".vpatch".
-QString modNameOf(const QString& path) {
-    const QFileInfo file(path);
-    return file.suffix() == QStringLiteral("vpatch") ? file.completeBaseName() : file.fileName();
 }
 
 QTableWidget* readOnlyTable(int columns) {
@@ -125,9 +102,14 @@ ModsDialog::ModsDialog(editor::EditingSession& session, ui::Prompts& prompts, QW
 QWidget* ModsDialog::createInstalledPage() {
     auto* page = new QWidget;
     installedList_ = named(readOnlyTable(4), "installedList", tr("已安装的模组"),
-                           tr("按安装顺序列出的模组：名称、记录数、改动的键、安装时间（UTC）"));
+                           tr("按安装顺序列出的模组：名称、记录数、改动的键、安装时间"));
     installedList_->setHorizontalHeaderLabels(
-        {tr("模组"), tr("记录"), tr("改动的键"), tr("安装时间（UTC）")});
+        {tr("模组"), tr("记录"), tr("改动的键"), tr("安装时间")});
+    emptyNote_ = new QLabel;
+    emptyNote_->setObjectName(QStringLiteral("emptyNote"));
+    emptyNote_->setAlignment(Qt::AlignCenter);
+    emptyNote_->setWordWrap(true);
+    emptyNote_->setFrameShape(QFrame::StyledPanel);
     installButton_ = named(new QPushButton(tr("安装(&I)…")), "installButton", tr("安装按钮"),
                            tr("选择一个 .vpatch 补丁，按键合并后安装（全部或全不）；"
                               "也可以把补丁文件拖到这个窗口上"));
@@ -145,8 +127,12 @@ QWidget* ModsDialog::createInstalledPage() {
     actions->addWidget(uninstallButton_);
     actions->addWidget(checkButton_);
     actions->addStretch(1);
+    // The list, or in its place while no mod is installed, how to install one.
+    listOrNote_ = new QStackedLayout;
+    listOrNote_->addWidget(installedList_);
+    listOrNote_->addWidget(emptyNote_);
     auto* layout = new QVBoxLayout(page);
-    layout->addWidget(installedList_, 2);
+    layout->addLayout(listOrNote_, 2);
     layout->addLayout(actions);
     auto* reportLabel = new QLabel(tr("结果(&R)："));
     reportLabel->setBuddy(reportView_);
@@ -260,477 +246,6 @@ void ModsDialog::run(const std::function<void()>& action) {
 
 void ModsDialog::showError(const QString& text) {
     prompts_.message(this, ui::Prompts::Icon::Error, tr("错误"), text);
-}
-
-void ModsDialog::showInstalled() {
-    installedList_->setRowCount(0);
-    const bool hasPack = session_.hasPack();
-    installButton_->setEnabled(hasPack);
-    checkButton_->setEnabled(hasPack);
-    uninstallButton_->setEnabled(false);
-    if (!hasPack) {
-        reportView_->setPlainText(tr("当前没有打开数据包，请先打开要安装模组的数据包。"));
-        return;
-    }
-    run([this] {
-        session_.readPack({}, [this](pack::OpenPack& pack) {
-            const modding::ModRegistry registry =
-                modding::ModRegistry::open(pack, pack::Access::Read);
-            for (const modding::InstalledMod& mod : registry.mods()) {
-                const std::vector<modding::PatchRecord> effect = registry.effectOf(mod);
-                QStringList keys;
-                for (const std::u16string& key : modding::itemsSetBy(effect)) {
-                    keys.append(QString::fromStdU16String(key));
-                }
-                const int row = installedList_->rowCount();
-                installedList_->insertRow(row);
-                const QStringList cells{fromUtf8(mod.name), QString::number(effect.size()),
-                                        keys.join(u','), fromUtf8(mod.installedAt)};
-                for (int column = 0; column < cells.size(); ++column) {
-                    installedList_->setItem(row, column, new QTableWidgetItem(cells[column]));
-                }
-            }
-        });
-    });
-    installedList_->resizeColumnsToContents();
-    if (installedList_->rowCount() > 0) {
-        installedList_->setCurrentCell(installedList_->rowCount() - 1, 0);
-        uninstallButton_->setEnabled(true);
-    }
-}
-
-std::optional<ModsDialog::PatchFile> ModsDialog::readPatchFile(const QString& path) {
-    try {
-        const QByteArray bytes = editor::readWholeFile(path);
-        PatchFile file{path, QFileInfo(path).fileName(), bytes.toStdString(), {}};
-        file.records = modding::parsePatch(file.text);
-        return file;
-    } catch (const modding::ModdingError& e) {
-        showError(tr("补丁 %1 不能使用：%2")
-                      .arg(QDir::toNativeSeparators(path), ui::phraseText(e.phrase())));
-    } catch (const pack::PackError& e) {
-        showError(ui::phraseText(e.phrase()));
-    } catch (const std::exception& e) {
-        showError(QString::fromUtf8(e.what()));
-    }
-    return std::nullopt;
-}
-
-void ModsDialog::chooseAndInstall() {
-    const QString path = prompts_.openFileName(this, tr("Velmo补丁 (*.vpatch)"));
-    if (!path.isEmpty()) {
-        installFile(path);
-    }
-}
-
-void ModsDialog::installFile(const QString& path) {
-    if (const auto file = readPatchFile(path)) {
-        install(modNameOf(path), file->text, file->records, false);
-    }
-}
-
-void ModsDialog::installDropped(const QString& path) {
-    if (const auto file = readPatchFile(path)) {
-        install(modNameOf(path), file->text, file->records, false, true);
-    }
-}
-
-void ModsDialog::chooseAndCheck() {
-    const QString path = prompts_.openFileName(this, tr("Velmo补丁 (*.vpatch)"));
-    if (!path.isEmpty()) {
-        checkFile(path);
-    }
-}
-
-void ModsDialog::checkFile(const QString& path) {
-    if (const auto file = readPatchFile(path)) {
-        install(modNameOf(path), file->text, file->records, true);
-    }
-}
-
-void ModsDialog::install(const QString& name, const std::string& text,
-                         const std::vector<modding::PatchRecord>& patch, bool checkOnly, bool ask) {
-    if (!session_.hasPack()) {
-        return;
-    }
-    const std::string modName = name.toStdString();
-    if (!modding::isModName(modName)) {
-        showError(fromUtf8(messages::text(messages::kBadModName, {modName})));
-        return;
-    }
-    run([&] {
-        modding::ModChange change;
-        if (checkOnly) {
-            session_.readPack({}, [&](pack::OpenPack& pack) {
-                change = modding::installMod(pack, modName, text, patch, {}, true);
-            });
-            const bool refused = change.report.anyRefused();
-            tell(refused ? fromUtf8(messages::text(messages::kModNotInstalled, {modName}))
-                         : tr("检查：可以安装模组“%1”，没有写入任何内容").arg(name),
-                 change.report, refused);
-            return;
-        }
-        if (settleEditor_ && !settleEditor_()) {
-            return;
-        }
-        if (ask && !agreed(tr("安装模组“%1”").arg(name), modName, messages::kModNotInstalled,
-                           [&](pack::OpenPack& pack) {
-                               return modding::installMod(pack, modName, text, patch, {}, true);
-                           })) {
-            return;
-        }
-        writeMod(
-            [&](pack::OpenPack& pack) {
-                return modding::installMod(pack, modName, text, patch, {}, false);
-            },
-            modName, messages::kModInstalled, messages::kModNotInstalled);
-    });
-    showInstalled();
-}
-
-void ModsDialog::uninstallChosen() {
-    const int row = installedList_->currentRow();
-    if (row < 0 || installedList_->item(row, 0) == nullptr) {
-        return;
-    }
-    const std::string name = installedList_->item(row, 0)->text().toStdString();
-    run([&] {
-        if (settleEditor_ && !settleEditor_()) {
-            return;
-        }
-        if (!agreed(tr("卸载模组“%1”").arg(fromUtf8(name)), name, messages::kModNotUninstalled,
-                    [&](pack::OpenPack& pack) {
-                        return modding::uninstallMod(pack, name, {}, true);
-                    })) {
-            return;
-        }
-        writeMod([&](pack::OpenPack& pack) { return modding::uninstallMod(pack, name, {}, false); },
-                 name, messages::kModUninstalled, messages::kModNotUninstalled);
-    });
-    showInstalled();
-}
-
-// One install or uninstall under the session's write lock; its report in the window, and the
-// main window told when the pack was written.
-void ModsDialog::writeMod(const std::function<modding::ModChange(pack::OpenPack&)>& change,
-                          const std::string& name, const messages::Message& done,
-                          const messages::Message& notDone) {
-    modding::ModChange made;
-    const editor::WritesOutcome outcome = session_.writePack([&](pack::OpenPack& pack) {
-        made = change(pack);
-        return made.registered || made.report.written;
-    });
-    const std::string saved = std::to_string(made.report.count(Outcome::Saved));
-    tell(fromUtf8(messages::text(made.registered ? done : notDone, {name, saved})), made.report,
-         !made.registered);
-    if (outcome.kind == editor::WritesOutcome::Kind::Written) {
-        // Written, but reading the pack again failed: the report says so.
-        for (const QString& warning : outcome.warnings) {
-            reportView_->appendPlainText(warning);
-        }
-        emit packWritten(outcome);
-    }
-}
-
-bool ModsDialog::agreed(const QString& change, const std::string& name,
-                        const messages::Message& notDone,
-                        const std::function<modding::ModChange(pack::OpenPack&)>& check) {
-    modding::ModChange checked;
-    session_.readPack({}, [&](pack::OpenPack& pack) { checked = check(pack); });
-    if (checked.report.anyRefused()) {
-        tell(fromUtf8(messages::text(notDone, {name})), checked.report, true);
-        return false;
-    }
-    QStringList written;
-    for (const records::RecordReport& r : checked.report.records) {
-        if (r.outcome == Outcome::WouldSave) {
-            written.append(recordLabel(r.id, r.name));
-        }
-    }
-    const int count = static_cast<int>(written.size()); // lupdate takes a plain count only
-    const QString question =
-        count == 0
-            ? tr("%1不会改动数据包中的任何记录，只会改动已安装模组的登记。要继续吗？").arg(change)
-            : tr("%1会写入数据包中的这 %n 条记录：\n%2\n要继续吗？", nullptr, count)
-                  .arg(change, editor::listedRecords(written));
-    return prompts_.question(this, tr("模组"), question, {Answer::Yes, Answer::No}) == Answer::Yes;
-}
-
-void ModsDialog::tell(const QString& summary, const records::TransactionReport& report,
-                      bool refused) {
-    QStringList lines{summary};
-    for (const records::RecordReport& r : report.records) {
-        QString line = recordLabel(r.id, r.name) + tr("：") + outcomeText(r.outcome);
-        if (r.message) {
-            line += tr("——") + ui::phraseText(*r.message);
-        }
-        lines.append(line);
-    }
-    for (const messages::Phrase& warning : report.warnings) {
-        lines.append(ui::phraseText(warning));
-    }
-    reportView_->setPlainText(lines.join(u'\n'));
-    if (refused) {
-        QStringList why{summary};
-        for (const records::RecordReport& r : report.records) {
-            if (r.outcome == Outcome::Refused) {
-                why.append(recordLabel(r.id, r.name) + tr("：") +
-                           fromUtf8(messages::text(r.message)));
-            }
-        }
-        showError(why.join(u'\n'));
-    }
-}
-
-QString ModsDialog::outcomeText(Outcome outcome) {
-    switch (outcome) {
-    case Outcome::Unchanged:
-        return tr("未改变");
-    case Outcome::Planned:
-        return tr("将写入");
-    case Outcome::Refused:
-        return tr("拒绝");
-    case Outcome::Saved:
-        return tr("已写入");
-    case Outcome::WouldSave:
-        return tr("可以写入");
-    case Outcome::NotSaved:
-        return tr("未写入");
-    case Outcome::Skipped:
-        return tr("跳过");
-    }
-    return {};
-}
-
-void ModsDialog::choosePatches() {
-    const QString path = prompts_.openFileName(this, tr("Velmo补丁 (*.vpatch)"));
-    if (!path.isEmpty()) {
-        addPatch(path);
-    }
-}
-
-void ModsDialog::addPatch(const QString& path) {
-    if (auto file = readPatchFile(path)) {
-        auto* item = new QListWidgetItem(file->name);
-        item->setToolTip(QDir::toNativeSeparators(path));
-        patchList_->addItem(item);
-        patches_.push_back(std::move(*file));
-        checkPatches();
-    }
-}
-
-void ModsDialog::removeChosenPatch() {
-    const int row = patchList_->currentRow();
-    if (row < 0 || static_cast<std::size_t>(row) >= patches_.size()) {
-        return;
-    }
-    delete patchList_->takeItem(row);
-    patches_.erase(patches_.begin() + row);
-    checkPatches();
-}
-
-std::vector<std::vector<modding::PatchRecord>> ModsDialog::patchRecords() const {
-    std::vector<std::vector<modding::PatchRecord>> records;
-    for (const PatchFile& p : patches_) {
-        records.push_back(p.records);
-    }
-    return records;
-}
-
-void ModsDialog::checkPatches() {
-    choices_.clear();
-    contested_.clear();
-    std::vector<modding::ModCheck> checks;
-    QStringList names;
-    for (const PatchFile& p : patches_) {
-        names.append(p.name);
-    }
-    if (session_.hasPack() && !patches_.empty()) {
-        run([&] {
-            const auto records = patchRecords();
-            session_.readPack({}, [&](pack::OpenPack& pack) {
-                checks = modding::checkMods(pack, records);
-                contested_ = modding::contestedRecords(pack, records);
-            });
-        });
-    }
-    conflicts_->setChecks(std::move(checks), names);
-    conflictsTable_->resizeColumnsToContents();
-    showResolution();
-}
-
-void ModsDialog::showResolution() {
-    while (choicesForm_->rowCount() > 0) {
-        choicesForm_->removeRow(0);
-    }
-    valuesTable_->setRowCount(0);
-    const QModelIndex current = conflictsTable_->currentIndex();
-    const modding::ContestedRecord* record = nullptr;
-    if (current.isValid()) {
-        const records::RecordId& id = conflicts_->recordAt(current.row());
-        for (const modding::ContestedRecord& c : contested_) {
-            if (c.id == id) {
-                record = &c;
-            }
-        }
-    }
-    if (record == nullptr) {
-        resolutionHeading_->setText(current.isValid()
-                                        ? tr("这条记录没有冲突。")
-                                        : tr("选择一条有冲突的记录，逐个键选择要用的值。"));
-        valuesTable_->setColumnCount(2);
-        valuesTable_->setHorizontalHeaderLabels({tr("键"), tr("数据包中的值")});
-        return;
-    }
-    resolutionHeading_->setText(tr("记录 %1 的冲突键：为每个键选择或输入要用的值。")
-                                    .arg(recordLabel(record->id, record->name)));
-    const QString noValue = fromUtf8(messages::text(messages::kNoValue));
-    const auto shown = [&noValue](const std::optional<std::u16string>& value) {
-        return value ? QString::fromStdU16String(*value) : noValue;
-    };
-    QStringList headers{tr("键"), tr("数据包中的值")};
-    for (const PatchFile& p : patches_) {
-        headers.append(p.name);
-    }
-    valuesTable_->setColumnCount(static_cast<int>(headers.size()));
-    valuesTable_->setHorizontalHeaderLabels(headers);
-    const auto chosen = choices_.find(record->id);
-    // Tab goes from the values to each key's box, then on to the merged patch's name.
-    QWidget* before = valuesTable_;
-    for (const modding::ContestedItem& item : record->items) {
-        const int row = valuesTable_->rowCount();
-        valuesTable_->insertRow(row);
-        const QString key = QString::fromStdU16String(item.item);
-        valuesTable_->setItem(row, 0, new QTableWidgetItem(key));
-        valuesTable_->setItem(row, 1, new QTableWidgetItem(shown(item.packValue)));
-        for (const auto& v : item.patchValues) {
-            valuesTable_->setItem(row, 2 + static_cast<int>(v.patch),
-                                  new QTableWidgetItem(shown(v.value)));
-        }
-
-        auto* box = new QComboBox;
-        box->setObjectName(QStringLiteral("choice_") + key);
-        box->setEditable(true);
-        box->setAccessibleName(tr("%1 的取值").arg(key));
-        box->setToolTip(tr("%1 要用的值：数据包中的，某个补丁的，或者自己输入").arg(key));
-        const auto addValue = [&](const std::optional<std::u16string>& value,
-                                  const QString& source) {
-            const QString text = shown(value);
-            const int at = box->findText(text);
-            if (at >= 0) {
-                box->setItemData(at, box->itemData(at, Qt::ToolTipRole).toString() + u'、' + source,
-                                 Qt::ToolTipRole);
-                return;
-            }
-            box->addItem(text);
-            box->setItemData(box->count() - 1, source, Qt::ToolTipRole);
-        };
-        addValue(item.packValue, tr("数据包"));
-        for (const auto& v : item.patchValues) {
-            addValue(v.value, patches_[v.patch].name);
-        }
-        // Unless chosen, the later patch's value wins, as the merge has it.
-        QString current =
-            item.patchValues.empty() ? shown(item.packValue) : shown(item.patchValues.back().value);
-        if (chosen != choices_.end()) {
-            for (const modding::ItemValue& v : chosen->second) {
-                if (v.item == item.item) {
-                    current = shown(v.value);
-                }
-            }
-        }
-        box->setCurrentText(current);
-        const records::RecordId id = record->id;
-        const std::u16string name = item.item;
-        connect(box, &QComboBox::currentTextChanged, this,
-                [this, id, name](const QString& text) { chooseValue(id, name, text); });
-        auto* label = new QLabel(key + tr("："));
-        label->setBuddy(box);
-        choicesForm_->addRow(label, box);
-        setTabOrder(before, box);
-        before = box;
-    }
-    setTabOrder(before, mergedNameField_);
-    valuesTable_->resizeColumnsToContents();
-}
-
-void ModsDialog::chooseValue(const records::RecordId& id, const std::u16string& item,
-                             const QString& text) {
-    std::optional<std::u16string> value;
-    if (text != fromUtf8(messages::text(messages::kNoValue))) {
-        value = text.toStdU16String();
-    }
-    std::vector<modding::ItemValue>& values = choices_[id];
-    const auto at = std::find_if(values.begin(), values.end(),
-                                 [&](const modding::ItemValue& v) { return v.item == item; });
-    if (at != values.end()) {
-        at->value = std::move(value);
-    } else {
-        values.push_back({item, std::move(value)});
-    }
-}
-
-std::optional<modding::ResolvedPatch> ModsDialog::resolved() {
-    if (!session_.hasPack() || patches_.empty()) {
-        showError(tr("请先添加要合并的补丁。"));
-        return std::nullopt;
-    }
-    modding::ResolvedPatch result;
-    const auto records = patchRecords();
-    session_.readPack({}, [&](pack::OpenPack& pack) {
-        result = modding::resolvePatches(pack, records, choices_);
-    });
-    if (!result.refusals.empty()) {
-        QStringList why{tr("这些补丁不能合并：")};
-        for (const modding::ModCheck& c : result.refusals) {
-            why.append(fromUtf8(messages::text(
-                messages::kMergeAbout,
-                {c.id.file, std::to_string(c.id.number),
-                 QString::fromStdU16String(c.name).toStdString(),
-                 patches_[c.patch].name.toStdString(),
-                 messages::text(c.refusal ? modding::modRefusalPhrase(*c.refusal)
-                                          : modding::conflictsPhrase(c.conflicts))})));
-        }
-        showError(why.join(u'\n'));
-        return std::nullopt;
-    }
-    if (result.patch.empty()) {
-        prompts_.message(this, ui::Prompts::Icon::Information, tr("提示"),
-                         tr("数据包的记录已经是合并后的样子，没有可以保存或安装的改动。"));
-        return std::nullopt;
-    }
-    return result;
-}
-
-void ModsDialog::saveMergedPatch() {
-    run([this] {
-        const auto merged = resolved();
-        if (!merged) {
-            return;
-        }
-        const QString path =
-            prompts_.saveFileName(this, tr("Velmo补丁 (*.vpatch)"), QStringLiteral("vpatch"),
-                                  mergedNameField_->text() + QStringLiteral(".vpatch"));
-        if (path.isEmpty()) {
-            return;
-        }
-        editor::writeWholeFile(path, QByteArray::fromStdString(modding::writePatch(merged->patch)));
-        reportView_->setPlainText(
-            tr("合并的补丁已保存到 %1：%n 条记录", nullptr, static_cast<int>(merged->patch.size()))
-                .arg(QDir::toNativeSeparators(path)));
-    });
-}
-
-void ModsDialog::installMergedPatch() {
-    run([this] {
-        const auto merged = resolved();
-        if (!merged) {
-            return;
-        }
-        install(mergedNameField_->text(), modding::writePatch(merged->patch), merged->patch, false);
-        pages_->setCurrentIndex(0);
-        checkPatches();
-    });
 }
 
 void ModsDialog::dragEnterEvent(QDragEnterEvent* event) {

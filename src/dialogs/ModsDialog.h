@@ -20,6 +20,7 @@ class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
+class QStackedLayout;
 class QTabWidget;
 class QTableView;
 class QTableWidget;
@@ -31,8 +32,10 @@ namespace velmo::dialogs {
 // for patches the user gathers, what `mods check` finds record by record, the conflicting keys
 // of a record side by side with a value to choose for each, and the patches merged with those
 // choices into one version-2 patch to save or install. Every write goes through the session's
-// pack (its lock wait and recovery), after what the editor holds has been settled; a patch
-// dropped on the window and an uninstall only once the user agrees to the records they write.
+// pack (its lock wait and recovery), after what the editor holds has been settled.
+//
+// ModsDialog.cpp lays out the pages; ModsInstalled.cpp runs the installed mods' page (install,
+// uninstall and the ways out of a refusal, check, reports); ModsConflicts.cpp the conflicts page.
 class ModsDialog : public QDialog {
     Q_OBJECT
 public:
@@ -52,7 +55,9 @@ public slots:
     // 安装…: asks for a patch, then installs it under its file's name.
     void chooseAndInstall();
     void installFile(const QString& path);
-    // 卸载: the mod chosen in the list.
+    // 卸载: the mod chosen in the list. Where a later change holds a key the mod set, it says
+    // whose value is there now and offers the ways out: keep the pack's values of those keys,
+    // or uninstall the later mods that set them first.
     void uninstallChosen();
     // 检查: asks for a patch and reports what installing it would do, writing nothing.
     void chooseAndCheck();
@@ -88,23 +93,31 @@ private:
     void connectControls();
 
     [[nodiscard]] std::optional<PatchFile> readPatchFile(const QString& path);
+    // Installs `patch` under `name` (or, with `checkOnly`, tells what that would do). True when
+    // it was refused for keys that conflict with the records as they are (the conflicts page
+    // can settle those).
     // A patch dropped on the window, installed under its file's name once the user agrees.
     void installDropped(const QString& path);
-    // Installs `patch` under `name` (or, with `checkOnly`, tells what that would do); with
-    // `ask`, only once the user agrees.
-    void install(const QString& name, const std::string& text,
-                 const std::vector<modding::PatchRecord>& patch, bool checkOnly, bool ask = false);
-    // Asks whether `change` may be written, naming the records that `check` (the change, written
+    // Asks whether `change` may be written, naming the records that `check` (the change, writing
     // nothing) finds it would write; when the check refuses, tells why instead. True when the
     // user agrees.
     [[nodiscard]] bool agreed(const QString& change, const std::string& name,
                               const messages::Message& notDone,
                               const std::function<modding::ModChange(pack::OpenPack&)>& check);
-    // Shows what a change did and, when refused, says so.
-    void writeMod(const std::function<modding::ModChange(pack::OpenPack&)>& change,
+    bool install(const QString& name, const std::string& text,
+                 const std::vector<modding::PatchRecord>& patch, bool checkOnly, bool ask = false);
+    // A patch refused for conflicts: offers the conflicts page with the patch on it.
+    void offerConflictsPage(const QString& path);
+    // The list of installed mods, or the note saying how to install one.
+    void showListOrNote();
+    // Uninstalls `name` with `options`; true when done.
+    bool uninstall(const std::string& name, const modding::ModOptions& options);
+    // Shows what a change did and, when refused, says so (`quiet`: only in the report).
+    bool writeMod(const std::function<modding::ModChange(pack::OpenPack&)>& change,
                   const std::string& name, const messages::Message& done,
-                  const messages::Message& notDone);
-    void tell(const QString& summary, const records::TransactionReport& report, bool refused);
+                  const messages::Message& notDone, bool quiet = false);
+    void tell(const QString& summary, const records::TransactionReport& report, bool refused,
+              bool quiet = false);
     void checkPatches();
     [[nodiscard]] std::vector<std::vector<modding::PatchRecord>> patchRecords() const;
     [[nodiscard]] std::optional<modding::ResolvedPatch> resolved();
@@ -116,12 +129,15 @@ private:
     editor::EditingSession& session_;
     ui::Prompts& prompts_;
     std::function<bool()> settleEditor_;
+    QString refusal_; // why the last install, uninstall or check was refused
     std::vector<PatchFile> patches_;
     std::vector<modding::ContestedRecord> contested_;
     modding::ItemChoices choices_;
 
     QTabWidget* pages_ = nullptr;
     QTableWidget* installedList_ = nullptr;
+    QLabel* emptyNote_ = nullptr; // in place of the list while no mod is installed
+    QStackedLayout* listOrNote_ = nullptr;
     QPushButton* installButton_ = nullptr;
     QPushButton* uninstallButton_ = nullptr;
     QPushButton* checkButton_ = nullptr;

@@ -1,5 +1,7 @@
 #include "PatchPreviewDialog.h"
 
+#include "RecordLabels.h"
+
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QHeaderView>
@@ -70,8 +72,8 @@ PatchPreviewDialog::PatchPreviewDialog(const QString& patchPath, const records::
     records_->horizontalHeader()->setStretchLastSection(true);
     for (int row = 0; row < records_->rowCount(); ++row) {
         const records::RecordReport& r = plan.reports[static_cast<std::size_t>(row)];
-        const QStringList cells{QString::fromStdString(records::toString(r.id)),
-                                QString::fromStdU16String(r.name), outcomeText(r.outcome),
+        const QStringList cells{recordPlace(r.id), QString::fromStdU16String(r.name),
+                                outcomeText(r.outcome),
                                 QString::fromStdString(messages::text(r.message))};
         for (int column = 0; column < cells.size(); ++column) {
             records_->setItem(row, column, new QTableWidgetItem(cells[column]));

@@ -83,19 +83,6 @@ CodePage pageOf(TextEncoding e) {
     return e == TextEncoding::Big5 ? CodePage::Big5 : CodePage::Gbk;
 }
 
-TextEncoding resultEncoding(TextConversion c, TextEncoding from) {
-    switch (c) {
-    case TextConversion::GbkToBig5:
-        return TextEncoding::Big5;
-    case TextConversion::Big5ToGbk:
-        return TextEncoding::Gbk;
-    case TextConversion::TraditionalToSimplified:
-    case TextConversion::SimplifiedToTraditional:
-        return from;
-    }
-    return from;
-}
-
 struct Piece {
     std::string bytes;
     Substitutes substitutes;
@@ -125,6 +112,14 @@ Piece convertPiece(TextConversion c, TextEncoding from, const QByteArray& in) {
         out.bytes = c == TextConversion::TraditionalToSimplified
                         ? encoding::detail::toSimplifiedUtf8(clean)
                         : encoding::detail::toTraditionalUtf8(clean);
+        return out;
+    }
+    if (from == TextEncoding::Big5 && (c == TextConversion::TraditionalToSimplified ||
+                                       c == TextConversion::SimplifiedToTraditional)) {
+        // GBK holds both forms: the BIG5 text becomes GBK first.
+        const std::string gbk =
+            encoding::convert(TextConversion::Big5ToGbk, bytes, out.substitutes);
+        out.bytes = encoding::convert(c, gbk, out.substitutes);
         return out;
     }
     out.bytes = encoding::convert(c, bytes, out.substitutes);
@@ -205,6 +200,51 @@ QByteArray readBack(QTemporaryFile& file) {
     return bytes;
 }
 
+std::shared_ptr<QTemporaryFile> fileHolding(const QByteArray& bytes) {
+    auto file =
+        std::make_shared<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/velmo-undo-XXXXXX"));
+    if (!file->open()) {
+        throwFileError(*file,
+                       QT_TRANSLATE_NOOP("velmo::editor::ConversionDocument", "无法建立临时文件"));
+    }
+    if (file->write(bytes) != bytes.size() || !file->flush()) {
+        throwFileError(*file,
+                       QT_TRANSLATE_NOOP("velmo::editor::ConversionDocument", "无法写入临时文件"));
+    }
+    return file;
+}
+
+// The detector's confidence below which the page is chosen by the characters it reads as.
+constexpr int kSureOfPage = 50;
+
+// The two-byte characters of `bytes` outside the page's everyday ones: GB2312 for GBK (GBK's
+// own additions are rare forms), its symbols and frequently used characters (0xA140-0xC67E) for
+// BIG5.
+std::size_t rareCharacters(CodePage page, const QByteArray& bytes) {
+    std::size_t rare = 0;
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qsizetype size = std::min<qsizetype>(bytes.size(), 64 << 10);
+    for (qsizetype i = 0; i + 1 < size; ++i) {
+        const unsigned lead = data[i];
+        if (lead < 0x81) {
+            continue;
+        }
+        const unsigned trail = data[i + 1];
+        const unsigned code = lead << 8 | trail;
+        const bool everyday = page == CodePage::Gbk
+                                  ? lead >= 0xA1 && lead <= 0xF7 && trail >= 0xA1 && trail != 0xFF
+                                  : code >= 0xA140 && code <= 0xC67E;
+        rare += everyday ? 0 : 1;
+        ++i;
+    }
+    return rare;
+}
+
+bool isAscii(const QByteArray& bytes) {
+    return std::all_of(bytes.begin(), bytes.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 } // namespace
 
 QString encodingName(TextEncoding encoding) {
@@ -251,7 +291,18 @@ LineEnding ConversionDocument::lineEndingOf(const QByteArray& bytes) {
 
 Detection ConversionDocument::detect(const QByteArray& bytes) {
     using encoding::TextCharset;
-    const encoding::Detection d = encoding::detectCharset(view(bytes));
+    encoding::Detection d = encoding::detectCharset(view(bytes));
+    // A short text gives the detector too little to go on ("NAME=張角" reads as GBK too, as a
+    // rare character and a pinyin letter): the page in which it reads as everyday characters
+    // is the likelier one.
+    if ((d.charset == TextCharset::Gbk || d.charset == TextCharset::Big5) &&
+        d.confidence < kSureOfPage) {
+        const std::size_t big5 = rareCharacters(CodePage::Big5, bytes);
+        const std::size_t gbk = rareCharacters(CodePage::Gbk, bytes);
+        if (big5 != gbk) {
+            d.charset = big5 < gbk ? TextCharset::Big5 : TextCharset::Gbk;
+        }
+    }
     switch (d.charset) {
     case TextCharset::Ascii:
         // Plain ASCII reads the same in every encoding here; GBK is the program's own.
@@ -266,17 +317,30 @@ Detection ConversionDocument::detect(const QByteArray& bytes) {
     return {TextEncoding::Gbk, encodingName(TextEncoding::Gbk), 0};
 }
 
-bool ConversionDocument::applies(TextConversion conversion, TextEncoding encoding) {
+TextEncoding ConversionDocument::sourceEncoding(TextConversion conversion, TextEncoding current) {
     switch (conversion) {
     case TextConversion::GbkToBig5:
-        return encoding != TextEncoding::Big5;
+        return current == TextEncoding::Utf8 ? TextEncoding::Utf8 : TextEncoding::Gbk;
     case TextConversion::Big5ToGbk:
-        return encoding == TextEncoding::Big5;
+        return TextEncoding::Big5;
     case TextConversion::TraditionalToSimplified:
     case TextConversion::SimplifiedToTraditional:
-        return encoding != TextEncoding::Big5;
+        return current;
     }
-    return false;
+    return current;
+}
+
+TextEncoding ConversionDocument::resultEncoding(TextConversion conversion, TextEncoding current) {
+    switch (conversion) {
+    case TextConversion::GbkToBig5:
+        return TextEncoding::Big5;
+    case TextConversion::Big5ToGbk:
+        return TextEncoding::Gbk;
+    case TextConversion::TraditionalToSimplified:
+    case TextConversion::SimplifiedToTraditional:
+        return current == TextEncoding::Big5 ? TextEncoding::Gbk : current;
+    }
+    return current;
 }
 
 void ConversionDocument::setText(QByteArray bytes, TextEncoding encoding) {
@@ -284,9 +348,27 @@ void ConversionDocument::setText(QByteArray bytes, TextEncoding encoding) {
     encoding_ = encoding;
     lineEnding_ = lineEndingOf(bytes_);
     modified_ = false;
-    modifiedBeforeConversion_ = false;
-    previous_.reset();
-    undoByConvertingBack_ = false;
+    undoSteps_.clear();
+    redoSteps_.clear();
+    redoBeforeConversion_.reset();
+}
+
+void ConversionDocument::setEncoding(TextEncoding encoding) {
+    if (encoding != encoding_) {
+        pushStep(stepHere(Step::Bytes::Same));
+        encoding_ = encoding;
+    }
+}
+
+void ConversionDocument::markSaved() {
+    modified_ = false;
+    // Every other step leads to a text that is not on disk.
+    for (std::vector<Step>* steps : {&undoSteps_, &redoSteps_}) {
+        for (Step& step : *steps) {
+            step.modified = true;
+        }
+    }
+    redoBeforeConversion_.reset();
 }
 
 void ConversionDocument::setLineEnding(LineEnding ending) {
@@ -297,9 +379,13 @@ void ConversionDocument::setLineEnding(LineEnding ending) {
     const QByteArray before = bytes_;
     applyLineEnding();
     if (bytes_ != before) {
-        // The text before the last conversion comes back with these line ends too.
+        // Every step comes back with these line ends too.
         modified_ = true;
-        modifiedBeforeConversion_ = true;
+        for (std::vector<Step>* steps : {&undoSteps_, &redoSteps_}) {
+            for (Step& step : *steps) {
+                step.modified = true;
+            }
+        }
     }
 }
 
@@ -335,7 +421,8 @@ QString ConversionDocument::takeTypedText(const QString& text) {
         }
         typed = std::move(inPage.bytes);
     }
-    setText(std::move(typed), encoding_);
+    pushStep(stepHere(Step::Bytes::File));
+    bytes_ = std::move(typed);
     lineEnding_ = ending;
     applyLineEnding();
     modified_ = true;
@@ -350,34 +437,138 @@ QByteArray ConversionDocument::utf8Bytes() const {
     return QByteArray::fromStdString(encoding::toUtf8(text));
 }
 
-bool ConversionDocument::convert(TextConversion conversion, const Progress& progress,
-                                 Substitutes* substitutes) {
-    if (conversion == TextConversion::Big5ToGbk || conversion == TextConversion::GbkToBig5) {
-        bool stopped = false;
-        if (convertExactly(conversion, progress, stopped)) {
-            if (substitutes != nullptr) {
-                *substitutes = {};
-            }
-            modifiedBeforeConversion_ = std::exchange(modified_, true);
-            return true;
-        }
-        if (stopped) {
-            return false;
-        }
+ConversionDocument::Step ConversionDocument::stepHere(Step::Bytes bytes) const {
+    Step step;
+    step.bytes = bytes;
+    step.encoding = encoding_;
+    step.modified = modified_;
+    if (bytes == Step::Bytes::File) {
+        step.file = fileHolding(bytes_);
     }
-    if (!convertThroughUndoFile(conversion, progress, substitutes)) {
-        return false;
-    }
-    modifiedBeforeConversion_ = std::exchange(modified_, true);
-    return true;
+    return step;
 }
 
-bool ConversionDocument::convertExactly(TextConversion conversion, const Progress& progress,
+void ConversionDocument::pushStep(Step step) {
+    undoSteps_.push_back(std::move(step));
+    redoSteps_.clear();
+    redoBeforeConversion_.reset();
+}
+
+ConversionDocument::Step ConversionDocument::go(const Step& step) {
+    Step back;
+    back.encoding = encoding_;
+    back.modified = modified_;
+    back.bytes = step.bytes;
+    switch (step.bytes) {
+    case Step::Bytes::Same:
+        break;
+    case Step::Bytes::ConvertBack: {
+        const auto size = static_cast<std::size_t>(bytes_.size());
+        if (encoding::convertPageExactlyInPlace(step.from, step.to, bytes_.data(), size) != size) {
+            throw std::logic_error("an exact conversion did not convert back");
+        }
+        back.from = step.to;
+        back.to = step.from;
+        break;
+    }
+    case Step::Bytes::File:
+        back.file = fileHolding(bytes_);
+        bytes_ = QByteArray();
+        bytes_ = readBack(*step.file);
+        break;
+    }
+    encoding_ = step.encoding;
+    applyLineEnding();
+    modified_ = step.modified;
+    return back;
+}
+
+void ConversionDocument::undo() {
+    if (undoSteps_.empty()) {
+        return;
+    }
+    Step back = go(undoSteps_.back());
+    undoSteps_.pop_back();
+    redoSteps_.push_back(std::move(back));
+    redoBeforeConversion_.reset();
+}
+
+void ConversionDocument::redo() {
+    if (redoSteps_.empty()) {
+        return;
+    }
+    Step back = go(redoSteps_.back());
+    redoSteps_.pop_back();
+    undoSteps_.push_back(std::move(back));
+    redoBeforeConversion_.reset();
+}
+
+void ConversionDocument::dropLastConversion() {
+    if (!redoBeforeConversion_ || undoSteps_.empty()) {
+        return;
+    }
+    (void)go(undoSteps_.back());
+    undoSteps_.pop_back();
+    redoSteps_ = std::move(*redoBeforeConversion_);
+    redoBeforeConversion_.reset();
+}
+
+ConversionOutcome ConversionDocument::convert(TextConversion conversion, const Progress& progress,
+                                              Substitutes* substitutes) {
+    if (substitutes != nullptr) {
+        *substitutes = {};
+    }
+    const TextEncoding from = sourceEncoding(conversion, encoding_);
+    const TextEncoding to = resultEncoding(conversion, from);
+    Step before;
+    before.encoding = encoding_;
+    before.modified = modified_;
+    bool changed = false;
+    bool converted = false;
+    if ((conversion == TextConversion::Big5ToGbk || conversion == TextConversion::GbkToBig5) &&
+        from != TextEncoding::Utf8) {
+        // Plain ASCII reads the same in both pages: nothing to convert.
+        if (isAscii(bytes_)) {
+            converted = true;
+        } else {
+            bool stopped = false;
+            if (convertExactly(pageOf(from), pageOf(to), progress, stopped)) {
+                converted = true;
+                changed = true;
+                before.bytes = Step::Bytes::ConvertBack;
+                before.from = pageOf(to);
+                before.to = pageOf(from);
+            } else if (stopped) {
+                return ConversionOutcome::Stopped;
+            }
+        }
+    }
+    if (!converted) {
+        std::shared_ptr<QTemporaryFile> file;
+        if (!convertThroughFile(conversion, from, progress, substitutes, changed, file)) {
+            return ConversionOutcome::Stopped;
+        }
+        before.bytes = changed ? Step::Bytes::File : Step::Bytes::Same;
+        before.file = changed ? std::move(file) : nullptr;
+    }
+    if (!changed && to == encoding_) {
+        return ConversionOutcome::Unchanged;
+    }
+    std::vector<Step> redo = std::move(redoSteps_);
+    pushStep(std::move(before));
+    redoBeforeConversion_ = std::move(redo);
+    encoding_ = to;
+    if (changed) {
+        modified_ = true;
+        return ConversionOutcome::Changed;
+    }
+    return ConversionOutcome::Unchanged;
+}
+
+bool ConversionDocument::convertExactly(CodePage from, CodePage to, const Progress& progress,
                                         bool& stopped) {
     // Measured on 100 MB of BIG5: converting in place needs no second copy of the text and no
     // undo file, which is what keeps open-convert-save within the time and memory of iconv.
-    const CodePage from = pageOf(encoding_);
-    const CodePage to = conversion == TextConversion::Big5ToGbk ? CodePage::Gbk : CodePage::Big5;
     char* data = bytes_.data();
     const qint64 total = bytes_.size();
     struct Range {
@@ -407,13 +598,19 @@ bool ConversionDocument::convertExactly(TextConversion conversion, const Progres
     };
     const auto batch = static_cast<std::size_t>(pool.maxThreadCount());
     for (std::size_t next = 0; next < ranges.size();) {
-        if (progress && !progress(ranges[next].begin, total)) {
-            rollBack(next);
-            stopped = true;
-            return false;
-        }
         const std::size_t end = std::min(ranges.size(), next + batch);
-        onWorkers(pool, end - next, [&](std::size_t k) { convertRange(ranges[next + k]); });
+        // Whatever stops it (the user, a failure), the text is as it was.
+        try {
+            if (progress && !progress(ranges[next].begin, total)) {
+                rollBack(next);
+                stopped = true;
+                return false;
+            }
+            onWorkers(pool, end - next, [&](std::size_t k) { convertRange(ranges[next + k]); });
+        } catch (...) {
+            rollBack(end);
+            throw;
+        }
         for (std::size_t k = next; k < end; ++k) {
             if (ranges[k].converted != ranges[k].end - ranges[k].begin) {
                 rollBack(end);
@@ -422,32 +619,20 @@ bool ConversionDocument::convertExactly(TextConversion conversion, const Progres
         }
         next = end;
     }
-    previous_.reset();
-    undoByConvertingBack_ = true;
-    previousEncoding_ = encoding_;
-    encoding_ = to == CodePage::Gbk ? TextEncoding::Gbk : TextEncoding::Big5;
     return true;
 }
 
-bool ConversionDocument::convertThroughUndoFile(TextConversion conversion, const Progress& progress,
-                                                Substitutes* substitutes) {
-    // The text goes to the undo file first and leaves memory; the conversion reads it back in
+bool ConversionDocument::convertThroughFile(TextConversion conversion, TextEncoding from,
+                                            const Progress& progress, Substitutes* substitutes,
+                                            bool& changed,
+                                            std::shared_ptr<QTemporaryFile>& before) {
+    // The text goes to the file first and leaves memory; the conversion reads it back in
     // pieces, so the old and the new text are never both held.
-    auto previous =
-        std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/velmo-undo-XXXXXX"));
-    if (!previous->open()) {
-        throwFileError(*previous,
-                       QT_TRANSLATE_NOOP("velmo::editor::ConversionDocument", "无法建立临时文件"));
-    }
-    if (previous->write(bytes_) != bytes_.size() || !previous->flush()) {
-        throwFileError(*previous,
-                       QT_TRANSLATE_NOOP("velmo::editor::ConversionDocument", "无法写入临时文件"));
-    }
+    before = fileHolding(bytes_);
     const qint64 total = bytes_.size();
     bytes_ = QByteArray();
-    previous->seek(0);
+    before->seek(0);
 
-    const TextEncoding from = encoding_;
     const qint64 pieceSize = conversion == TextConversion::TraditionalToSimplified ||
                                      conversion == TextConversion::SimplifiedToTraditional
                                  ? kFormConversionPiece
@@ -456,58 +641,45 @@ bool ConversionDocument::convertThroughUndoFile(TextConversion conversion, const
     // A few pieces a thread: a thread that gets less of the processor leaves its share to the
     // others, and little is held beside the result.
     const int batch = pool.maxThreadCount() * 4;
-    PieceReader reader(*previous, pieceSize);
+    PieceReader reader(*before, pieceSize);
     QByteArray result;
     result.reserve(total + total / 8);
     Substitutes found;
     qint64 done = 0;
-    while (!reader.atEnd()) {
-        if (progress && !progress(done, total)) {
-            bytes_ = readBack(*previous);
-            return false;
+    changed = false;
+    // Whatever stops it (the user, a failure), the text is as it was.
+    try {
+        while (!reader.atEnd()) {
+            if (progress && !progress(done, total)) {
+                bytes_ = readBack(*before);
+                return false;
+            }
+            QList<QByteArray> pieces;
+            for (int k = 0; k < batch && !reader.atEnd(); ++k) {
+                pieces.append(reader.next());
+                done += pieces.back().size();
+            }
+            std::vector<Piece> converted(static_cast<std::size_t>(pieces.size()));
+            onWorkers(pool, converted.size(), [&](std::size_t k) {
+                converted[k] = convertPiece(conversion, from, pieces[static_cast<qsizetype>(k)]);
+            });
+            for (std::size_t k = 0; k < converted.size(); ++k) {
+                const Piece& piece = converted[k];
+                changed = changed || view(pieces[static_cast<qsizetype>(k)]) != piece.bytes;
+                result.append(piece.bytes.data(), static_cast<qsizetype>(piece.bytes.size()));
+                found.add(piece.substitutes);
+            }
         }
-        QList<QByteArray> pieces;
-        for (int k = 0; k < batch && !reader.atEnd(); ++k) {
-            pieces.append(reader.next());
-            done += pieces.back().size();
-        }
-        std::vector<Piece> converted(static_cast<std::size_t>(pieces.size()));
-        onWorkers(pool, converted.size(), [&](std::size_t k) {
-            converted[k] = convertPiece(conversion, from, pieces[static_cast<qsizetype>(k)]);
-        });
-        for (const Piece& piece : converted) {
-            result.append(piece.bytes.data(), static_cast<qsizetype>(piece.bytes.size()));
-            found.add(piece.substitutes);
-        }
+    } catch (...) {
+        result = QByteArray();
+        bytes_ = readBack(*before);
+        throw;
     }
     bytes_ = std::move(result);
-    previousEncoding_ = encoding_;
-    encoding_ = resultEncoding(conversion, from);
-    previous_ = std::move(previous);
-    undoByConvertingBack_ = false;
     if (substitutes != nullptr) {
         *substitutes = found;
     }
     return true;
-}
-
-void ConversionDocument::undo() {
-    if (undoByConvertingBack_) {
-        const std::size_t size = static_cast<std::size_t>(bytes_.size());
-        if (encoding::convertPageExactlyInPlace(pageOf(encoding_), pageOf(previousEncoding_),
-                                                bytes_.data(), size) != size) {
-            throw std::logic_error("an exact conversion did not convert back");
-        }
-    } else if (previous_) {
-        bytes_ = readBack(*previous_);
-    } else {
-        return;
-    }
-    encoding_ = previousEncoding_;
-    previous_.reset();
-    undoByConvertingBack_ = false;
-    applyLineEnding();
-    modified_ = modifiedBeforeConversion_;
 }
 
 void ConversionDocument::setConversionThreads(int threads) {

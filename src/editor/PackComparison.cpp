@@ -18,7 +18,7 @@ ShownComparison changedRecordsShown(EditingSession& session, const QString& orig
     }
     for (const ShownRecords& file : more) {
         if (std::ranges::none_of(shown, [&](const auto& s) { return s.first == file.file; })) {
-            shown.emplace_back(file.file, &file.places);
+            shown.emplace_back(file.file, file.places);
         }
     }
     const std::vector<records::InnerFile> files = records::innerFiles(session.layout());

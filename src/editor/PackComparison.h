@@ -13,10 +13,11 @@
 
 namespace velmo::editor {
 
-// An inner file's records as a view shows them: the file's id and their places.
+// An inner file's records as a view shows them: the file's id and their places (the view's,
+// alive while they are compared).
 struct ShownRecords {
     std::string file; // "item", "period1" … "period5"
-    pack::RecordIndex places;
+    const pack::RecordIndex* places = nullptr;
 };
 
 // The records that differ from the pack at `original` among those shown: the session's item

@@ -9,6 +9,8 @@
 #include "PackSearchFeature.h"
 #include "PatchesFeature.h"
 #include "RecentFilesFeature.h"
+#include "RecordBrowserFeature.h"
+#include "RecordBrowserModel.h"
 #include "RecordEditorFeature.h"
 #include "RecordTableFeature.h"
 #include "SearchReplaceFeature.h"
@@ -63,8 +65,11 @@ MainWindow::MainWindow(settings::Settings& settings, settings::SettingsFile sett
     sideWindows_ = new SideWindowsFeature(*hub_);
     recent_ = new RecentFilesFeature(*hub_);
     status_ = new EditorStatusFeature(*hub_);
+    browser_ = new RecordBrowserFeature(this);
     arrangeControls();
     arrangeDocks();
+    browser_->prepareFor(stored.WindowState);
+    connectRecordBrowser();
     createMenus();
     createToolBar();
     setFocusOrder();
@@ -124,6 +129,8 @@ void MainWindow::arrangeDocks() {
     addDockWidget(Qt::BottomDockWidgetArea, packSearch_->dock());
     // The two panels under the editor share its width as tabs.
     tabifyDockWidget(table_->dock(), packSearch_->dock());
+    // The records to choose from lie left of the item side.
+    addDockWidget(Qt::LeftDockWidgetArea, browser_->dock());
     // The help lies beside the editor, so that the record stays in view.
     addDockWidget(Qt::RightDockWidgetArea, help_->dock());
     // The tabs of the docks are chosen with the mouse or by the docks' menu entries: a tab bar
@@ -132,6 +139,41 @@ void MainWindow::arrangeDocks() {
     for (QTabBar* tabs : findChildren<QTabBar*>(Qt::FindDirectChildrenOnly)) {
         tabs->setFocusPolicy(Qt::NoFocus);
     }
+}
+
+void MainWindow::connectRecordBrowser() {
+    connect(browser_, &RecordBrowserFeature::openRequested, this,
+            [this](const records::RecordId& id) {
+                hub_->run([this, id] {
+                    if (hub_->openRecord(id)) {
+                        hub_->setMessage(QString());
+                        editor_->setFocus(Qt::OtherFocusReason);
+                    }
+                });
+            });
+    connect(browser_, &RecordBrowserFeature::indexesWanted, this, [this] {
+        hub_->run([this] {
+            if (browser_->setPackIndexes(editor::readBrowsedFiles(hub_->session()))) {
+                browser_->setMarks(hub_->changedRecords());
+                emit hub_->shownRecordsChanged();
+            }
+        });
+    });
+    const auto showPack = [this] {
+        browser_->showPack(hub_->session().packPath());
+    };
+    connect(hub_, &WindowSession::packOpened, browser_, showPack);
+    connect(hub_, &WindowSession::packWritten, browser_, showPack);
+    connect(hub_, &WindowSession::recordSaved, browser_, showPack);
+    connect(hub_, &WindowSession::changedRecordsChanged, browser_,
+            [this] { browser_->setMarks(hub_->changedRecords()); });
+    hub_->addShownRecords([this] {
+        std::vector<editor::ShownRecords> shown;
+        for (const editor::BrowsedFile& file : browser_->files()) {
+            shown.push_back({file.id, &file.index});
+        }
+        return shown;
+    });
 }
 
 void MainWindow::createMenus() {
@@ -179,6 +221,7 @@ void MainWindow::createMenus() {
     QMenu* view = bar->addMenu(tr("视图(&V)"));
     view->setObjectName(QStringLiteral("viewMenu"));
     view->addAction(table_->showAction());
+    view->addAction(browser_->toggleAction());
     view->addAction(original_->compareAction());
 
     QMenu* system = bar->addMenu(tr("系统(&S)"));

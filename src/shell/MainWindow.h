@@ -27,6 +27,7 @@ class PatchesFeature;
 class ModsFeature;
 class SideWindowsFeature;
 class RecentFilesFeature;
+class RecordBrowserFeature;
 class EditorStatusFeature;
 class WindowPlacement;
 
@@ -71,6 +72,8 @@ private:
     void createMenus();
     void createToolBar();
     void arrangeDocks();
+    // The record browser knows nothing of the session: the window hands it what it shows.
+    void connectRecordBrowser();
     void setFocusOrder();
 
     settings::Settings& settings_;
@@ -88,6 +91,7 @@ private:
     ModsFeature* mods_ = nullptr;
     SideWindowsFeature* sideWindows_ = nullptr;
     RecentFilesFeature* recent_ = nullptr;
+    RecordBrowserFeature* browser_ = nullptr;
     EditorStatusFeature* status_ = nullptr;
     WindowPlacement* placement_ = nullptr;
     bool shownOnce_ = false;

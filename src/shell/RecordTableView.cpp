@@ -1,5 +1,6 @@
 #include "RecordTableView.h"
 
+#include "ChangedMarks.h"
 #include "EditingSession.h"
 
 #include <QAction>
@@ -14,8 +15,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
-#include <QPixmap>
 #include <QPushButton>
 #include <QTableView>
 #include <algorithm>
@@ -48,24 +47,6 @@ QAction* gridAction(QWidget* grid, const char* objectName, const QString& text,
 
 } // namespace
 
-const QIcon& changedMark() {
-    static const QIcon mark = [] {
-        QPixmap dot(8, 8);
-        dot.fill(Qt::transparent);
-        QPainter painter(&dot);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(0xd0, 0x60, 0x00));
-        painter.drawEllipse(0, 0, 8, 8);
-        return QIcon(dot);
-    }();
-    return mark;
-}
-
-QColor changedColour() {
-    return {0xa0, 0x40, 0x00};
-}
-
 // The filter of the grid, with the rows whose text cannot be saved over their record coloured
 // (the row's tool tip, accessible description and header say why in words), and the records
 // that differ from the original pack marked in their number cell.
@@ -96,9 +77,9 @@ public:
             const QString problem = RecordTableFilter::data(index, role).toString();
             switch (role) {
             case Qt::DecorationRole:
-                return changedMark();
+                return ui::changedMark();
             case Qt::ForegroundRole:
-                return changedColour();
+                return ui::changedColour();
             case Qt::AccessibleDescriptionRole:
                 return problem.isEmpty() ? RecordTableView::tr("已修改")
                                          : RecordTableView::tr("已修改；%1").arg(problem);

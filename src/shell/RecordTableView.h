@@ -8,8 +8,6 @@
 #include <string>
 
 class QComboBox;
-class QIcon;
-class QColor;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -24,11 +22,6 @@ namespace velmo::shell {
 // pack), 补齐长度 for the selected rows, 撤销, and 恢复原版 and 保存全部, which the main window
 // carries out (it settles the editor first).
 class MarkedRows;
-
-// How a record that differs from the original pack is marked in the lists and the table: a dot
-// before it and another colour (and "已修改" for assistive tools, which the marking code sets).
-[[nodiscard]] const QIcon& changedMark();
-[[nodiscard]] QColor changedColour();
 
 class RecordTableView : public QWidget {
     Q_OBJECT

@@ -11,6 +11,8 @@
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <algorithm>
+#include <iterator>
 
 namespace velmo::shell {
 
@@ -244,7 +246,11 @@ void WindowSession::setChangedRecords(std::set<records::RecordId> changed) {
 }
 
 std::vector<editor::ShownRecords> WindowSession::shownRecords() const {
-    return shownRecords_ ? shownRecords_() : std::vector<editor::ShownRecords>{};
+    std::vector<editor::ShownRecords> shown;
+    for (const auto& view : shownRecords_) {
+        std::ranges::move(view(), std::back_inserter(shown));
+    }
+    return shown;
 }
 
 std::vector<records::CurrentRecord> WindowSession::focusedRecords() const {

@@ -110,9 +110,10 @@ public:
     // original).
     [[nodiscard]] const std::set<records::RecordId>& changedRecords() const { return changed_; }
     void setChangedRecords(std::set<records::RecordId> changed);
-    // Records that a view shows besides the session's indexes (the table's file).
-    void setShownRecords(std::function<std::vector<editor::ShownRecords>()> shown) {
-        shownRecords_ = std::move(shown);
+    // Records that a view shows besides the session's indexes (the table's file, the browser's
+    // files): each view tells its own.
+    void addShownRecords(std::function<std::vector<editor::ShownRecords>()> shown) {
+        shownRecords_.push_back(std::move(shown));
     }
     [[nodiscard]] std::vector<editor::ShownRecords> shownRecords() const;
     // The records the user has selected in a view that has the focus (the table's rows), as
@@ -169,7 +170,7 @@ private:
     std::vector<std::function<Unsaved()>> pending_;
     std::map<MarkLayer, QList<QTextEdit::ExtraSelection>> marks_;
     std::set<records::RecordId> changed_;
-    std::function<std::vector<editor::ShownRecords>()> shownRecords_;
+    std::vector<std::function<std::vector<editor::ShownRecords>()>> shownRecords_;
     std::function<std::vector<records::CurrentRecord>()> focusedRecords_;
 };
 

@@ -1,5 +1,6 @@
 #include "InputMethods.h"
 
+#include <QCollator>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -15,31 +16,41 @@ namespace {
 
 constexpr int kTimeoutMs = 3000;
 
+const QString kIbusConnection = QStringLiteral("velmo-ibus");
+
 // IBus keeps a bus of its own; its address is in IBUS_ADDRESS, or `ibus address` tells it.
-QString ibusAddress() {
-    static const QString address = [] {
-        const QString fromEnvironment = qEnvironmentVariable("IBUS_ADDRESS");
-        if (!fromEnvironment.isEmpty()) {
-            return fromEnvironment;
-        }
-        QProcess ibus;
-        ibus.start(QStringLiteral("ibus"), {QStringLiteral("address")});
-        if (!ibus.waitForFinished(kTimeoutMs) || ibus.exitCode() != 0) {
-            return QString();
-        }
-        const QString out = QString::fromUtf8(ibus.readAllStandardOutput()).trimmed();
-        return out.startsWith(QStringLiteral("unix:")) ? out : QString();
-    }();
-    return address;
+QString lookUpIbusAddress() {
+    const QString fromEnvironment = qEnvironmentVariable("IBUS_ADDRESS");
+    if (!fromEnvironment.isEmpty()) {
+        return fromEnvironment;
+    }
+    QProcess ibus;
+    ibus.start(QStringLiteral("ibus"), {QStringLiteral("address")});
+    if (!ibus.waitForFinished(kTimeoutMs) || ibus.exitCode() != 0) {
+        return QString();
+    }
+    const QString out = QString::fromUtf8(ibus.readAllStandardOutput()).trimmed();
+    return out.startsWith(QStringLiteral("unix:")) ? out : QString();
 }
 
-std::optional<QDBusConnection> ibusBus() {
-    const QString address = ibusAddress();
+// The daemon's bus: the one reached last, or, `afresh`, looked up and connected again (the
+// daemon may have started, stopped or moved since).
+std::optional<QDBusConnection> ibusBus(bool afresh) {
+    static QString address;
+    if (afresh || address.isEmpty()) {
+        const QString found = lookUpIbusAddress();
+        if (found != address) {
+            QDBusConnection::disconnectFromBus(kIbusConnection);
+            address = found;
+        }
+    }
     if (address.isEmpty()) {
         return std::nullopt;
     }
-    QDBusConnection bus = QDBusConnection::connectToBus(address, QStringLiteral("velmo-ibus"));
+    QDBusConnection bus = QDBusConnection::connectToBus(address, kIbusConnection);
     if (!bus.isConnected()) {
+        // A connection that broke stays broken: the next attempt makes a new one.
+        QDBusConnection::disconnectFromBus(kIbusConnection);
         return std::nullopt;
     }
     return bus;
@@ -61,22 +72,30 @@ QDBusMessage callIbus(const QDBusConnection& bus, const QString& interface, cons
                 QStringLiteral("/org/freedesktop/IBus"), interface, method, arguments);
 }
 
+// A name to show: trimmed, and not one that lost its beginning (IBus lists the Czech layout with
+// "<\|>" in its name as " key)"); then the framework's own name for it.
+QString shownName(const QString& name, const QString& id) {
+    const QString trimmed = name.trimmed();
+    return trimmed.isEmpty() || trimmed.count(u'(') != trimmed.count(u')') ? id : trimmed;
+}
+
 // An IBusEngineDesc as IBus serialises it: ("IBusEngineDesc", attachments, name, longname, ...).
 std::optional<InputMethod> engineFrom(const QDBusArgument& arg) {
-    QString type, name, longName;
+    QString type, name, longName, description, language;
     arg.beginStructure();
     arg >> type;
     QVariantMap attachments;
     arg >> attachments;
-    arg >> name >> longName;
+    arg >> name >> longName >> description >> language;
     while (!arg.atEnd()) {
-        (void)arg.asVariant(); // description, language, licence ... not needed here
+        (void)arg.asVariant(); // licence, author, icon, layout ... not needed here
     }
     arg.endStructure();
     if (type != QStringLiteral("IBusEngineDesc") || name.isEmpty()) {
         return std::nullopt;
     }
-    return InputMethod{longName.isEmpty() ? name : longName, name};
+    return InputMethod{shownName(longName, name), name, language,
+                       name.startsWith(QStringLiteral("xkb:"))};
 }
 
 const QDBusArgument& argumentOf(const QVariant& v) {
@@ -92,7 +111,7 @@ QDBusMessage callFcitx(const QString& method, const QVariantList& arguments = {}
 } // namespace
 
 QList<InputMethod> IbusFramework::list() {
-    const auto bus = ibusBus();
+    const auto bus = ibusBus(true);
     if (!bus) {
         return {};
     }
@@ -122,7 +141,7 @@ QList<InputMethod> IbusFramework::list() {
 }
 
 bool IbusFramework::activate(const QString& id) {
-    const auto bus = ibusBus();
+    const auto bus = ibusBus(false);
     if (!bus) {
         return false;
     }
@@ -149,7 +168,8 @@ QList<InputMethod> Fcitx5Framework::list() {
         array.beginStructure();
         array >> unique >> name >> native >> icon >> label >> language >> configurable;
         array.endStructure();
-        methods.append({name.isEmpty() ? unique : name, unique});
+        methods.append({shownName(name, unique), unique, language,
+                        unique.startsWith(QStringLiteral("keyboard-"))});
     }
     array.endArray();
     return methods;
@@ -170,7 +190,7 @@ InputMethods::InputMethods() {
 InputMethods::InputMethods(std::vector<std::unique_ptr<InputMethodFramework>> frameworks)
     : frameworks_(std::move(frameworks)) {}
 
-QStringList InputMethods::names() {
+void InputMethods::listAll() {
     cache_.clear();
     for (const auto& framework : frameworks_) {
         for (const InputMethod& m : framework->list()) {
@@ -178,6 +198,36 @@ QStringList InputMethods::names() {
         }
     }
     listed_ = true;
+}
+
+QList<InputMethod> InputMethods::offered() {
+    listAll();
+    QList<InputMethod> methods;
+    QStringList seen;
+    for (const auto& [method, framework] : cache_) {
+        if (!seen.contains(method.displayName, Qt::CaseInsensitive)) {
+            seen.append(method.displayName);
+            methods.append(method);
+        }
+    }
+    const auto group = [](const InputMethod& m) {
+        return m.isChinese() ? 0 : m.keyboardLayout ? 2 : 1;
+    };
+    // In the order of the user's language (pinyin for Chinese).
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(methods.begin(), methods.end(),
+                     [&group, &collator](const InputMethod& a, const InputMethod& b) {
+                         if (group(a) != group(b)) {
+                             return group(a) < group(b);
+                         }
+                         return collator.compare(a.displayName, b.displayName) < 0;
+                     });
+    return methods;
+}
+
+QStringList InputMethods::names() {
+    listAll();
     QStringList names;
     for (const auto& [method, framework] : cache_) {
         names.append(method.displayName);

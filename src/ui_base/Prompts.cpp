@@ -20,13 +20,14 @@ QString folderOrHome(const QString& folder) {
 } // namespace
 
 QString DesktopPrompts::openFileName(QWidget* parent, const QString& filter) {
-    return QFileDialog::getOpenFileName(parent, QString(), folderOrHome(startFolder()), filter);
+    return QFileDialog::getOpenFileName(parent, fileDialogTitle(), folderOrHome(startFolder()),
+                                        filter);
 }
 
 QString DesktopPrompts::saveFileName(QWidget* parent, const QString& filter,
                                      const QString& defaultSuffix, const QString& proposed) {
     const QString folder = folderOrHome(startFolder());
-    QFileDialog dialog(parent, QString(),
+    QFileDialog dialog(parent, fileDialogTitle(),
                        proposed.isEmpty() ? folder : QDir(folder).absoluteFilePath(proposed),
                        filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -94,6 +95,23 @@ Prompts::Answer DesktopPrompts::question(QWidget* parent, const QString& caption
     }
     box.exec();
     return byButton.value(box.clickedButton(), Answer::Cancel);
+}
+
+int DesktopPrompts::choose(QWidget* parent, const QString& caption, const QString& text,
+                           const QStringList& choices) {
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton, parent);
+    QList<QAbstractButton*> buttons;
+    for (const QString& choice : choices) {
+        buttons.append(box.addButton(choice, QMessageBox::AcceptRole));
+    }
+    QAbstractButton* cancel = box.addButton(
+        QCoreApplication::translate("velmo::ui::Prompts", "取消"), QMessageBox::RejectRole);
+    box.setEscapeButton(cancel);
+    if (!buttons.isEmpty()) {
+        box.setDefaultButton(static_cast<QPushButton*>(buttons.first()));
+    }
+    box.exec();
+    return static_cast<int>(buttons.indexOf(box.clickedButton()));
 }
 
 } // namespace velmo::ui

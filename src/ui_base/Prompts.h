@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 class QWidget;
@@ -30,6 +31,10 @@ public:
     // empty.
     void setStartFolder(const QString& folder) { startFolder_ = folder; }
     [[nodiscard]] const QString& startFolder() const { return startFolder_; }
+    // The title of the file dialogs, saying what they choose ("选择原版数据包"); the desktop's
+    // own ("打开", "保存") when empty.
+    void setFileDialogTitle(const QString& title) { fileDialogTitle_ = title; }
+    [[nodiscard]] const QString& fileDialogTitle() const { return fileDialogTitle_; }
     // An empty name when the user cancels. `filter` is in Qt's form ("名称 (*.pak)").
     [[nodiscard]] virtual QString openFileName(QWidget* parent, const QString& filter) = 0;
     [[nodiscard]] virtual QString saveFileName(QWidget* parent, const QString& filter,
@@ -41,9 +46,14 @@ public:
     // Asks the user to choose one of `answers`; closing the question answers Cancel.
     [[nodiscard]] virtual Answer question(QWidget* parent, const QString& caption,
                                           const QString& text, const QList<Answer>& answers) = 0;
+    // Asks the user to choose one of the ways forward in `choices` (button texts, the first the
+    // default) or to cancel; the index of the one chosen, or -1 for cancel (also closing).
+    [[nodiscard]] virtual int choose(QWidget* parent, const QString& caption, const QString& text,
+                                     const QStringList& choices) = 0;
 
 private:
     QString startFolder_;
+    QString fileDialogTitle_;
 };
 
 // The standard dialogs of the desktop.
@@ -56,6 +66,8 @@ public:
     void message(QWidget* parent, Icon icon, const QString& caption, const QString& text) override;
     Answer question(QWidget* parent, const QString& caption, const QString& text,
                     const QList<Answer>& answers) override;
+    int choose(QWidget* parent, const QString& caption, const QString& text,
+               const QStringList& choices) override;
 };
 
 } // namespace velmo::ui

@@ -30,8 +30,11 @@ public:
     void message(QWidget* parent, Icon icon, const QString& caption, const QString& text) override {
         script_.message(parent, icon, caption, text);
     }
-    Answer question(QWidget*, const QString&, const QString& text,
-                    const QList<Answer>&) override {
+    int choose(QWidget* parent, const QString& caption, const QString& text,
+               const QStringList& choices) override {
+        return script_.choose(parent, caption, text, choices);
+    }
+    Answer question(QWidget*, const QString&, const QString& text, const QList<Answer>&) override {
         questions.append(text);
         return answers.isEmpty() ? Answer::No : answers.takeFirst();
     }

@@ -41,7 +41,7 @@ const QByteArray kBig5 = "NAME=\xC3\xF6\xA6\xD0\r\nDESC=\xA6\xB9\xAA\xAB\xAC\xB0
                          "\xA6\x57\xA6\x4B\xA9\xD2\xC5\xB1\r\n";
 const QByteArray kGbk = "NAME=\xB9\xD8\xD3\xF0\r\nDESC=\xB4\xCB\xCE\xEF\xCE\xAA\xC9\xCF\xB9\xC5"
                         "\xC3\xFB\xBD\xB3\xCB\xF9\xD6\xFD\r\n";
-// 關羽 and 此物為上古名匠所鑄 in GBK: BIG52GBT changes the page, not the forms.
+// 關羽 and 此物為上古名匠所鑄 in GBK: BIG5 → GBK changes the page, not the forms.
 const QByteArray kGbkTraditional = "NAME=\xEA\x50\xD3\xF0\r\nDESC=\xB4\xCB\xCE\xEF\x9E\xE9\xC9\xCF"
                                    "\xB9\xC5\xC3\xFB\xBD\xB3\xCB\xF9\xE8\x54\r\n";
 const QString kTraditional = QStringLiteral("NAME=關羽\nDESC=此物為上古名匠所鑄\n");
@@ -81,22 +81,24 @@ private slots:
     }
     void cleanup() { dir.reset(); }
 
-    void eachKindOfFileIsDetectedAndOffersOnlyItsConversions() {
+    // Detection picks how the text is read; it never takes a conversion away.
+    void eachKindOfFileIsDetectedAndEveryConversionOffered() {
         const struct {
             const char* file;
             QByteArray bytes;
             TextEncoding encoding;
             const char* detected;
             QString shown;
-            bool gbt2big5, big52gbt, gbt2gbs, gbs2gbt;
         } rows[] = {
-            {"big5.txt", kBig5, TextEncoding::Big5, "BIG5", kTraditional, false, true, false,
-             false},
-            {"gbk.txt", kGbk, TextEncoding::Gbk, "GBK", kSimplified, true, false, true, true},
+            {"big5.txt", kBig5, TextEncoding::Big5, "BIG5", kTraditional},
+            {"gbk.txt", kGbk, TextEncoding::Gbk, "GBK", kSimplified},
             {"utf8.txt", kSimplified.toUtf8().replace("\n", "\r\n"), TextEncoding::Utf8, "UTF-8",
-             kSimplified, true, false, true, true},
+             kSimplified},
             {"ascii.txt", "NAME=sword\r\nSIZE=3\r\n", TextEncoding::Gbk, "ASCII",
-             QStringLiteral("NAME=sword\nSIZE=3\n"), true, false, true, true},
+             QStringLiteral("NAME=sword\nSIZE=3\n")},
+            // A short BIG5 text that reads as GBK too (as a rare character and a pinyin letter).
+            {"short.txt", "NAME=\xB1\x69\xA8\xA4\r\n", TextEncoding::Big5, "BIG5",
+             QStringLiteral("NAME=張角\n")},
         };
         for (const auto& row : rows) {
             dialogs::CodeConversionDialog window(settings, script);
@@ -114,16 +116,11 @@ private slots:
                 qPrintable(control<QLabel>(window, "LabelCode")->text()));
             QVERIFY(
                 control<QLabel>(window, "LabelCode")->text().contains(QStringLiteral("可信度")));
-            QCOMPARE(control<QPushButton>(window, "Button1")->isEnabled(), row.gbt2big5);
-            QCOMPARE(control<QPushButton>(window, "Button2")->isEnabled(), row.big52gbt);
-            QCOMPARE(control<QPushButton>(window, "Button3")->isEnabled(), row.gbt2gbs);
-            QCOMPARE(control<QPushButton>(window, "Button4")->isEnabled(), row.gbs2gbt);
-            QVERIFY(!control<QPushButton>(window, "ButtonUndo")->isEnabled());
-            // A disabled conversion does nothing, even when called.
-            if (!row.gbt2big5) {
-                window.convertGbkToBig5();
-                QCOMPARE(window.document().bytes(), row.bytes);
+            for (const char* name : {"Button1", "Button2", "Button3", "Button4"}) {
+                QVERIFY2(control<QPushButton>(window, name)->isEnabled(), name);
             }
+            QVERIFY(!control<QPushButton>(window, "ButtonUndo")->isEnabled());
+            QVERIFY(!control<QPushButton>(window, "ButtonRedo")->isEnabled());
         }
         QVERIFY(script.messages.isEmpty());
     }
@@ -133,7 +130,7 @@ private slots:
         window.show();
         script.openAnswers = {write("gbk.txt", kGbk)};
         control<QPushButton>(window, "Button5")->click();
-        // The user says it is BIG5 after all: the same bytes, read as BIG5, and BIG52GBT offered.
+        // The user says it is BIG5 after all: the same bytes, read as BIG5, a step to undo.
         control<QComboBox>(window, "ComboCode")
             ->setCurrentIndex(
                 control<QComboBox>(window, "ComboCode")->findText(QStringLiteral("BIG5")));
@@ -142,8 +139,13 @@ private slots:
         QCOMPARE(window.document().encoding(), TextEncoding::Big5);
         QCOMPARE(window.document().bytes(), kGbk);
         QVERIFY(control<QPlainTextEdit>(window, "Memo1")->toPlainText() != kSimplified);
-        QVERIFY(control<QPushButton>(window, "Button2")->isEnabled());
-        QVERIFY(!control<QPushButton>(window, "Button1")->isEnabled());
+        QVERIFY(!window.hasUnsavedWork());
+        QVERIFY(control<QPushButton>(window, "Button1")
+                    ->toolTip()
+                    .contains(QStringLiteral("先按 GBK 读取")));
+        control<QPushButton>(window, "ButtonUndo")->click();
+        QCOMPARE(window.document().encoding(), TextEncoding::Gbk);
+        QCOMPARE(control<QPlainTextEdit>(window, "Memo1")->toPlainText(), kSimplified);
     }
 
     void substitutesAreNamedAndAskedAboutBeforeTheyHappen() {
@@ -216,12 +218,12 @@ private slots:
         auto* pane = control<QPlainTextEdit>(window, "Memo1");
         pane->setPlainText(QStringLiteral("NAME=关羽"));
         pane->setFocus();
-        // Text typed into a new window counts as GBK: BIG52GBT and 撤销 do not apply.
-        const QStringList order{QStringLiteral("Button5"),       QStringLiteral("Button6"),
-                                QStringLiteral("Button1"),       QStringLiteral("Button3"),
-                                QStringLiteral("Button4"),       QStringLiteral("ComboCode"),
-                                QStringLiteral("ComboLineEnds"), QStringLiteral("ButtonSaveUtf8"),
-                                QStringLiteral("Memo1")};
+        // Nothing to undo or redo in a new window: every other control is a stop.
+        const QStringList order{QStringLiteral("Button5"),        QStringLiteral("Button6"),
+                                QStringLiteral("Button1"),        QStringLiteral("Button2"),
+                                QStringLiteral("Button3"),        QStringLiteral("Button4"),
+                                QStringLiteral("ComboCode"),      QStringLiteral("ComboLineEnds"),
+                                QStringLiteral("ButtonSaveUtf8"), QStringLiteral("Memo1")};
         QStringList visited;
         for (int i = 0; i < order.size(); ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -260,7 +262,7 @@ private slots:
             ConversionDocument doc;
             doc.setText(row.text, row.encoding);
             QVERIFY(!doc.canUndo());
-            QVERIFY(doc.convert(row.conversion));
+            QVERIFY(doc.convert(row.conversion) != editor::ConversionOutcome::Stopped);
             QVERIFY(doc.bytes() != row.text);
             QVERIFY(doc.canUndo());
             doc.undo();
@@ -291,7 +293,9 @@ private slots:
         QCOMPARE(read("out.txt"),
                  QStringLiteral("NAME=關羽\r\nDESC=此物為上古名匠所鑄\r\n").toUtf8());
         QCOMPARE(window.document().bytes(), kBig5); // the text itself stays BIG5
-        QCOMPARE(script.lastSaveProposal, qpath(*dir / "big5.txt"));
+        // Beside the file, not over it, and the dialog says how it saves.
+        QCOMPARE(script.lastSaveProposal, qpath(*dir / "big5-UTF-8.txt"));
+        QCOMPARE(script.dialogTitles.last(), QStringLiteral("以UTF-8另存为"));
     }
 
     void whileAJobRunsEveryCommandWaits() {
@@ -324,7 +328,7 @@ private slots:
             control<QPushButton>(window, "Button5")->click(); // would open small.txt: it must not
         });
         control<QPushButton>(window, "Button3")
-            ->click(); // GBT2GBS on 3 MB: long enough to be seen running
+            ->click(); // 繁 → 简 on 3 MB: long enough to be seen running
         QVERIFY(sawRunning);
         QCOMPARE(disabled.size(), 9);
         QCOMPARE(script.openAnswers.size(), 1); // small.txt was never asked for
@@ -354,7 +358,7 @@ private slots:
                 ConversionDocument::setConversionThreads(threads);
                 ConversionDocument doc;
                 doc.setText(text, TextEncoding::Gbk);
-                QVERIFY(doc.convert(c));
+                QVERIFY(doc.convert(c) != editor::ConversionOutcome::Stopped);
                 results[threads == 1 ? 0 : 1] = doc.bytes();
             }
             QCOMPARE(results[0], results[1]);
@@ -362,7 +366,8 @@ private slots:
         ConversionDocument::setConversionThreads(0);
         ConversionDocument doc;
         doc.setText(text, TextEncoding::Gbk);
-        QVERIFY(doc.convert(TextConversion::TraditionalToSimplified));
+        QVERIFY(doc.convert(TextConversion::TraditionalToSimplified) !=
+                editor::ConversionOutcome::Stopped);
         QCOMPARE(doc.bytes(), converted(TextConversion::TraditionalToSimplified, gbkLine)
                                   .repeated(text.size() / gbkLine.size()));
     }
@@ -524,28 +529,31 @@ private slots:
         QVERIFY(script.questions.isEmpty()); // saved before the second file: nothing to ask
     }
 
-    // Each conversion button says what it converts; one that does not apply says why.
-    void tooltipsSayWhatEachButtonConvertsAndWhyNot() {
+    // Each conversion button says what it converts, and when it reads the text in another
+    // encoding than the one it is read in now, says that too.
+    void tooltipsSayWhatEachButtonConvertsAndHowItReads() {
         const struct {
             const char* file;
             QByteArray bytes;
             const char* button;
             bool enabled;
             QString what;
-            QString why; // empty for an enabled button
+            QString note; // empty when none is expected
         } rows[] = {
             {"big5.txt", kBig5, "Button2", true, QStringLiteral("BIG5 → GBK"), {}},
-            {"big5.txt", kBig5, "Button1", false, QStringLiteral("GBK → BIG5"),
-             QStringLiteral("文本已经是 BIG5 编码")},
-            {"big5.txt", kBig5, "Button3", false, QStringLiteral("繁體 → 简体"),
-             QStringLiteral("请先用 BIG52GBT 转换为 GBK")},
-            {"big5.txt", kBig5, "Button4", false, QStringLiteral("简体 → 繁體"),
-             QStringLiteral("请先用 BIG52GBT 转换为 GBK")},
-            {"big5.txt", kBig5, "ButtonUndo", false, QStringLiteral("撤销上一次转换"),
-             QStringLiteral("没有可以撤销的转换")},
-            {"gbk.txt", kGbk, "Button2", false, QStringLiteral("BIG5 → GBK"),
-             QStringLiteral("现在的文本是 GBK 编码")},
-            {"gbk.txt", kGbk, "Button3", true, QStringLiteral("繁體 → 简体"), {}},
+            {"big5.txt", kBig5, "Button1", true, QStringLiteral("GBK → BIG5"),
+             QStringLiteral("文本现在按 BIG5 读取：这个转换先按 GBK 读取它")},
+            {"big5.txt", kBig5, "Button3", true, QStringLiteral("繁 → 简"),
+             QStringLiteral("BIG5 文本转换后为 GBK 编码")},
+            {"big5.txt", kBig5, "Button4", true, QStringLiteral("简 → 繁"),
+             QStringLiteral("BIG5 文本转换后为 GBK 编码")},
+            {"big5.txt", kBig5, "ButtonUndo", false, QStringLiteral("撤销上一步"),
+             QStringLiteral("没有可以撤销的步骤")},
+            {"big5.txt", kBig5, "ButtonRedo", false, QStringLiteral("重做撤销的一步"),
+             QStringLiteral("没有可以重做的步骤")},
+            {"gbk.txt", kGbk, "Button2", true, QStringLiteral("BIG5 → GBK"),
+             QStringLiteral("文本现在按 GBK 读取：这个转换先按 BIG5 读取它")},
+            {"gbk.txt", kGbk, "Button3", true, QStringLiteral("繁 → 简"), {}},
         };
         for (const auto& row : rows) {
             dialogs::CodeConversionDialog window(settings, script);
@@ -555,10 +563,124 @@ private slots:
             const QString tip = b->toolTip();
             QVERIFY2(b->isEnabled() == row.enabled, row.button);
             QVERIFY2(tip.startsWith(row.what), qPrintable(tip));
-            QVERIFY2(row.why.isEmpty() ? !tip.contains(QStringLiteral("不可用"))
-                                       : tip.contains(row.why),
+            QVERIFY2(row.note.isEmpty() ? !tip.contains(QStringLiteral("读取"))
+                                        : tip.contains(row.note),
                      qPrintable(tip));
         }
+    }
+
+    // Two conversions, undone and redone one step at a time; the file saved after is what the
+    // pane shows.
+    void everyStepIsUndoneAndRedone() {
+        dialogs::CodeConversionDialog window(settings, script);
+        window.show();
+        script.openAnswers = {write("big5.txt", kBig5)};
+        control<QPushButton>(window, "Button5")->click();
+        control<QPushButton>(window, "Button2")->click(); // BIG5 → GBK
+        control<QPushButton>(window, "Button3")->click(); // 繁 → 简
+        QCOMPARE(window.document().bytes(), kGbk);
+        QVERIFY(window.isWindowModified());
+        const struct {
+            const char* button;
+            QByteArray bytes;
+            QString shown;
+            bool modified;
+        } steps[] = {
+            {"ButtonUndo", kGbkTraditional, kTraditional, true},
+            {"ButtonUndo", kBig5, kTraditional, false},
+            {"ButtonRedo", kGbkTraditional, kTraditional, true},
+            {"ButtonRedo", kGbk, kSimplified, true},
+        };
+        for (const auto& step : steps) {
+            control<QPushButton>(window, step.button)->click();
+            QCOMPARE(window.document().bytes(), step.bytes);
+            QCOMPARE(control<QPlainTextEdit>(window, "Memo1")->toPlainText(), step.shown);
+            QCOMPARE(window.isWindowModified(), step.modified);
+        }
+        QVERIFY(!control<QPushButton>(window, "ButtonRedo")->isEnabled());
+        // Ctrl+Z twice in the pane: back to the file as it was opened.
+        control<QPlainTextEdit>(window, "Memo1")->setFocus();
+        QTest::keyClick(control<QPlainTextEdit>(window, "Memo1"), Qt::Key_Z, Qt::ControlModifier);
+        QTest::keyClick(control<QPlainTextEdit>(window, "Memo1"), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(window.document().bytes(), kBig5);
+        QVERIFY(!window.hasUnsavedWork());
+        script.saveAnswers = {qpath(*dir / "out.txt")};
+        control<QPushButton>(window, "Button6")->click();
+        QCOMPARE(read("out.txt"), kBig5);
+        QCOMPARE(script.dialogTitles.last(), QStringLiteral("以BIG5另存为"));
+    }
+
+    // 否 to the question about lost characters leaves the text and its steps as they were.
+    void decliningTheLossKeepsTheSteps() {
+        // 國王们国 -> 国王们国 (繁 → 简); to BIG5, 国 and 们 would be lost.
+        const QByteArray mixed = "\x87\xF8\xCD\xF5\xC3\xC7\xB9\xFA\r\n";
+        const QByteArray simplified = "\xB9\xFA\xCD\xF5\xC3\xC7\xB9\xFA\r\n";
+        AskingPrompts asking(script, {Answer::No});
+        dialogs::CodeConversionDialog window(settings, asking);
+        script.openAnswers = {write("in.txt", mixed)};
+        control<QPushButton>(window, "Button5")->click();
+        control<QPushButton>(window, "Button3")->click(); // 繁 → 简
+        QCOMPARE(window.document().bytes(), simplified);
+        control<QPushButton>(window, "Button1")->click(); // GBK → BIG5, declined
+        QCOMPARE(asking.questions.size(), 1);
+        QCOMPARE(window.document().bytes(), simplified);
+        QCOMPARE(window.document().encoding(), TextEncoding::Gbk);
+        QVERIFY(control<QPushButton>(window, "ButtonUndo")->isEnabled());
+        control<QPushButton>(window, "ButtonUndo")->click();
+        QCOMPARE(window.document().bytes(), mixed);
+        QVERIFY(!window.hasUnsavedWork());
+    }
+
+    // A conversion that finds nothing to change changes nothing: no step, no mark, and it says
+    // so.
+    void aConversionThatChangesNothingLeavesTheFileUnmarked() {
+        dialogs::CodeConversionDialog window(settings, script);
+        window.show();
+        script.openAnswers = {write("gbk.txt", kGbk)};
+        control<QPushButton>(window, "Button5")->click();
+        control<QPushButton>(window, "Button3")->click(); // 繁 → 简 on simplified text
+        QCOMPARE(window.document().bytes(), kGbk);
+        QVERIFY(!window.hasUnsavedWork());
+        QVERIFY(!window.isWindowModified());
+        QVERIFY(!control<QPushButton>(window, "ButtonUndo")->isEnabled());
+        QVERIFY2(control<QLabel>(window, "LabelStatus")
+                     ->text()
+                     .contains(QStringLiteral("没有需要转换的字符")),
+                 qPrintable(control<QLabel>(window, "LabelStatus")->text()));
+    }
+
+    // The text read in another encoding than the conversion converts from: it asks, and 是
+    // converts the bytes as the conversion names them; 否 leaves them.
+    void aConversionAgainstTheReadingAsksAndConverts() {
+        const QByteArray shortBig5 = "NAME=\xB1\x69\xA8\xA4\r\n"; // 張角
+        for (const Answer answer : {Answer::No, Answer::Yes}) {
+            AskingPrompts asking(script, {answer});
+            dialogs::CodeConversionDialog window(settings, asking);
+            script.openAnswers = {write("short.txt", shortBig5)};
+            control<QPushButton>(window, "Button5")->click();
+            auto* list = control<QComboBox>(window, "ComboCode");
+            list->setCurrentIndex(list->findText(QStringLiteral("GBK")));
+            emit list->activated(list->currentIndex());
+            control<QPushButton>(window, "Button2")->click(); // BIG5 → GBK
+            QCOMPARE(asking.questions.size(), 1);
+            QVERIFY2(asking.questions[0].contains(QStringLiteral("按 BIG5 读取")),
+                     qPrintable(asking.questions[0]));
+            QCOMPARE(window.document().bytes(),
+                     answer == Answer::Yes ? QByteArray("NAME=\x8F\x88\xBD\xC7\r\n") : shortBig5);
+            QCOMPARE(window.document().encoding(), TextEncoding::Gbk);
+            QCOMPARE(window.hasUnsavedWork(), answer == Answer::Yes);
+        }
+    }
+
+    // The open dialog says what it opens; a text without a file is proposed a name of its own.
+    void fileDialogsSayWhatTheyChoose() {
+        dialogs::CodeConversionDialog window(settings, script);
+        control<QPushButton>(window, "Button5")->click(); // cancelled
+        QCOMPARE(script.dialogTitles.last(), QStringLiteral("打开要转换的文本文件"));
+        control<QPlainTextEdit>(window, "Memo1")->setPlainText(QStringLiteral("NAME=关羽"));
+        control<QPushButton>(window, "Button6")->click(); // cancelled
+        QCOMPARE(script.dialogTitles.last(), QStringLiteral("以GBK另存为"));
+        QCOMPARE(script.lastSaveProposal, QStringLiteral("转换结果.txt"));
     }
 
     // A text file dropped on the pane opens after the question about unsaved work.

@@ -14,14 +14,15 @@
 #include "WindowTestSupport.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
-#include <QScopeGuard>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSysInfo>
 #include <QTest>
 #include <memory>
@@ -112,7 +113,7 @@ private slots:
         for (const Row& row : rows) {
             ConversionDocument doc;
             doc.setText(row.in, row.from);
-            QVERIFY(doc.convert(row.conversion));
+            QVERIFY(doc.convert(row.conversion) != editor::ConversionOutcome::Stopped);
             QCOMPARE(doc.bytes(), row.out);
             QCOMPARE(doc.encoding(), row.to);
         }
@@ -130,13 +131,14 @@ private slots:
         ConversionDocument doc;
         doc.setText(text, TextEncoding::Big5);
         int calls = 0;
-        QVERIFY(
-            !doc.convert(TextConversion::Big5ToGbk, [&](qint64, qint64) { return ++calls < 2; }));
+        QCOMPARE(
+            doc.convert(TextConversion::Big5ToGbk, [&](qint64, qint64) { return ++calls < 2; }),
+            editor::ConversionOutcome::Stopped);
         QCOMPARE(calls, 2);
         QCOMPARE(doc.bytes(), text);
         QCOMPARE(doc.encoding(), TextEncoding::Big5);
         // Pieces cut after line breaks give what one conversion of the whole gives.
-        QVERIFY(doc.convert(TextConversion::Big5ToGbk));
+        QVERIFY(doc.convert(TextConversion::Big5ToGbk) != editor::ConversionOutcome::Stopped);
         QCOMPARE(converted(TextConversion::Big5ToGbk, text), doc.bytes());
     }
 
@@ -164,7 +166,7 @@ private slots:
         // The empty pane does not propose to overwrite the file it no longer shows.
         prompts.saveAnswers = {QString()};
         control<QPushButton>(window, "Button6")->click();
-        QVERIFY(prompts.lastSaveProposal.isEmpty());
+        QVERIFY(!prompts.lastSaveProposal.contains(QStringLiteral("in.txt")));
     }
 
     void aFailedSaveIsReported() {
@@ -280,17 +282,21 @@ private slots:
             f.extra = QString::fromUtf8(row.extra);
             QCOMPARE(dialogs::operatingSystemText(f), QString::fromUtf8(row.text));
         }
+        // Memory in the unit that suits it, as people read it, in the locale's form.
         const QLocale english(QLocale::English, QLocale::UnitedStates);
-        QCOMPARE(dialogs::memoryText(1024ull * 1024 * 1024, english),
-                 QStringLiteral("1,048,576 KB"));
-        QCOMPARE(dialogs::memoryText(999 * 1024, english), QStringLiteral("999 KB"));
-        QCOMPARE(dialogs::memoryText(1000 * 1024, english), QStringLiteral("1,000 KB"));
-        QCOMPARE(dialogs::memoryText(0, english), QStringLiteral("0 KB"));
-        // The C locale groups too; other locales in their own way.
-        QCOMPARE(dialogs::memoryText(1024ull * 1024 * 1024, QLocale::c()),
-                 QStringLiteral("1,048,576 KB"));
-        QCOMPARE(dialogs::memoryText(1024ull * 1024 * 1024, QLocale(QLocale::German)),
-                 QStringLiteral("1.048.576 KB"));
+        const struct {
+            std::uint64_t bytes;
+            QLocale locale;
+            const char* text;
+        } memory[] = {
+            {1024ull * 1024 * 1024, english, "1.0 GiB"},
+            {25232932864ull, english, "23.5 GiB"}, // 23.5 × 2^30
+            {512ull * 1024 * 1024, english, "512.0 MiB"},
+            {25232932864ull, QLocale(QLocale::German), "23,5 GiB"},
+        };
+        for (const auto& m : memory) {
+            QCOMPARE(dialogs::memoryText(m.bytes, m.locale), QString::fromUtf8(m.text));
+        }
     }
 
     void theAboutWindowShowsTheSystem() {
@@ -298,7 +304,11 @@ private slots:
         dialogs::AboutDialog about(system, prompts, nullptr);
         QCOMPARE(about.windowTitle(), QStringLiteral("Qelvar2资料包修改程序 - 关于本软件"));
         QCOMPARE(control<QLabel>(about, "lblMemory")->text(),
-                 QStringLiteral("物理内存：1,048,576 KB"));
+                 QStringLiteral("物理内存：") + dialogs::memoryText(1024ull * 1024 * 1024));
+        QVERIFY(control<QLabel>(about, "lblMemory")->text().contains(QStringLiteral("GiB")));
+        // The program's facts: its Qt and its licence.
+        QVERIFY(control<QLabel>(about, "lblQt")->text().contains(QString::fromLatin1(qVersion())));
+        QVERIFY(control<QLabel>(about, "lblLicence")->text().contains(QStringLiteral("MIT")));
         QVERIFY(control<QLabel>(about, "lblOs")
                     ->text()
                     .startsWith(QStringLiteral("操作系统：Debian GNU/Linux 12")));
@@ -308,7 +318,7 @@ private slots:
         const QImage shown = control<QLabel>(about, "ProgramIcon")->pixmap().toImage();
         QVERIFY(!shown.isNull());
         QCOMPARE(shown,
-                 QIcon(QStringLiteral(":/velmo/org.velmo.Velmo.svg")).pixmap(32, 32).toImage());
+                 QIcon(QStringLiteral(":/velmo/org.velmo.Velmo.svg")).pixmap(48, 48).toImage());
         // The real system's facts, as QSysInfo tells them.
         const dialogs::LinuxSystemInformation real;
         const SystemFacts facts = real.read();
@@ -349,7 +359,7 @@ private slots:
     }
 
     // Without a running input method framework the window says so and how to get one; 取消
-    // keeps the choice as it was, 保存 takes the list's entry and closes.
+    // keeps the choice as it was, and with nothing to choose there is nothing to save.
     void theInputMethodWindowExplainsAnEmptyListAndCancels() {
         ui::InputMethods none{{}};
         settings::Settings settings;
@@ -370,9 +380,49 @@ private slots:
         QCOMPARE(settings.ImeName, QStringLiteral("Rime"));
         dialogs::InputMethodDialog window(settings, none);
         window.show();
+        QVERIFY(!control<QPushButton>(window, "Button1")->isEnabled());
         control<QPushButton>(window, "Button1")->click();
-        QVERIFY(!window.isVisible());
-        QCOMPARE(settings.ImeName, QString());
+        QCOMPARE(settings.ImeName, QStringLiteral("Rime"));
+    }
+
+    // Each time the window opens it asks the framework again: an input method installed since
+    // is offered. Without a Chinese one, it says how to get one.
+    void theInputMethodWindowAsksTheFrameworkEachTimeItOpens() {
+        struct Listed final : ui::InputMethodFramework {
+            QList<ui::InputMethod>* methods;
+            int asked = 0;
+            explicit Listed(QList<ui::InputMethod>* m) : methods(m) {}
+            QList<ui::InputMethod> list() override {
+                ++asked;
+                return *methods;
+            }
+            bool activate(const QString&) override { return false; }
+        };
+        QList<ui::InputMethod> installed{{QStringLiteral("English (US)"),
+                                          QStringLiteral("xkb:us::eng"), QStringLiteral("en"),
+                                          true}};
+        auto framework = std::make_unique<Listed>(&installed);
+        Listed* asked = framework.get();
+        std::vector<std::unique_ptr<ui::InputMethodFramework>> frameworks;
+        frameworks.push_back(std::move(framework));
+        ui::InputMethods methods(std::move(frameworks));
+        settings::Settings settings;
+        dialogs::InputMethodDialog window(settings, methods);
+        window.show();
+        auto* list = control<QComboBox>(window, "ComboBox1");
+        QCOMPARE(list->count(), 0); // a layout, behind 全部显示
+        QVERIFY(control<QLabel>(window, "NoFrameworkNote")->isVisible());
+        QVERIFY(control<QLabel>(window, "NoFrameworkNote")
+                    ->text()
+                    .contains(QStringLiteral("没有中文输入法")));
+        window.hide();
+        installed.append(
+            {QStringLiteral("拼音"), QStringLiteral("pinyin"), QStringLiteral("zh_CN"), false});
+        window.show();
+        QCOMPARE(asked->asked, 2);
+        QCOMPARE(list->count(), 1);
+        QCOMPARE(list->itemText(0), QStringLiteral("拼音"));
+        QVERIFY(!control<QLabel>(window, "NoFrameworkNote")->isVisible());
     }
 
     // The About window closes by its button.

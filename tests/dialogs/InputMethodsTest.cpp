@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -18,6 +19,7 @@
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -138,10 +140,73 @@ private slots:
         QCOMPARE(control<QComboBox>(window, "ComboBox1")->currentText(), name);
         settings.ImeName = QStringLiteral("MS Serif");
         window.listInputMethods();
-        QCOMPARE(control<QComboBox>(window, "ComboBox1")->currentIndex(), -1);
-        control<QComboBox>(window, "ComboBox1")->setCurrentIndex(1);
+        auto* list = control<QComboBox>(window, "ComboBox1");
+        QCOMPARE(list->currentIndex(), -1);
+        // Nothing chosen: nothing to save.
+        QVERIFY(!control<QPushButton>(window, "Button1")->isEnabled());
+        list->setCurrentIndex(1);
+        QVERIFY(control<QPushButton>(window, "Button1")->isEnabled());
         control<QPushButton>(window, "Button1")->click();
-        QCOMPARE(settings.ImeName, methods.names().value(1));
+        QCOMPARE(settings.ImeName, list->itemText(1));
+    }
+
+    // The Chinese input methods of both frameworks come first; the keyboard layouts only with
+    // 全部显示, after them; nothing can be typed into the list.
+    void chineseInputMethodsComeFirstAndLayoutsWhenAskedFor() {
+        ui::InputMethods methods;
+        settings::Settings settings;
+        dialogs::InputMethodDialog window(settings, methods);
+        window.show();
+        auto* list = control<QComboBox>(window, "ComboBox1");
+        QVERIFY(!list->isEditable());
+        QVERIFY(list->lineEdit() == nullptr);
+        const QStringList chinese{QStringLiteral("仓颉（测试）"), QStringLiteral("五笔（测试）"),
+                                  QStringLiteral("智能拼音（测试）"),
+                                  QStringLiteral("注音（测试）")};
+        QStringList shown;
+        for (int i = 0; i < list->count(); ++i) {
+            if (!list->itemText(i).isEmpty()) { // separators have no text
+                shown << list->itemText(i);
+            }
+        }
+        // The test daemons have no other input methods.
+        QCOMPARE(QSet<QString>(shown.begin(), shown.end()),
+                 QSet<QString>(chinese.begin(), chinese.end()));
+        QCOMPARE(shown.size(), chinese.size());
+        QVERIFY(!control<QLabel>(window, "NoFrameworkNote")->isVisible());
+
+        control<QCheckBox>(window, "ShowAll")->setChecked(true);
+        QStringList all;
+        for (int i = 0; i < list->count(); ++i) {
+            if (!list->itemText(i).isEmpty()) {
+                all << list->itemText(i);
+            }
+        }
+        QCOMPARE(all.mid(0, 4), shown);
+        QVERIFY(all.contains(QStringLiteral("English (US)")));                   // IBus
+        QVERIFY(all.contains(QStringLiteral("Keyboard - Romanian (Windows)")) || // Fcitx
+                all.contains(QStringLiteral("Keyboard - Romanian - Romanian (Windows)")));
+        // IBus names the Czech layout with "<\|>" in its name " key)": it is shown by its id.
+        QVERIFY(all.contains(QStringLiteral("xkb:cz:bksl:ces")));
+        for (const QString& name : all) {
+            QVERIFY2(name == name.trimmed() && name.count(u'(') == name.count(u')'),
+                     qPrintable(name));
+        }
+        // Nothing chosen: the list says so.
+        QCOMPARE(list->currentIndex(), -1);
+        QVERIFY(!list->placeholderText().isEmpty());
+    }
+
+    // A layout chosen before is shown and selected: 全部显示 comes on by itself.
+    void aChosenLayoutIsShown() {
+        ui::InputMethods methods;
+        settings::Settings settings;
+        settings.ImeName = QStringLiteral("English (US)");
+        dialogs::InputMethodDialog window(settings, methods);
+        window.show();
+        QVERIFY(control<QCheckBox>(window, "ShowAll")->isChecked());
+        QCOMPARE(control<QComboBox>(window, "ComboBox1")->currentText(),
+                 QStringLiteral("English (US)"));
     }
 
     void closingWithoutSavingWritesTheEmptyDefaultBack() {

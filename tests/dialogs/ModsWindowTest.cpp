@@ -17,8 +17,13 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDropEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QListWidget>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
@@ -42,6 +47,11 @@ QString qpath(const std::filesystem::path& p) {
 
 std::string big5(std::u16string_view text) {
     return encoding::encode(encoding::CodePage::Big5, text).bytes;
+}
+
+// The name a patch file is installed under, as the window and `mods install` give it.
+std::string modNameOf(const QString& path) {
+    return QFileInfo(path).completeBaseName().toStdString();
 }
 
 struct Original {
@@ -200,8 +210,8 @@ private slots:
         // The drop asked first, naming the mod and the three records it writes.
         QCOMPARE(script.questions.size(), 1);
         for (const QString& named : {QStringLiteral("安装模组“translation”"),
-                                     QStringLiteral("这 3 条记录"), QStringLiteral("item 1 "),
-                                     QStringLiteral("item 3 "), QStringLiteral("period 1 0 ")}) {
+                                     QStringLiteral("这 3 条记录"), QStringLiteral("物品 1 "),
+                                     QStringLiteral("物品 3 "), QStringLiteral("黄巾之乱 0 ")}) {
             QVERIFY2(script.questions[0].text.contains(named),
                      qPrintable(script.questions[0].text));
         }
@@ -353,6 +363,123 @@ private slots:
         QCOMPARE(recordBytes({"item", 2}), big5(expected({"item", 2}, {{u"PRICE", u"1"}})));
         QCOMPARE(recordBytes({"period1", 0}),
                  big5(expected({"period1", 0}, {{u"FORCE", u"99"}, {u"CITY", u"Xuchang"}})));
+        // The box says whose the value in it is.
+        QCOMPARE(child<QLabel>(&window, "whose_PRICE")->text(), QString("（自己输入的值）"));
+        choice->setCurrentText("9999");
+        QCOMPARE(child<QLabel>(&window, "whose_PRICE")->text(),
+                 QString("（“balance.vpatch”的值）"));
+        choice->setCurrentText(QString::fromStdU16String(*packPrice));
+        QCOMPARE(child<QLabel>(&window, "whose_PRICE")->text(), QString("（数据包的值）"));
+    }
+
+    // Without a mod installed the window says how to install one, in place of the list.
+    void anEmptyListSaysHowToInstall() {
+        dialogs::ModsDialog window(*session, script);
+        auto* note = child<QLabel>(&window, "emptyNote");
+        QVERIFY(!note->isHidden());
+        QVERIFY(child<QTableWidget>(&window, "installedList")->isHidden());
+        QVERIFY2(note->text().contains("安装…") && note->text().contains(".vpatch"),
+                 qPrintable(note->text()));
+        script.openAnswers = {writePatch("balance.vpatch", balance)};
+        QTest::mouseClick(child<QPushButton>(&window, "installButton"), Qt::LeftButton);
+        QVERIFY(note->isHidden());
+        QVERIFY(!child<QTableWidget>(&window, "installedList")->isHidden());
+        QCOMPARE(script.dialogTitles.last(), QString("选择要安装的模组补丁"));
+    }
+
+    // balance is installed, then rival over it with its own value of PRICE winning (as `mods
+    // install --prefer mod --fit REMARK` does): uninstalling balance cannot put PRICE back. The
+    // window says whose the value is now and offers the ways out; each lands on disk as it says.
+    void aRefusedUninstallOffersTheWaysOut() {
+        struct Case {
+            int choice;
+            std::vector<std::string> left;
+            std::map<RecordId, Keys> records; // the records' keys after, against the original
+        };
+        const Case cases[] = {
+            // Keep the pack's values of those keys: PRICE stays rival's, the rest of balance
+            // goes.
+            {0,
+             {"rival"},
+             {{{"item", 1}, {{u"PRICE", u"555"}}},
+              {{"item", 2}, {}},
+              {{"period1", 0}, {{u"CITY", u"Xuchang"}}}}},
+            // Uninstall rival first, then balance: the original pack.
+            {1, {}, {{{"item", 1}, {}}, {{"item", 2}, {}}, {{"period1", 0}, {}}}},
+            // Cancelled: nothing written.
+            {-1,
+             {"balance", "rival"},
+             {{{"item", 1}, {{u"PRICE", u"555"}}},
+              {{"item", 2}, {{u"PRICE", u"1"}}},
+              {{"period1", 0}, {{u"FORCE", u"99"}, {u"CITY", u"Xuchang"}}}}},
+        };
+        for (const Case& c : cases) {
+            init();
+            const QString balancePatch = writePatch("balance.vpatch", balance);
+            const QString rivalPatch = writePatch("rival.vpatch", rival);
+            {
+                pack::OpenPack pack =
+                    pack::OpenPack::open(packPath(), pack::Access::ReadWrite, options);
+                for (const QString& path : {balancePatch, rivalPatch}) {
+                    const std::string text = testsupport::readWholeFile(path.toStdString());
+                    QVERIFY(modding::installMod(pack, modNameOf(path), text,
+                                                modding::parsePatch(text),
+                                                {records::FitRequest{u"REMARK", std::nullopt},
+                                                 modding::MergePreference::Change},
+                                                false)
+                                .registered);
+                }
+            }
+            QVERIFY(session->openPack(qpath(packPath())));
+            dialogs::ModsDialog window(*session, script);
+            auto* list = child<QTableWidget>(&window, "installedList");
+            list->setCurrentCell(0, 0); // balance
+            script.choiceAnswers = {c.choice};
+            QTest::mouseClick(child<QPushButton>(&window, "uninstallButton"), Qt::LeftButton);
+            QCOMPARE(script.choicesAsked.size(), 1);
+            const auto& asked = script.choicesAsked.first();
+            QVERIFY2(asked.text.contains("物品 1") && asked.text.contains("PRICE") &&
+                         asked.text.contains("“555”") && asked.text.contains("模组“rival”的值"),
+                     qPrintable(asked.text));
+            QCOMPARE(asked.choices.size(), 2);
+            QVERIFY2(asked.choices[1].contains("先卸载“rival”"), qPrintable(asked.choices[1]));
+            QVERIFY2(script.messages.isEmpty(), qPrintable(messagesShown()));
+            QCOMPARE(registered(), c.left);
+            // The report says what each uninstall did.
+            const QString report = child<QPlainTextEdit>(&window, "reportView")->toPlainText();
+            QCOMPARE(report.contains("“rival”"), c.choice == 1);
+            QCOMPARE(report.contains("“balance”"), c.choice >= 0);
+            for (const auto& [id, keys] : c.records) {
+                QVERIFY2(recordBytes(id) ==
+                             (keys.empty() ? originals.at(id).bytes : big5(expected(id, keys))),
+                         records::toString(id).c_str());
+            }
+        }
+    }
+
+    // An install refused for a conflict points to the conflicts page, with the patch on it and
+    // the conflicting record chosen; nothing is written.
+    void aRefusedInstallPointsToTheConflicts() {
+        dialogs::ModsDialog window(*session, script);
+        script.openAnswers = {writePatch("balance.vpatch", balance)};
+        QTest::mouseClick(child<QPushButton>(&window, "installButton"), Qt::LeftButton);
+        const std::string before = testsupport::readWholeFile(packPath());
+        script.openAnswers = {writePatch("rival.vpatch", rival)};
+        script.choiceAnswers = {0};
+        QTest::mouseClick(child<QPushButton>(&window, "installButton"), Qt::LeftButton);
+        QVERIFY(testsupport::readWholeFile(packPath()) == before);
+        QCOMPARE(registered(), std::vector<std::string>{"balance"});
+        QCOMPARE(script.choicesAsked.size(), 1);
+        QVERIFY2(script.choicesAsked[0].text.contains("“冲突”页"),
+                 qPrintable(script.choicesAsked[0].text));
+        QCOMPARE(child<QTabWidget>(&window, "pages")->currentIndex(), 1);
+        QCOMPARE(child<QListWidget>(&window, "patchList")->count(), 1);
+        QCOMPARE(child<QListWidget>(&window, "patchList")->item(0)->text(),
+                 QString("rival.vpatch"));
+        const QModelIndex current = child<QTableView>(&window, "conflictsTable")->currentIndex();
+        QVERIFY(current.isValid());
+        QVERIFY(window.conflicts().recordAt(current.row()) == (RecordId{"item", 1}));
+        QCOMPARE(child<QComboBox>(&window, "choice_PRICE")->currentText(), QString("555"));
     }
 };
 

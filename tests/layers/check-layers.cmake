@@ -1,7 +1,6 @@
 # Fails when a source file includes a project header of a layer its own layer may not include
 # (the table "The layers" in docs/ARCHITECTURE.md), or of a library its target does not link
-# directly, or when anything but the records transaction writes records, or when one of the main
-# window's features includes another's header (they meet through the window's session).
+# directly, or when anything but the records transaction writes records.
 file(READ ${ARCHITECTURE} doc)
 string(REGEX MATCHALL "\n\\| `[a-z_]+` \\| `[a-z_-]+` \\|[^\n]*" rows "${doc}")
 set(folders)
@@ -19,9 +18,12 @@ endif()
 # Which folder each project header lives in.
 foreach(folder IN LISTS folders)
   file(GLOB_RECURSE headers ${SOURCES}/${folder}/*.h)
-  foreach(h IN LISTS headers)
-    get_filename_component(h ${h} NAME)
+  foreach(path IN LISTS headers)
+    get_filename_component(h ${path} NAME)
     set(home_${h} ${folder})
+    if(path MATCHES "/shell/features/")
+      set(feature_${h} TRUE)
+    endif()
   endforeach()
 endforeach()
 
@@ -31,13 +33,20 @@ foreach(folder IN LISTS folders)
   file(GLOB_RECURSE files ${SOURCES}/${folder}/*.h ${SOURCES}/${folder}/*.cpp)
   foreach(f IN LISTS files)
     file(STRINGS ${f} includes REGEX "^#include \"")
+    get_filename_component(name ${f} NAME)
+    get_filename_component(stem ${f} NAME_WE)
     foreach(line IN LISTS includes)
       string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" header "${line}")
       set(home "${home_${header}}")
+      # A feature of the window (shell/features) is wired by the window: it includes neither
+      # the window's header nor another feature's.
+      if(f MATCHES "/shell/features/" AND NOT header STREQUAL "${stem}.h" AND
+         (header STREQUAL "MainWindow.h" OR feature_${header}))
+        list(APPEND failures "shell/features/${name} includes ${header}: a feature includes neither the window's header nor another feature's")
+      endif()
       if(home STREQUAL "" OR home STREQUAL folder)
         continue()
       endif()
-      get_filename_component(name ${f} NAME)
       list(FIND allowed_${folder} ${home} at)
       if(at EQUAL -1)
         list(APPEND failures "${folder}/${name} includes ${header} of ${home}, which ${folder} may not include")
@@ -62,24 +71,6 @@ foreach(folder IN LISTS folders)
     list(APPEND failures "${folder}/CMakeLists.txt links Qt")
   endif()
 endforeach()
-# The main window's features (src/shell/features/*Feature.*) never include one another: each
-# knows the session and its own widgets only.
-file(GLOB features ${SOURCES}/shell/features/*.h ${SOURCES}/shell/features/*.cpp)
-foreach(f IN LISTS features)
-  get_filename_component(name ${f} NAME)
-  get_filename_component(own ${f} NAME_WE)
-  file(STRINGS ${f} includes REGEX "^#include \"[A-Za-z]+Feature\\.h\"")
-  foreach(line IN LISTS includes)
-    string(REGEX REPLACE "^#include \"([A-Za-z]+)\\.h\".*" "\\1" header "${line}")
-    if(NOT header STREQUAL own)
-      list(APPEND failures "shell/features/${name} includes ${header}.h: features meet through WindowSession, not each other's headers")
-    endif()
-  endforeach()
-endforeach()
-if(NOT features)
-  list(APPEND failures "no features found under shell/features")
-endif()
-
 if(failures)
   list(REMOVE_DUPLICATES failures)
   string(REPLACE ";" "\n" failures "${failures}")

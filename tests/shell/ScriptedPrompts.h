@@ -32,17 +32,20 @@ public:
     QString lastSaveFilter;
     QString lastSaveProposal;
 
-    // The folder each file dialog started in.
+    // The folder each file dialog started in, and its title.
     QStringList dialogFolders;
+    QStringList dialogTitles;
     QString openFileName(QWidget*, const QString& filter) override {
         lastOpenFilter = filter;
         dialogFolders << startFolder();
+        dialogTitles << fileDialogTitle();
         return openAnswers.isEmpty() ? QString() : openAnswers.takeFirst();
     }
     QString saveFileName(QWidget*, const QString& filter, const QString&,
                          const QString& proposed) override {
         lastSaveFilter = filter;
         dialogFolders << startFolder();
+        dialogTitles << fileDialogTitle();
         lastSaveProposal = proposed;
         return saveAnswers.isEmpty() ? QString() : saveAnswers.takeFirst();
     }
@@ -59,5 +62,19 @@ public:
                     const QList<Answer>& answers) override {
         questions.append({caption, text, answers});
         return questionAnswers.isEmpty() ? Answer::Cancel : questionAnswers.takeFirst();
+    }
+    // Answers to the choices between ways forward, in turn (an index, -1 to cancel); a choice
+    // beyond them is cancelled.
+    QList<int> choiceAnswers;
+    struct Choice {
+        QString caption;
+        QString text;
+        QStringList choices;
+    };
+    QList<Choice> choicesAsked;
+    int choose(QWidget*, const QString& caption, const QString& text,
+               const QStringList& choices) override {
+        choicesAsked.append({caption, text, choices});
+        return choiceAnswers.isEmpty() ? -1 : choiceAnswers.takeFirst();
     }
 };

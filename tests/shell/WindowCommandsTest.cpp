@@ -1001,7 +1001,7 @@ private slots:
         });
         prompts.openAnswers = {qpath(*dir / "mod.vpatch")};
         action(*form, "Napplypatch")->trigger();
-        QCOMPARE(rows, QStringList{QStringLiteral("item 1|方天畫戟|将应用")});
+        QCOMPARE(rows, QStringList{QStringLiteral("物品 1|方天畫戟|将应用")});
         QVERIFY(applyOffered);
         QCOMPARE(prompts.questions.size(), 1);
         QVERIFY(!Memo1(*form)->toPlainText().contains(QStringLiteral("TYPE=5")));
@@ -1094,7 +1094,7 @@ private slots:
             for (int r = 0; r < table->rowCount(); ++r) {
                 const auto& expected = c.reports[static_cast<std::size_t>(r)];
                 QCOMPARE(table->item(r, 0)->text(),
-                         QStringLiteral("period 2 %1").arg(expected.id.number));
+                         QStringLiteral("讨伐董卓 %1").arg(expected.id.number));
                 QCOMPARE(table->item(r, 1)->text(), QStringLiteral("呂布"));
                 QCOMPARE(table->item(r, 2)->text(),
                          expected.outcome == Outcome::Planned     ? QStringLiteral("将应用")

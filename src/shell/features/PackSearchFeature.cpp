@@ -17,12 +17,12 @@ namespace velmo::shell {
 // header measured itself in a bold font that nothing else in the frame uses.
 PackSearchFeature::PackSearchFeature(WindowSession& hub, const settings::Settings& stored)
     : QObject(&hub), hub_(hub) {
-    auto* dock = new DockMadeWhenShown(
+    auto* dock = new ui::DockMadeWhenShown(
         tr("在数据包中查找"), [this] { createPanel(); }, hub_.window());
     dock_ = dock;
     dock_->setObjectName(QStringLiteral("PackSearchResults"));
     dock_->setAccessibleName(tr("在数据包中查找"));
-    if (savedStateShows(stored.WindowState, dock_->objectName())) {
+    if (ui::savedStateShows(stored.WindowState, dock_->objectName())) {
         // The saved state lays the window out as it was only with the panel in the dock.
         dock->make();
     }
@@ -54,13 +54,13 @@ void PackSearchFeature::createPanel() {
         panel_->setFont(hub_.window()->font());
     }
     dock_->setWidget(panel_);
-    joinTabOrder(dock_, panel_);
+    ui::joinTabOrder(dock_, panel_);
 }
 
 void PackSearchFeature::showPackSearch() {
     dock_->show(); // makes the panel the first time
     dock_->raise();
-    giveRoomTo(hub_.window(), dock_);
+    ui::giveRoomTo(hub_.window(), dock_);
     panel_->focusQuery();
 }
 

@@ -19,7 +19,7 @@ RecordTableFeature::RecordTableFeature(WindowSession& hub, const settings::Setti
     // The table goes into its dock when the dock is first shown: in the hidden dock, the skin's
     // restyling of it cost the first frame 5.6 M of the editor's 116 M instructions.
     table_ = new RecordTableView;
-    auto* dock = new DockMadeWhenShown(
+    auto* dock = new ui::DockMadeWhenShown(
         tr("表格视图"),
         [this] {
             if (hub_.skin() == nullptr) {
@@ -30,14 +30,14 @@ RecordTableFeature::RecordTableFeature(WindowSession& hub, const settings::Setti
             // window's.
             table_->setFont(hub_.window()->font());
             dock_->setWidget(table_);
-            joinTabOrder(dock_, table_);
+            ui::joinTabOrder(dock_, table_);
         },
         window);
     dock_ = dock;
     dock_->setObjectName(QStringLiteral("RecordTable"));
     dock_->setAccessibleName(tr("表格视图"));
     dock_->setToolTip(tr("一个文件的全部记录，每行一条"));
-    if (savedStateShows(stored.WindowState, dock_->objectName())) {
+    if (ui::savedStateShows(stored.WindowState, dock_->objectName())) {
         // The saved state lays the window out as it was only with the table in the dock.
         dock->make();
     }
@@ -63,7 +63,7 @@ RecordTableFeature::RecordTableFeature(WindowSession& hub, const settings::Setti
         }
         if (shown) {
             dock_->raise();
-            giveRoomTo(hub_.window(), dock_);
+            ui::giveRoomTo(hub_.window(), dock_);
             table_->grid()->setFocus(Qt::ShortcutFocusReason);
         }
     });
@@ -80,11 +80,12 @@ RecordTableFeature::RecordTableFeature(WindowSession& hub, const settings::Setti
     connect(&hub_, &WindowSession::changedRecordsChanged, this,
             &RecordTableFeature::markChangedRows);
     hub_.addPendingWork([this] { return settleTableChanges(); });
-    hub_.setShownRecords([this] {
+    hub_.addShownRecords([this] {
         const editor::RecordTableModel& model = table_->model();
         std::vector<editor::ShownRecords> shown;
         if (!model.file().empty()) {
-            shown.push_back({model.file(), model.recordPlaces()});
+            shownPlaces_ = model.recordPlaces();
+            shown.push_back({model.file(), &shownPlaces_});
         }
         return shown;
     });

@@ -43,7 +43,8 @@ private:
     QDockWidget* dock_ = nullptr;
     QPointer<RecordTableView> table_;
     QAction* saveAllAction_ = nullptr;
-    bool tableStale_ = false; // the table shows another pack, or none
+    bool tableStale_ = false;       // the table shows another pack, or none
+    pack::RecordIndex shownPlaces_; // the table's record places, as last compared
 };
 
 } // namespace velmo::shell

@@ -3,19 +3,18 @@
 #include <QDockWidget>
 #include <functional>
 
+class QByteArray;
 class QMainWindow;
 
-namespace velmo::shell {
+namespace velmo::ui {
 
 // A dock that makes what it holds when it is first shown, before it shows: by its menu entry,
-// the window's saved state or its tab. A hidden panel made before the first frame costs that
-// frame its making and the skin's restyling of it.
+// the window's saved state or its tab.
 class DockMadeWhenShown final : public QDockWidget {
 public:
     DockMadeWhenShown(const QString& title, std::function<void()> make, QWidget* parent = nullptr);
 
     void setVisible(bool visible) override;
-    // Makes the content now (once).
     void make();
 
 private:
@@ -33,4 +32,4 @@ void joinTabOrder(QWidget* dock, QWidget* content);
 // room, and the editor gives up the rest.
 void giveRoomTo(QMainWindow* window, QDockWidget* dock);
 
-} // namespace velmo::shell
+} // namespace velmo::ui

@@ -1,6 +1,6 @@
 #include "RecordLists.h"
 
-#include "RecordTableView.h"
+#include "ChangedMarks.h"
 #include "WidgetMaking.h"
 
 #include <QComboBox>
@@ -110,8 +110,9 @@ void markChangedEntries(QComboBox* list, const std::string& file,
                                         "velmo::shell::RecordEditorFeature", "与原版数据包不同"))
                                   : QVariant(),
                           Qt::ToolTipRole);
-        list->setItemData(n, changed ? QVariant(changedColour()) : QVariant(), Qt::ForegroundRole);
-        list->setItemIcon(n, changed ? changedMark() : QIcon());
+        list->setItemData(n, changed ? QVariant(ui::changedColour()) : QVariant(),
+                          Qt::ForegroundRole);
+        list->setItemIcon(n, changed ? ui::changedMark() : QIcon());
     }
 }
 

@@ -1,13 +1,15 @@
 #include "Docks.h"
 
+#include <QByteArray>
 #include <QDataStream>
 #include <QIODevice>
+#include <QList>
 #include <QMainWindow>
 #include <QScreen>
 #include <QTimer>
 #include <utility>
 
-namespace velmo::shell {
+namespace velmo::ui {
 
 DockMadeWhenShown::DockMadeWhenShown(const QString& title, std::function<void()> make,
                                      QWidget* parent)
@@ -88,4 +90,4 @@ void giveRoomTo(QMainWindow* window, QDockWidget* dock) {
         Qt::QueuedConnection);
 }
 
-} // namespace velmo::shell
+} // namespace velmo::ui
