@@ -292,6 +292,31 @@ private slots:
         QVERIFY(testsupport::readWholeFile(packPath()) == original);
     }
 
+    // The status bar's fields: the caret's line and column as it moves, the encoding of what the
+    // editor holds, the pack's state (with the count of records that differ from the original
+    // once one is set).
+    void theStatusFieldsFollowTheEditor() {
+        std::filesystem::copy_file(packPath(), *dir / "original.pak");
+        auto form = startWindow();
+        const auto field = [&form](const char* name) {
+            return control<QLabel>(*form, name)->text();
+        };
+        QCOMPARE(field("PackState"), QStringLiteral("没有打开数据包"));
+        QCOMPARE(field("EncodingShown"), QString());
+        prompts.openAnswers = {qpath(packPath())};
+        Bopenpak(*form)->click();
+        choose(ComboBox1(*form), 0);
+        QCOMPARE(field("EncodingShown"), QStringLiteral("BIG5"));
+        QCOMPARE(field("PackState"), QStringLiteral("game.pak"));
+        QTextCursor caret = Memo1(*form)->textCursor();
+        caret.setPosition(Memo1(*form)->document()->findBlockByNumber(2).position() + 3);
+        Memo1(*form)->setTextCursor(caret);
+        QCOMPARE(field("CaretPlace"), QStringLiteral("行 3，列 4"));
+        prompts.openAnswers = {qpath(*dir / "original.pak")};
+        action(*form, "Nsetoriginal")->trigger();
+        QCOMPARE(field("PackState"), QStringLiteral("game.pak（与原版不同：0 条）"));
+    }
+
     // Tab goes through the controls in the order they are seen, left side from the top, the
     // editor, the right side, and round again; Shift+Tab goes back the same way. Every stop is a
     // control the user sees (no tab bar of the hidden docks), with the panels under the editor

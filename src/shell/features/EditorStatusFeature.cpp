@@ -32,7 +32,8 @@ EditorStatusFeature::EditorStatusFeature(WindowSession& hub) : QObject(&hub), hu
     connect(hub_.editor(), &QPlainTextEdit::cursorPositionChanged, this,
             &EditorStatusFeature::showCaretPlace);
     for (auto signal : {&WindowSession::recordLoaded, &WindowSession::recordSaved,
-                        &WindowSession::packWritten, &WindowSession::changedRecordsChanged}) {
+                        &WindowSession::packWritten, &WindowSession::changedRecordsChanged,
+                        &WindowSession::originalChanged}) {
         connect(&hub_, signal, this, &EditorStatusFeature::showHeld);
     }
     connect(&hub_, &WindowSession::packOpened, this, &EditorStatusFeature::showHeld);
