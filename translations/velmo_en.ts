@@ -1254,7 +1254,7 @@ Write them?</numerusform>
     </message>
     <message>
         <source>以BIG5保存到文件(&amp;B)</source>
-        <translation>Save as &amp;BIG5 to File</translation>
+        <translation>Save as &amp;BIG5</translation>
     </message>
     <message>
         <source>以BIG5保存到文件按钮</source>

@@ -73,12 +73,13 @@ MainWindow::MainWindow(settings::Settings& settings, settings::SettingsFile sett
     createMenus();
     createToolBar();
     setFocusOrder();
-    placement_ = new WindowPlacement(this, settingsFile_);
-    placement_->place(stored);
     auto* skin = new ui::SkinLayer(this);
     skin->setObjectName(QStringLiteral("SkinData1"));
     skin->skin(this);
     hub_->setSkin(skin);
+    // Placed once the skin has given the controls their sizes: the least window is known.
+    placement_ = new WindowPlacement(this, settingsFile_);
+    placement_->place(stored);
     ui::setUnhandledErrorReporter([this, &prompts](const QString& text) {
         prompts.message(this, ui::Prompts::Icon::Error, ui::applicationTitle(), text);
     });

@@ -2,6 +2,7 @@
 // runs at (also at 200%: the test runs again with QT_SCALE_FACTOR=2): every described control is
 // inside the window, whole and clear of the others, and every extra pixel goes to the editor.
 #include "MainWindow.h"
+#include "Translations.h"
 #include "WindowTestSupport.h"
 
 #include <QApplication>
@@ -34,7 +35,14 @@ private slots:
     void init() { setUp(); }
     void cleanup() { tearDown(); }
 
+    void everyControlIsInsideAndTheEditorTakesTheRoom_data() {
+        QTest::addColumn<velmo::ui::UiLanguage>("language");
+        QTest::newRow("Chinese") << velmo::ui::UiLanguage::Chinese;
+        QTest::newRow("English") << velmo::ui::UiLanguage::English;
+    }
     void everyControlIsInsideAndTheEditorTakesTheRoom() {
+        QFETCH(velmo::ui::UiLanguage, language);
+        QVERIFY(velmo::ui::installTranslators(*qApp, language));
         auto form = startWithPack();
         choose(ComboBox1(*form), 0);
         choose(ComboBox3(*form), 0);

@@ -73,7 +73,7 @@ void RecordEditorFeature::createControls() {
     lengths->addWidget(currentLengthLabel_, 1);
     // The current length changes as the user types: it never resizes the window.
     currentLengthLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    currentLengthLabel_->setWordWrap(true);
+    keepLengthsOnOneLine();
 
     QMainWindow* window = hub_.window();
     openPackAction_ = new QAction(themeIcon("document-open", QStyle::SP_DialogOpenButton),
@@ -174,15 +174,20 @@ void RecordEditorFeature::showSession() {
     const editor::HeldRecord* record = session_.record();
     originalLengthLabel_->setText(
         record != nullptr ? tr("原长度：") + QString::number(record->place.length) : QString());
-    // The lengths stay on one line, up to the largest a record has: the editor is at least as
-    // wide (and the window's least width follows).
+    keepLengthsOnOneLine();
+    showCurrentLength();
+    showWhereTheUserIs();
+}
+
+void RecordEditorFeature::keepLengthsOnOneLine() {
+    // The two lengths stay on one line, up to the largest a record has: the editor is at least
+    // as wide (and the window's least width follows). The difference after the current length
+    // is cut where the window is narrower than it (its tooltip says it whole).
     constexpr int kLongest = 99999;
     const QFontMetrics metrics = lengthRow_->fontMetrics();
     lengthRow_->setMinimumWidth(
         metrics.horizontalAdvance(tr("原长度：") + QString::number(kLongest)) + 24 +
-        metrics.horizontalAdvance(editor::currentLengthLabel(kLongest, 1)));
-    showCurrentLength();
-    showWhereTheUserIs();
+        metrics.horizontalAdvance(editor::currentLengthLabel(kLongest, kLongest)));
 }
 
 // The title names what the editor holds and where it is from; the empty lists and the empty
@@ -247,6 +252,7 @@ void RecordEditorFeature::showCurrentLength() {
             record != nullptr
                 ? editor::currentLengthLabel(length.bytes, record->place.length)
                 : (text.isEmpty() ? QString() : tr("当前长度：%1").arg(length.bytes)));
+        currentLengthLabel_->setToolTip(currentLengthLabel_->text());
         unheld = std::move(length.unheld);
     }
     // The characters BIG5 cannot hold.

@@ -68,6 +68,9 @@ private:
     void showSession();
     void showWhereTheUserIs();
     void showCurrentLength();
+    // The least width of the lengths under the editor (the window's least width follows), set
+    // as the controls are made, and again once they have the window's font.
+    void keepLengthsOnOneLine();
 
     WindowSession& hub_;
     editor::EditingSession& session_;

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QMainWindow>
 #include <QScreen>
 
@@ -31,6 +32,11 @@ QRect WindowPlacement::fitted(const QRect& wanted, const QRect& available, const
 }
 
 void WindowPlacement::place(const settings::Settings& stored) {
+    // The least size the controls need, as they will be shown.
+    window_->ensurePolished();
+    if (QLayout* layout = window_->layout()) {
+        layout->activate();
+    }
     if (!stored.WindowGeometry.isEmpty() && window_->restoreGeometry(stored.WindowGeometry)) {
         window_->restoreState(stored.WindowState);
         keepOnScreen();
