@@ -41,6 +41,19 @@ private:
         text.replace(text.indexOf(from), from.size(), to);
         Memo1(form)->setPlainText(text);
     }
+    // Item record n as the pack holds it once an "x" typed at its end has been fitted: one
+    // dash fewer on its REMARK line, the "x" after its text, zero bytes to its length.
+    [[nodiscard]] std::string fittedWithX(std::size_t n) const {
+        const auto start = static_cast<std::size_t>(fixture.itemStarts[n]);
+        const auto length = static_cast<std::size_t>(fixture.itemStarts[n + 1]) - start;
+        const std::string before = original.substr(start, length);
+        const std::size_t dash = before.find("REMARK=-") + 7;
+        const std::size_t end = before.find_last_not_of('\0') + 1;
+        std::string after = before.substr(0, dash) + before.substr(dash + 1, end - dash - 1) + "x";
+        after.resize(length, '\0');
+        return after;
+    }
+
 private slots:
     void init() { setUp(); }
     void cleanup() { tearDown(); }
@@ -278,13 +291,7 @@ private slots:
         QCOMPARE(Memo1(*form)->toPlainText(), fitted);
         QCOMPARE(form->messagePanelText(), QStringLiteral("数据保存成功"));
         QCOMPARE(prompts.questions.size(), 2);
-        const auto start = static_cast<std::size_t>(fixture.itemStarts[3]);
-        std::string record = original.substr(start, static_cast<std::size_t>(length.toInt()));
-        const std::size_t dash = record.find("REMARK=-") + 7;
-        record.erase(dash, 1);
-        record.insert(record.find_last_not_of('\0') + 1, "x");
-        record.resize(static_cast<std::size_t>(length.toInt()), '\0');
-        QVERIFY(testsupport::readWholeFile(packPath()) == packWithItemRecord(3, record));
+        QVERIFY(testsupport::readWholeFile(packPath()) == packWithItemRecord(3, fittedWithX(3)));
         QCOMPARE(Label2(*form)->text(), QStringLiteral("当前长度：") + length);
         QVERIFY(!form->isWindowModified());
     }
@@ -294,19 +301,13 @@ private slots:
     void fitAndSaveGoesOnToTheChosenRecord() {
         auto form = startWithPack();
         choose(ComboBox1(*form), 3);
-        const auto length = static_cast<std::size_t>(fixture.itemStarts[4] - fixture.itemStarts[3]);
         Memo1(*form)->moveCursor(QTextCursor::End);
         QTest::keyClicks(Memo1(*form), QStringLiteral("x"));
         prompts.questionAnswers = {Answer::Save, Answer::Fit};
         choose(ComboBox1(*form), 2);
         QCOMPARE(prompts.questions.size(), 2);
         QCOMPARE(prompts.questions[1].answers, (QList<Answer>{Answer::Fit, Answer::Cancel}));
-        std::string record =
-            original.substr(static_cast<std::size_t>(fixture.itemStarts[3]), length);
-        record.erase(record.find("REMARK=-") + 7, 1);
-        record.insert(record.find_last_not_of('\0') + 1, "x");
-        record.resize(length, '\0');
-        QVERIFY(testsupport::readWholeFile(packPath()) == packWithItemRecord(3, record));
+        QVERIFY(testsupport::readWholeFile(packPath()) == packWithItemRecord(3, fittedWithX(3)));
         QCOMPARE(ComboBox1(*form)->currentIndex(), 2);
         QVERIFY(
             Memo1(*form)->toPlainText().contains(QString::fromStdU16String(fixture.itemNames[2])));
