@@ -291,10 +291,10 @@ ModChange commitWithRegistry(pack::OpenPack& pack, const ModRegistry& registry, 
                              const std::vector<InstalledMod>& mods,
                              const std::vector<std::pair<std::string, std::string>>& newFiles,
                              const std::vector<std::string>& filesAfter,
-                             const pack::SaveHooks& hooks) {
+                             const records::HistoryNote& note, const pack::SaveHooks& hooks) {
     ModChange change;
     if (plan.plan.anyRefused()) {
-        change.report = records::commit(pack, plan.plan); // refused: writes nothing
+        change.report = records::commit(pack, plan.plan, note); // refused: writes nothing
         return change;
     }
     const std::filesystem::path folder =
@@ -311,7 +311,8 @@ ModChange commitWithRegistry(pack::OpenPack& pack, const ModRegistry& registry, 
         }
     };
     try {
-        change.report = records::commit(pack, plan.plan, records::WriteMode::AllOrNothing, hooks);
+        change.report =
+            records::commit(pack, plan.plan, note, records::WriteMode::AllOrNothing, hooks);
     } catch (...) {
         undo();
         throw;
@@ -435,7 +436,8 @@ ModChange installMod(pack::OpenPack& pack, const std::string& name, const std::s
     mods.push_back({id, name, nowUtc()});
     return commitWithRegistry(
         pack, registry, plan, mods,
-        {{id + ".vpatch", patchText}, {id + ".effect.vpatch", writePatch(plan.effect)}}, {}, hooks);
+        {{id + ".vpatch", patchText}, {id + ".effect.vpatch", writePatch(plan.effect)}}, {},
+        {records::HistoryWhat::ModsInstall, name, name}, hooks);
 }
 
 ModChange uninstallMod(pack::OpenPack& pack, const std::string& name, const ModOptions& options,
@@ -454,7 +456,8 @@ ModChange uninstallMod(pack::OpenPack& pack, const std::string& name, const ModO
     std::erase(mods, *mod);
     const std::string id = mod->id;
     return commitWithRegistry(pack, registry, plan, mods, {},
-                              {id + ".vpatch", id + ".effect.vpatch"}, hooks);
+                              {id + ".vpatch", id + ".effect.vpatch"},
+                              {records::HistoryWhat::ModsUninstall, name, name}, hooks);
 }
 
 } // namespace velmo::modding

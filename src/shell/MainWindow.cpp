@@ -1691,7 +1691,8 @@ void MainWindow::applyPatch() {
         if (session_.holdsAnyOf(plan) && settleUnsavedChanges() == Unsaved::Cancelled) {
             return;
         }
-        const editor::WritesOutcome outcome = session_.applyPlan(plan);
+        const editor::WritesOutcome outcome = session_.applyPlan(
+            plan, {records::HistoryWhat::Apply, QFileInfo(path).fileName().toStdString()});
         if (outcome.kind != editor::WritesOutcome::Kind::Written) {
             showError(outcome.message);
             return;
@@ -1951,7 +1952,8 @@ void MainWindow::restoreOriginal() {
             settleUnsavedChanges() == Unsaved::Cancelled) {
             return;
         }
-        const editor::WritesOutcome outcome = session_.applyPlan(plan);
+        const editor::WritesOutcome outcome = session_.applyPlan(
+            plan, {records::HistoryWhat::Restore, original.toStdString()});
         if (outcome.kind != editor::WritesOutcome::Kind::Written) {
             showError(outcome.message);
             return;
