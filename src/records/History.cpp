@@ -105,11 +105,15 @@ void makeOwnFolders(pack::SystemCalls& calls, const std::filesystem::path& top,
     }
 }
 
+std::filesystem::path packStateFolderPath(const pack::OpenPack& pack) {
+    return pack.options().stateDirectory / "packs" /
+           (hexNumber(pack.device()) + "-" + hexNumber(pack.inode()));
+}
+
 std::optional<std::filesystem::path> packStateFolder(pack::OpenPack& pack, bool make) {
     pack::SystemCalls& calls = *pack.options().calls;
     const std::filesystem::path& top = pack.options().stateDirectory;
-    const std::filesystem::path folder =
-        top / "packs" / (hexNumber(pack.device()) + "-" + hexNumber(pack.inode()));
+    const std::filesystem::path folder = packStateFolderPath(pack);
     struct stat st {};
     if (calls.lstat(folder.c_str(), &st) != 0) {
         if (!make) {

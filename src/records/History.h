@@ -75,6 +75,8 @@ struct HistoryEntry {
 // nothing when it is not there and not to be made. A PackError when it cannot be made or is not
 // this user's own folder.
 [[nodiscard]] std::optional<std::filesystem::path> packStateFolder(pack::OpenPack& pack, bool make);
+// Where that folder is, whether or not it is there.
+[[nodiscard]] std::filesystem::path packStateFolderPath(const pack::OpenPack& pack);
 
 // Makes `folder` and the folders above it that are missing, each mode 0700 and flushed into its
 // parent; `top` (the state folder) and every folder made below it must be this user's own.
