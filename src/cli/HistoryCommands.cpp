@@ -64,8 +64,8 @@ int listCommand(const Context& context, const ListArgs& args) {
             for (const std::string& r : records) {
                 joined += (joined.empty() ? "" : ",") + r;
             }
-            printRow({std::to_string(e.id), e.when, std::string(records::toString(e.what)),
-                      e.label, joined});
+            printRow({std::to_string(e.id), e.when, std::string(records::toString(e.what)), e.label,
+                      joined});
         }
     }
     if (args.json) {
@@ -85,7 +85,8 @@ std::string valueOrNone(const std::optional<std::u16string>& value) {
 }
 
 nlohmann::ordered_json jsonValue(const std::optional<std::u16string>& value) {
-    return value ? nlohmann::ordered_json(encoding::toUtf8(*value)) : nlohmann::ordered_json(nullptr);
+    return value ? nlohmann::ordered_json(encoding::toUtf8(*value))
+                 : nlohmann::ordered_json(nullptr);
 }
 
 int showCommand(const Context& context, const ShowArgs& args) {
@@ -98,8 +99,8 @@ int showCommand(const Context& context, const ShowArgs& args) {
     }
     nlohmann::ordered_json records = nlohmann::ordered_json::array();
     if (!args.json) {
-        printRow({std::to_string(e->id), e->when, std::string(records::toString(e->what)),
-                  e->label});
+        printRow(
+            {std::to_string(e->id), e->when, std::string(records::toString(e->what)), e->label});
     }
     for (const records::HistoryRecord& r : history->records(e->id)) {
         const std::vector<modding::KeyChange> changes = modding::keyChanges(r);
@@ -108,8 +109,8 @@ int showCommand(const Context& context, const ShowArgs& args) {
         if (!args.json) {
             printRow({address, name});
             for (const modding::KeyChange& k : changes) {
-                printRow({"", encoding::toUtf8(k.key), valueOrNone(k.before),
-                          valueOrNone(k.after)});
+                printRow(
+                    {"", encoding::toUtf8(k.key), valueOrNone(k.before), valueOrNone(k.after)});
             }
             continue;
         }
@@ -159,8 +160,8 @@ struct RevertArgs {
 };
 
 int revertCommand(const Context& context, const RevertArgs& args) {
-    pack::OpenPack pack = openPack(context, args.pack,
-                                   args.dryRun ? pack::Access::Read : pack::Access::ReadWrite);
+    pack::OpenPack pack =
+        openPack(context, args.pack, args.dryRun ? pack::Access::Read : pack::Access::ReadWrite);
     std::optional<History> history = History::open(pack, false);
     if (!history) {
         throw Failure(messages::text(messages::kNoSuchEntry, {std::to_string(args.id)}));
@@ -187,8 +188,8 @@ int markCommand(const Context& context, const MarkArgs& args) {
 }
 
 int backCommand(const Context& context, const MarkArgs& args) {
-    pack::OpenPack pack = openPack(context, args.pack,
-                                   args.dryRun ? pack::Access::Read : pack::Access::ReadWrite);
+    pack::OpenPack pack =
+        openPack(context, args.pack, args.dryRun ? pack::Access::Read : pack::Access::ReadWrite);
     std::optional<History> history = History::open(pack, false);
     if (!history) {
         throw Failure(messages::text(messages::kNoSuchMark, {args.name}));
@@ -241,16 +242,13 @@ void addHistoryCommands(CLI::App& app, Context& context) {
             c->group(text(messages::kHelpCommands));
         }
     };
-    fallThrough(addCommand<ShowArgs>(*history, context, showCommand, "show",
-                                     text(messages::kHistoryShowCommand),
-                                     [](CLI::App& c, ShowArgs& args) {
-                                         c.add_option("PACK", args.pack,
-                                                      text(messages::kPackArgument))
-                                             ->required();
-                                         c.add_option("ID", args.id, text(messages::kEntryIdOption))
-                                             ->required();
-                                         c.add_flag("--json", args.json, text(messages::kJsonFlag));
-                                     }));
+    fallThrough(addCommand<ShowArgs>(
+        *history, context, showCommand, "show", text(messages::kHistoryShowCommand),
+        [](CLI::App& c, ShowArgs& args) {
+            c.add_option("PACK", args.pack, text(messages::kPackArgument))->required();
+            c.add_option("ID", args.id, text(messages::kEntryIdOption))->required();
+            c.add_flag("--json", args.json, text(messages::kJsonFlag));
+        }));
     fallThrough(addCommand<RevertArgs>(
         *history, context, revertCommand, "revert", text(messages::kHistoryRevertCommand),
         [](CLI::App& c, RevertArgs& args) {

@@ -134,8 +134,8 @@ std::string usageErrorText(const CLI::ParseError& error, int argc, char** argv) 
 }
 
 // The command the command line names, told from its words before parsing: the first word that
-// is not an option of the program (and, after "mods" or "history", the next one). Nothing when a word can
-// not be told without the parser (an option of a command before it, "--"), or when help is
+// is not an option of the program (and, after "mods" or "history", the next one). Nothing when a
+// word can not be told without the parser (an option of a command before it, "--"), or when help is
 // asked for, which lists every command: then every command is built.
 std::vector<std::string> namedCommand(int argc, char** argv) {
     for (int k = 1; k < argc; ++k) {

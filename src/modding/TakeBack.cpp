@@ -15,8 +15,8 @@
 #include "Files.h"
 #include "HistoryMessages.h"
 #include "ModdingError.h"
-#include "Mods.h"
 #include "ModdingMessages.h"
+#include "Mods.h"
 #include "ModsMessages.h"
 
 #include <algorithm>
@@ -46,8 +46,9 @@ std::optional<PatchRecord> blockOf(const records::HistoryRecord& record) {
     if (!before || !after) {
         return std::nullopt;
     }
-    return PatchRecord{record.id.file, record.id.number,          record.name,
-                       records::sha256Hex(record.before), *after, *before};
+    return PatchRecord{record.id.file, record.id.number,
+                       record.name,    records::sha256Hex(record.before),
+                       *after,         *before};
 }
 
 std::vector<KeyChange> keyChanges(const records::HistoryRecord& record) {
@@ -59,8 +60,8 @@ std::vector<KeyChange> keyChanges(const records::HistoryRecord& record) {
     // Every item of either text, as the merge knows them (Merge.h), compared exactly: a change of
     // filler alone is listed too.
     std::vector<std::u16string> items;
-    for (const std::u16string_view text : {std::u16string_view(*block->oldText),
-                                           std::u16string_view(block->newText)}) {
+    for (const std::u16string_view text :
+         {std::u16string_view(*block->oldText), std::u16string_view(block->newText)}) {
         std::size_t keyless = 0;
         std::vector<std::u16string> keys;
         for (std::size_t at = 0; at <= text.size();) {

@@ -160,10 +160,26 @@ public:
                 exec("CREATE TABLE contents(entry INTEGER NOT NULL, seq INTEGER NOT NULL, "
                      "before BLOB NOT NULL, after BLOB NOT NULL, PRIMARY KEY(entry, seq))");
                 exec("CREATE INDEX entries_pending ON entries(pending) WHERE pending = 1");
+                exec("CREATE TABLE settings(name TEXT PRIMARY KEY, value INTEGER NOT NULL)");
                 exec("PRAGMA user_version = 1");
             }
             exec("COMMIT");
         }
+        Statement s(*this, "SELECT name, value FROM settings");
+        while (s.step()) {
+            (s.text(0) == "entries" ? limits_.entries : limits_.bytes) = s.integer(1);
+        }
+    }
+
+    void setLimits(const HistoryLimits& limits) {
+        Transaction t(*this);
+        Statement s(*this, "INSERT OR REPLACE INTO settings(name, value) VALUES(?, ?)");
+        s.bind(1, std::string_view("entries")).bind(2, limits.entries).run();
+        s.reset();
+        s.bind(1, std::string_view("bytes")).bind(2, limits.bytes).run();
+        (void)applyBounds(limits.entries, limits.bytes);
+        t.commit();
+        limits_ = limits;
     }
     HistoryStore(const HistoryStore&) = delete;
     HistoryStore& operator=(const HistoryStore&) = delete;
@@ -336,16 +352,25 @@ public:
                 return 0;
             }
         }
+        // The installed mods' entries stay, so the others share what they leave.
+        std::int64_t count = 0;
+        std::int64_t sum = 0;
+        {
+            Statement s(*this, "SELECT COUNT(*), COALESCE(SUM(bytes), 0) FROM entries "
+                               "WHERE pending = 0 AND installed = 1");
+            if (s.step()) {
+                count = s.integer(0);
+                sum = s.integer(1);
+            }
+        }
         std::vector<std::int64_t> gone;
         {
-            Statement s(*this, "SELECT id, bytes, installed FROM entries WHERE pending = 0 "
+            Statement s(*this, "SELECT id, bytes FROM entries WHERE pending = 0 AND installed = 0 "
                                "ORDER BY id DESC");
-            std::int64_t count = 0;
-            std::int64_t sum = 0;
             while (s.step()) {
                 ++count;
                 sum += s.integer(1);
-                if ((count > entries || sum > bytes) && s.integer(2) == 0) {
+                if (count > entries || sum > bytes) {
                     gone.push_back(s.integer(0));
                 }
             }
@@ -474,7 +499,7 @@ History::History(History&&) noexcept = default;
 History& History::operator=(History&&) noexcept = default;
 History::~History() = default;
 
-std::optional<History> History::open(pack::OpenPack& pack, bool make, const HistoryLimits& limits) {
+std::optional<History> History::open(pack::OpenPack& pack, bool make) {
     const std::optional<std::filesystem::path> folder = packStateFolder(pack, make);
     if (!folder) {
         return std::nullopt;
@@ -484,7 +509,7 @@ std::optional<History> History::open(pack::OpenPack& pack, bool make, const Hist
     if (!make && pack.options().calls->lstat(path.c_str(), &st) != 0) {
         return std::nullopt;
     }
-    History history(std::make_unique<HistoryStore>(pack, path, limits));
+    History history(std::make_unique<HistoryStore>(pack, path, HistoryLimits{}));
     history.store_->settlePending();
     return history;
 }
@@ -533,6 +558,14 @@ bool History::changedElsewhere() const {
 std::int64_t History::addMark(const std::string& name) {
     store_->setSynced(true);
     return store_->insert({HistoryWhat::Mark, name}, {}, false);
+}
+
+HistoryLimits History::limits() const {
+    return store_->limits_;
+}
+
+void History::setLimits(const HistoryLimits& limits) {
+    store_->setLimits(limits);
 }
 
 std::int64_t History::prune(std::int64_t keep) {

@@ -90,8 +90,7 @@ class HistoryStore;
 class History {
 public:
     // Nothing when the pack has no history yet and `make` is false.
-    [[nodiscard]] static std::optional<History> open(pack::OpenPack& pack, bool make,
-                                                     const HistoryLimits& limits = {});
+    [[nodiscard]] static std::optional<History> open(pack::OpenPack& pack, bool make);
     History(History&&) noexcept;
     History& operator=(History&&) noexcept;
     ~History();
@@ -108,6 +107,10 @@ public:
 
     // A checkpoint: an entry without records. Its id.
     std::int64_t addMark(const std::string& name);
+    // The pack's bounds (a setting kept with its history; HistoryLimits' defaults until set),
+    // applied at once when set.
+    [[nodiscard]] HistoryLimits limits() const;
+    void setLimits(const HistoryLimits& limits);
     // Keeps the newest `keep` entries (an installed mod's entry always); how many went.
     std::int64_t prune(std::int64_t keep);
 

@@ -10,6 +10,7 @@
 #include "ModsMessages.h"
 #include "PackRecords.h"
 #include "PackTestSupport.h"
+#include "RecordKeys.h"
 
 #include <algorithm>
 #include <functional>
@@ -21,20 +22,7 @@ namespace {
 using namespace velmo;
 using modding::PatchRecord;
 using records::RecordId;
-
-// `text` with the value of KEY set, then fitted to `length` on REMARK.
-std::u16string withKeys(std::u16string text, const std::map<std::u16string, std::u16string>& keys,
-                        std::int64_t length) {
-    for (const auto& [key, value] : keys) {
-        const std::size_t at = text.find(u"\r\n" + key + u"=");
-        EXPECT_NE(at, std::u16string::npos);
-        const std::size_t begin = at + 2 + key.size() + 1;
-        text.replace(begin, text.find(u"\r\n", begin) - begin, value);
-    }
-    records::Fitting fitted = records::fitKey(text, u"REMARK", length);
-    EXPECT_TRUE(fitted.fitted()) << velmo::messages::text(fitted.refusal);
-    return fitted.text;
-}
+using testsupport::withKeys;
 
 std::string big5(std::u16string_view text) {
     return encoding::encode(encoding::CodePage::Big5, text).bytes;
