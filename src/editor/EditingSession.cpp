@@ -43,8 +43,15 @@ records::TransactionReport writeRecordOverLoaded(pack::OpenPack& pack, const Hel
         changed.records.front().saveRefusal = pack::SaveRefusal::Reason::ChangedSinceLoaded;
         return changed;
     }
-    plan.edits.push_back({{}, {}, held.place, std::u16string(text), held.bytes});
-    return records::commit(pack, plan);
+    const records::RecordId id{held.list == RecordList::Items
+                                   ? std::string("item")
+                                   : "period" + std::to_string(held.period),
+                               static_cast<int>(held.entry)};
+    const std::u16string name = entryNameOf(held.nameLine).toStdU16String();
+    plan.edits.push_back({id, name, held.place, std::u16string(text), held.bytes});
+    return records::commit(
+        pack, plan,
+        {records::HistoryWhat::Editor, records::toString(id) + " " + encoding::toUtf8(name)});
 }
 
 } // namespace
@@ -365,7 +372,8 @@ bool EditingSession::holdsAnyOf(const records::Plan& plan) const {
 //    plan was made from; one mismatch or refusal and nothing is written.
 // 3. The pack holds every record old or every record new, whenever the process stops.
 // 4. Past the commit point, reading the indexes and the held record again can only warn.
-WritesOutcome EditingSession::applyPlan(const records::Plan& plan) {
+WritesOutcome EditingSession::applyPlan(const records::Plan& plan,
+                                        const records::HistoryNote& note) {
     WritesOutcome outcome;
     if (!hasPack()) {
         outcome.message = QCoreApplication::translate("velmo::editor::EditingSession",
@@ -374,7 +382,7 @@ WritesOutcome EditingSession::applyPlan(const records::Plan& plan) {
     }
     const bool heldAmongWrites = holdsAnyOf(plan);
     pack::OpenPack pack = open(packPath_, pack::Access::ReadWrite);
-    const records::TransactionReport result = records::commit(pack, plan);
+    const records::TransactionReport result = records::commit(pack, plan, note);
     outcome.report = result;
     const auto label = [](const records::RecordReport& r) {
         return QString::fromStdString(records::toString(r.id)) + u' ' +

@@ -159,8 +159,9 @@ public:
     // while the pack holds the bytes it was planned against (compared under the pack's lock), and
     // a mismatch or refusal anywhere writes nothing. Afterwards the indexes are read again (names
     // may have changed) and a held record among the edits is loaded again, so the editor never
-    // holds stale bytes.
-    [[nodiscard]] WritesOutcome applyPlan(const records::Plan& plan);
+    // holds stale bytes. `note` says what the write is, for the pack's history.
+    [[nodiscard]] WritesOutcome applyPlan(const records::Plan& plan,
+                                          const records::HistoryNote& note);
     // Lets `write` change this session's pack under a write lock (with the session's lock wait
     // and recovery) through a records transaction of its own, such as a mod's install; it
     // answers whether it wrote anything. When it did, the outcome is Written, the indexes are

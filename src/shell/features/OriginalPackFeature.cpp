@@ -215,7 +215,8 @@ void OriginalPackFeature::restoreOriginal(std::set<records::RecordId> ids) {
         if (fromTable && session.holdsAnyOf(plan) && hub_.settleEditor() == Unsaved::Cancelled) {
             return;
         }
-        const editor::WritesOutcome outcome = session.applyPlan(plan);
+        const editor::WritesOutcome outcome = session.applyPlan(
+            plan, {records::HistoryWhat::Restore, original.toStdString()});
         if (outcome.kind != editor::WritesOutcome::Kind::Written) {
             hub_.showError(outcome.message);
             return;
