@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QFontDialog>
 #include <QHash>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -79,6 +80,15 @@ Prompts::Answer DesktopPrompts::question(QWidget* parent, const QString& caption
                               QMessageBox::AcceptRole);
             box.setDefaultButton(static_cast<QPushButton*>(b));
             break;
+        case Answer::KeepPack:
+            b = box.addButton(
+                QCoreApplication::translate("velmo::ui::Prompts", "保留数据包的值(&K)"),
+                QMessageBox::AcceptRole);
+            break;
+        case Answer::TakeBackAll:
+            b = box.addButton(QCoreApplication::translate("velmo::ui::Prompts", "也改回这些键(&A)"),
+                              QMessageBox::AcceptRole);
+            break;
         case Answer::Yes:
             b = box.addButton(QCoreApplication::translate("velmo::ui::Prompts", "是"),
                               QMessageBox::YesRole);
@@ -94,6 +104,14 @@ Prompts::Answer DesktopPrompts::question(QWidget* parent, const QString& caption
     }
     box.exec();
     return byButton.value(box.clickedButton(), Answer::Cancel);
+}
+
+std::optional<QString> DesktopPrompts::textLine(QWidget* parent, const QString& caption,
+                                                const QString& label) {
+    bool ok = false;
+    const QString text =
+        QInputDialog::getText(parent, caption, label, QLineEdit::Normal, QString(), &ok);
+    return ok ? std::optional<QString>(text) : std::nullopt;
 }
 
 } // namespace velmo::ui

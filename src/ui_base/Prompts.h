@@ -23,6 +23,9 @@ public:
         Yes,     // "是"
         No,      // "否"
         Fit,     // "补齐长度"
+        // A key changed since the write that is being taken back:
+        KeepPack,    // "保留数据包的值": the pack's value stays
+        TakeBackAll, // "也改回这些键": the value before the write comes back
     };
 
     virtual ~Prompts() = default;
@@ -41,6 +44,9 @@ public:
     // Asks the user to choose one of `answers`; closing the question answers Cancel.
     [[nodiscard]] virtual Answer question(QWidget* parent, const QString& caption,
                                           const QString& text, const QList<Answer>& answers) = 0;
+    // A line of text the user types after `label`; nothing when the user cancels.
+    [[nodiscard]] virtual std::optional<QString> textLine(QWidget* parent, const QString& caption,
+                                                          const QString& label) = 0;
 
 private:
     QString startFolder_;
@@ -56,6 +62,8 @@ public:
     void message(QWidget* parent, Icon icon, const QString& caption, const QString& text) override;
     Answer question(QWidget* parent, const QString& caption, const QString& text,
                     const QList<Answer>& answers) override;
+    std::optional<QString> textLine(QWidget* parent, const QString& caption,
+                                    const QString& label) override;
 };
 
 } // namespace velmo::ui

@@ -30,9 +30,12 @@ public:
     void message(QWidget* parent, Icon icon, const QString& caption, const QString& text) override {
         script_.message(parent, icon, caption, text);
     }
-    Answer question(QWidget*, const QString&, const QString& text,
-                    const QList<Answer>&) override {
+    Answer question(QWidget*, const QString&, const QString& text, const QList<Answer>&) override {
         questions.append(text);
         return answers.isEmpty() ? Answer::No : answers.takeFirst();
+    }
+    std::optional<QString> textLine(QWidget* parent, const QString& caption,
+                                    const QString& label) override {
+        return script_.textLine(parent, caption, label);
     }
 };

@@ -60,4 +60,11 @@ public:
         questions.append({caption, text, answers});
         return questionAnswers.isEmpty() ? Answer::Cancel : questionAnswers.takeFirst();
     }
+    // Answers to the text lines asked for, in turn; one beyond them is cancelled.
+    QList<std::optional<QString>> textAnswers;
+    QStringList textLabels;
+    std::optional<QString> textLine(QWidget*, const QString&, const QString& label) override {
+        textLabels << label;
+        return textAnswers.isEmpty() ? std::nullopt : textAnswers.takeFirst();
+    }
 };
