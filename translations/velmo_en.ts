@@ -1080,7 +1080,7 @@
         <translation>These records were changed again after this write and cannot simply be taken back:
 %1
 
-Keep Pack's Values: these keys keep their values now, the other keys go back.
+Keep Pack&apos;s Values: these keys keep their values now, the other keys go back.
 Take These Back Too: these keys go back to their values before the write too.
 Fit Length: a record whose length no longer fits is fitted on its filler line.</translation>
     </message>
@@ -1158,6 +1158,10 @@ Every write after it is taken back, as one write; these records go back:
 %3
 
 Going back enters the history too and can itself be taken back.</translation>
+    </message>
+    <message>
+        <source>第 %1 条历史记录安装或卸载了模组“%2”：请在 文件 → 模组… 中卸载或重新安装它，模组列表才会一致。</source>
+        <translation>Entry %1 of the history installed or uninstalled the mod “%2”: uninstall it or install it again in File → Mods…, so that the mods list stays true.</translation>
     </message>
 </context>
 <context>
@@ -1469,16 +1473,16 @@ Going back enters the history too and can itself be taken back.</translation>
         <source>要把 %n 条记录恢复为原版数据包中的内容吗？
 %1
 
-它们现在的内容会被覆盖。</source>
+它们现在的内容会被覆盖；恢复之后可以从历史记录撤销（编辑 → 历史记录，或 编辑 → 撤销上次保存）。</source>
         <translation>
             <numerusform>Restore %n record to what the original pack holds?
 %1
 
-What it holds now is overwritten.</numerusform>
+What it holds now is overwritten; the restore can be taken back from the history (Edit → History, or Edit → Take Back Last Save).</numerusform>
             <numerusform>Restore %n records to what the original pack holds?
 %1
 
-What they hold now is overwritten.</numerusform>
+What they hold now is overwritten; the restore can be taken back from the history (Edit → History, or Edit → Take Back Last Save).</numerusform>
         </translation>
     </message>
     <message numerus="yes">
@@ -2230,7 +2234,7 @@ Press %1 (File → Open PAK) to open the data pack of Qelvar2 (*.pak), or open a
     </message>
     <message>
         <source>保留数据包的值(&amp;K)</source>
-        <translation>&amp;Keep Pack's Values</translation>
+        <translation>&amp;Keep Pack&apos;s Values</translation>
     </message>
     <message>
         <source>也改回这些键(&amp;A)</source>

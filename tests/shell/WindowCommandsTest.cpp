@@ -681,6 +681,8 @@ private slots:
         action(*form, "Nrestoreoriginal")->trigger();
         QCOMPARE(prompts.questions.size(), 3);
         QVERIFY(prompts.questions[2].text.contains(QStringLiteral("青龍偃月")));
+        // … and says where the restore can be taken back.
+        QVERIFY(prompts.questions[2].text.contains(QStringLiteral("编辑 → 历史记录")));
         QVERIFY(testsupport::readWholeFile(packPath()) != original);
         prompts.questionAnswers = {Answer::Discard, Answer::Yes};
         action(*form, "Nrestoreoriginal")->trigger();

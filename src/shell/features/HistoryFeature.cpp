@@ -291,6 +291,14 @@ void HistoryFeature::takeBack(const HistoryEntry& entry) {
             return;
         }
         const QString caption = tr("撤销这次修改");
+        // The mods window installs and uninstalls, so that the mods list stays true.
+        if (entry.what == records::HistoryWhat::ModsInstall ||
+            entry.what == records::HistoryWhat::ModsUninstall) {
+            hub_.showNotice(tr("第 %1 条历史记录安装或卸载了模组“%2”：请在 文件 → 模组… 中卸载或"
+                               "重新安装它，模组列表才会一致。")
+                                .arg(QString::number(entry.id), fromUtf8(entry.mod)));
+            return;
+        }
         try {
             carryOut(
                 [id = entry.id](pack::OpenPack& pack, records::History& history,

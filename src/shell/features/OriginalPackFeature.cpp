@@ -206,7 +206,8 @@ void OriginalPackFeature::restoreOriginal(std::set<records::RecordId> ids) {
         }
         if (hub_.prompts().question(
                 hub_.window(), tr("恢复原版"),
-                tr("要把 %n 条记录恢复为原版数据包中的内容吗？\n%1\n\n它们现在的内容会被覆盖。",
+                tr("要把 %n 条记录恢复为原版数据包中的内容吗？\n%1\n\n它们现在的内容会被覆盖；"
+                   "恢复之后可以从历史记录撤销（编辑 → 历史记录，或 编辑 → 撤销上次保存）。",
                    nullptr, static_cast<int>(back.size()))
                     .arg(names.join(QStringLiteral("、"))),
                 {Answer::Yes, Answer::No}) != Answer::Yes) {
@@ -215,8 +216,8 @@ void OriginalPackFeature::restoreOriginal(std::set<records::RecordId> ids) {
         if (fromTable && session.holdsAnyOf(plan) && hub_.settleEditor() == Unsaved::Cancelled) {
             return;
         }
-        const editor::WritesOutcome outcome = session.applyPlan(
-            plan, {records::HistoryWhat::Restore, original.toStdString()});
+        const editor::WritesOutcome outcome =
+            session.applyPlan(plan, {records::HistoryWhat::Restore, original.toStdString()});
         if (outcome.kind != editor::WritesOutcome::Kind::Written) {
             hub_.showError(outcome.message);
             return;
