@@ -1163,6 +1163,13 @@ Going back enters the history too and can itself be taken back.</translation>
         <source>第 %1 条历史记录安装或卸载了模组“%2”：请在 文件 → 模组… 中卸载或重新安装它，模组列表才会一致。</source>
         <translation>Entry %1 of the history installed or uninstalled the mod “%2”: uninstall it or install it again in File → Mods…, so that the mods list stays true.</translation>
     </message>
+    <message numerus="yes">
+        <source>……另外 %n 条记录</source>
+        <translation>
+            <numerusform>… and %n more record</numerusform>
+            <numerusform>… and %n more records</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>velmo::shell::HistoryPanel</name>

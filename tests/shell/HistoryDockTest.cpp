@@ -138,7 +138,7 @@ private slots:
 
         openHistory(*form);
         QCOMPARE(timeline(*form)->topLevelItemCount(), 2);
-        QTest::keyClick(timeline(*form), Qt::Key_Down);
+        QCOMPARE(details(*form)->topLevelItem(0)->child(0)->text(2), QStringLiteral("222"));
         QTest::keyClick(timeline(*form), Qt::Key_Down); // the older save
         QCOMPARE(details(*form)->topLevelItem(0)->child(0)->text(2), QStringLiteral("111"));
         prompts.questionAnswers = {choice, Answer::Yes};

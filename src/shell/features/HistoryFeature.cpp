@@ -93,8 +93,9 @@ HistoryFeature::HistoryFeature(WindowSession& hub, const settings::Settings& sto
             panel_->focusTimeline();
         }
     });
+    // Shown again, it reads the history again: velmo-pack may have written since.
     connect(dock_, &QDockWidget::visibilityChanged, this, [this](bool visible) {
-        if (visible && stale_) {
+        if (visible) {
             refresh();
         }
     });
@@ -125,10 +126,8 @@ void HistoryFeature::createPanel() {
 
 void HistoryFeature::refresh() {
     if (panel_ == nullptr || dock_->isHidden()) {
-        stale_ = true;
-        return;
+        return; // read when it is shown
     }
-    stale_ = false;
     std::vector<HistoryEntry> entries;
     QString note;
     hub_.run([&] {
@@ -236,6 +235,13 @@ void HistoryFeature::carryOut(const Change& change, const std::vector<records::R
     if (names.isEmpty()) {
         hub_.setMessage(tr("没有要写入的记录：这些记录已是写入之前的内容"));
         return;
+    }
+    // A question the screen can hold: the first records by name, then how many more.
+    constexpr qsizetype kNamed = 15;
+    if (names.size() > kNamed + 1) {
+        const int more = static_cast<int>(names.size() - kNamed);
+        names.resize(kNamed);
+        names << tr("……另外 %n 条记录", nullptr, more);
     }
     if (hub_.prompts().question(hub_.window(), caption, question(names),
                                 {Answer::Yes, Answer::No}) != Answer::Yes) {

@@ -58,7 +58,6 @@ private:
     HistoryPanel* panel_ = nullptr;
     QAction* showAction_ = nullptr;
     QAction* takeBackLastAction_ = nullptr;
-    bool stale_ = true;
 };
 
 } // namespace velmo::shell

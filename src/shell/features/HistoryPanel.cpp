@@ -211,6 +211,11 @@ void HistoryPanel::showEntries(const std::vector<records::HistoryEntry>& entries
             again = item;
         }
     }
+    // The newest entry is chosen until the user chooses another: Enter takes it back, Down
+    // goes to the one before it.
+    if (again == nullptr) {
+        again = timeline_->topLevelItem(0);
+    }
     if (again != nullptr) {
         timeline_->setCurrentItem(again);
     }
@@ -241,6 +246,17 @@ void HistoryPanel::applyFilter() {
                     item->toolTip(c).contains(wanted, Qt::CaseInsensitive);
         }
         item->setHidden(!shown);
+    }
+    // The chosen entry is one the filter shows: the first of them when it hid the one chosen.
+    const QTreeWidgetItem* current = timeline_->currentItem();
+    if (current == nullptr || current->isHidden()) {
+        for (int row = 0; row < timeline_->topLevelItemCount(); ++row) {
+            if (!timeline_->topLevelItem(row)->isHidden()) {
+                const QSignalBlocker quiet(timeline_);
+                timeline_->setCurrentItem(timeline_->topLevelItem(row));
+                break;
+            }
+        }
     }
     showChosen();
 }
