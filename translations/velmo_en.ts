@@ -1071,20 +1071,6 @@
 %2</translation>
     </message>
     <message>
-        <source>这些记录在这次写入之后又被改过，不能直接撤销：
-%1
-
-保留数据包的值：这些键保持现在的值，其余的键照常改回。
-也改回这些键：这些键也改回写入之前的值。
-补齐长度：长度不符的记录用它的填充行补齐。</source>
-        <translation>These records were changed again after this write and cannot simply be taken back:
-%1
-
-Keep Pack&apos;s Values: these keys keep their values now, the other keys go back.
-Take These Back Too: these keys go back to their values before the write too.
-Fit Length: a record whose length no longer fits is fitted on its filler line.</translation>
-    </message>
-    <message>
         <source>没有要写入的记录：这些记录已是写入之前的内容</source>
         <translation>Nothing to write: the records already hold what they held before the write</translation>
     </message>
@@ -1169,6 +1155,28 @@ Going back enters the history too and can itself be taken back.</translation>
             <numerusform>… and %n more record</numerusform>
             <numerusform>… and %n more records</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>保留数据包的值：这些键保持现在的值，其余的键照常改回。</source>
+        <translation>Keep Pack's Values: these keys keep their values now, the other keys go back.</translation>
+    </message>
+    <message>
+        <source>也改回这些键：这些键也改回写入之前的值。</source>
+        <translation>Take These Back Too: these keys go back to their values before the write too.</translation>
+    </message>
+    <message>
+        <source>补齐长度：长度不符的记录用它的填充行补齐。</source>
+        <translation>Fit Length: a record whose length no longer fits is fitted on its filler line.</translation>
+    </message>
+    <message>
+        <source>这些记录在这次写入之后又被改过，不能直接撤销：
+%1
+
+%2</source>
+        <translation>These records were changed again after this write and cannot simply be taken back:
+%1
+
+%2</translation>
     </message>
 </context>
 <context>

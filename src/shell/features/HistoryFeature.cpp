@@ -207,15 +207,21 @@ void HistoryFeature::carryOut(const Change& change, const std::vector<records::R
                 tr("%1：没有写入任何记录。不能撤销的记录：\n%2").arg(caption, refused.join(u'\n')));
             return;
         }
+        // Each choice offered is said in words.
+        QStringList ways;
+        if (answers.contains(Answer::KeepPack)) {
+            ways << tr("保留数据包的值：这些键保持现在的值，其余的键照常改回。")
+                 << tr("也改回这些键：这些键也改回写入之前的值。");
+        }
+        if (answers.contains(Answer::Fit)) {
+            ways << tr("补齐长度：长度不符的记录用它的填充行补齐。");
+        }
         answers << Answer::Cancel;
-        const Answer chosen =
-            hub_.prompts().question(hub_.window(), caption,
-                                    tr("这些记录在这次写入之后又被改过，不能直接撤销：\n%1\n\n"
-                                       "保留数据包的值：这些键保持现在的值，其余的键照常改回。\n"
-                                       "也改回这些键：这些键也改回写入之前的值。\n"
-                                       "补齐长度：长度不符的记录用它的填充行补齐。")
-                                        .arg(refused.join(u'\n')),
-                                    answers);
+        const Answer chosen = hub_.prompts().question(
+            hub_.window(), caption,
+            tr("这些记录在这次写入之后又被改过，不能直接撤销：\n%1\n\n%2")
+                .arg(refused.join(u'\n'), ways.join(u'\n')),
+            answers);
         if (chosen == Answer::KeepPack) {
             options.preference = modding::MergePreference::Current;
         } else if (chosen == Answer::TakeBackAll) {
