@@ -1199,7 +1199,7 @@ Going back enters the history too and can itself be taken back.</translation>
     </message>
     <message>
         <source>编号</source>
-        <translation>Number</translation>
+        <translation>No.</translation>
     </message>
     <message>
         <source>时间</source>
