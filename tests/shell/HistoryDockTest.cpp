@@ -172,6 +172,16 @@ private slots:
         QVERIFY(!form->isWindowModified());
     }
 
+    // With nothing written yet, Ctrl+Alt+Z says so and asks nothing.
+    void ctrlAltZWithNothingWritten() {
+        auto form = activeWithItem();
+        QTest::keyClick(Memo1(*form), Qt::Key_Z, Qt::ControlModifier | Qt::AltModifier);
+        QVERIFY(prompts.questions.isEmpty());
+        QCOMPARE(prompts.messages.size(), 1);
+        QVERIFY(prompts.messages[0].text.contains(QStringLiteral("没有可以撤销的写入")));
+        QVERIFY(packBytes() == original);
+    }
+
     // A mark, two saves after it, and 回到标记 on the mark: the pack as it was at the mark.
     void backToAMark() {
         auto form = activeWithItem();
