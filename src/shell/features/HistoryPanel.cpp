@@ -15,6 +15,7 @@
 #include <QSplitter>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <ctime>
 
 namespace velmo::shell {
 
@@ -68,8 +69,10 @@ HistoryPanel::HistoryPanel(
     timeline_->setUniformRowHeights(true);
     timeline_->setAllColumnsShowFocus(true);
     timeline_->setHeaderLabels({tr("编号"), tr("时间"), tr("操作"), tr("说明"), tr("记录数")});
+    // The columns are sized to their contents once the rows are in (showEntries): sized on
+    // every look at the header, the rows of a long history were measured again and again.
     timeline_->header()->setStretchLastSection(false);
-    timeline_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    timeline_->header()->setSectionResizeMode(QHeaderView::Interactive);
     timeline_->header()->setSectionResizeMode(Label, QHeaderView::Stretch);
 
     details_ = named(new QTreeWidget, "historyDetails", tr("所选历史记录的记录及其前后的值"));
@@ -166,21 +169,35 @@ QString HistoryPanel::whatText(records::HistoryWhat what) {
 }
 
 QString HistoryPanel::whenText(const std::string& when) {
+    return whenText(when, QDate::currentDate());
+}
+
+QString HistoryPanel::whenText(const std::string& when, const QDate& today) {
     const QDateTime utc = QDateTime::fromString(fromUtf8(when), Qt::ISODate);
     if (!utc.isValid()) {
         return fromUtf8(when);
     }
-    const QDateTime local = utc.toLocalTime();
+    // The C library's local time: QDateTime::toLocalTime, row by row, was most of the time the
+    // timeline of a long history took to show.
+    const std::time_t seconds = static_cast<std::time_t>(utc.toSecsSinceEpoch());
+    std::tm parts{};
+    if (::localtime_r(&seconds, &parts) == nullptr) {
+        return fromUtf8(when);
+    }
+    const QDate date(parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday);
+    const QString time = QStringLiteral("%1:%2:%3")
+                             .arg(parts.tm_hour, 2, 10, QChar(u'0'))
+                             .arg(parts.tm_min, 2, 10, QChar(u'0'))
+                             .arg(parts.tm_sec, 2, 10, QChar(u'0'));
     const QLocale locale;
-    const QString time = locale.toString(local.time(), QStringLiteral("HH:mm:ss"));
-    const qint64 daysAgo = local.date().daysTo(QDate::currentDate());
+    const qint64 daysAgo = date.daysTo(today);
     if (daysAgo == 0) {
         return tr("今天 %1").arg(time);
     }
     if (daysAgo == 1) {
         return tr("昨天 %1").arg(time);
     }
-    return locale.toString(local.date(), QLocale::ShortFormat) + u' ' + time;
+    return locale.toString(date, QLocale::ShortFormat) + u' ' + time;
 }
 
 void HistoryPanel::showEntries(const std::vector<records::HistoryEntry>& entries,
@@ -192,11 +209,16 @@ void HistoryPanel::showEntries(const std::vector<records::HistoryEntry>& entries
     const QSignalBlocker quiet(timeline_);
     timeline_->clear();
     QTreeWidgetItem* again = nullptr;
+    // The rows are made apart and put in at once.
+    const QDate today = QDate::currentDate();
+    QList<QTreeWidgetItem*> rows;
+    rows.reserve(static_cast<qsizetype>(entries_.size()));
     for (std::size_t n = 0; n < entries_.size(); ++n) {
         const records::HistoryEntry& e = entries_[n];
-        auto* item = new QTreeWidgetItem(timeline_);
+        auto* item = new QTreeWidgetItem;
+        rows << item;
         item->setText(Number, QString::number(e.id));
-        item->setText(When, whenText(e.when));
+        item->setText(When, whenText(e.when, today));
         item->setToolTip(When, fromUtf8(e.when));
         item->setText(What, whatText(e.what));
         item->setToolTip(What, fromUtf8(std::string(records::toString(e.what))));
@@ -210,6 +232,10 @@ void HistoryPanel::showEntries(const std::vector<records::HistoryEntry>& entries
         if (chosen && chosen->id == e.id) {
             again = item;
         }
+    }
+    timeline_->addTopLevelItems(rows);
+    for (const int c : {Number, When, What, Records}) {
+        timeline_->resizeColumnToContents(c);
     }
     // The newest entry is chosen until the user chooses another: Enter takes it back, Down
     // goes to the one before it.
@@ -245,7 +271,9 @@ void HistoryPanel::applyFilter() {
             shown = item->text(c).contains(wanted, Qt::CaseInsensitive) ||
                     item->toolTip(c).contains(wanted, Qt::CaseInsensitive);
         }
-        item->setHidden(!shown);
+        if (item->isHidden() == shown) {
+            item->setHidden(!shown);
+        }
     }
     // The chosen entry is one the filter shows: the first of them when it hid the one chosen.
     const QTreeWidgetItem* current = timeline_->currentItem();

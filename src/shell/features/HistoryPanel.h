@@ -2,6 +2,7 @@
 
 #include "History.h"
 
+#include <QDate>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -39,6 +40,7 @@ public:
     [[nodiscard]] static QString whatText(records::HistoryWhat what);
     // A time of the history (UTC, ISO 8601) in local time, as people say it.
     [[nodiscard]] static QString whenText(const std::string& when);
+    [[nodiscard]] static QString whenText(const std::string& when, const QDate& today);
 
 signals:
     void takeBackRequested(const records::HistoryEntry& entry);
