@@ -206,9 +206,11 @@ private slots:
         QCOMPARE(timeline(*form)->topLevelItemCount(), 4);
 
         // The filter knows the command line's words too.
-        QTest::keyClicks(control<QLineEdit>(*form, "historyFilter"), QStringLiteral("mark"));
-        timeline(*form)->setFocus();
-        QTest::keyClick(timeline(*form), Qt::Key_Down);
+        QLineEdit* filter = control<QLineEdit>(*form, "historyFilter");
+        filter->setFocus();
+        QTest::keyClicks(filter, QStringLiteral("mark"));
+        QTest::keyClick(filter, Qt::Key_Down); // on to the entries it shows
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(timeline(*form)));
         QCOMPARE(timeline(*form)->currentItem()->text(3), QStringLiteral("平衡之前"));
         prompts.questionAnswers = {Answer::No, Answer::Yes};
         QTest::keyClick(timeline(*form), Qt::Key_D, Qt::AltModifier);

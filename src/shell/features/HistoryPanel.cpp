@@ -116,8 +116,9 @@ HistoryPanel::HistoryPanel(
     setTabOrder(backButton_, addMarkButton_);
 
     connect(filter_, &QLineEdit::textChanged, this, &HistoryPanel::applyFilter);
-    // Enter in the filter goes on to the entries it left.
+    // Enter or Down in the filter goes on to the entries it left.
     connect(filter_, &QLineEdit::returnPressed, this, [this] { timeline_->setFocus(); });
+    filter_->installEventFilter(this);
     connect(timeline_, &QTreeWidget::currentItemChanged, this, &HistoryPanel::showChosen);
     connect(timeline_, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem* item) { activate(item); });
@@ -312,6 +313,15 @@ void HistoryPanel::showChosen() {
     }
     details_->expandAll();
     details_->resizeColumnToContents(0);
+}
+
+bool HistoryPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == filter_ && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Down) {
+        timeline_->setFocus(Qt::TabFocusReason);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void HistoryPanel::activate(QTreeWidgetItem* item) {

@@ -47,6 +47,9 @@ signals:
     void addMarkRequested();
     void backToMarkRequested(const records::HistoryEntry& mark);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void applyFilter();
     void showChosen();
