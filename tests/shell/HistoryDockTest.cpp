@@ -172,6 +172,27 @@ private slots:
         QVERIFY(!form->isWindowModified());
     }
 
+    // 恢复原版 over a saved edit no longer loses it: Ctrl+Alt+Z brings the edit back.
+    void aRestoreIsTakenBack() {
+        const std::filesystem::path originalPack = *dir / "original.pak";
+        std::filesystem::copy_file(packPath(), originalPack);
+        auto form = activeWithItem();
+        saveKey(*form, QStringLiteral("PRICE"), QStringLiteral("999"));
+        const std::string edited = packBytes();
+        prompts.openAnswers = {qpath(originalPack)};
+        control<QAction>(*form, "Nsetoriginal")->trigger();
+        prompts.questionAnswers = {Answer::Yes};
+        control<QAction>(*form, "Nrestoreoriginal")->trigger();
+        QVERIFY(packBytes() == original);
+        prompts.questionAnswers = {Answer::Yes};
+        QTest::keyClick(Memo1(*form), Qt::Key_Z, Qt::ControlModifier | Qt::AltModifier);
+        QCOMPARE(prompts.questions.size(), 2);
+        QVERIFY(prompts.questions[1].text.contains(QStringLiteral("恢复原版")));
+        QVERIFY(packBytes() == edited);
+        QVERIFY(Memo1(*form)->toPlainText().contains(QStringLiteral("PRICE=999")));
+        QVERIFY(prompts.messages.isEmpty());
+    }
+
     // With nothing written yet, Ctrl+Alt+Z says so and asks nothing.
     void ctrlAltZWithNothingWritten() {
         auto form = activeWithItem();
