@@ -482,7 +482,8 @@ void BM_Peer_ImportOneRecord(benchmark::State& state) {
         toggle = !toggle;
         pack::OpenPack pack = pack::OpenPack::open(path, pack::Access::ReadWrite);
         const records::Plan plan = records::planFromText(pack, {"period3", 7}, text, std::nullopt);
-        const records::TransactionReport result = records::commit(pack, plan);
+        const records::TransactionReport result =
+            records::commit(pack, plan, {records::HistoryWhat::Import, "bench"});
         if (plan.edits.size() != 1 || !result.written) {
             throw std::runtime_error("the single import wrote nothing");
         }
@@ -508,7 +509,8 @@ void BM_ApplyPatch100(benchmark::State& state) {
         const records::Plan plan =
             modding::planFromPatch(pack, modding::parsePatch(toggle ? backward : forward));
         toggle = !toggle;
-        const records::TransactionReport result = records::commit(pack, plan);
+        const records::TransactionReport result =
+            records::commit(pack, plan, {records::HistoryWhat::Apply, "bench"});
         if (plan.edits.size() != 100 || !result.written) {
             throw std::runtime_error("the patch should write 100 records");
         }

@@ -175,7 +175,8 @@ void BM_ApplyPatch200(benchmark::State& state) {
         const records::Plan plan =
             modding::planFromPatch(pack, modding::parsePatch(toggle ? backward : forward));
         toggle = !toggle;
-        const records::TransactionReport result = records::commit(pack, plan);
+        const records::TransactionReport result =
+            records::commit(pack, plan, {records::HistoryWhat::Apply, "bench"});
         if (plan.edits.size() != kRecordsPerPatch || !result.written) {
             throw std::runtime_error("the patch should write 200 records");
         }

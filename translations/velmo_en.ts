@@ -1084,22 +1084,22 @@ Go on?</numerusform>
             <numerusform>… and %n more</numerusform>
         </translation>
     </message>
-    <message numerus="yes">
-        <source>恢复原版会把这 %n 条记录写成原版数据包中的内容：
-%1
-要写入吗？</source>
-        <translation>
-            <numerusform>Restoring the original writes this record as the original pack holds it:
-%1
-Write it?</numerusform>
-            <numerusform>Restoring the original writes these %n records as the original pack holds them:
-%1
-Write them?</numerusform>
-        </translation>
-    </message>
     <message>
         <source>物品</source>
         <translation>Items</translation>
+    </message>
+    <message numerus="yes">
+        <source>恢复原版会把这 %n 条记录写成原版数据包中的内容：
+%1
+恢复之后可以从历史记录撤销（编辑 → 历史记录，或 编辑 → 撤销上次保存）。要写入吗？</source>
+        <translation>
+            <numerusform>Restoring the original writes this record as the original pack holds it:
+%1
+It can be taken back from the history afterwards (Edit → History, or Edit → Take Back Last Save). Write it?</numerusform>
+            <numerusform>Restoring the original writes these %n records as the original pack holds them:
+%1
+They can be taken back from the history afterwards (Edit → History, or Edit → Take Back Last Save). Write them?</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -1232,6 +1232,306 @@ Write them?</numerusform>
     <message>
         <source>help.md</source>
         <translation>help_en.md</translation>
+    </message>
+</context>
+<context>
+    <name>velmo::shell::HistoryFeature</name>
+    <message>
+        <source>%1：这次写入后为“%2”，现在为“%3”，撤销要改回“%4”</source>
+        <translation>%1: the write left “%2”, the pack holds “%3”, taking back sets “%4”</translation>
+    </message>
+    <message>
+        <source>：</source>
+        <translation>: </translation>
+    </message>
+    <message>
+        <source>历史记录</source>
+        <translation>History</translation>
+    </message>
+    <message>
+        <source>这个数据包的每一次写入，可以撤销其中任何一次</source>
+        <translation>Every write to this pack; any of them can be taken back</translation>
+    </message>
+    <message>
+        <source>历史记录(&amp;Y)</source>
+        <translation>Histor&amp;y</translation>
+    </message>
+    <message>
+        <source>撤销上次保存(&amp;Z)</source>
+        <translation>Take &amp;Back Last Save</translation>
+    </message>
+    <message>
+        <source>撤销这个数据包最近的一次写入（先询问）</source>
+        <translation>Take back the newest write to this pack (asks first)</translation>
+    </message>
+    <message>
+        <source>没有打开数据包。</source>
+        <translation>No pack is open.</translation>
+    </message>
+    <message>
+        <source>这个数据包还没有历史记录：每次保存、导入、应用补丁或恢复原版都会记在这里。</source>
+        <translation>This pack has no history yet: every save, import, patch and restore is recorded here.</translation>
+    </message>
+    <message>
+        <source>%1：没有写入任何记录。不能撤销的记录：
+%2</source>
+        <translation>%1: nothing was written. The records that cannot be taken back:
+%2</translation>
+    </message>
+    <message>
+        <source>没有要写入的记录：这些记录已是写入之前的内容</source>
+        <translation>Nothing to write: the records already hold what they held before the write</translation>
+    </message>
+    <message numerus="yes">
+        <source>%1：写入了 %n 条记录</source>
+        <translation>
+            <numerusform>%1: wrote %n record</numerusform>
+            <numerusform>%1: wrote %n records</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>，但是：</source>
+        <translation>, but: </translation>
+    </message>
+    <message>
+        <source>撤销这次修改</source>
+        <translation>Take Back This Change</translation>
+    </message>
+    <message>
+        <source>要撤销第 %1 条历史记录（%2 %3，%4）吗？
+下列记录将改回这次写入之前的内容：
+%5
+
+撤销本身也记入历史记录，可以再撤销。</source>
+        <translation>Take back entry %1 of the history (%2 %3, %4)?
+These records go back to what they held before that write:
+%5
+
+The take-back enters the history too and can itself be taken back.</translation>
+    </message>
+    <message>
+        <source>%1：%2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>当前没有打开数据包。</source>
+        <translation>No pack is open.</translation>
+    </message>
+    <message>
+        <source>这个数据包的历史记录中没有可以撤销的写入。</source>
+        <translation>The history of this pack holds no write that can be taken back.</translation>
+    </message>
+    <message>
+        <source>添加标记</source>
+        <translation>Add Mark</translation>
+    </message>
+    <message>
+        <source>标记的名称：</source>
+        <translation>Name of the mark:</translation>
+    </message>
+    <message>
+        <source>已经有名为“%1”的标记，请换一个名称。</source>
+        <translation>There is already a mark named “%1”; choose another name.</translation>
+    </message>
+    <message>
+        <source>回到标记</source>
+        <translation>Back to Mark</translation>
+    </message>
+    <message>
+        <source>%1：之后还有一个同名的标记“%2”，请选那一个。</source>
+        <translation>%1: there is a newer mark named “%2”; choose that one.</translation>
+    </message>
+    <message>
+        <source>要回到标记“%1”（%2）吗？
+它之后的每一次写入都会撤销，作为一次写入；下列记录将改回：
+%3
+
+这次回退本身也记入历史记录，可以再撤销。</source>
+        <translation>Go back to the mark “%1” (%2)?
+Every write after it is taken back, as one write; these records go back:
+%3
+
+Going back enters the history too and can itself be taken back.</translation>
+    </message>
+    <message>
+        <source>第 %1 条历史记录安装或卸载了模组“%2”：请在 文件 → 模组… 中卸载或重新安装它，模组列表才会一致。</source>
+        <translation>Entry %1 of the history installed or uninstalled the mod “%2”: uninstall it or install it again in File → Mods…, so that the mods list stays true.</translation>
+    </message>
+    <message numerus="yes">
+        <source>……另外 %n 条记录</source>
+        <translation>
+            <numerusform>… and %n more record</numerusform>
+            <numerusform>… and %n more records</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>保留数据包的值：这些键保持现在的值，其余的键照常改回。</source>
+        <translation>Keep Pack&apos;s Values: these keys keep their values now, the other keys go back.</translation>
+    </message>
+    <message>
+        <source>也改回这些键：这些键也改回写入之前的值。</source>
+        <translation>Take These Back Too: these keys go back to their values before the write too.</translation>
+    </message>
+    <message>
+        <source>补齐长度：长度不符的记录用它的填充行补齐。</source>
+        <translation>Fit Length: a record whose length no longer fits is fitted on its filler line.</translation>
+    </message>
+    <message>
+        <source>这些记录在这次写入之后又被改过，不能直接撤销：
+%1
+
+%2</source>
+        <translation>These records were changed again after this write and cannot simply be taken back:
+%1
+
+%2</translation>
+    </message>
+</context>
+<context>
+    <name>velmo::shell::HistoryPanel</name>
+    <message>
+        <source>（无）</source>
+        <translation>(none)</translation>
+    </message>
+    <message>
+        <source>筛选历史记录</source>
+        <translation>Filter the history</translation>
+    </message>
+    <message>
+        <source>筛选：操作、说明或时间</source>
+        <translation>Filter: action, label or time</translation>
+    </message>
+    <message>
+        <source>历史记录</source>
+        <translation>History</translation>
+    </message>
+    <message>
+        <source>编号</source>
+        <translation>No.</translation>
+    </message>
+    <message>
+        <source>时间</source>
+        <translation>When</translation>
+    </message>
+    <message>
+        <source>操作</source>
+        <translation>Action</translation>
+    </message>
+    <message>
+        <source>说明</source>
+        <translation>Label</translation>
+    </message>
+    <message>
+        <source>记录数</source>
+        <translation>Records</translation>
+    </message>
+    <message>
+        <source>所选历史记录的记录及其前后的值</source>
+        <translation>The records of the chosen entry, with their values before and after</translation>
+    </message>
+    <message>
+        <source>记录或键</source>
+        <translation>Record or Key</translation>
+    </message>
+    <message>
+        <source>之前</source>
+        <translation>Before</translation>
+    </message>
+    <message>
+        <source>之后</source>
+        <translation>After</translation>
+    </message>
+    <message>
+        <source>撤销这次修改(&amp;U)</source>
+        <translation>Take Back This Chan&amp;ge</translation>
+    </message>
+    <message>
+        <source>撤销这次修改</source>
+        <translation>Take Back This Change</translation>
+    </message>
+    <message>
+        <source>把所选这次写入改过的记录恢复为写入之前的内容；之后对别的键的修改保留</source>
+        <translation>Give the records of the chosen write what they held before it; later changes of other keys stay</translation>
+    </message>
+    <message>
+        <source>添加标记(&amp;K)…</source>
+        <translation>Add &amp;Mark…</translation>
+    </message>
+    <message>
+        <source>添加标记</source>
+        <translation>Add Mark</translation>
+    </message>
+    <message>
+        <source>在历史记录中记下现在这一点，以后可以回到这里</source>
+        <translation>Mark this point in the history, to come back to it later</translation>
+    </message>
+    <message>
+        <source>回到标记(&amp;D)</source>
+        <translation>Back to Mar&amp;k</translation>
+    </message>
+    <message>
+        <source>回到标记</source>
+        <translation>Back to Mark</translation>
+    </message>
+    <message>
+        <source>撤销所选标记之后的每一次写入，作为一次写入</source>
+        <translation>Take back every write after the chosen mark, as one write</translation>
+    </message>
+    <message>
+        <source>编辑区</source>
+        <translation>Editor</translation>
+    </message>
+    <message>
+        <source>表格</source>
+        <translation>Table</translation>
+    </message>
+    <message>
+        <source>导入</source>
+        <translation>Import</translation>
+    </message>
+    <message>
+        <source>全部导入</source>
+        <translation>Import All</translation>
+    </message>
+    <message>
+        <source>导入表格</source>
+        <translation>Import Table</translation>
+    </message>
+    <message>
+        <source>应用补丁</source>
+        <translation>Patch</translation>
+    </message>
+    <message>
+        <source>安装模组</source>
+        <translation>Mod Install</translation>
+    </message>
+    <message>
+        <source>卸载模组</source>
+        <translation>Mod Uninstall</translation>
+    </message>
+    <message>
+        <source>恢复原版</source>
+        <translation>Restore</translation>
+    </message>
+    <message>
+        <source>撤销</source>
+        <translation>Take Back</translation>
+    </message>
+    <message>
+        <source>更新</source>
+        <translation>Update</translation>
+    </message>
+    <message>
+        <source>标记</source>
+        <translation>Mark</translation>
+    </message>
+    <message>
+        <source>今天 %1</source>
+        <translation>today %1</translation>
+    </message>
+    <message>
+        <source>昨天 %1</source>
+        <translation>yesterday %1</translation>
     </message>
 </context>
 <context>
@@ -2223,6 +2523,14 @@ Press %1 (File → Open PAK) to open the data pack of Qelvar2 (*.pak), or open a
     <message>
         <source>取消(&amp;C)</source>
         <translation>&amp;Cancel</translation>
+    </message>
+    <message>
+        <source>保留数据包的值(&amp;K)</source>
+        <translation>&amp;Keep Pack&apos;s Values</translation>
+    </message>
+    <message>
+        <source>也改回这些键(&amp;A)</source>
+        <translation>T&amp;ake These Back Too</translation>
     </message>
 </context>
 <context>

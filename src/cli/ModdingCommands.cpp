@@ -34,12 +34,12 @@ enum class WriteMode {
 // line each ("saved", "unchanged", "refused" …, file, number, name, why), then a summary line.
 // Exit 1 when any record was refused.
 int carryOut(const Context& context, pack::OpenPack& pack, const records::Plan& plan,
-             WriteMode mode) {
+             WriteMode mode, const records::HistoryNote& note) {
     records::TransactionReport report;
     if (mode == WriteMode::DryRun) {
         report = records::check(pack, plan);
     } else {
-        report = records::commit(pack, plan,
+        report = records::commit(pack, plan, note,
                                  mode == WriteMode::SkipRefused ? records::WriteMode::SkipRefused
                                                                 : records::WriteMode::AllOrNothing);
         closeAfterSave(pack, report.written, report.warnings);
@@ -95,7 +95,8 @@ struct ImportAllArgs {
 int importAllCommand(const Context& context, const ImportAllArgs& args) {
     pack::OpenPack pack = openPack(context, args.pack, accessOf(args.dryRun));
     const records::Plan plan = modding::planFromExport(pack, args.folder, fitOf(args.fit));
-    return carryOut(context, pack, plan, modeOf(args.dryRun));
+    return carryOut(context, pack, plan, modeOf(args.dryRun),
+                    {records::HistoryWhat::ImportAll, args.folder});
 }
 
 struct TableArgs {
@@ -148,7 +149,8 @@ int importTableCommand(const Context& context, const ImportTableArgs& args) {
     const modding::RecordTable table = modding::tableFromCsv(csv);
     pack::OpenPack pack = openPack(context, args.pack, accessOf(args.dryRun));
     const records::Plan plan = modding::planFromTable(pack, target.file, table, fitOf(args.fit));
-    return carryOut(context, pack, plan, modeOf(args.dryRun));
+    return carryOut(context, pack, plan, modeOf(args.dryRun),
+                    {records::HistoryWhat::ImportTable, tableFile});
 }
 
 struct DiffArgs {
@@ -239,7 +241,8 @@ int applyCommand(const Context& context, const ApplyArgs& args) {
     return carryOut(context, pack, plan,
                     args.check            ? WriteMode::DryRun
                     : args.skipMismatched ? WriteMode::SkipRefused
-                                          : WriteMode::Save);
+                                          : WriteMode::Save,
+                    {records::HistoryWhat::Apply, args.patch});
 }
 
 } // namespace

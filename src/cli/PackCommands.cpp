@@ -146,7 +146,10 @@ int importCommand(const Context& context, const ImportArgs& args) {
     const records::Plan plan = records::planFromText(
         pack, {chosen.file.id, chosen.number}, std::move(imported.text), fitOf(args.fit),
         args.expect.empty() ? std::nullopt : std::optional<std::string>(args.expect));
-    records::TransactionReport result = records::commit(pack, plan);
+    records::TransactionReport result = records::commit(
+        pack, plan,
+        {records::HistoryWhat::Import,
+         records::toString({chosen.file.id, chosen.number}) + " " + encoding::toUtf8(chosen.name)});
     for (const records::RecordReport& r : result.records) {
         if (r.outcome == records::Outcome::Refused) {
             // A text of the wrong length is what --fit is for: say so when it was not given.

@@ -134,8 +134,8 @@ std::string usageErrorText(const CLI::ParseError& error, int argc, char** argv) 
 }
 
 // The command the command line names, told from its words before parsing: the first word that
-// is not an option of the program (and, after "mods", the next one). Nothing when a word can
-// not be told without the parser (an option of a command before it, "--"), or when help is
+// is not an option of the program (and, after "mods" or "history", the next one). Nothing when a
+// word can not be told without the parser (an option of a command before it, "--"), or when help is
 // asked for, which lists every command: then every command is built.
 std::vector<std::string> namedCommand(int argc, char** argv) {
     for (int k = 1; k < argc; ++k) {
@@ -156,7 +156,7 @@ std::vector<std::string> namedCommand(int argc, char** argv) {
             return {};
         } else {
             named.emplace_back(word);
-            if (named.size() == 2 || named.front() != "mods") {
+            if (named.size() == 2 || (named.front() != "mods" && named.front() != "history")) {
                 break;
             }
         }
@@ -186,6 +186,7 @@ std::unique_ptr<CLI::App> makeApp(Context& context) {
     addPackCommands(*app, context);
     addModdingCommands(*app, context);
     addModsCommands(*app, context);
+    addHistoryCommands(*app, context);
     for (CLI::App* command : app->get_subcommands({})) {
         command->fallthrough();
         // Its help flag was made before it took the program's option group.

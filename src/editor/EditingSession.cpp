@@ -43,8 +43,15 @@ records::TransactionReport writeRecordOverLoaded(pack::OpenPack& pack, const Hel
         changed.records.front().saveRefusal = pack::SaveRefusal::Reason::ChangedSinceLoaded;
         return changed;
     }
-    plan.edits.push_back({{}, {}, held.place, std::u16string(text), held.bytes});
-    return records::commit(pack, plan);
+    const records::RecordId id{held.list == RecordList::Items
+                                   ? std::string("item")
+                                   : "period" + std::to_string(held.period),
+                               static_cast<int>(held.entry)};
+    const std::u16string name = entryNameOf(held.nameLine).toStdU16String();
+    plan.edits.push_back({id, name, held.place, std::u16string(text), held.bytes});
+    return records::commit(
+        pack, plan,
+        {records::HistoryWhat::Editor, records::toString(id) + " " + encoding::toUtf8(name)});
 }
 
 // The records a plan or a transaction refused, each with why: "没有写入任何记录：…"; empty
@@ -88,7 +95,9 @@ QString RestorePlan::question() const {
     const int count = static_cast<int>(records.size());
     return QCoreApplication::translate(
                "velmo::editor::EditingSession",
-               "恢复原版会把这 %n 条记录写成原版数据包中的内容：\n%1\n要写入吗？", nullptr, count)
+               "恢复原版会把这 %n 条记录写成原版数据包中的内容：\n%1\n"
+               "恢复之后可以从历史记录撤销（编辑 → 历史记录，或 编辑 → 撤销上次保存）。要写入吗？",
+               nullptr, count)
         .arg(listedRecords(records));
 }
 
@@ -421,7 +430,8 @@ bool EditingSession::holdsAnyOf(const records::Plan& plan) const {
 //    plan was made from; one mismatch or refusal and nothing is written.
 // 3. The pack holds every record old or every record new, whenever the process stops.
 // 4. Past the commit point, reading the indexes and the held record again can only warn.
-WritesOutcome EditingSession::applyPlan(const records::Plan& plan) {
+WritesOutcome EditingSession::applyPlan(const records::Plan& plan,
+                                        const records::HistoryNote& note) {
     WritesOutcome outcome;
     if (!hasPack()) {
         outcome.message = QCoreApplication::translate("velmo::editor::EditingSession",
@@ -430,7 +440,7 @@ WritesOutcome EditingSession::applyPlan(const records::Plan& plan) {
     }
     const bool heldAmongWrites = holdsAnyOf(plan);
     pack::OpenPack pack = open(packPath_, pack::Access::ReadWrite);
-    const records::TransactionReport result = records::commit(pack, plan);
+    const records::TransactionReport result = records::commit(pack, plan, note);
     outcome.report = result;
     QStringList mismatched;
     for (const records::RecordReport& r : result.records) {

@@ -172,8 +172,9 @@ public:
     // while the pack holds the bytes it was planned against (compared under the pack's lock), and
     // a mismatch or refusal anywhere writes nothing. Afterwards the indexes are read again (names
     // may have changed) and a held record among the edits is loaded again, so the editor never
-    // holds stale bytes.
-    [[nodiscard]] WritesOutcome applyPlan(const records::Plan& plan);
+    // holds stale bytes. `note` says what the write is, for the pack's history.
+    [[nodiscard]] WritesOutcome applyPlan(const records::Plan& plan,
+                                          const records::HistoryNote& note);
     // 恢复原版: plans `records` back to the original's bytes given with them, each only over the
     // bytes given as read (modding::planRestore), under the pack's read lock; applyPlan writes
     // the plan once the user agrees.

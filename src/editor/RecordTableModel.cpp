@@ -528,7 +528,7 @@ RecordTableModel::SaveResult RecordTableModel::save(EditingSession& session) {
     }
     records::Plan plan;
     session.readPack({}, [&](pack::Storage& pack) { plan = planSave(pack); });
-    const WritesOutcome written = session.applyPlan(plan);
+    const WritesOutcome written = session.applyPlan(plan, {records::HistoryWhat::Table, {}});
     result.report = written.report;
     result.warnings = written.warnings;
     if (written.kind != WritesOutcome::Kind::Written) {

@@ -1,9 +1,13 @@
 // NOTES ON THE DESIGN (the registry of installed mods)
 //
-// 1. A pack's registry is a folder kept where its journals are: beside the pack's canonical path
-//    as PACK.velmo-mods, or, when the pack has other names (hard links) or its folder cannot be
-//    written, in the state folder as mods/DEVICE-INODE.velmo-mods (this user's, mode 0700, as
-//    for journals). Whatever name the pack is opened by, the same registry is found.
+// 1. A pack's registry belongs to the pack file, not to its name: it is the folder "mods" in the
+//    pack's own folder of the state folder, packs/DEVICE-INODE (records::packStateFolder, beside
+//    the pack's history; this user's, mode 0700, made with its parents when first needed).
+//    Whatever name the pack is opened by, and after a link is made or removed or the pack is
+//    renamed, the same registry is found. A registry an earlier version kept beside the pack
+//    (PACK.velmo-mods) or in the state folder (mods/DEVICE-INODE.velmo-mods) is read from there
+//    and, by a command that writes, carried over: copied whole into "mods.carried", renamed to
+//    "mods" (the commit point of the move), then removed from its old place.
 // 2. The file "mods" in it (the index) is the registry: the installed mods in order, each with
 //    its id, the time it was installed and its name. A mod's own files, ID.vpatch (its patch as
 //    given) and ID.effect.vpatch (a version-2 patch: each record's exact text before the install
@@ -33,12 +37,16 @@
 //    first install, byte for byte (unless a conflict was forced).
 // 7. Nothing read from the folder is trusted more than a user's file: the index is parsed line
 //    by line and the patches go through parsePatch.
+// 8. A kill after a mod's files are written and before the pending index names them leaves them
+//    unreferenced; a command that writes removes every such file (and any staged file left
+//    unfinished) when it opens the registry, after settling the pending index.
 #include "ModRegistry.h"
 
 #include "CodePage.h"
 #include "ExportFolder.h"
 #include "File.h"
 #include "Files.h"
+#include "History.h"
 #include "ModdingError.h"
 #include "ModdingMessages.h"
 #include "ModsMessages.h"
@@ -56,6 +64,8 @@ namespace velmo::modding {
 namespace {
 
 constexpr std::string_view kSuffix = ".velmo-mods";
+constexpr const char* kFolder = "mods";
+constexpr const char* kCarried = "mods.carried";
 constexpr std::string_view kHeader = "velmo-mods 1";
 constexpr const char* kIndex = "mods";
 constexpr const char* kPending = "mods.pending";
@@ -205,31 +215,14 @@ std::string nowUtc() {
 // The folder a registry is made in when the pack has none yet (see note 1).
 std::filesystem::path makeFolder(pack::OpenPack& pack) {
     pack::SystemCalls& calls = *pack.options().calls;
-    if (!pack.hasOtherNames()) {
-        const std::filesystem::path beside = pack.besidePack(kSuffix);
-        if (calls.mkdir(beside.c_str(), 0755) == 0) {
-            pack::syncDirectory(calls, beside.parent_path());
-            return beside;
-        }
-        if (errno != EACCES && errno != EROFS && errno != EPERM) {
-            throw ModdingError(
-                messages::Phrase(messages::kCannotMakeFolder,
-                                 {pack::displayPath(beside), messages::SystemReason{errno}}));
-        }
+    const std::filesystem::path folder = *records::packStateFolder(pack, true) / kFolder;
+    if (calls.mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        throw ModdingError(
+            messages::Phrase(messages::kCannotMakeFolder,
+                             {pack::displayPath(folder), messages::SystemReason{errno}}));
     }
-    const std::filesystem::path folder = pack.inStateDirectory("mods", kSuffix);
-    for (const std::filesystem::path& f :
-         {pack.options().stateDirectory, folder.parent_path(), folder}) {
-        if (!isFolder(calls, f)) {
-            if (calls.mkdir(f.c_str(), 0700) != 0 && errno != EEXIST) {
-                throw ModdingError(
-                    messages::Phrase(messages::kCannotMakeFolder,
-                                     {pack::displayPath(f), messages::SystemReason{errno}}));
-            }
-            pack::syncDirectory(calls, f.parent_path());
-        }
-        pack::requireOwnFolder(calls, f);
-    }
+    pack::syncDirectory(calls, folder.parent_path());
+    pack::requireOwnFolder(calls, folder);
     return folder;
 }
 
@@ -280,6 +273,103 @@ private:
     std::filesystem::path folder_;
 };
 
+// The registry an earlier version kept for the pack, when there is one (note 1).
+std::optional<std::filesystem::path> earlierFolder(pack::OpenPack& pack) {
+    pack::SystemCalls& calls = *pack.options().calls;
+    const std::filesystem::path beside = pack.besidePack(kSuffix);
+    if (isFolder(calls, beside)) {
+        return beside;
+    }
+    const std::filesystem::path inState = pack.inStateDirectory("mods", kSuffix);
+    if (isFolder(calls, inState)) {
+        pack::requireOwnFolder(calls, inState);
+        return inState;
+    }
+    return std::nullopt;
+}
+
+bool isStaged(const std::string& name) {
+    return name.ends_with(".new");
+}
+
+// The files of a registry folder (no links, no folders).
+std::vector<std::string> filesIn(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& e : std::filesystem::directory_iterator(folder, error)) {
+        if (e.is_regular_file(error) && !e.is_symlink(error)) {
+            names.push_back(e.path().filename().string());
+        }
+    }
+    return names;
+}
+
+// Copies an earlier registry whole into the pack's own folder and removes it from its old
+// place (note 1); the new folder.
+std::filesystem::path carryOver(pack::OpenPack& pack, const std::filesystem::path& earlier) {
+    pack::SystemCalls& calls = *pack.options().calls;
+    const std::filesystem::path state = *records::packStateFolder(pack, true);
+    const std::filesystem::path carried = state / kCarried;
+    const std::filesystem::path folder = state / kFolder;
+    if (isFolder(calls, carried)) { // a copy a kill left unfinished
+        for (const std::string& name : filesIn(carried)) {
+            calls.unlink((carried / name).c_str());
+        }
+        std::error_code ignored;
+        std::filesystem::remove(carried, ignored);
+    }
+    if (calls.mkdir(carried.c_str(), 0700) != 0) {
+        throw ModdingError(
+            messages::Phrase(messages::kCannotMakeFolder,
+                             {pack::displayPath(carried), messages::SystemReason{errno}}));
+    }
+    const std::vector<std::string> names = filesIn(earlier);
+    for (const std::string& name : names) {
+        if (!isStaged(name)) {
+            records::StagedFile file(
+                carried / name,
+                records::readWholeFile(earlier / name, messages::kTheModRegistry, calls),
+                messages::kTheModRegistry, calls);
+            file.commit();
+        }
+    }
+    if (calls.rename(carried.c_str(), folder.c_str()) != 0) {
+        throw ModdingError(
+            messages::Phrase(messages::kCannotUpdateRegistry,
+                             {pack::displayPath(folder), messages::SystemReason{errno}}));
+    }
+    pack::syncDirectory(calls, state);
+    // The copy stands; what is left in the old place is only a stale copy.
+    for (const std::string& name : names) {
+        calls.unlink((earlier / name).c_str());
+    }
+    std::error_code ignored;
+    std::filesystem::remove(earlier, ignored);
+    try {
+        pack::syncDirectory(calls, earlier.parent_path());
+    } catch (const pack::PackError&) {
+    }
+    return folder;
+}
+
+// Removes the mods' files no index names and staged files left unfinished (note 8).
+void removeUnreferenced(pack::SystemCalls& calls, const std::filesystem::path& folder,
+                        const std::vector<InstalledMod>& named) {
+    bool removed = false;
+    for (const std::string& name : filesIn(folder)) {
+        const bool modFile = name.ends_with(".vpatch");
+        const bool referenced = std::any_of(named.begin(), named.end(), [&](const InstalledMod& m) {
+            return name == m.id + ".vpatch" || name == m.id + ".effect.vpatch";
+        });
+        if ((modFile && !referenced) || isStaged(name)) {
+            removed = calls.unlink((folder / name).c_str()) == 0 || removed;
+        }
+    }
+    if (removed) {
+        pack::syncDirectory(calls, folder);
+    }
+}
+
 std::string nextId(const std::vector<InstalledMod>& mods) {
     int largest = 0;
     for (const InstalledMod& m : mods) {
@@ -295,10 +385,10 @@ ModChange commitWithRegistry(pack::OpenPack& pack, const ModRegistry& registry, 
                              const std::vector<InstalledMod>& mods,
                              const std::vector<std::pair<std::string, std::string>>& newFiles,
                              const std::vector<std::string>& filesAfter,
-                             const pack::SaveHooks& hooks) {
+                             const records::HistoryNote& note, const pack::SaveHooks& hooks) {
     ModChange change;
     if (plan.plan.anyRefused()) {
-        change.report = records::commit(pack, plan.plan); // refused: writes nothing
+        change.report = records::commit(pack, plan.plan, note); // refused: writes nothing
         return change;
     }
     const std::filesystem::path folder =
@@ -315,7 +405,8 @@ ModChange commitWithRegistry(pack::OpenPack& pack, const ModRegistry& registry, 
         }
     };
     try {
-        change.report = records::commit(pack, plan.plan, records::WriteMode::AllOrNothing, hooks);
+        change.report =
+            records::commit(pack, plan.plan, note, records::WriteMode::AllOrNothing, hooks);
     } catch (...) {
         undo();
         throw;
@@ -369,16 +460,19 @@ bool isModName(std::string_view name) {
 
 ModRegistry ModRegistry::open(pack::OpenPack& pack, pack::Access access) {
     pack::SystemCalls& calls = *pack.options().calls;
-    const std::filesystem::path beside = pack.besidePack(kSuffix);
-    const std::filesystem::path inState = pack.inStateDirectory("mods", kSuffix);
-    std::filesystem::path folder = pack.hasOtherNames() ? inState : beside;
-    if (!pack.hasOtherNames() && isFolder(calls, beside)) {
-        folder = beside;
-    } else if (isFolder(calls, inState)) {
-        pack::requireOwnFolder(calls, inState);
-        folder = inState;
+    std::filesystem::path folder = records::packStateFolderPath(pack) / kFolder;
+    if (isFolder(calls, folder)) {
+        (void)records::packStateFolder(pack, false); // checks the folders above it
+        pack::requireOwnFolder(calls, folder);
+    } else if (const auto earlier = earlierFolder(pack)) {
+        folder = access == pack::Access::ReadWrite ? carryOver(pack, *earlier) : *earlier;
     }
     ModRegistry registry(pack, folder);
+    const auto sweep = [&](const std::vector<InstalledMod>& named) {
+        if (access == pack::Access::ReadWrite) {
+            removeUnreferenced(calls, folder, named);
+        }
+    };
     const messages::Fact what(messages::kTheModRegistry);
     const std::filesystem::path index = folder / kIndex;
     const std::filesystem::path pending = folder / kPending;
@@ -386,6 +480,7 @@ ModRegistry ModRegistry::open(pack::OpenPack& pack, pack::Access access) {
         registry.mods_ = parseIndex(records::readWholeFile(index, what, calls), index).mods;
     }
     if (!isFile(calls, pending)) {
+        sweep(registry.mods_);
         return registry;
     }
     const Index next = parseIndex(records::readWholeFile(pending, what, calls), pending);
@@ -411,6 +506,7 @@ ModRegistry ModRegistry::open(pack::OpenPack& pack, pack::Access access) {
         throw ModdingError(
             messages::Phrase(messages::kModRegistryDisagrees, {pack::displayPath(pending)}));
     }
+    sweep(registry.mods_);
     return registry;
 }
 
@@ -455,7 +551,8 @@ ModChange installMod(pack::OpenPack& pack, const std::string& name, const std::s
     mods.push_back({id, name, nowUtc()});
     return commitWithRegistry(
         pack, registry, plan, mods,
-        {{id + ".vpatch", patchText}, {id + ".effect.vpatch", writePatch(plan.effect)}}, {}, hooks);
+        {{id + ".vpatch", patchText}, {id + ".effect.vpatch", writePatch(plan.effect)}}, {},
+        {records::HistoryWhat::ModsInstall, name, name}, hooks);
 }
 
 ModChange uninstallMod(pack::OpenPack& pack, const std::string& name, const ModOptions& options,
@@ -474,7 +571,8 @@ ModChange uninstallMod(pack::OpenPack& pack, const std::string& name, const ModO
     std::erase(mods, *mod);
     const std::string id = mod->id;
     return commitWithRegistry(pack, registry, plan, mods, {},
-                              {id + ".vpatch", id + ".effect.vpatch"}, hooks);
+                              {id + ".vpatch", id + ".effect.vpatch"},
+                              {records::HistoryWhat::ModsUninstall, name, name}, hooks);
 }
 
 } // namespace velmo::modding

@@ -3,6 +3,8 @@
 #include "CodePage.h"
 #include "Files.h"
 #include "Fitting.h"
+#include "HistoryMessages.h"
+#include "PackError.h"
 #include "PackMessages.h"
 #include "Record.h"
 #include "RecordMessages.h"
@@ -184,6 +186,19 @@ std::vector<RecordReport> reportsWith(const Plan& plan, const std::vector<EditFa
     return reports;
 }
 
+// The history's records of the plan's edits that change their record.
+std::vector<HistoryRecord> historyRecords(const Plan& plan) {
+    std::vector<HistoryRecord> out;
+    for (const PlannedEdit& e : plan.edits) {
+        encoding::Encoded after = encoding::encode(encoding::CodePage::Big5, e.newText);
+        if (!after.complete() || after.bytes == e.oldBytes) {
+            continue; // refused by the save, or not changed by it
+        }
+        out.push_back({e.id, e.name, e.place, e.oldBytes, std::move(after.bytes)});
+    }
+    return out;
+}
+
 } // namespace
 
 TransactionReport check(pack::Storage& pack, const Plan& plan) {
@@ -194,13 +209,51 @@ TransactionReport check(pack::Storage& pack, const Plan& plan) {
     return {reportsWith(plan, fates, Outcome::Refused), false, {}};
 }
 
-TransactionReport commit(pack::OpenPack& pack, const Plan& plan, WriteMode mode,
-                         const pack::SaveHooks& hooks) {
+TransactionReport commit(pack::OpenPack& pack, const Plan& plan, const HistoryNote& note,
+                         WriteMode mode, const pack::SaveHooks& hooks) {
     TransactionReport report;
     std::vector<EditFate> fates(plan.edits.size());
     bool savedNothing = mode == WriteMode::AllOrNothing && plan.anyRefused();
     if (!savedNothing && !plan.edits.empty()) {
-        pack::TransactionResult result = pack::saveRecords(pack, recordEdits(plan), hooks);
+        // The entry goes with the save (History.cpp, notes 3 and 4): pending and durable before
+        // the pack is touched, kept or dropped once the save has returned.
+        const std::vector<HistoryRecord> entryRecords = historyRecords(plan);
+        std::optional<History> history;
+        std::int64_t entry = 0;
+        if (!entryRecords.empty()) {
+            try {
+                history = History::open(pack, true);
+                entry = history->begin(note, entryRecords);
+            } catch (const messages::PhraseError& e) {
+                throw pack::PackError(messages::Phrase(messages::kHistoryNotWritten, {e.phrase()}));
+            } catch (const pack::PackError& e) {
+                throw pack::PackError(messages::Phrase(messages::kHistoryNotWritten, {e.phrase()}));
+            }
+        }
+        pack::TransactionResult result;
+        try {
+            result = pack::saveRecords(pack, recordEdits(plan), hooks);
+        } catch (...) {
+            if (history) {
+                try {
+                    // Before the commit point: the pack holds the old bytes (or gets them back
+                    // at its next open, which then drops the entry too).
+                    history->finish(entry, false);
+                } catch (const std::exception&) {
+                }
+            }
+            throw;
+        }
+        if (history) {
+            try {
+                history->finish(entry, result.written);
+            } catch (const messages::PhraseError& e) {
+                if (result.written) {
+                    result.warnings.push_back(
+                        messages::Phrase(messages::kHistoryNotFinished, {e.phrase()}));
+                }
+            }
+        }
         report.written = result.written;
         report.warnings = std::move(result.warnings);
         for (std::size_t k = 0; k < result.records.size(); ++k) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Catalogue.h"
+#include "History.h"
 #include "OpenPack.h"
 #include "PackRecords.h"
 #include "Save.h"
@@ -135,7 +136,10 @@ enum class WriteMode {
 // Saved, or — when anything is refused, now or while planning (unless SkipRefused) — Refused or
 // NotSaved, and then nothing is written. A PackError
 // when the pack cannot be written; then nothing was written (pack::saveRecords tells the rest).
+// What it writes enters the pack's history as one entry described by `note`, written with the
+// transaction (History.cpp, note 3): a history that cannot be written refuses the write.
 [[nodiscard]] TransactionReport commit(pack::OpenPack& pack, const Plan& plan,
+                                       const HistoryNote& note,
                                        WriteMode mode = WriteMode::AllOrNothing,
                                        const pack::SaveHooks& hooks = {});
 

@@ -3,6 +3,7 @@
 #include "EditActionsFeature.h"
 #include "EditorStatusFeature.h"
 #include "HelpFeature.h"
+#include "HistoryFeature.h"
 #include "IniFilesFeature.h"
 #include "ModsFeature.h"
 #include "OriginalPackFeature.h"
@@ -62,6 +63,7 @@ MainWindow::MainWindow(settings::Settings& settings, settings::SettingsFile sett
     original_ = new OriginalPackFeature(*hub_);
     patches_ = new PatchesFeature(*hub_);
     mods_ = new ModsFeature(*hub_);
+    history_ = new HistoryFeature(*hub_, stored);
     sideWindows_ = new SideWindowsFeature(*hub_);
     recent_ = new RecentFilesFeature(*hub_);
     status_ = new EditorStatusFeature(*hub_);
@@ -128,10 +130,12 @@ void MainWindow::arrangeControls() {
 void MainWindow::arrangeDocks() {
     addDockWidget(Qt::BottomDockWidgetArea, table_->dock());
     addDockWidget(Qt::BottomDockWidgetArea, packSearch_->dock());
-    // The two panels under the editor share its width as tabs.
+    // The panels under the editor share its width as tabs.
+    addDockWidget(Qt::BottomDockWidgetArea, history_->dock());
     tabifyDockWidget(table_->dock(), packSearch_->dock());
     // The records to choose from lie left of the item side.
     addDockWidget(Qt::LeftDockWidgetArea, browser_->dock());
+    tabifyDockWidget(packSearch_->dock(), history_->dock());
     // The help lies beside the editor, so that the record stays in view.
     addDockWidget(Qt::RightDockWidgetArea, help_->dock());
     // The tabs of the docks are chosen with the mouse or by the docks' menu entries: a tab bar
@@ -216,6 +220,9 @@ void MainWindow::createMenus() {
     edit->addAction(search_->findAgainAction());
     edit->addAction(search_->replaceAction());
     edit->addAction(original_->restoreAction());
+    edit->addSeparator();
+    edit->addAction(history_->showAction());
+    edit->addAction(history_->takeBackLastAction());
     edit->addSeparator();
     edit->addAction(packSearch_->showAction());
 

@@ -20,6 +20,7 @@ class RecordEditorFeature;
 class IniFilesFeature;
 class SearchReplaceFeature;
 class HelpFeature;
+class HistoryFeature;
 class PackSearchFeature;
 class RecordTableFeature;
 class OriginalPackFeature;
@@ -84,6 +85,7 @@ private:
     IniFilesFeature* iniFiles_ = nullptr;
     SearchReplaceFeature* search_ = nullptr;
     HelpFeature* help_ = nullptr;
+    HistoryFeature* history_ = nullptr;
     PackSearchFeature* packSearch_ = nullptr;
     RecordTableFeature* table_ = nullptr;
     OriginalPackFeature* original_ = nullptr;

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QFontDialog>
 #include <QHash>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -80,6 +81,15 @@ Prompts::Answer DesktopPrompts::question(QWidget* parent, const QString& caption
                               QMessageBox::AcceptRole);
             box.setDefaultButton(static_cast<QPushButton*>(b));
             break;
+        case Answer::KeepPack:
+            b = box.addButton(
+                QCoreApplication::translate("velmo::ui::Prompts", "保留数据包的值(&K)"),
+                QMessageBox::AcceptRole);
+            break;
+        case Answer::TakeBackAll:
+            b = box.addButton(QCoreApplication::translate("velmo::ui::Prompts", "也改回这些键(&A)"),
+                              QMessageBox::AcceptRole);
+            break;
         case Answer::Yes:
             b = box.addButton(QCoreApplication::translate("velmo::ui::Prompts", "是"),
                               QMessageBox::YesRole);
@@ -112,6 +122,14 @@ int DesktopPrompts::choose(QWidget* parent, const QString& caption, const QStrin
     }
     box.exec();
     return static_cast<int>(buttons.indexOf(box.clickedButton()));
+}
+
+std::optional<QString> DesktopPrompts::textLine(QWidget* parent, const QString& caption,
+                                                const QString& label) {
+    bool ok = false;
+    const QString text =
+        QInputDialog::getText(parent, caption, label, QLineEdit::Normal, QString(), &ok);
+    return ok ? std::optional<QString>(text) : std::nullopt;
 }
 
 } // namespace velmo::ui

@@ -24,6 +24,9 @@ public:
         Yes,     // "是"
         No,      // "否"
         Fit,     // "补齐长度"
+        // A key changed since the write that is being taken back:
+        KeepPack,    // "保留数据包的值": the pack's value stays
+        TakeBackAll, // "也改回这些键": the value before the write comes back
     };
 
     virtual ~Prompts() = default;
@@ -50,6 +53,9 @@ public:
     // default) or to cancel; the index of the one chosen, or -1 for cancel (also closing).
     [[nodiscard]] virtual int choose(QWidget* parent, const QString& caption, const QString& text,
                                      const QStringList& choices) = 0;
+    // A line of text the user types after `label`; nothing when the user cancels.
+    [[nodiscard]] virtual std::optional<QString> textLine(QWidget* parent, const QString& caption,
+                                                          const QString& label) = 0;
 
 private:
     QString startFolder_;
@@ -68,6 +74,8 @@ public:
                     const QList<Answer>& answers) override;
     int choose(QWidget* parent, const QString& caption, const QString& text,
                const QStringList& choices) override;
+    std::optional<QString> textLine(QWidget* parent, const QString& caption,
+                                    const QString& label) override;
 };
 
 } // namespace velmo::ui

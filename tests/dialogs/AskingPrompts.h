@@ -38,4 +38,8 @@ public:
         questions.append(text);
         return answers.isEmpty() ? Answer::No : answers.takeFirst();
     }
+    std::optional<QString> textLine(QWidget* parent, const QString& caption,
+                                    const QString& label) override {
+        return script_.textLine(parent, caption, label);
+    }
 };

@@ -359,7 +359,8 @@ const Case kCases[] = {
          ASSERT_EQ(w.one.itemNames[1].size(), 4u);
          ASSERT_EQ(w.one.itemNames[3].size(), 3u);
          EXPECT_TRUE(w.session.holdsAnyOf(writes));
-         const auto outcome = w.session.applyPlan(writes);
+         const auto outcome =
+             w.session.applyPlan(writes, {velmo::records::HistoryWhat::Apply, "test"});
          ASSERT_EQ(outcome.kind, velmo::editor::WritesOutcome::Kind::Written)
              << outcome.message.toStdString();
          EXPECT_EQ(outcome.changed, 2);
@@ -399,7 +400,8 @@ const Case kCases[] = {
          const std::string otherBytes(static_cast<std::size_t>(w.itemPlace(w.one, 2).length), '0');
          const auto outcome = w.session.applyPlan(
              planOf({renamingEdit(w, 1, QStringLiteral("甲乙丙丁")),
-                     renamingEdit(w, 2, QStringLiteral("戊己庚辛"), otherBytes)}));
+                     renamingEdit(w, 2, QStringLiteral("戊己庚辛"), otherBytes)}),
+             {velmo::records::HistoryWhat::Apply, "test"});
          EXPECT_EQ(outcome.kind, velmo::editor::WritesOutcome::Kind::Refused);
          EXPECT_TRUE(outcome.message.contains(QStringLiteral("item 2 ") +
                                               QString::fromStdU16String(w.one.itemNames[2])))
@@ -412,16 +414,18 @@ const Case kCases[] = {
          auto longer = renamingEdit(w, 1, QStringLiteral("甲乙丙丁"));
          longer.newText += u"x";
          const auto refused =
-             w.session.applyPlan(planOf({renamingEdit(w, 2, QStringLiteral("戊己庚辛")), longer}));
+             w.session.applyPlan(planOf({renamingEdit(w, 2, QStringLiteral("戊己庚辛")), longer}),
+                                 {velmo::records::HistoryWhat::Apply, "test"});
          EXPECT_EQ(refused.kind, velmo::editor::WritesOutcome::Kind::Refused);
          EXPECT_TRUE(refused.message.contains(QStringLiteral("数据长度不正确")));
          EXPECT_TRUE(w.disk("one.pak") == w.oneBefore);
          // A pack another program holds is not written either, and the session is unchanged.
          {
              pack::OpenPack other = pack::OpenPack::open(w.dir / "one.pak", pack::Access::Read);
-             EXPECT_THROW((void)w.session.applyPlan(
-                              planOf({renamingEdit(w, 2, QStringLiteral("戊己庚辛"))})),
-                          pack::PackLockedError);
+             EXPECT_THROW(
+                 (void)w.session.applyPlan(planOf({renamingEdit(w, 2, QStringLiteral("戊己庚辛"))}),
+                                           {velmo::records::HistoryWhat::Apply, "test"}),
+                 pack::PackLockedError);
          }
          EXPECT_TRUE(w.disk("one.pak") == w.oneBefore);
      }},

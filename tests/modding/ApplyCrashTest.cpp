@@ -52,7 +52,8 @@ TEST(ApplyCrash, KilledAtEachStepOfAMultiRecordApplyEveryRecordIsOldOrEveryRecor
                     ::raise(SIGKILL);
                 }
             };
-            (void)records::commit(pack, plan, records::WriteMode::AllOrNothing, hooks);
+            (void)records::commit(pack, plan, {records::HistoryWhat::Apply, "test"},
+                                  records::WriteMode::AllOrNothing, hooks);
         });
         ASSERT_TRUE(testsupport::killed(status)) << status;
         (void)pack::OpenPack::open(packPath, pack::Access::Read, options); // recovers

@@ -47,6 +47,7 @@ protected:
     void SetUp() override {
         fixture = velmo::fixture::writeFixturePack(packPath());
         std::filesystem::create_directories(dir / "state");
+        std::filesystem::permissions(dir / "state", std::filesystem::perms::owner_all);
     }
     std::filesystem::path packPath() const { return dir / "game.pak"; }
 
@@ -133,7 +134,8 @@ protected:
     // the bytes it was planned from.
     void write(const std::filesystem::path& path, const Plan& plan) const {
         OpenPack pack = open(path, Access::ReadWrite);
-        const TransactionReport report = commit(pack, plan);
+        const TransactionReport report =
+            commit(pack, plan, {velmo::records::HistoryWhat::Apply, "test"});
         ASSERT_FALSE(report.anyRefused());
         ASSERT_EQ(report.count(Outcome::Saved), plan.edits.size());
         pack.close();
@@ -752,7 +754,7 @@ TEST_F(ModdingPack, RestoreWritesTheOriginalOnlyOverTheBytesThatWereRead) {
             EXPECT_NE(message.find(c.named), std::string::npos) << message;
             EXPECT_NE(message.find("七星寶刀"), std::string::npos) << message;
         }
-        const TransactionReport report = commit(pack, plan);
+        const TransactionReport report = commit(pack, plan, {velmo::records::HistoryWhat::Restore, "test"});
         pack.close();
         if (c.outcome == Outcome::Planned) {
             EXPECT_EQ(report.count(Outcome::Saved), 1U);

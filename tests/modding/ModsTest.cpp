@@ -10,8 +10,10 @@
 #include "ModsMessages.h"
 #include "PackRecords.h"
 #include "PackTestSupport.h"
+#include "RecordKeys.h"
 
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -20,20 +22,7 @@ namespace {
 using namespace velmo;
 using modding::PatchRecord;
 using records::RecordId;
-
-// `text` with the value of KEY set, then fitted to `length` on REMARK.
-std::u16string withKeys(std::u16string text, const std::map<std::u16string, std::u16string>& keys,
-                        std::int64_t length) {
-    for (const auto& [key, value] : keys) {
-        const std::size_t at = text.find(u"\r\n" + key + u"=");
-        EXPECT_NE(at, std::u16string::npos);
-        const std::size_t begin = at + 2 + key.size() + 1;
-        text.replace(begin, text.find(u"\r\n", begin) - begin, value);
-    }
-    records::Fitting fitted = records::fitKey(text, u"REMARK", length);
-    EXPECT_TRUE(fitted.fitted()) << velmo::messages::text(fitted.refusal);
-    return fitted.text;
-}
+using testsupport::withKeys;
 
 std::string big5(std::u16string_view text) {
     return encoding::encode(encoding::CodePage::Big5, text).bytes;
@@ -332,6 +321,16 @@ TEST_F(Mods, KilledAtEachStepOfAnInstallThePackAndTheRegistryAgree) {
             EXPECT_TRUE(old || now == after);
             EXPECT_EQ(reconciled.size(), old ? 1u : 2u);
             (old ? sawOld : sawNew) += 1;
+            // Nothing is left that no index names: only the index and its mods' two files.
+            std::vector<std::string> expectedFiles{"mods"};
+            for (const modding::InstalledMod& m : reconciled) {
+                expectedFiles.push_back(m.id + ".effect.vpatch");
+                expectedFiles.push_back(m.id + ".vpatch");
+            }
+            std::sort(expectedFiles.begin(), expectedFiles.end());
+            EXPECT_EQ(
+                testsupport::namesIn(modding::ModRegistry::open(pack, pack::Access::Read).folder()),
+                expectedFiles);
         }
         if (installed().size() == 2) {
             ASSERT_TRUE(uninstall("balance").registered);
@@ -343,6 +342,87 @@ TEST_F(Mods, KilledAtEachStepOfAnInstallThePackAndTheRegistryAgree) {
     }
     EXPECT_GT(sawOld, 0);
     EXPECT_GT(sawNew, 1);
+}
+
+// The registry belongs to the pack file: a link made or removed, or a rename, after an install
+// changes nothing; the state folder is made with its parents.
+TEST_F(Mods, TheRegistryFollowsThePackFileWhateverItsNames) {
+    const std::filesystem::path other = dir / "other.pak";
+    const std::filesystem::path renamed = dir / "renamed.pak";
+    struct Case {
+        const char* what;
+        std::function<void()> beforeInstall;
+        std::function<void()> afterInstall;
+        std::filesystem::path installedBy;
+        std::filesystem::path listedBy;
+    };
+    const std::vector<Case> cases{
+        {"a link made after the install", [] {},
+         [&] { std::filesystem::create_hard_link(packPath(), other); }, packPath(), other},
+        {"a link removed after the install",
+         [&] { std::filesystem::create_hard_link(packPath(), other); },
+         [&] {
+             std::filesystem::remove(packPath());
+             std::filesystem::rename(other, packPath());
+         },
+         other, packPath()},
+        {"the pack renamed after the install", [] {},
+         [&] { std::filesystem::rename(packPath(), renamed); }, packPath(), renamed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempDir freshState;
+        // Its parents are missing too: they are made, the state folder itself mode 0700.
+        options.stateDirectory = freshState / "local" / "state" / "velmo";
+        fixture = fixture::writeFixturePack(packPath());
+        c.beforeInstall();
+        {
+            const std::vector<PatchRecord> patch = patchOf(balance);
+            pack::OpenPack pack =
+                pack::OpenPack::open(c.installedBy, pack::Access::ReadWrite, options);
+            ASSERT_TRUE(
+                modding::installMod(pack, "balance", modding::writePatch(patch), patch, {}, false)
+                    .registered);
+        }
+        EXPECT_EQ(std::filesystem::status(options.stateDirectory).permissions(),
+                  std::filesystem::perms::owner_all);
+        c.afterInstall();
+        {
+            pack::OpenPack pack =
+                pack::OpenPack::open(c.listedBy, pack::Access::ReadWrite, options);
+            const modding::ModRegistry registry =
+                modding::ModRegistry::open(pack, pack::Access::Read);
+            ASSERT_EQ(registry.mods().size(), 1u);
+            EXPECT_EQ(registry.mods()[0].name, "balance");
+            ASSERT_TRUE(modding::uninstallMod(pack, "balance", {}, false).registered);
+        }
+        std::filesystem::remove(other);
+        if (std::filesystem::exists(renamed)) {
+            std::filesystem::rename(renamed, packPath());
+        }
+        EXPECT_TRUE(innerBytes() == original);
+    }
+}
+
+// A registry the current version wrote in one of the earlier places is read there and carried
+// over into the pack's own folder by the next command that writes.
+TEST_F(Mods, ARegistryKeptBesideThePackIsCarriedOver) {
+    ASSERT_TRUE(install("balance", balance).registered);
+    std::filesystem::path kept;
+    {
+        pack::OpenPack pack = open(pack::Access::Read);
+        kept = modding::ModRegistry::open(pack, pack::Access::Read).folder();
+    }
+    const std::filesystem::path beside = dir / "game.pak.velmo-mods";
+    std::filesystem::rename(kept, beside);
+    EXPECT_EQ(installed(), std::vector<std::string>{"balance"});
+    ASSERT_TRUE(install("translation", translation).registered);
+    EXPECT_FALSE(std::filesystem::exists(beside));
+    EXPECT_TRUE(std::filesystem::is_directory(kept));
+    EXPECT_EQ(installed(), (std::vector<std::string>{"balance", "translation"}));
+    ASSERT_TRUE(uninstall("balance").registered);
+    ASSERT_TRUE(uninstall("translation").registered);
+    EXPECT_TRUE(innerBytes() == original);
 }
 
 } // namespace

@@ -76,5 +76,13 @@ public:
                const QStringList& choices) override {
         choicesAsked.append({caption, text, choices});
         return choiceAnswers.isEmpty() ? -1 : choiceAnswers.takeFirst();
+}
+
+    // Answers to the text lines asked for, in turn; one beyond them is cancelled.
+    QList<std::optional<QString>> textAnswers;
+    QStringList textLabels;
+    std::optional<QString> textLine(QWidget*, const QString&, const QString& label) override {
+        textLabels << label;
+        return textAnswers.isEmpty() ? std::nullopt : textAnswers.takeFirst();
     }
 };

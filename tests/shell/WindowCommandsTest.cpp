@@ -765,6 +765,8 @@ private slots:
         action(*form, "Nrestoreoriginal")->trigger();
         QCOMPARE(prompts.questions.size(), 3);
         QVERIFY(prompts.questions.back().text.contains(QStringLiteral("item 0 青龍偃月劍")));
+        // … and says where the restore can be taken back.
+        QVERIFY(prompts.questions.back().text.contains(QStringLiteral("编辑 → 历史记录")));
         QVERIFY(testsupport::readWholeFile(packPath()) == original);
         QCOMPARE(marked(*form), QList<int>{});
         QVERIFY(Memo1(*form)->toPlainText().contains(QStringLiteral("偃月刀")));

@@ -196,7 +196,8 @@ void OriginalPackFeature::restoreOriginal(std::vector<records::CurrentRecord> ro
                                     {Answer::Yes, Answer::No}) != Answer::Yes) {
             return;
         }
-        const editor::WritesOutcome outcome = session.applyPlan(restore.plan);
+        const editor::WritesOutcome outcome = session.applyPlan(
+            restore.plan, {records::HistoryWhat::Restore, original.toStdString()});
         if (outcome.kind != editor::WritesOutcome::Kind::Written) {
             hub_.showError(outcome.message);
             return;

@@ -56,7 +56,8 @@ void PatchesFeature::applyPatch() {
         if (session.holdsAnyOf(plan) && hub_.settleEditor() == WindowSession::Unsaved::Cancelled) {
             return;
         }
-        const editor::WritesOutcome outcome = session.applyPlan(plan);
+        const editor::WritesOutcome outcome = session.applyPlan(
+            plan, {records::HistoryWhat::Apply, QFileInfo(path).fileName().toStdString()});
         if (outcome.kind != editor::WritesOutcome::Kind::Written) {
             hub_.showError(outcome.message);
             return;
