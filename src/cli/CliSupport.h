@@ -136,6 +136,7 @@ CLI::App* addCommand(CLI::App& app, Context& context, int (*run)(const Context&,
 void addPackCommands(CLI::App& app, Context& context);
 void addModdingCommands(CLI::App& app, Context& context);
 void addModsCommands(CLI::App& app, Context& context);
+void addDataCommands(CLI::App& app, Context& context);
 
 // The fitting a command's `--fit KEY[:CHAR]` asks for; nothing when the option is absent.
 [[nodiscard]] inline std::optional<records::FitRequest> fitOf(const std::string& fit) {

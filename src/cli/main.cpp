@@ -186,6 +186,7 @@ std::unique_ptr<CLI::App> makeApp(Context& context) {
     addPackCommands(*app, context);
     addModdingCommands(*app, context);
     addModsCommands(*app, context);
+    addDataCommands(*app, context);
     for (CLI::App* command : app->get_subcommands({})) {
         command->fallthrough();
         // Its help flag was made before it took the program's option group.

@@ -23,25 +23,19 @@ struct KeyedValue {
 
 std::vector<KeyedValue> keyedValues(std::u16string_view text) {
     std::vector<KeyedValue> values;
-    std::map<std::u16string, int> seen;
-    std::size_t begin = 0;
-    bool header = true;
-    while (begin <= text.size()) {
-        const std::size_t br = std::min(text.find(u"\r\n", begin), text.size());
-        const std::u16string_view line = text.substr(begin, br - begin);
-        const std::size_t equals = line.find(u'=');
-        if (!header && equals != std::u16string_view::npos && equals > 0) {
-            const std::u16string key(line.substr(0, equals));
-            const int occurrence = ++seen[key];
-            std::string column = encoding::toUtf8(key);
-            if (occurrence > 1) {
-                column += "#" + std::to_string(occurrence);
-            }
-            values.push_back({std::move(column), begin + equals + 1, br});
+    std::map<std::u16string, int, std::less<>> seen;
+    forEachKeyLine(text, [&](const KeyLine& line) {
+        auto at = seen.find(line.key);
+        if (at == seen.end()) {
+            at = seen.emplace(std::u16string(line.key), 0).first;
         }
-        header = false;
-        begin = br + 2;
-    }
+        const int occurrence = ++at->second;
+        std::string column = encoding::toUtf8(line.key);
+        if (occurrence > 1) {
+            column += "#" + std::to_string(occurrence);
+        }
+        values.push_back({std::move(column), line.begin, line.end});
+    });
     return values;
 }
 

@@ -2,6 +2,7 @@
 
 #include "Catalogue.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,6 +32,32 @@ struct TableRecord {
 };
 
 [[nodiscard]] RecordTable tableOf(const std::vector<TableRecord>& records);
+
+// One "KEY=value" line of a record text after its header: its key and where its value lies in
+// the text (before the line break).
+struct KeyLine {
+    std::u16string_view key;
+    std::size_t begin = 0;
+    std::size_t end = 0;
+};
+
+// Visits the key lines of a record text (CR LF lines) in order: every line after the first with
+// an "=" after at least one character. Every reader of keys (the table, the schema, SQL) takes
+// them this one way.
+template <typename Visit> void forEachKeyLine(std::u16string_view text, Visit&& visit) {
+    std::size_t begin = 0;
+    bool header = true;
+    while (begin <= text.size()) {
+        const std::size_t br = std::min(text.find(u"\r\n", begin), text.size());
+        const std::u16string_view line = text.substr(begin, br - begin);
+        const std::size_t equals = line.find(u'=');
+        if (!header && equals != std::u16string_view::npos && equals > 0) {
+            visit(KeyLine{line.substr(0, equals), begin + equals + 1, br});
+        }
+        header = false;
+        begin = br + 2;
+    }
+}
 
 // The key columns of one record text, in the order of its lines ("KEY", "KEY#2" ...).
 [[nodiscard]] std::vector<std::string> keyColumns(std::u16string_view recordText);
