@@ -314,7 +314,7 @@ void addDataCommands(CLI::App& app, Context& context) {
         [](CLI::App& c, SchemaArgs& args) {
             c.add_option("PACK", args.pack, text(messages::kPackArgument))->required();
             c.add_option("GROUP", args.group, text(messages::kSchemaGroupArgument))
-                ->check(CLI::IsMember({"item", "period"}));
+                ->check(oneOf("GROUP", {"item", "period"}));
             c.add_option("--against", args.against, text(messages::kAgainstOption))
                 ->type_name("ORIGINAL");
             c.add_flag("--json", args.json, text(messages::kSchemaJsonFlag));

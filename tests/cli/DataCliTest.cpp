@@ -345,4 +345,18 @@ TEST_F(DataCli, CheckFindsEveryValueOutsideTheOriginalsSchema) {
     EXPECT_EQ(runCli("check " + quoted(pack())).exitCode, 0);
 }
 
+TEST_F(DataCli, OutputFormatsThatExcludeEachOtherAreRefusedInEitherLanguage) {
+    const std::string line = "sql " + quoted(pack()) + " 'SELECT 1' --json --csv";
+    const CliRun chinese = runCli(line);
+    const CliRun english = runCli(line, {}, "en");
+    EXPECT_EQ(chinese.exitCode, 2);
+    EXPECT_EQ(english.exitCode, 2);
+    EXPECT_NE(chinese.err.find("velmo-pack: --csv 和 --json 不能同时使用\n"), std::string::npos)
+        << chinese.err;
+    EXPECT_NE(english.err.find("velmo-pack: --csv and --json cannot be used together\n"),
+              std::string::npos)
+        << english.err;
+    EXPECT_EQ(chinese.out + english.out, "");
+}
+
 } // namespace
