@@ -9,10 +9,10 @@
 namespace velmo::modding {
 namespace {
 
-// A value's length in BIG5 bytes: one for ASCII, two for any other character BIG5 holds (every
-// one of them is in the Basic Multilingual Plane; a pair of surrogates counts two). Counted, not
-// encoded: the record's text was decoded from BIG5, and encoding every value again would cost the
-// schema more than decoding the records did.
+// A decoded value's length in BIG5 bytes: one for ASCII, two for any other character BIG5 holds
+// (every one of them is in the Basic Multilingual Plane; a pair of surrogates counts two).
+// Counted, not encoded: the text was decoded from BIG5, and encoding every value of a pack again
+// would cost its check more than decoding the records did.
 std::int64_t big5Bytes(std::u16string_view value) {
     std::int64_t bytes = 0;
     for (const char16_t c : value) {
@@ -21,22 +21,21 @@ std::int64_t big5Bytes(std::u16string_view value) {
     return bytes;
 }
 
-} // namespace
-
-std::optional<std::int64_t> integerValue(std::u16string_view value) {
-    const bool negative = !value.empty() && value.front() == u'-';
-    const std::u16string_view digits = value.substr(negative ? 1 : 0);
+// `value` as an integer: -?[0-9]+ within 64 bits.
+template <typename Char> std::optional<std::int64_t> integerOf(std::basic_string_view<Char> value) {
+    const bool negative = !value.empty() && value.front() == Char('-');
+    const std::basic_string_view<Char> digits = value.substr(negative ? 1 : 0);
     if (digits.empty()) {
         return std::nullopt;
     }
     // Counted towards the negative end, which holds one number more than the positive one.
     std::int64_t n = 0;
     constexpr std::int64_t kLeast = std::numeric_limits<std::int64_t>::min();
-    for (const char16_t c : digits) {
-        if (c < u'0' || c > u'9') {
+    for (const Char c : digits) {
+        if (c < Char('0') || c > Char('9')) {
             return std::nullopt;
         }
-        const int digit = c - u'0';
+        const int digit = static_cast<int>(c - Char('0'));
         if (n < (kLeast + digit) / 10) {
             return std::nullopt;
         }
@@ -51,6 +50,13 @@ std::optional<std::int64_t> integerValue(std::u16string_view value) {
     return n;
 }
 
+struct StringHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
+} // namespace
+
 const KeySchema* FileSchema::find(std::string_view column) const {
     for (const KeySchema& k : keys) {
         if (k.key == column) {
@@ -58,6 +64,10 @@ const KeySchema* FileSchema::find(std::string_view column) const {
         }
     }
     return nullptr;
+}
+
+std::optional<std::int64_t> integerValue(std::u16string_view value) {
+    return integerOf(value);
 }
 
 const FileSchema& PackSchema::of(std::string_view fileId) const {
@@ -87,12 +97,6 @@ std::size_t KeyColumns::column(std::u16string_view key) {
 }
 
 struct SchemaBuilder::Values {
-    struct Hash {
-        using is_transparent = void;
-        std::size_t operator()(std::u16string_view s) const {
-            return std::hash<std::u16string_view>{}(s);
-        }
-    };
     bool integer = true;
     std::int64_t min = std::numeric_limits<std::int64_t>::max();
     std::int64_t max = std::numeric_limits<std::int64_t>::min();
@@ -100,14 +104,14 @@ struct SchemaBuilder::Values {
     bool sameLength = true;
     bool leadingZero = false;
     bool any = false;
-    // The distinct values while there are no more than a choice may have.
+    // The distinct values (BIG5) while there are no more than a choice may have.
     bool fewValues = true;
-    std::vector<std::u16string> distinct;
+    std::vector<std::string> distinct;
     std::vector<std::size_t> counts;
-    std::unordered_map<std::u16string, std::size_t, Hash, std::equal_to<>> indexOf;
+    std::unordered_map<std::string, std::size_t, StringHash, std::equal_to<>> indexOf;
     std::int64_t bytes = 0;
 
-    void add(std::u16string_view value) {
+    void add(std::string_view value) {
         if (!any) {
             length = value.size();
             any = true;
@@ -115,15 +119,15 @@ struct SchemaBuilder::Values {
             sameLength = false;
         }
         if (integer) {
-            if (const std::optional<std::int64_t> n = integerValue(value)) {
+            if (const std::optional<std::int64_t> n = integerOf(value)) {
                 min = std::min(min, *n);
                 max = std::max(max, *n);
-                leadingZero = leadingZero || value.front() == u'0';
+                leadingZero = leadingZero || value.front() == '0';
             } else {
                 integer = false;
             }
         }
-        bytes = std::max(bytes, big5Bytes(value));
+        bytes = std::max(bytes, static_cast<std::int64_t>(value.size()));
         if (!fewValues) {
             return;
         }
@@ -136,7 +140,7 @@ struct SchemaBuilder::Values {
                 counts = {};
                 return;
             }
-            at = indexOf.emplace(std::u16string(value), distinct.size()).first;
+            at = indexOf.emplace(std::string(value), distinct.size()).first;
             distinct.emplace_back(value);
             counts.push_back(0);
         }
@@ -149,15 +153,38 @@ SchemaBuilder::~SchemaBuilder() = default;
 SchemaBuilder::SchemaBuilder(SchemaBuilder&&) noexcept = default;
 SchemaBuilder& SchemaBuilder::operator=(SchemaBuilder&&) noexcept = default;
 
-void SchemaBuilder::add(std::u16string_view text) {
+void SchemaBuilder::add(std::string_view bytes) {
+    bytes = bytes.substr(0, bytes.find('\0'));
     columns_.startRecord();
-    forEachKeyLine(text, [&](const KeyLine& line) {
-        const std::size_t column = columns_.column(line.key);
-        if (column == values_.size()) {
-            values_.emplace_back();
+    std::size_t begin = 0;
+    bool header = true;
+    while (begin <= bytes.size()) {
+        std::size_t br = begin;
+        while (br < bytes.size() && bytes[br] != '\r' && bytes[br] != '\n') {
+            ++br;
         }
-        values_[column].add(text.substr(line.begin, line.end - line.begin));
-    });
+        const std::string_view line = bytes.substr(begin, br - begin);
+        const std::size_t equals = line.find('=');
+        if (!header && equals != std::string_view::npos && equals > 0) {
+            const std::string_view key = line.substr(0, equals);
+            if (std::all_of(key.begin(), key.end(),
+                            [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+                key_.assign(key.begin(), key.end());
+            } else {
+                key_ = encoding::decode(encoding::CodePage::Big5, key);
+            }
+            const std::size_t column = columns_.column(key_);
+            if (column == values_.size()) {
+                values_.emplace_back();
+            }
+            values_[column].add(line.substr(equals + 1));
+        }
+        header = false;
+        if (br == bytes.size()) {
+            break;
+        }
+        begin = br + (bytes[br] == '\r' && br + 1 < bytes.size() && bytes[br + 1] == '\n' ? 2 : 1);
+    }
 }
 
 FileSchema SchemaBuilder::take() {
@@ -176,8 +203,9 @@ FileSchema SchemaBuilder::take() {
         } else if (v.fewValues && std::all_of(v.counts.begin(), v.counts.end(),
                                               [](std::size_t n) { return n >= kLeastPerChoice; })) {
             key.type = KeyType::Choice;
-            for (const std::u16string& value : v.distinct) {
-                key.values.push_back(encoding::toUtf8(value));
+            for (const std::string& value : v.distinct) {
+                key.values.push_back(
+                    encoding::toUtf8(encoding::decode(encoding::CodePage::Big5, value)));
             }
         } else {
             key.type = KeyType::Text;
@@ -193,7 +221,7 @@ PackSchema inferSchema(pack::Storage& pack) {
     SchemaBuilder item;
     SchemaBuilder periods;
     records::forEachRecord(pack, [&](const records::PackRecord& r) {
-        (r.file == "item" ? item : periods).add(records::shownText(r.bytes));
+        (r.file == "item" ? item : periods).add(r.bytes);
     });
     return {item.take(), periods.take()};
 }

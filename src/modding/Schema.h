@@ -80,7 +80,12 @@ private:
     std::size_t record_ = 0;
 };
 
-// Infers one group's schema from record texts given one after another (CR LF lines).
+// Infers one group's schema from records given one after another, as their BIG5 bytes: the
+// record's text as the editor shows it (up to the first zero byte, each CR LF, CR or LF a line
+// break), read without decoding it. A line's "=", its line breaks and the ASCII digits of an
+// integer are the same bytes in BIG5 as in the decoded text (no second byte of a BIG5 character
+// is one of them), a value's length is its BIG5 bytes, and two values are the same text when
+// they are the same bytes; only keys that are not ASCII and the values of choices are decoded.
 class SchemaBuilder {
 public:
     SchemaBuilder();
@@ -88,12 +93,13 @@ public:
     SchemaBuilder(SchemaBuilder&&) noexcept;
     SchemaBuilder& operator=(SchemaBuilder&&) noexcept;
 
-    void add(std::u16string_view recordText);
+    void add(std::string_view recordBytes);
     [[nodiscard]] FileSchema take();
 
 private:
     struct Values;
     KeyColumns columns_;
+    std::u16string key_;         // the key at hand, for columns_
     std::vector<Values> values_; // by column
 };
 

@@ -115,10 +115,21 @@ std::u16string recordText(int r) {
     return u16(text);
 }
 
+// The records' BIG5 bytes, record 1 with LF line breaks and record 2 with a zero byte and a key
+// after it (beyond the text the editor shows).
 FileSchema inferred() {
     SchemaBuilder builder;
     for (int r = 0; r < 132; ++r) {
-        builder.add(recordText(r));
+        std::string bytes =
+            velmo::encoding::encode(velmo::encoding::CodePage::Big5, recordText(r)).bytes;
+        if (r == 1) {
+            for (std::size_t at; (at = bytes.find("\r\n")) != std::string::npos;) {
+                bytes.erase(at, 1);
+            }
+        } else if (r == 2) {
+            bytes += std::string("\0\r\nHIDDEN=1", 11);
+        }
+        builder.add(bytes);
     }
     return builder.take();
 }
