@@ -141,7 +141,7 @@ RecordDatabase::RecordDatabase(pack::Storage& pack, PackSchema schema)
         sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
         sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
         sqlite3_limit(db_, SQLITE_LIMIT_ATTACHED, 0);
-        build(pack);
+        create(pack);
         sqlite3_set_authorizer(db_, &RecordDatabase::authorize, this);
         sqlite3_update_hook(
             db_,
@@ -165,15 +165,13 @@ void RecordDatabase::execute(const char* sql) {
     }
 }
 
-void RecordDatabase::build(pack::Storage& pack) {
-    execute("BEGIN");
-    for (const records::InnerFile& file : records::innerFiles(pack)) {
+void RecordDatabase::create(pack::Storage& pack) {
+    for (records::InnerFile& file : records::innerFiles(pack)) {
         const FileSchema& group = schema_.of(file.id);
-        Table table{file.id, {}, {}, {}};
+        Table table{std::move(file), {}, {}, {}, false, false};
         std::unordered_set<std::string> taken{"number", "name"};
-        std::string create = "CREATE TABLE " + quotedName(file.id) +
+        std::string create = "CREATE TABLE " + quotedName(table.file.id) +
                              "(\"number\" INTEGER PRIMARY KEY, \"name\" TEXT";
-        std::string insert = "INSERT INTO " + quotedName(file.id) + " VALUES(?,?";
         for (const KeySchema& key : group.keys) {
             std::string name = key.key;
             while (taken.contains(folded(name))) {
@@ -182,68 +180,9 @@ void RecordDatabase::build(pack::Storage& pack) {
             taken.insert(folded(name));
             create +=
                 ", " + quotedName(name) + (key.type == KeyType::Integer ? " INTEGER" : " TEXT");
-            insert += ",?";
             table.columns.push_back({std::move(name), &key});
         }
         execute((create + ")").c_str());
-        sqlite3_stmt* raw = nullptr;
-        if (sqlite3_prepare_v3(db_, (insert + ")").c_str(), -1, SQLITE_PREPARE_PERSISTENT, &raw,
-                               nullptr) != SQLITE_OK) {
-            throw ModdingError({messages::kSqlCannotStart, {sqlite3_errmsg(db_)}});
-        }
-        const Statement statement(raw);
-
-        // The columns of this file's records by the order they come in, matched to the group's
-        // keys once each.
-        KeyColumns columns;
-        std::vector<int> parameterOf; // by column of `columns`; -1 for a key the group lacks
-        pack::RecordIndex index = records::indexOf(pack, file);
-        records::SequentialReader reader(pack, file.range.end());
-        std::string utf8;
-        for (std::size_t n = 0; n < index.count(); ++n) {
-            const pack::RecordPlace place = index.place(n);
-            const std::u16string text = records::shownText(
-                reader.read(place.offset, static_cast<std::size_t>(place.length)));
-            sqlite3_bind_int64(raw, 1, static_cast<sqlite3_int64>(n));
-            utf8 = encoding::toUtf8(index.names[n]);
-            sqlite3_bind_text(raw, 2, utf8.data(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
-            columns.startRecord();
-            forEachKeyLine(text, [&](const KeyLine& line) {
-                const std::size_t column = columns.column(line.key);
-                if (column == parameterOf.size()) {
-                    int parameter = -1;
-                    for (std::size_t c = 0; c < table.columns.size(); ++c) {
-                        if (table.columns[c].key->key == columns.names()[column]) {
-                            parameter = static_cast<int>(c) + 3;
-                        }
-                    }
-                    parameterOf.push_back(parameter);
-                }
-                const int parameter = parameterOf[column];
-                if (parameter < 0) {
-                    return;
-                }
-                const std::u16string_view value =
-                    std::u16string_view(text).substr(line.begin, line.end - line.begin);
-                if (table.columns[static_cast<std::size_t>(parameter - 3)].key->type ==
-                    KeyType::Integer) {
-                    if (const std::optional<std::int64_t> number = integerValue(value)) {
-                        sqlite3_bind_int64(raw, parameter, *number);
-                        return;
-                    }
-                }
-                const std::string v = encoding::toUtf8(value);
-                sqlite3_bind_text(raw, parameter, v.data(), static_cast<int>(v.size()),
-                                  SQLITE_TRANSIENT);
-            });
-            if (sqlite3_step(raw) != SQLITE_DONE) {
-                throw ModdingError({messages::kSqlCannotStart, {sqlite3_errmsg(db_)}});
-            }
-            sqlite3_reset(raw);
-            sqlite3_clear_bindings(raw);
-            table.places.push_back(place);
-        }
-        table.names = std::move(index.names);
         tables_.push_back(std::move(table));
     }
     std::string view = "CREATE VIEW periods AS ";
@@ -252,12 +191,91 @@ void RecordDatabase::build(pack::Storage& pack) {
                 " AS period, * FROM period" + std::to_string(k);
     }
     execute(view.c_str());
+}
+
+void RecordDatabase::load(pack::Storage& pack) {
+    loading_ = true;
+    execute("BEGIN");
+    for (Table& table : tables_) {
+        if (table.needed && !table.loaded) {
+            fill(pack, table);
+            table.loaded = true;
+        }
+    }
     execute("COMMIT");
+    loading_ = false;
+}
+
+void RecordDatabase::fill(pack::Storage& pack, Table& table) {
+    std::string insert = "INSERT INTO " + quotedName(table.file.id) + " VALUES(?,?";
+    for (std::size_t c = 0; c < table.columns.size(); ++c) {
+        insert += ",?";
+    }
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db_, (insert + ")").c_str(), -1, &raw, nullptr) != SQLITE_OK) {
+        throw ModdingError({messages::kSqlCannotStart, {sqlite3_errmsg(db_)}});
+    }
+    const Statement statement(raw);
+
+    // The columns of this file's records by the order they come in, matched to the group's keys
+    // once each.
+    KeyColumns columns;
+    std::vector<int> parameterOf; // by column of `columns`; -1 for a key the group lacks
+    pack::RecordIndex index = records::indexOf(pack, table.file);
+    records::SequentialReader reader(pack, table.file.range.end());
+    std::string utf8;
+    for (std::size_t n = 0; n < index.count(); ++n) {
+        const pack::RecordPlace place = index.place(n);
+        const std::u16string text =
+            records::shownText(reader.read(place.offset, static_cast<std::size_t>(place.length)));
+        sqlite3_bind_int64(raw, 1, static_cast<sqlite3_int64>(n));
+        utf8 = encoding::toUtf8(index.names[n]);
+        sqlite3_bind_text(raw, 2, utf8.data(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+        columns.startRecord();
+        forEachKeyLine(text, [&](const KeyLine& line) {
+            const std::size_t column = columns.column(line.key);
+            if (column == parameterOf.size()) {
+                int parameter = -1;
+                for (std::size_t c = 0; c < table.columns.size(); ++c) {
+                    if (table.columns[c].key->key == columns.names()[column]) {
+                        parameter = static_cast<int>(c) + 3;
+                    }
+                }
+                parameterOf.push_back(parameter);
+            }
+            const int parameter = parameterOf[column];
+            if (parameter < 0) {
+                return;
+            }
+            const std::u16string_view value =
+                std::u16string_view(text).substr(line.begin, line.end - line.begin);
+            if (table.columns[static_cast<std::size_t>(parameter - 3)].key->type ==
+                KeyType::Integer) {
+                if (const std::optional<std::int64_t> number = integerValue(value)) {
+                    sqlite3_bind_int64(raw, parameter, *number);
+                    return;
+                }
+            }
+            const std::string v = encoding::toUtf8(value);
+            sqlite3_bind_text(raw, parameter, v.data(), static_cast<int>(v.size()),
+                              SQLITE_TRANSIENT);
+        });
+        if (sqlite3_step(raw) != SQLITE_DONE) {
+            throw ModdingError({messages::kSqlCannotStart, {sqlite3_errmsg(db_)}});
+        }
+        sqlite3_reset(raw);
+        sqlite3_clear_bindings(raw);
+        table.places.push_back(place);
+    }
+    table.names = std::move(index.names);
 }
 
 int RecordDatabase::authorize(void* selfPointer, int action, const char* a, const char* b,
                               const char*, const char*) {
     auto* self = static_cast<RecordDatabase*>(selfPointer);
+    if (self->loading_) {
+        return SQLITE_OK; // the database's own rows going in
+    }
     const std::string number = std::to_string(self->statementNumber_);
     // Creating or dropping anything writes SQLite's own tables first; the statement is refused
     // by its own action right after, by name. Nothing else may write them (SQLITE_DBCONFIG_
@@ -267,8 +285,15 @@ int RecordDatabase::authorize(void* selfPointer, int action, const char* a, cons
         return SQLITE_OK;
     }
     switch (action) {
-    case SQLITE_SELECT:
     case SQLITE_READ:
+        // A table a statement reads (through the view too) has its records loaded.
+        for (Table& table : self->tables_) {
+            if (a != nullptr && table.file.id == a) {
+                table.needed = true;
+            }
+        }
+        return SQLITE_OK;
+    case SQLITE_SELECT:
     case SQLITE_RECURSIVE:
         return SQLITE_OK;
     case SQLITE_FUNCTION:
@@ -278,8 +303,8 @@ int RecordDatabase::authorize(void* selfPointer, int action, const char* a, cons
         }
         return SQLITE_OK;
     case SQLITE_UPDATE:
-        for (const Table& table : self->tables_) {
-            if (a == nullptr || table.file != a) {
+        for (Table& table : self->tables_) {
+            if (a == nullptr || table.file.id != a) {
                 continue;
             }
             if (b != nullptr && (folded(b) == "number" || folded(b) == "name")) {
@@ -287,6 +312,7 @@ int RecordDatabase::authorize(void* selfPointer, int action, const char* a, cons
                 return SQLITE_DENY;
             }
             self->updates_ = true;
+            table.needed = true;
             return SQLITE_OK;
         }
         self->refused_ = messages::Phrase(messages::kSqlRefused,
@@ -302,11 +328,14 @@ int RecordDatabase::authorize(void* selfPointer, int action, const char* a, cons
     return SQLITE_DENY;
 }
 
-void RecordDatabase::updated(void* selfPointer, int, const char*, const char* table,
+void RecordDatabase::updated(void* selfPointer, int operation, const char*, const char* table,
                              std::int64_t rowid) {
     auto* self = static_cast<RecordDatabase*>(selfPointer);
+    if (operation != SQLITE_UPDATE) {
+        return; // the rows that load() puts in
+    }
     for (std::size_t t = 0; t < self->tables_.size(); ++t) {
-        if (self->tables_[t].file == table) {
+        if (self->tables_[t].file.id == table) {
             self->touched_.emplace(t, rowid);
         }
     }
@@ -418,7 +447,8 @@ std::vector<RecordDatabase::RecordChange> RecordDatabase::changes(pack::Storage&
         Statement& query = rowQuery[t];
         if (!query) {
             sqlite3_stmt* raw = nullptr;
-            const std::string sql = "SELECT * FROM " + quotedName(table.file) + " WHERE number=?";
+            const std::string sql =
+                "SELECT * FROM " + quotedName(table.file.id) + " WHERE number=?";
             if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) {
                 throw ModdingError({messages::kSqlCannotStart, {sqlite3_errmsg(db_)}});
             }
@@ -432,7 +462,7 @@ std::vector<RecordDatabase::RecordChange> RecordDatabase::changes(pack::Storage&
         }
         const auto n = static_cast<std::size_t>(number);
         const pack::RecordPlace place = table.places[n];
-        RecordChange change{{records::RecordId{table.file, static_cast<int>(number)},
+        RecordChange change{{records::RecordId{table.file.id, static_cast<int>(number)},
                              table.names[n], place,
                              pack.read(place.offset, static_cast<std::size_t>(place.length))},
                             {},

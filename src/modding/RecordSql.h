@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PackRecords.h"
 #include "Schema.h"
 #include "Storage.h"
 #include "Transaction.h"
@@ -32,7 +33,7 @@ namespace velmo::modding {
 // database until `changes` turns it into the records' new texts.
 class RecordDatabase {
 public:
-    // Reads every record of `pack`; `schema` is the pack's own.
+    // The tables of `pack`'s inner files, without their records yet; `schema` is the pack's own.
     RecordDatabase(pack::Storage& pack, PackSchema schema);
     ~RecordDatabase();
     RecordDatabase(const RecordDatabase&) = delete;
@@ -64,6 +65,10 @@ public:
         virtual void row(const std::vector<Value>& values) = 0;
         virtual void end() = 0;
     };
+    // Loads the records of every table the statements prepared so far read or change (and only
+    // those), from `pack`, the pack the database was made from. Before they run.
+    void load(pack::Storage& pack);
+
     // Runs one prepared statement; the rows it gives (a SELECT's) go to `rows`. A ModdingError
     // when SQLite fails it.
     void run(Statement& statement, int number, Rows& rows);
@@ -95,14 +100,17 @@ private:
         const KeySchema* key = nullptr;
     };
     struct Table {
-        std::string file;            // "item", "period1" …
+        records::InnerFile file;     // "item", "period1" …
         std::vector<Column> columns; // the key columns, after number and name
         std::vector<std::u16string> names;
         std::vector<pack::RecordPlace> places;
+        bool needed = false; // a statement reads or changes it
+        bool loaded = false;
     };
 
     void execute(const char* sql);
-    void build(pack::Storage& pack);
+    void create(pack::Storage& pack);
+    void fill(pack::Storage& pack, Table& table);
     static int authorize(void* self, int action, const char* a, const char* b, const char* db,
                          const char* trigger);
     static void updated(void* self, int operation, const char* db, const char* table,
@@ -117,6 +125,7 @@ private:
     std::optional<messages::Phrase> refused_;
     bool updates_ = false;
     int statementNumber_ = 0;
+    bool loading_ = false;
 };
 
 // The plan of the records `changes` names: each record's new text, fitted by its filler line
