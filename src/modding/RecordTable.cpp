@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <map>
+#include <stdexcept>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -61,6 +62,34 @@ RecordTable tableOf(const std::vector<TableRecord>& records) {
         row.resize(table.columns.size());
     }
     return table;
+}
+
+TableCsvWriter::TableCsvWriter(const std::vector<std::string>& keyColumns)
+    : row_(keyColumns.size() + 2), csv_("\xEF\xBB\xBF") {
+    CsvRow header{std::string(kNumberColumn), std::string(kNameColumn)};
+    for (std::size_t c = 0; c < keyColumns.size(); ++c) {
+        columnOf_.emplace(keyColumns[c], c + 2);
+        header.push_back(keyColumns[c]);
+    }
+    appendCsvRow(csv_, header);
+}
+
+void TableCsvWriter::add(const TableRecord& record) {
+    for (std::string& cell : row_) {
+        cell.clear();
+    }
+    row_[0] = std::to_string(record.number);
+    row_[1] = encoding::toUtf8(record.name);
+    for (const KeyedValue& v : keyedValues(record.text)) {
+        const auto at = columnOf_.find(v.column);
+        if (at == columnOf_.end()) {
+            throw std::logic_error("velmo-pack table: the key " + v.column + " of record " +
+                                   std::to_string(record.number) + " was not found in advance");
+        }
+        row_[at->second] =
+            encoding::toUtf8(std::u16string_view(record.text).substr(v.begin, v.end - v.begin));
+    }
+    appendCsvRow(csv_, row_);
 }
 
 std::vector<std::string> keyColumns(std::u16string_view recordText) {

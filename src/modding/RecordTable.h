@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace velmo::modding {
@@ -61,6 +62,23 @@ template <typename Visit> void forEachKeyLine(std::u16string_view text, Visit&& 
 
 // The key columns of one record text, in the order of its lines ("KEY", "KEY#2" ...).
 [[nodiscard]] std::vector<std::string> keyColumns(std::u16string_view recordText);
+
+// The table of records given one after another, written as CSV at once (what
+// tableCsv(tableOf(records)) gives) without holding the records or the rows: `keyColumns` are
+// every key column of the records in order of first appearance, known beforehand (a
+// SchemaBuilder's keys over the same records' bytes). A std::logic_error for a record with a key
+// not among them.
+class TableCsvWriter {
+public:
+    explicit TableCsvWriter(const std::vector<std::string>& keyColumns);
+    void add(const TableRecord& record);
+    [[nodiscard]] std::string take() { return std::move(csv_); }
+
+private:
+    std::unordered_map<std::string, std::size_t> columnOf_;
+    std::vector<std::string> row_;
+    std::string csv_;
+};
 
 // The table as CSV (UTF-8 with a byte order mark, CR LF rows) and back. Reading takes the first
 // row as the columns; a ModdingError when the CSV is malformed, the first two columns are not
