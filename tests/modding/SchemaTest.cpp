@@ -3,6 +3,7 @@
 #include "Schema.h"
 
 #include "CodePage.h"
+#include "RecordTable.h"
 
 #include <gtest/gtest.h>
 
@@ -218,6 +219,32 @@ TEST(Schema, IntegersWithinSixtyFourBits) {
     EXPECT_EQ(integerValue(u"9223372036854775808"), std::nullopt);
     EXPECT_EQ(integerValue(u"-"), std::nullopt);
     EXPECT_EQ(integerValue(u"007"), 7);
+}
+
+// The table written row by row, its columns from a SchemaBuilder over the records' bytes, is the
+// table tableOf makes: keys repeated in a record, keys some records lack, cells to quote.
+TEST(TableCsvWriter, WritesWhatTheWholeTableGives) {
+    const std::vector<TableRecord> records{
+        {0, u"甲", u"[A]\r\nNAME=甲\r\nNOTE=a, \"b\"\r\nNOTE=second\r\nno key"},
+        {1, u"乙", u"[A]\r\nPRICE=5\r\nNAME=乙 "},
+        {2, u"", u"[A]\r\nNAME=\r\nNOTE=x\r\nNOTE=y\r\nNOTE=z"},
+    };
+    SchemaBuilder keys;
+    for (const TableRecord& r : records) {
+        keys.add(velmo::encoding::encode(velmo::encoding::CodePage::Big5, r.text).bytes);
+    }
+    std::vector<std::string> columns;
+    for (const KeySchema& k : keys.take().keys) {
+        columns.push_back(k.key);
+    }
+    TableCsvWriter writer(columns);
+    for (const TableRecord& r : records) {
+        writer.add(r);
+    }
+    EXPECT_EQ(writer.take(), tableCsv(tableOf(records)));
+
+    TableCsvWriter missing({"NAME"});
+    EXPECT_THROW(missing.add(records[1]), std::logic_error);
 }
 
 } // namespace
