@@ -24,7 +24,6 @@ inline constexpr Message kSqlSetNull{"“%1”不能设为 NULL：记录中的�
                                      "“%1” cannot be set to NULL: the record keeps its line"};
 inline constexpr Message kSqlNotWhole{"“%1”是整数项，%2 不是整数",
                                       "“%1” holds integers; %2 is not a whole number"};
-inline constexpr Message kSqlBlob{"“%1”不能设为二进制数据", "“%1” cannot be set to binary data"};
 inline constexpr Message kSqlNoFillerLine{
     "%1；记录中没有以填充字符结尾的“KEY=”行，无法补齐长度",
     "%1; the record has no KEY= line ending in filler to fit its length by"};
