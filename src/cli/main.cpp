@@ -71,6 +71,7 @@ void speakTheUsersLanguage(CLI::App& app) {
     formatter->label("Positionals", text(messages::kHelpPositionals));
     formatter->label("REQUIRED", text(messages::kHelpRequired));
     formatter->label("TEXT", text(messages::kHelpText));
+    formatter->label("Excludes", text(messages::kHelpExcludes));
     app.option_defaults()->group(text(messages::kHelpOptions));
     app.group(text(messages::kHelpCommands)); // what the commands inherit as their group
     app.set_help_flag("-h,--help", text(messages::kHelpFlag));

@@ -54,6 +54,7 @@ inline constexpr Message kHelpOptions{"选项", "Options"};
 inline constexpr Message kHelpCommands{"命令", "Subcommands"};
 inline constexpr Message kHelpRequired{"必需", "REQUIRED"};
 inline constexpr Message kHelpText{"文本", "TEXT"};
+inline constexpr Message kHelpExcludes{"不能与之同用", "Excludes"};
 
 // Help: arguments and options several commands share
 inline constexpr Message kPackArgument{"数据包", "the pack"};

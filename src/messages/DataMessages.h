@@ -31,7 +31,7 @@ inline constexpr Message kSqlNoFillerLine{
 // Help of the schema, check and sql commands
 inline constexpr Message kSchemaCommand{
     "列出从数据推断出的每一项的格式：整数（范围、位数）、选项或文本（最长字节数）",
-    "print the schema inferred from the records: each key an integer (range, width), a choice "
+    "Print the schema inferred from the records: each key an integer (range, width), a choice "
     "or a text (its longest bytes)"};
 inline constexpr Message kSchemaGroupArgument{
     "item 或 period（五个时期文件合在一起）；不给时两者都列出",
@@ -44,14 +44,14 @@ inline constexpr Message kSchemaJsonFlag{"输出 JSON 对象，而不是以制�
                                          "print a JSON object instead of tab-separated lines"};
 inline constexpr Message kCheckCommand{
     "列出每一个不符合其项格式的值（退出码 1 表示有这样的值）；这只是警告，不妨碍保存",
-    "list every value outside its key's schema (exit 1 when there is one); warnings never stop "
+    "List every value outside its key's schema (exit 1 when there is one); warnings never stop "
     "a save"};
 inline constexpr Message kValuesOutside{"%1 个值不符合从 %2 推断出的格式",
                                         "%1 values outside the schema inferred from %2"};
 inline constexpr Message kSqlCommand{
     "用 SQL 查询或修改记录：表 item、period1 至 period5，视图 periods（多一列 period）；"
     "所有语句的修改作为一次保存",
-    "query or change the records in SQL: tables item, period1 to period5 and the view periods "
+    "Query or change the records in SQL: tables item, period1 to period5 and the view periods "
     "(with a column period); the changes of all statements are one save"};
 inline constexpr Message kSqlStatementArgument{"SQL 语句（SELECT 或 UPDATE），依次执行",
                                                "SQL statements (SELECT or UPDATE), run in order"};
