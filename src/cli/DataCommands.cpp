@@ -266,13 +266,12 @@ int sqlCommand(const Context& context, const SqlArgs& args) {
         for (std::size_t k = 0; k < args.statements.size(); ++k) {
             prepared.push_back(database.prepare(args.statements[k], static_cast<int>(k) + 1));
         }
-        database.load(*pack);
         bool updates = false;
         PrintedRows rows(args.json ? RowFormat::Json : args.csv ? RowFormat::Csv : RowFormat::Tabs);
         for (std::size_t k = 0; k < prepared.size(); ++k) {
             for (modding::RecordDatabase::Statement& statement : prepared[k]) {
                 updates = updates || modding::RecordDatabase::changesValues(statement);
-                database.run(statement, static_cast<int>(k) + 1, rows);
+                database.run(statement, static_cast<int>(k) + 1, rows, *pack);
             }
         }
         if (!updates) {

@@ -193,17 +193,26 @@ void RecordDatabase::create(pack::Storage& pack) {
     execute(view.c_str());
 }
 
-void RecordDatabase::load(pack::Storage& pack) {
+void RecordDatabase::load(pack::Storage& pack, unsigned tables) {
     loading_ = true;
     execute("BEGIN");
-    for (Table& table : tables_) {
-        if (table.needed && !table.loaded) {
-            fill(pack, table);
-            table.loaded = true;
+    for (std::size_t t = 0; t < tables_.size(); ++t) {
+        if ((tables >> t & 1u) != 0 && !tables_[t].loaded) {
+            fill(pack, tables_[t]);
+            tables_[t].loaded = true;
         }
     }
     execute("COMMIT");
     loading_ = false;
+}
+
+void RecordDatabase::release(Table& table) {
+    loading_ = true;
+    execute(("DELETE FROM " + quotedName(table.file.id)).c_str());
+    loading_ = false;
+    table.loaded = false;
+    table.names = {};
+    table.places = {};
 }
 
 void RecordDatabase::fill(pack::Storage& pack, Table& table) {
@@ -287,9 +296,9 @@ int RecordDatabase::authorize(void* selfPointer, int action, const char* a, cons
     switch (action) {
     case SQLITE_READ:
         // A table a statement reads (through the view too) has its records loaded.
-        for (Table& table : self->tables_) {
-            if (a != nullptr && table.file.id == a) {
-                table.needed = true;
+        for (std::size_t t = 0; t < self->tables_.size(); ++t) {
+            if (a != nullptr && self->tables_[t].file.id == a) {
+                self->marked_ |= 1u << t;
             }
         }
         return SQLITE_OK;
@@ -303,8 +312,8 @@ int RecordDatabase::authorize(void* selfPointer, int action, const char* a, cons
         }
         return SQLITE_OK;
     case SQLITE_UPDATE:
-        for (Table& table : self->tables_) {
-            if (a == nullptr || table.file.id != a) {
+        for (std::size_t t = 0; t < self->tables_.size(); ++t) {
+            if (a == nullptr || self->tables_[t].file.id != a) {
                 continue;
             }
             if (b != nullptr && (folded(b) == "number" || folded(b) == "name")) {
@@ -312,7 +321,7 @@ int RecordDatabase::authorize(void* selfPointer, int action, const char* a, cons
                 return SQLITE_DENY;
             }
             self->updates_ = true;
-            table.needed = true;
+            self->marked_ |= 1u << t;
             return SQLITE_OK;
         }
         self->refused_ = messages::Phrase(messages::kSqlRefused,
@@ -350,6 +359,7 @@ std::vector<RecordDatabase::Statement> RecordDatabase::prepare(std::string_view 
         const char* at = next;
         refused_.reset();
         updates_ = false;
+        marked_ = 0;
         statementNumber_ = number;
         sqlite3_stmt* raw = nullptr;
         const int prepared =
@@ -378,6 +388,13 @@ std::vector<RecordDatabase::Statement> RecordDatabase::prepare(std::string_view 
         if (sqlite3_stmt_readonly(statement.get()) == 0 && !updates_) {
             throw ModdingError(
                 {messages::kSqlRefused, {std::to_string(number), messages::kSqlThisStatement}});
+        }
+        tablesOf_[statement.get()] = marked_;
+        for (std::size_t t = 0; t < tables_.size(); ++t) {
+            if ((marked_ >> t & 1u) != 0) {
+                ++tables_[t].pending;
+                tables_[t].changed = tables_[t].changed || updates_;
+            }
         }
         statements.push_back(std::move(statement));
     }
@@ -412,8 +429,10 @@ RecordDatabase::Value RecordDatabase::valueOf(sqlite3_stmt* statement, int colum
     return v;
 }
 
-void RecordDatabase::run(Statement& statement, int number, Rows& rows) {
+void RecordDatabase::run(Statement& statement, int number, Rows& rows, pack::Storage& pack) {
     sqlite3_stmt* s = statement.get();
+    const unsigned tables = tablesOf_.at(s);
+    load(pack, tables);
     const int count = sqlite3_column_count(s);
     if (count > 0) {
         std::vector<std::string> names;
@@ -435,6 +454,12 @@ void RecordDatabase::run(Statement& statement, int number, Rows& rows) {
     }
     if (count > 0) {
         rows.end();
+    }
+    for (std::size_t t = 0; t < tables_.size(); ++t) {
+        Table& table = tables_[t];
+        if ((tables >> t & 1u) != 0 && --table.pending == 0 && !table.changed) {
+            release(table);
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include "Transaction.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -65,13 +66,12 @@ public:
         virtual void row(const std::vector<Value>& values) = 0;
         virtual void end() = 0;
     };
-    // Loads the records of every table the statements prepared so far read or change (and only
-    // those), from `pack`, the pack the database was made from. Before they run.
-    void load(pack::Storage& pack);
-
     // Runs one prepared statement; the rows it gives (a SELECT's) go to `rows`. A ModdingError
-    // when SQLite fails it.
-    void run(Statement& statement, int number, Rows& rows);
+    // when SQLite fails it. The records of the tables it reads or changes are loaded from `pack`
+    // (the pack the database was made from) first, and afterwards the records of the tables no
+    // statement still to run reads, and none changed, are let go: a call of several statements
+    // holds at any time the records its statement at hand needs and those UPDATEs changed.
+    void run(Statement& statement, int number, Rows& rows, pack::Storage& pack);
     // True when `statement` may change values (an UPDATE), false for a query.
     [[nodiscard]] static bool changesValues(Statement& statement);
 
@@ -104,13 +104,17 @@ private:
         std::vector<Column> columns; // the key columns, after number and name
         std::vector<std::u16string> names;
         std::vector<pack::RecordPlace> places;
-        bool needed = false; // a statement reads or changes it
+        std::size_t pending = 0; // statements prepared and not run that read or change it
+        bool changed = false;    // an UPDATE changes it: kept for changes()
         bool loaded = false;
     };
 
     void execute(const char* sql);
     void create(pack::Storage& pack);
     void fill(pack::Storage& pack, Table& table);
+    // The tables whose bits are set in `tables`.
+    void load(pack::Storage& pack, unsigned tables);
+    void release(Table& table);
     static int authorize(void* self, int action, const char* a, const char* b, const char* db,
                          const char* trigger);
     static void updated(void* self, int operation, const char* db, const char* table,
@@ -126,6 +130,8 @@ private:
     bool updates_ = false;
     int statementNumber_ = 0;
     bool loading_ = false;
+    unsigned marked_ = 0; // the tables the statement being prepared reads or changes, as bits
+    std::map<const sqlite3_stmt*, unsigned> tablesOf_; // of each statement prepared
 };
 
 // The plan of the records `changes` names: each record's new text, fitted by its filler line

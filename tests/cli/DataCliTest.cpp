@@ -268,6 +268,22 @@ TEST_F(DataCli, SelectPrintsRowsAsTabsJsonOrCsv) {
               "count(*)\n" + std::to_string(periodRecords) + "\n");
 }
 
+// Each statement sees every record of the tables it reads, whichever statements came before it
+// and read other tables or the same ones.
+TEST_F(DataCli, StatementsInTurnSeeAllTheirRecords) {
+    const std::string items = std::to_string(fixture.itemNames.size());
+    const std::string first = std::to_string(fixture.periodNames[0].size());
+    const CliRun run =
+        sql({"SELECT count(*) FROM item", "SELECT count(*) FROM period1",
+             "SELECT count(*) FROM item", "UPDATE period1 SET FORCE = FORCE + 5 WHERE number = 0",
+             "SELECT count(*), sum(FORCE = 62) FROM period1"});
+    EXPECT_EQ(run.exitCode, 0) << run.all();
+    EXPECT_EQ(run.out.substr(0, run.out.find("saved")),
+              "count(*)\n" + items + "\ncount(*)\n" + first + "\ncount(*)\n" + items +
+                  "\ncount(*)\tsum(FORCE = 62)\n" + first + "\t1\n");
+    EXPECT_NE(run.out.find("saved\tperiod1\t0\t"), std::string::npos) << run.out;
+}
+
 TEST_F(DataCli, SchemaOfTheFixture) {
     const CliRun run = runCli("schema " + quoted(pack()) + " period --json");
     ASSERT_EQ(run.exitCode, 0) << run.all();
