@@ -215,9 +215,6 @@ int pruneCommand(const Context& context, const PruneArgs& args) {
 
 void addHistoryCommands(CLI::App& app, Context& context) {
     using messages::text;
-    if (!buildsCommand(context, app, "history")) {
-        return;
-    }
     // `history PACK` lists; `history show|revert|mark|back|prune PACK …` does the rest.
     CLI::App* history = app.add_subcommand("history", text(messages::kHistoryCommand));
     history->require_subcommand(0, 1);

@@ -54,6 +54,7 @@ inline constexpr Message kHelpOptions{"选项", "Options"};
 inline constexpr Message kHelpCommands{"命令", "Subcommands"};
 inline constexpr Message kHelpRequired{"必需", "REQUIRED"};
 inline constexpr Message kHelpText{"文本", "TEXT"};
+inline constexpr Message kHelpExcludes{"不能与之同用", "Excludes"};
 
 // Help: arguments and options several commands share
 inline constexpr Message kPackArgument{"数据包", "the pack"};
@@ -189,6 +190,8 @@ inline constexpr Message kOutOfRange{"%1 应为 %3 至 %4 的数字，而不是 
                                      "%1 must be a number from %3 to %4, not %2"};
 inline constexpr Message kNotOneOf{"%1 应为 %3 之一，而不是 %2", "%1 must be one of %3, not %2"};
 inline constexpr Message kBadValue{"%1：%2", "%1: %2"};
+inline constexpr Message kOptionsExclude{"%1 和 %2 不能同时使用",
+                                         "%1 and %2 cannot be used together"};
 inline constexpr Message kCommandLineWrong{"命令行有误：%1", "The command line is wrong: %1"};
 inline constexpr Message kRunHelp{"运行 velmo-pack --help 查看所有命令。",
                                   "Run velmo-pack --help for the commands."};
