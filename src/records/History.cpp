@@ -143,9 +143,14 @@ public:
         if (rc != SQLITE_OK) {
             fail();
         }
+        // The log is folded into the database by the checkpoints of later writes, never at
+        // close: a close then costs no flushes (bench/HistoryBench.cpp).
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
         sqlite3_busy_timeout(db_, 10000);
         sqlite3_extended_result_codes(db_, 1);
         exec("PRAGMA journal_mode=WAL");
+        // A short log: a first connection reads all of it to build its index.
+        exec("PRAGMA wal_autocheckpoint=64");
         if (intOf("PRAGMA user_version") < 1) {
             exec("BEGIN IMMEDIATE");
             if (intOf("PRAGMA user_version") < 1) {

@@ -16,6 +16,7 @@
 #include "TakeBack.h"
 
 #include <algorithm>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <map>
@@ -370,7 +371,7 @@ TEST_F(HistoryTest, KilledAtEverySystemCallTheHistoryAndThePackAgree) {
             const std::string packBefore = recordBytes({"item", 1}) + recordBytes({"item", 2});
             const int status = testsupport::inChild([&] {
                 testsupport::InterceptedCalls calls;
-                int call = 0;
+                std::atomic<int> call = 0; // the history is entered on a thread of its own
                 calls.intercept = [&](const char*, const char*, int) {
                     if (++call == n) {
                         ::raise(SIGKILL);
