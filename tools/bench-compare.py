@@ -132,6 +132,21 @@ def gbench(args):
             if "/process_time" in run_name:
                 record(results, f"modding {case} (ms process CPU)", side,
                        median(in_ms(e, "cpu_time") for e in entries), "ms", "lower")
+    elif kind == "history":
+        times = {}
+        for run_name, entries in values.items():
+            case = run_name.removeprefix("BM_")
+            times[case] = median(in_ms(e, "real_time") for e in entries)
+            record(results, f"history {case} (ms)", side, times[case], "ms", "lower")
+        for figure, over, under in (
+                ("history: one-record save with / without (x)", "SaveOneRecord/history:1",
+                 "SaveOneRecord/history:0"),
+                ("history: 2,000-record import-all with / without (x)", "ImportAll2000/history:1",
+                 "ImportAll2000/history:0"),
+                ("history: take back 200 records / apply 200 (x)", "TakeBack200",
+                 "ApplyPatch200")):
+            if over in times and under in times:
+                record(results, figure, side, times[over] / times[under], "x", "lower")
     else:
         raise SystemExit(f"unknown report kind {kind}")
 
