@@ -248,6 +248,39 @@ TEST_F(HistoryTest, AKeyChangedSinceIsAConflictRefusedByNameUnlessPreferred) {
     EXPECT_TRUE(recordBytes(item1) == originals.at(item1).bytes);
 }
 
+// A take-back that keeps the pack's value of one key and takes another back changes the
+// record's length: fitted on its filler line with --fit, refused otherwise.
+TEST_F(HistoryTest, ALengthThatNoLongerFitsIsFittedOnlyWhenAsked) {
+    const RecordId item1{"item", 1};
+    const std::u16string desc = u"此物為上古名匠所鑄，鋒利無比，持之者武力大增";
+    const auto commitText = [&](const std::u16string& text) {
+        pack::OpenPack pack = open(pack::Access::ReadWrite);
+        return records::commit(pack, records::planFromText(pack, item1, text),
+                               {HistoryWhat::Import, "import"});
+    };
+    // Two bytes more in PRICE, two fewer in DESC: the same length, no filler changed.
+    std::u16string text = recordText(item1);
+    text.replace(text.find(u"PRICE=174"), 9, u"PRICE=17400");
+    text.replace(text.find(desc + u"。"), desc.size() + 1, desc);
+    ASSERT_TRUE(commitText(text).written);
+    const std::int64_t id = entries().front().id;
+    const std::u16string later = u"XX" + desc.substr(1);
+    text.replace(text.find(desc), desc.size(), later);
+    ASSERT_TRUE(commitText(text).written);
+
+    const std::string before = testsupport::readWholeFile(packPath());
+    const records::TransactionReport refused =
+        takeBack(id, {modding::MergePreference::Current, false});
+    EXPECT_FALSE(refused.written);
+    ASSERT_EQ(refused.records.size(), 1u);
+    EXPECT_EQ(refused.records[0].outcome, records::Outcome::Refused);
+    EXPECT_NE(messages::text(refused.records[0].message).find("补齐"), std::string::npos)
+        << messages::text(refused.records[0].message);
+    EXPECT_TRUE(testsupport::readWholeFile(packPath()) == before);
+    ASSERT_TRUE(takeBack(id, {modding::MergePreference::Current, true}).written);
+    EXPECT_TRUE(recordBytes(item1) == big5(expected(item1, {{u"DESC", later}})));
+}
+
 TEST_F(HistoryTest, AnInstalledModsEntryIsTakenBackByUninstallingIt) {
     ASSERT_TRUE(write(Write::Mod).written);
     const std::int64_t id = entries().front().id;
