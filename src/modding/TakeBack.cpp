@@ -25,6 +25,24 @@
 namespace velmo::modding {
 namespace {
 
+messages::Fact shownValue(const std::optional<std::u16string>& value) {
+    return value ? messages::Fact(encoding::toUtf8(*value)) : messages::Fact(messages::kNoValue);
+}
+
+// Why a record cannot be taken back: keys changed since, by name, or the merge's other reasons.
+messages::Phrase refusalOf(const ModRefusal& refusal) {
+    if (refusal.reason != ModRefusal::Reason::Conflict) {
+        return modRefusalPhrase(refusal);
+    }
+    messages::PhraseList list{{}, &messages::kItemSeparator};
+    for (const MergeConflict& c : refusal.conflicts) {
+        list.items.push_back(messages::Phrase(messages::kChangedSinceItem,
+                                              {encoding::toUtf8(c.item), shownValue(c.base),
+                                               shownValue(c.current), shownValue(c.changed)}));
+    }
+    return messages::Phrase(messages::kChangedSinceEntry, {std::move(list)});
+}
+
 std::string big5Of(std::u16string_view text) {
     return encoding::encode(encoding::CodePage::Big5, text).bytes;
 }
@@ -153,7 +171,7 @@ records::Plan planTakeBack(pack::Storage& pack,
             RecordMerge m = mergeBlock(reversed({*forward}).front(), g.text, g.bytes,
                                        g.now.place.length, merge); // note 2
             if (m.refusal) {
-                g.refusal = modRefusalPhrase(*m.refusal);
+                g.refusal = refusalOf(*m.refusal);
                 continue;
             }
             for (std::u16string& key : m.itemsSet) {
