@@ -35,8 +35,6 @@ inline constexpr Message kEntryIsModChange{
     "install 或 uninstall",
     "Entry %1 of the history installed or uninstalled the mod “%2”; taking it back would make the "
     "mods list untrue: use velmo-pack mods install or uninstall"};
-inline constexpr Message kRevertLabel{"撤销第 %1 条：%2", "take back entry %1: %2"};
-inline constexpr Message kBackLabel{"回到标记“%1”", "back to the mark “%1”"};
 inline constexpr Message kTakenBackKeys{"改回：%1", "Taken back: %1"};
 inline constexpr Message kChangedSinceEntry{
     "这些键在这次写入之后又被改动，没有撤销：%1",
@@ -44,7 +42,6 @@ inline constexpr Message kChangedSinceEntry{
 inline constexpr Message kChangedSinceItem{"%1 被这次写入改为“%2”，记录中现为“%3”，撤销要改回“%4”",
                                            "%1 was set to “%2” by the write, the record now holds "
                                            "“%3”, taking back sets “%4”"};
-inline constexpr Message kBadKeep{"--keep 必须至少为 0", "--keep must be at least 0"};
 inline constexpr Message kPruned{"删除了 %1 条历史记录", "Removed %1 entries of the history"};
 inline constexpr Message kMarked{"已添加标记“%1”（第 %2 条）", "Marked “%1” (entry %2)"};
 inline constexpr Message kNothingAfterMark{"标记“%1”之后没有要撤销的写入",

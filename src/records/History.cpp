@@ -166,6 +166,19 @@ public:
                      "before BLOB NOT NULL, after BLOB NOT NULL, PRIMARY KEY(entry, seq))");
                 exec("CREATE INDEX entries_pending ON entries(pending) WHERE pending = 1");
                 exec("CREATE TABLE settings(name TEXT PRIMARY KEY, value INTEGER NOT NULL)");
+                // The kept entries' count and bytes, kept by the database itself, so that a
+                // write checks the bounds without reading every entry.
+                exec("CREATE TABLE totals(entries INTEGER NOT NULL, bytes INTEGER NOT NULL)");
+                exec("INSERT INTO totals VALUES(0, 0)");
+                exec("CREATE TRIGGER entry_kept AFTER UPDATE OF pending ON entries "
+                     "WHEN OLD.pending = 1 AND NEW.pending = 0 BEGIN UPDATE totals SET "
+                     "entries = entries + 1, bytes = bytes + NEW.bytes; END");
+                exec("CREATE TRIGGER entry_added AFTER INSERT ON entries WHEN NEW.pending = 0 "
+                     "BEGIN UPDATE totals SET entries = entries + 1, bytes = bytes + NEW.bytes; "
+                     "END");
+                exec("CREATE TRIGGER entry_removed AFTER DELETE ON entries WHEN OLD.pending = 0 "
+                     "BEGIN UPDATE totals SET entries = entries - 1, bytes = bytes - OLD.bytes; "
+                     "END");
                 exec("PRAGMA user_version = 1");
             }
             exec("COMMIT");
@@ -348,36 +361,27 @@ public:
         }
     }
 
-    // Note 6: the oldest entries beyond the bounds go, an installed mod's never.
+    // Note 6: the oldest entries beyond the bounds go, an installed mod's never. Reads only the
+    // entries it removes.
     std::int64_t applyBounds(std::int64_t entries, std::int64_t bytes) {
+        std::int64_t extraEntries = 0;
+        std::int64_t extraBytes = 0;
         {
-            Statement s(*this, "SELECT COUNT(*), COALESCE(SUM(bytes), 0) FROM entries "
-                               "WHERE pending = 0");
-            if (s.step() && s.integer(0) <= entries && s.integer(1) <= bytes) {
+            Statement s(*this, "SELECT entries, bytes FROM totals");
+            if (!s.step()) {
                 return 0;
             }
-        }
-        // The installed mods' entries stay, so the others share what they leave.
-        std::int64_t count = 0;
-        std::int64_t sum = 0;
-        {
-            Statement s(*this, "SELECT COUNT(*), COALESCE(SUM(bytes), 0) FROM entries "
-                               "WHERE pending = 0 AND installed = 1");
-            if (s.step()) {
-                count = s.integer(0);
-                sum = s.integer(1);
-            }
+            extraEntries = s.integer(0) - entries;
+            extraBytes = s.integer(1) - bytes;
         }
         std::vector<std::int64_t> gone;
         {
             Statement s(*this, "SELECT id, bytes FROM entries WHERE pending = 0 AND installed = 0 "
-                               "ORDER BY id DESC");
-            while (s.step()) {
-                ++count;
-                sum += s.integer(1);
-                if (count > entries || sum > bytes) {
-                    gone.push_back(s.integer(0));
-                }
+                               "ORDER BY id");
+            while ((extraEntries > 0 || extraBytes > 0) && s.step()) {
+                gone.push_back(s.integer(0));
+                --extraEntries;
+                extraBytes -= s.integer(1);
             }
         }
         for (const std::int64_t id : gone) {
