@@ -12,7 +12,10 @@
 // 3. Every write of records (records::commit, the only writer) enters the history in three
 //    steps, each durable before the next begins:
 //    a. the entry, with every record's place and bytes before and after, is inserted as
-//       pending, in a transaction synced to disk (synchronous FULL);
+//       pending, in a transaction synced to disk (synchronous FULL), on a thread of its own
+//       while the save writes its journal (the two flushes overlap); the save waits for it at
+//       SaveStep::JournalWritten, before the pack's first write, and a failure there ends the
+//       save with nothing written;
 //    b. pack::saveRecords writes the pack, all or nothing, its commit point the removal of its
 //       journal;
 //    c. the entry is kept (pending cleared, the bounds applied) when the save wrote, removed when
@@ -26,7 +29,12 @@
 //    pack, and no writer can run beside a reader of the pack.
 // 6. Bounded: the newest HistoryLimits::entries entries and HistoryLimits::bytes bytes (records'
 //    bytes before and after) are kept, the oldest pruned first, except the entry of a mod that
-//    is installed (a mods-uninstall entry lets go of its mod's install entry).
+//    is installed (a mods-uninstall entry lets go of its mod's install entry). The bounds are a
+//    setting kept in the database (History::setLimits); its totals are kept by triggers, so that
+//    a write checks them without reading the entries.
+// 8. The log (write-ahead) is folded into the database by the checkpoints of later writes, every
+//    64 pages, never at close: closing would flush twice and remove files the next command makes
+//    again, more than the whole one-record save costs (bench/HistoryBench.cpp).
 // 7. Another program's change is not guessed at: when the pack no longer holds what the newest
 //    entry wrote, changedElsewhere() says so; every entry stays readable.
 #include "History.h"
