@@ -48,6 +48,7 @@
 #include <cerrno>
 #include <chrono>
 #include <ctime>
+#include <fcntl.h>
 #include <limits>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -118,20 +119,61 @@ std::filesystem::path packStateFolderPath(const pack::OpenPack& pack) {
            (hexNumber(pack.device()) + "-" + hexNumber(pack.inode()));
 }
 
+namespace {
+
+constexpr const char* kIdentity = "identity";
+
+// What tells this pack file from a later file given the same device and inode (one removed, the
+// other made): its birth time where the file system keeps one, else its size (a save never
+// changes it).
+std::string identityOf(const pack::OpenPack& pack) {
+    struct statx stx {};
+    if (::statx(AT_FDCWD, pack.path().c_str(), 0, STATX_INO | STATX_BTIME, &stx) == 0 &&
+        stx.stx_ino == pack.inode() && (stx.stx_mask & STATX_BTIME) != 0) {
+        return "born " + std::to_string(stx.stx_btime.tv_sec) + "." +
+               std::to_string(stx.stx_btime.tv_nsec) + "\n";
+    }
+    return "size " + std::to_string(pack.size()) + "\n";
+}
+
+} // namespace
+
 std::optional<std::filesystem::path> packStateFolder(pack::OpenPack& pack, bool make) {
     pack::SystemCalls& calls = *pack.options().calls;
     const std::filesystem::path& top = pack.options().stateDirectory;
     const std::filesystem::path folder = packStateFolderPath(pack);
+    const std::string identity = identityOf(pack);
     struct stat st {};
-    if (calls.lstat(folder.c_str(), &st) != 0) {
-        if (!make) {
-            return std::nullopt;
-        }
-        makeOwnFolders(calls, top, folder);
-    } else {
+    if (calls.lstat(folder.c_str(), &st) == 0) {
         pack::requireOwnFolder(calls, top);
         pack::requireOwnFolder(calls, folder);
+        std::string kept;
+        try {
+            kept = readWholeFile(folder / kIdentity, messages::kTheHistory, calls);
+        } catch (const FileError&) {
+            kept = identity; // made before it had one: taken as this pack's
+        }
+        if (kept == identity) {
+            return folder;
+        }
+        // The folder of an earlier file that had this device and inode: set aside, readable.
+        const std::string stem = folder.string() + ".earlier-" + std::to_string(std::time(nullptr));
+        for (int n = 1;; ++n) {
+            const std::filesystem::path aside = n == 1 ? stem : stem + "-" + std::to_string(n);
+            if (calls.renameNoReplace(folder.c_str(), aside.c_str()) == 0) {
+                break;
+            }
+            if (errno != EEXIST || n == 1000) {
+                pack::throwSystemError(messages::kCannotMakeStateFolder, aside, errno);
+            }
+        }
+        pack::syncDirectory(calls, folder.parent_path());
     }
+    if (!make) {
+        return std::nullopt;
+    }
+    makeOwnFolders(calls, top, folder);
+    StagedFile(folder / kIdentity, identity, messages::kTheHistory, calls).commit();
     return folder;
 }
 

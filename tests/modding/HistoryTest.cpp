@@ -385,6 +385,38 @@ TEST_F(HistoryTest, APackChangedByAnotherProgramIsToldAndItsEntriesStayReadable)
     EXPECT_TRUE(rs[1].before == originals.at(item2).bytes);
 }
 
+// A later file given the same device and inode (the pack removed, another made) does not take
+// over the earlier file's history and mods: they are set aside, still readable.
+TEST_F(HistoryTest, ALaterFileWithTheSameInodeStartsItsOwnHistory) {
+    ASSERT_TRUE(write(Write::Mod).written);
+    ASSERT_TRUE(write(Write::Import).written);
+    std::filesystem::path folder;
+    {
+        pack::OpenPack pack = open(pack::Access::Read);
+        folder = records::packStateFolderPath(pack);
+    }
+    // As the identity of a file born at another moment reads.
+    std::ofstream(folder / "identity", std::ios::binary | std::ios::trunc) << "born 1.2\n";
+    EXPECT_TRUE(entries().empty());
+    {
+        pack::OpenPack pack = open(pack::Access::Read);
+        EXPECT_TRUE(modding::ModRegistry::open(pack, pack::Access::Read).mods().empty());
+    }
+    // Only the earlier file's folder, set aside whole.
+    const std::string aside = folder.filename().string() + ".earlier-";
+    for (const std::string& name : testsupport::namesIn(folder.parent_path())) {
+        EXPECT_TRUE(name.starts_with(aside)) << name;
+    }
+    const std::vector<std::string> names = testsupport::namesIn(folder.parent_path());
+    ASSERT_FALSE(names.empty());
+    const std::filesystem::path earlier =
+        folder.parent_path() / std::filesystem::path(names.front()).begin()->string();
+    EXPECT_TRUE(std::filesystem::exists(earlier / "history.sqlite"));
+    EXPECT_TRUE(std::filesystem::exists(earlier / "mods" / "mods"));
+    ASSERT_TRUE(write(Write::Apply).written);
+    EXPECT_EQ(entries().size(), 1u);
+}
+
 // Killed at every system call of a write, and of a take-back: once the pack is opened again the
 // history holds the entry exactly when the pack holds its records.
 TEST_F(HistoryTest, KilledAtEverySystemCallTheHistoryAndThePackAgree) {
