@@ -6,6 +6,7 @@
 #include "CodePage.h"
 #include "Files.h"
 #include "Fitting.h"
+#include "History.h"
 #include "ModRegistry.h"
 #include "ModsMessages.h"
 #include "PackRecords.h"
@@ -331,6 +332,18 @@ TEST_F(Mods, KilledAtEachStepOfAnInstallThePackAndTheRegistryAgree) {
             EXPECT_EQ(
                 testsupport::namesIn(modding::ModRegistry::open(pack, pack::Access::Read).folder()),
                 expectedFiles);
+            // The history agrees: an install entry held for each installed mod, and only those.
+            std::vector<std::string> held;
+            for (const records::HistoryEntry& e : records::History::open(pack, false)->list()) {
+                if (e.installedMod) {
+                    held.insert(held.begin(), e.mod);
+                }
+            }
+            std::vector<std::string> names;
+            for (const modding::InstalledMod& m : reconciled) {
+                names.push_back(m.name);
+            }
+            EXPECT_EQ(held, names);
         }
         if (installed().size() == 2) {
             ASSERT_TRUE(uninstall("balance").registered);
