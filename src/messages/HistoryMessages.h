@@ -64,17 +64,19 @@ inline constexpr Message kHistoryBackCommand{
     "Take back every write after the mark, newest first, as one write"};
 inline constexpr Message kHistoryPruneCommand{"只保留最新的 N 条历史记录",
                                               "Keep only the newest N entries of the history"};
-inline constexpr Message kEntryIdOption{"历史记录的编号", "The entry's number"};
-inline constexpr Message kMarkNameOption{"标记的名称", "The mark's name"};
+inline constexpr Message kEntryIdOption{"历史记录的编号", "the entry's number"};
+inline constexpr Message kMarkNameOption{"标记的名称", "the mark's name"};
 inline constexpr Message kLimitOption{"最多列出这么多条（0：全部）",
-                                      "List at most this many entries (0: all)"};
+                                      "list at most this many entries (0: all)"};
 inline constexpr Message kPreferOption{
     "键在之后又被改动时：pack 保留数据包现在的值，history 改回历史记录中的值",
-    "When a key was changed since: pack keeps the pack's value, history takes the entry's "
+    "when a key was changed since: pack keeps the pack's value, history takes the entry's "
     "value back"};
 inline constexpr Message kFitFlag{"长度不符时用记录的填充行补齐",
-                                  "Fit a length that no longer matches on the record's filler "
+                                  "fit a length that no longer matches on the record's filler "
                                   "line"};
-inline constexpr Message kKeepOption{"保留的条数", "How many entries to keep"};
+inline constexpr Message kShowJsonFlag{"输出一个 JSON 对象，而不是以制表符分隔的行",
+                                       "print a JSON object instead of tab-separated lines"};
+inline constexpr Message kKeepOption{"保留的条数", "how many entries to keep"};
 
 } // namespace velmo::messages
