@@ -14,6 +14,7 @@
 #include "CodePage.h"
 #include "Files.h"
 #include "HistoryMessages.h"
+#include "ModRegistry.h"
 #include "ModdingError.h"
 #include "ModdingMessages.h"
 #include "Mods.h"
@@ -233,6 +234,13 @@ records::TransactionReport takeBackEntry(pack::OpenPack& pack, records::History&
     }
     if (e->records.empty()) {
         throw ModdingError(messages::Phrase(messages::kEntryHasNoRecords, {std::to_string(id)}));
+    }
+    if (e->what == records::HistoryWhat::ModsInstall && e->installedMod) {
+        // The mod is uninstalled: its install taken back key by key as `mods uninstall` does,
+        // the mods list with it (an entry mods-uninstall).
+        ModOptions mod;
+        mod.preference = options.preference;
+        return uninstallMod(pack, e->mod, mod, checkOnly).report;
     }
     requireNoModChange(*e);
     const records::Plan plan = planTakeBack(pack, {history.records(id)}, options);

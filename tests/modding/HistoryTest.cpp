@@ -177,7 +177,7 @@ protected:
 };
 
 TEST_F(HistoryTest, EveryWriteEntersTheHistoryAndTakesBackFromTheMiddleInEveryOrder) {
-    std::vector<Write> order{Write::Import, Write::Apply, Write::ImportTable};
+    std::vector<Write> order{Write::Import, Write::Apply, Write::ImportTable, Write::Mod};
     int orders = 0;
     do {
         SCOPED_TRACE(testing::Message() << "order " << orders);
@@ -199,6 +199,7 @@ TEST_F(HistoryTest, EveryWriteEntersTheHistoryAndTakesBackFromTheMiddleInEveryOr
         std::set<Write> standing{Write::Import, Write::Apply, Write::ImportTable, Write::Mod};
         expectPackHolds(standing);
         std::int64_t lastRevert = 0;
+        Write lastReverted = Write::Import;
         for (const Write w : order) {
             const records::TransactionReport report = takeBack(entryOf.at(w));
             ASSERT_TRUE(report.written);
@@ -206,16 +207,21 @@ TEST_F(HistoryTest, EveryWriteEntersTheHistoryAndTakesBackFromTheMiddleInEveryOr
             standing.erase(w);
             expectPackHolds(standing);
             const records::HistoryEntry newest = entries().front();
-            EXPECT_EQ(newest.what, HistoryWhat::Revert);
-            lastRevert = newest.id;
+            // The mod's entry is taken back by uninstalling it.
+            EXPECT_EQ(newest.what,
+                      w == Write::Mod ? HistoryWhat::ModsUninstall : HistoryWhat::Revert);
+            if (w != Write::Mod) {
+                lastRevert = newest.id;
+                lastReverted = w;
+            }
         }
         // Taking back the last take-back redoes the write it took back.
         ASSERT_TRUE(takeBack(lastRevert).written);
-        standing.insert(order.back());
+        standing.insert(lastReverted);
         expectPackHolds(standing);
         ++orders;
     } while (std::next_permutation(order.begin(), order.end()));
-    EXPECT_EQ(orders, 6);
+    EXPECT_EQ(orders, 24);
 }
 
 TEST_F(HistoryTest, AKeyChangedSinceIsAConflictRefusedByNameUnlessPreferred) {
@@ -282,20 +288,26 @@ TEST_F(HistoryTest, ALengthThatNoLongerFitsIsFittedOnlyWhenAsked) {
 }
 
 TEST_F(HistoryTest, AnInstalledModsEntryIsTakenBackByUninstallingIt) {
+    ASSERT_TRUE(write(Write::Import).written);
     ASSERT_TRUE(write(Write::Mod).written);
     const std::int64_t id = entries().front().id;
-    const std::string before = testsupport::readWholeFile(packPath());
-    EXPECT_THROW((void)takeBack(id), modding::ModdingError);
-    EXPECT_TRUE(testsupport::readWholeFile(packPath()) == before);
+    ASSERT_TRUE(takeBack(id).written);
     {
-        pack::OpenPack pack = open(pack::Access::ReadWrite);
-        ASSERT_TRUE(modding::uninstallMod(pack, "mod", {}, false).registered);
+        pack::OpenPack pack = open(pack::Access::Read);
+        EXPECT_TRUE(modding::ModRegistry::open(pack, pack::Access::Read).mods().empty());
     }
-    const std::vector<records::HistoryEntry> listed = entries();
-    ASSERT_EQ(listed.size(), 2u);
+    std::vector<records::HistoryEntry> listed = entries();
+    ASSERT_EQ(listed.size(), 3u);
     EXPECT_EQ(listed[0].what, HistoryWhat::ModsUninstall);
     EXPECT_FALSE(listed[1].installedMod);
-    expectPackHolds({});
+    expectPackHolds({Write::Import});
+    // Its entries are not taken back otherwise: the mods list would no longer be true.
+    const std::string before = testsupport::readWholeFile(packPath());
+    for (const std::int64_t modEntry : {listed[0].id, listed[1].id}) {
+        EXPECT_THROW((void)takeBack(modEntry), modding::ModdingError);
+    }
+    EXPECT_TRUE(testsupport::readWholeFile(packPath()) == before);
+    EXPECT_EQ(entries().size(), 3u);
 }
 
 TEST_F(HistoryTest, GoingBackToAMarkTakesBackEveryLaterWriteAsOneOrNone) {
