@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 #include <iostream>
 #include <map>
+#include <random>
 #include <set>
 
 namespace {
@@ -499,6 +500,44 @@ TEST_F(HistoryTest, KilledAtEverySystemCallTheHistoryAndThePackAgree) {
         EXPECT_GT(sawOld, 3);
         EXPECT_GT(sawNew, 0);
     }
+}
+
+// Killed at random moments of repeated writes, inside SQLite's own work too: every write the pack
+// holds is one entry, and no other. Each write toggles item 1's PRICE, so the pack holds the
+// changed price exactly when the history has an odd number of entries.
+TEST_F(HistoryTest, KilledAtRandomMomentsEveryWriteThePackHoldsIsOneEntry) {
+    const RecordId item1{"item", 1};
+    const std::string changed = big5(expected(item1, {{u"PRICE", u"9999"}}));
+    std::mt19937 rng(7);
+    std::size_t last = 0;
+    for (int round = 0; round < 60; ++round) {
+        SCOPED_TRACE(round);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            for (;;) {
+                pack::OpenPack pack = open(pack::Access::ReadWrite);
+                const bool isChanged = recordBytes(item1) == changed;
+                (void)records::commit(
+                    pack,
+                    records::planFromText(pack, item1,
+                                          isChanged ? *modding::patchText(originals.at(item1).bytes)
+                                                    : changedNow(item1, {{u"PRICE", u"9999"}})),
+                    {HistoryWhat::Import, "toggle"});
+                pack.close();
+            }
+        }
+        ::usleep(static_cast<useconds_t>(std::uniform_int_distribution<int>(0, 30000)(rng)));
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        const std::vector<records::HistoryEntry> listed = entries(); // recovers, settles
+        const bool holdsChanged = recordBytes(item1) == changed;
+        ASSERT_TRUE(holdsChanged || recordBytes(item1) == originals.at(item1).bytes);
+        ASSERT_EQ(listed.size() % 2 == 1, holdsChanged) << listed.size() << " entries";
+        EXPECT_GE(listed.size(), last);
+        last = listed.size();
+    }
+    std::cout << last << " writes in 60 random kills\n";
+    EXPECT_GT(last, 60u);
 }
 
 } // namespace
