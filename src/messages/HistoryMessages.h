@@ -10,6 +10,7 @@ inline constexpr Message kCannotMakeStateFolder{"无法建立状态文件夹",
                                                 "Cannot create the state folder"};
 inline constexpr Message kTheHistory{"数据包的历史记录", "the pack's history"};
 inline constexpr Message kHistoryFailed{"%1 无法读写：%2", "%1 cannot be read or written: %2"};
+inline constexpr Message kHistoryFileFailed{"%1 %2 无法写入：%3", "%1 %2 cannot be written: %3"};
 inline constexpr Message kHistoryNotWritten{
     "没有写入任何记录：这次写入无法记入数据包的历史（%1）",
     "Nothing was written: the write could not be entered in the pack's history (%1)"};

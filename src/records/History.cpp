@@ -184,6 +184,8 @@ public:
     HistoryStore(pack::OpenPack& pack, const std::filesystem::path& path,
                  const HistoryLimits& limits)
         : pack_(pack), path_(path), limits_(limits) {
+        struct stat st {};
+        logExisted_ = pack.options().calls->lstat((path.string() + "-wal").c_str(), &st) == 0;
         sqlite3* db = nullptr;
         const int rc = sqlite3_open_v2(path.c_str(), &db,
                                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
@@ -198,10 +200,10 @@ public:
         sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
         sqlite3_busy_timeout(db_, 10000);
         sqlite3_extended_result_codes(db_, 1);
-        exec("PRAGMA journal_mode=WAL");
         // A short log: a first connection reads all of it to build its index.
         exec("PRAGMA wal_autocheckpoint=64");
         if (intOf("PRAGMA user_version") < 1) {
+            exec("PRAGMA journal_mode=WAL"); // kept in the database from then on
             exec("BEGIN IMMEDIATE");
             if (intOf("PRAGMA user_version") < 1) {
                 exec("CREATE TABLE entries(id INTEGER PRIMARY KEY AUTOINCREMENT, "
@@ -327,6 +329,13 @@ public:
         return s.step() ? s.integer(0) : 0;
     }
 
+    [[noreturn]] void fail(int error) {
+        throw FileError(
+            messages::Phrase(messages::kHistoryFileFailed,
+                             {messages::Phrase(messages::kTheHistory), pack::displayPath(path_),
+                              messages::SystemReason{error}}));
+    }
+
     [[noreturn]] void fail() {
         const std::string reason = db_ != nullptr ? sqlite3_errmsg(db_) : "out of memory";
         throw FileError(
@@ -354,6 +363,29 @@ public:
         HistoryStore& store_;
         bool done_ = false;
     };
+
+    // Makes what was committed durable: the log's data flushed through a descriptor of our own
+    // (a flush is of the file, whichever descriptor wrote it), and its folder too when the log
+    // is new. SQLite would flush the folder at every first commit of a connection as well: the
+    // log is kept between commands (note 8), so that flush is a wasted one on the save's path.
+    void flushLog() {
+        pack::SystemCalls& calls = *pack_.options().calls;
+        const std::filesystem::path log = path_.string() + "-wal";
+        const int fd = calls.open(log.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW, 0);
+        if (fd < 0) {
+            fail(errno);
+        }
+        const int flushed = calls.fsync(fd);
+        const int error = errno;
+        calls.close(fd);
+        if (flushed != 0) {
+            fail(error);
+        }
+        if (!logExisted_) {
+            pack::syncDirectory(calls, path_.parent_path());
+            logExisted_ = true;
+        }
+    }
 
     void setSynced(bool synced) {
         exec(synced ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
@@ -550,6 +582,7 @@ public:
     pack::OpenPack& pack_;
     std::filesystem::path path_;
     HistoryLimits limits_;
+    bool logExisted_ = false;
     sqlite3* db_ = nullptr;
 };
 
@@ -635,8 +668,10 @@ std::int64_t History::prune(std::int64_t keep) {
 }
 
 std::int64_t History::begin(const HistoryNote& note, const std::vector<HistoryRecord>& records) {
-    store_->setSynced(true);
-    return store_->insert(note, records, true);
+    store_->setSynced(false);
+    const std::int64_t id = store_->insert(note, records, true);
+    store_->flushLog();
+    return id;
 }
 
 void History::finish(std::int64_t id, bool written) {
