@@ -3,6 +3,7 @@
 // records. "NoHistory" is the same save through pack::saveRecords alone: records::commit without
 // its history.
 #include "ExportFolder.h"
+#include "Files.h"
 #include "FixturePack.h"
 #include "History.h"
 #include "Patch.h"
@@ -210,6 +211,43 @@ void BM_ListHistory10000(benchmark::State& state) {
     }
 }
 
+// The store the history did not take, for comparison: one small file per entry, as the mods
+// registry keeps its mods (its header: id, when, what, label, records), listed by reading every
+// file. Each entry written as the registry writes a file: staged, flushed, renamed, its folder
+// flushed.
+void BM_Peer_ListEntryFiles10000(benchmark::State& state) {
+    const fs::path folder = scratch() / "entry-files";
+    if (!fs::exists(folder)) {
+        fs::create_directories(folder);
+        for (int k = 0; k < 10000; ++k) {
+            std::ofstream(folder / (std::to_string(k) + ".entry"), std::ios::binary)
+                << "velmo-history-entry 1\nid " << k
+                << "\nwhen 2027-01-03T08:05:09Z\nwhat import\nlabel item 0 bench\nrecord item 0\n";
+        }
+    }
+    for (auto _ : state) {
+        std::vector<std::string> entries;
+        for (const auto& e : fs::directory_iterator(folder)) {
+            entries.push_back(records::readWholeFile(e.path()));
+        }
+        if (entries.size() != 10000) {
+            throw std::runtime_error("the folder should hold 10,000 entries");
+        }
+        benchmark::DoNotOptimize(entries.data());
+    }
+}
+
+void BM_Peer_WriteEntryFile(benchmark::State& state) {
+    const fs::path folder = scratch() / "entry-writes";
+    fs::create_directories(folder);
+    const std::string bytes(2 * 1500, 'x'); // a record's bytes before and after
+    int k = 0;
+    for (auto _ : state) {
+        records::StagedFile file(folder / (std::to_string(k++) + ".entry"), bytes);
+        file.commit();
+    }
+}
+
 // Taking back the newest entry, 200 records (each time the take-back before it: a redo), beside
 // applying a patch of the same 200 records (alternating with its reverse); both with history.
 void BM_TakeBack200(benchmark::State& state) {
@@ -259,6 +297,8 @@ void BM_ApplyPatch200(benchmark::State& state) {
 BENCHMARK(BM_SaveOneRecord)->ArgName("history")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportAll2000)->ArgName("history")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListHistory10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Peer_ListEntryFiles10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Peer_WriteEntryFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TakeBack200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ApplyPatch200)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
