@@ -14,6 +14,7 @@
 #include "RecordKeys.h"
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
@@ -291,7 +292,7 @@ TEST_F(Mods, KilledAtEachStepOfAnInstallThePackAndTheRegistryAgree) {
         SCOPED_TRACE(step);
         const int status = testsupport::inChild([&] {
             testsupport::InterceptedCalls calls;
-            int count = 0;
+            std::atomic<int> count = 0; // the history is entered on a thread of its own
             calls.intercept = [&](const char* call, const char*, int) {
                 const std::string_view name(call);
                 if ((name == "rename" || name == "fsync" || name == "unlink") && ++count == step) {
