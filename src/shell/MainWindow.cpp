@@ -1952,8 +1952,8 @@ void MainWindow::restoreOriginal() {
             settleUnsavedChanges() == Unsaved::Cancelled) {
             return;
         }
-        const editor::WritesOutcome outcome = session_.applyPlan(
-            plan, {records::HistoryWhat::Restore, original.toStdString()});
+        const editor::WritesOutcome outcome =
+            session_.applyPlan(plan, {records::HistoryWhat::Restore, original.toStdString()});
         if (outcome.kind != editor::WritesOutcome::Kind::Written) {
             showError(outcome.message);
             return;
