@@ -180,6 +180,21 @@ def gbench(args):
             case = run_name.removeprefix("BM_").removesuffix("/real_time")
             record(results, f"browser {case} (ms)", side,
                    median(in_ms(e, "real_time") for e in entries), "ms", "lower")
+    elif kind == "history":
+        times = {}
+        for run_name, entries in values.items():
+            case = run_name.removeprefix("BM_")
+            times[case] = median(in_ms(e, "real_time") for e in entries)
+            record(results, f"history {case} (ms)", side, times[case], "ms", "lower")
+        for figure, over, under in (
+                ("history: one-record save with / without (x)", "SaveOneRecord/history:1",
+                 "SaveOneRecord/history:0"),
+                ("history: 2,000-record import-all with / without (x)", "ImportAll2000/history:1",
+                 "ImportAll2000/history:0"),
+                ("history: take back 200 records / apply 200 (x)", "TakeBack200",
+                 "ApplyPatch200")):
+            if over in times and under in times:
+                record(results, figure, side, times[over] / times[under], "x", "lower")
     else:
         raise SystemExit(f"unknown report kind {kind}")
 

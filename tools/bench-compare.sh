@@ -21,7 +21,7 @@ working tree, new/base, and "<< worse" where the working tree is more than 5 % w
   --reps N   repetitions of each side (default 3)
   --quick    fewer runs and shorter benchmarks, for trying the script out
   --only F   only these figures, comma-separated, of: encoding, locate, version, startup,
-             conversion, modding, browser, data (default all)
+             conversion, modding, browser, data, history (default all)
   --help     this text
 Environment: JOBS (parallel build jobs, default 2).
 EOF
@@ -37,7 +37,7 @@ command_line="tools/bench-compare.sh$(printf ' %q' "$@")"
 base=""
 reps=3
 quick=false
-all_figures="encoding locate version startup conversion modding browser data"
+all_figures="encoding locate version startup conversion modding browser data history"
 figures=$all_figures
 while [ $# -gt 0 ]; do
     case "$1" in
@@ -139,7 +139,7 @@ build_tree() { # LABEL SOURCE BUILD
     fi
     available=$(ninja -C "$build" -t targets all | cut -d: -f1)
     for target in velmo-pack velmo-make-fixture velmo_bench_encoding velmo_bench_conversion \
-        velmo_bench_modding velmo_bench_recordbrowser velmo_startup_editor velmo_startup_minimal; do
+        velmo_bench_modding velmo_bench_recordbrowser velmo_startup_editor velmo_startup_minimal velmo_bench_history; do
         if grep -qx -- "$target" <<<"$available"; then
             wanted+=("$target")
         fi
@@ -335,6 +335,12 @@ measure_data() {
         "sql SELECT of the six files, peak memory (MB)" "$(printf '%q ' "${select[@]}")" \
         "check, peak memory (MB)" "$(printf '%q ' "$bin" check "$data_pack")" \
         "mods check of a mod of every record of period 3, peak memory (MB)" "$(printf '%q ' "$bin" mods check "$data_pack" "$tmp/data.vpatch")"
+}
+
+# The pack's history: a save with and without it (one record, a 2,000-record import-all), listing
+# 10,000 entries, taking back 200 records beside applying a patch of them.
+measure_history() {
+    gbench_run "$1" history bench/velmo_bench_history "${modding_args[@]}"
 }
 
 for rep in $(seq "$reps"); do

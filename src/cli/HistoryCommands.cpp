@@ -244,7 +244,7 @@ void addHistoryCommands(CLI::App& app, Context& context) {
         [](CLI::App& c, ShowArgs& args) {
             c.add_option("PACK", args.pack, text(messages::kPackArgument))->required();
             c.add_option("ID", args.id, text(messages::kEntryIdOption))->required();
-            c.add_flag("--json", args.json, text(messages::kJsonFlag));
+            c.add_flag("--json", args.json, text(messages::kShowJsonFlag));
         }));
     fallThrough(addCommand<RevertArgs>(
         *history, context, revertCommand, "revert", text(messages::kHistoryRevertCommand),

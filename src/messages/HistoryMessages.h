@@ -10,6 +10,7 @@ inline constexpr Message kCannotMakeStateFolder{"无法建立状态文件夹",
                                                 "Cannot create the state folder"};
 inline constexpr Message kTheHistory{"数据包的历史记录", "the pack's history"};
 inline constexpr Message kHistoryFailed{"%1 无法读写：%2", "%1 cannot be read or written: %2"};
+inline constexpr Message kHistoryFileFailed{"%1 %2 无法写入：%3", "%1 %2 cannot be written: %3"};
 inline constexpr Message kHistoryNotWritten{
     "没有写入任何记录：这次写入无法记入数据包的历史（%1）",
     "Nothing was written: the write could not be entered in the pack's history (%1)"};
@@ -35,10 +36,13 @@ inline constexpr Message kEntryIsModChange{
     "install 或 uninstall",
     "Entry %1 of the history installed or uninstalled the mod “%2”; taking it back would make the "
     "mods list untrue: use velmo-pack mods install or uninstall"};
-inline constexpr Message kRevertLabel{"撤销第 %1 条：%2", "take back entry %1: %2"};
-inline constexpr Message kBackLabel{"回到标记“%1”", "back to the mark “%1”"};
 inline constexpr Message kTakenBackKeys{"改回：%1", "Taken back: %1"};
-inline constexpr Message kBadKeep{"--keep 必须至少为 0", "--keep must be at least 0"};
+inline constexpr Message kChangedSinceEntry{
+    "这些键在这次写入之后又被改动，没有撤销：%1",
+    "These keys were changed again since that write, so it was not taken back: %1"};
+inline constexpr Message kChangedSinceItem{"%1 被这次写入改为“%2”，记录中现为“%3”，撤销要改回“%4”",
+                                           "%1 was set to “%2” by the write, the record now holds "
+                                           "“%3”, taking back sets “%4”"};
 inline constexpr Message kPruned{"删除了 %1 条历史记录", "Removed %1 entries of the history"};
 inline constexpr Message kMarked{"已添加标记“%1”（第 %2 条）", "Marked “%1” (entry %2)"};
 inline constexpr Message kNothingAfterMark{"标记“%1”之后没有要撤销的写入",
@@ -61,17 +65,23 @@ inline constexpr Message kHistoryBackCommand{
     "Take back every write after the mark, newest first, as one write"};
 inline constexpr Message kHistoryPruneCommand{"只保留最新的 N 条历史记录",
                                               "Keep only the newest N entries of the history"};
-inline constexpr Message kEntryIdOption{"历史记录的编号", "The entry's number"};
-inline constexpr Message kMarkNameOption{"标记的名称", "The mark's name"};
+inline constexpr Message kEntryIdOption{"历史记录的编号", "the entry's number"};
+inline constexpr Message kMarkNameOption{"标记的名称", "the mark's name"};
 inline constexpr Message kLimitOption{"最多列出这么多条（0：全部）",
-                                      "List at most this many entries (0: all)"};
+                                      "list at most this many entries (0: all)"};
 inline constexpr Message kPreferOption{
     "键在之后又被改动时：pack 保留数据包现在的值，history 改回历史记录中的值",
-    "When a key was changed since: pack keeps the pack's value, history takes the entry's "
+    "when a key was changed since: pack keeps the pack's value, history takes the entry's "
     "value back"};
+inline constexpr Message kTakeBackNeedsFit{
+    "撤销之后这条记录的长度不再相符，要在填充行“%1”补齐长度（--fit）",
+    "taken back, the record would no longer have its length: fitting it on its filler line "
+    "“%1” needs --fit"};
 inline constexpr Message kFitFlag{"长度不符时用记录的填充行补齐",
-                                  "Fit a length that no longer matches on the record's filler "
+                                  "fit a length that no longer matches on the record's filler "
                                   "line"};
-inline constexpr Message kKeepOption{"保留的条数", "How many entries to keep"};
+inline constexpr Message kShowJsonFlag{"输出一个 JSON 对象，而不是以制表符分隔的行",
+                                       "print a JSON object instead of tab-separated lines"};
+inline constexpr Message kKeepOption{"保留的条数", "how many entries to keep"};
 
 } // namespace velmo::messages

@@ -460,9 +460,10 @@ bool isModName(std::string_view name) {
 
 ModRegistry ModRegistry::open(pack::OpenPack& pack, pack::Access access) {
     pack::SystemCalls& calls = *pack.options().calls;
+    // Checks the folders above, and sets aside the folder of an earlier file with this inode.
+    const bool stateFolder = records::packStateFolder(pack, false).has_value();
     std::filesystem::path folder = records::packStateFolderPath(pack) / kFolder;
-    if (isFolder(calls, folder)) {
-        (void)records::packStateFolder(pack, false); // checks the folders above it
+    if (stateFolder && isFolder(calls, folder)) {
         pack::requireOwnFolder(calls, folder);
     } else if (const auto earlier = earlierFolder(pack)) {
         folder = access == pack::Access::ReadWrite ? carryOver(pack, *earlier) : *earlier;

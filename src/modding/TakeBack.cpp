@@ -14,6 +14,7 @@
 #include "CodePage.h"
 #include "Files.h"
 #include "HistoryMessages.h"
+#include "ModRegistry.h"
 #include "ModdingError.h"
 #include "ModdingMessages.h"
 #include "Mods.h"
@@ -24,6 +25,24 @@
 
 namespace velmo::modding {
 namespace {
+
+messages::Fact shownValue(const std::optional<std::u16string>& value) {
+    return value ? messages::Fact(encoding::toUtf8(*value)) : messages::Fact(messages::kNoValue);
+}
+
+// Why a record cannot be taken back: keys changed since, by name, or the merge's other reasons.
+messages::Phrase refusalOf(const ModRefusal& refusal) {
+    if (refusal.reason != ModRefusal::Reason::Conflict) {
+        return modRefusalPhrase(refusal);
+    }
+    messages::PhraseList list{{}, &messages::kItemSeparator};
+    for (const MergeConflict& c : refusal.conflicts) {
+        list.items.push_back(messages::Phrase(messages::kChangedSinceItem,
+                                              {encoding::toUtf8(c.item), shownValue(c.base),
+                                               shownValue(c.current), shownValue(c.changed)}));
+    }
+    return messages::Phrase(messages::kChangedSinceEntry, {std::move(list)});
+}
 
 std::string big5Of(std::u16string_view text) {
     return encoding::encode(encoding::CodePage::Big5, text).bytes;
@@ -153,8 +172,24 @@ records::Plan planTakeBack(pack::Storage& pack,
             RecordMerge m = mergeBlock(reversed({*forward}).front(), g.text, g.bytes,
                                        g.now.place.length, merge); // note 2
             if (m.refusal) {
-                g.refusal = modRefusalPhrase(*m.refusal);
+                g.refusal = refusalOf(*m.refusal);
                 continue;
+            }
+            // The merge fits its text on the record's filler line; a take-back does so only when
+            // asked. When the entry left the filler line alone, a filler line the merge changed
+            // was fitted.
+            if (!options.fit) {
+                const std::optional<std::u16string> filler = fillerKey(g.text);
+                const std::optional<std::u16string> taken = patchText(r.before);
+                const std::optional<std::u16string> wrote = patchText(r.after);
+                if (filler && taken && wrote &&
+                    itemValue(*taken, *filler) == itemValue(*wrote, *filler)) {
+                    if (itemValue(m.text, *filler) != itemValue(g.text, *filler)) {
+                        g.refusal = messages::Phrase(messages::kTakeBackNeedsFit,
+                                                     {encoding::toUtf8(*filler)});
+                        continue;
+                    }
+                }
             }
             for (std::u16string& key : m.itemsSet) {
                 if (std::find(g.keys.begin(), g.keys.end(), key) == g.keys.end()) {
@@ -215,6 +250,13 @@ records::TransactionReport takeBackEntry(pack::OpenPack& pack, records::History&
     }
     if (e->records.empty()) {
         throw ModdingError(messages::Phrase(messages::kEntryHasNoRecords, {std::to_string(id)}));
+    }
+    if (e->what == records::HistoryWhat::ModsInstall && e->installedMod) {
+        // The mod is uninstalled: its install taken back key by key as `mods uninstall` does,
+        // the mods list with it (an entry mods-uninstall).
+        ModOptions mod;
+        mod.preference = options.preference;
+        return uninstallMod(pack, e->mod, mod, checkOnly).report;
     }
     requireNoModChange(*e);
     const records::Plan plan = planTakeBack(pack, {history.records(id)}, options);

@@ -40,8 +40,9 @@ struct KeyChange {
 
 // Takes back entry `id` of the pack's history as one transaction and one history entry (what
 // `revert`), or with `checkOnly` says what that would do, writing nothing. A ModdingError, and
-// nothing written, for an entry the history lacks, one without records, or one that installed or
-// uninstalled a mod (the mods commands keep the mods list true).
+// nothing written, for an entry the history lacks, one without records, or one of a mod's
+// install or uninstall. The install entry of a mod still installed is taken back by uninstalling
+// the mod (uninstallMod: the mods list stays true; the entry is then mods-uninstall).
 [[nodiscard]] records::TransactionReport takeBackEntry(pack::OpenPack& pack,
                                                        records::History& history, std::int64_t id,
                                                        const TakeBackOptions& options,

@@ -398,9 +398,11 @@ TransactionResult saveRecords(OpenPack& pack, std::span<const RecordEdit> edits,
 
     const Plan plan = untouchedOnFailure([&] { return journalFor(pack, edits, planned); });
     JournalFile journal(pack, newJournal(pack, plan.journal));
-    step(hooks, SaveStep::JournalWritten);
 
     try {
+        // A caller's step that fails here (the pack's history not written) ends the save with
+        // the pack untouched: the journal goes as after any failure before the commit point.
+        step(hooks, SaveStep::JournalWritten);
         writeBlocks(pack, plan, hooks);
         step(hooks, SaveStep::PackWritten);
         journal.unlink();

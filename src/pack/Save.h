@@ -57,7 +57,8 @@ struct TransactionResult {
 
 // Points of a save at which a test may stop the process.
 enum class SaveStep {
-    JournalWritten,    // the journal is durable; the pack not yet touched
+    JournalWritten,    // the journal is durable; the pack not yet touched (a PackError thrown by
+                       // the hook here ends the save, nothing written)
     PackPartlyWritten, // some sectors of the pack are new
     PackWritten,       // every sector is new and flushed; the journal still there
     JournalRemoved,    // the commit point: the journal is unlinked, its folder not yet flushed

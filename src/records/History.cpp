@@ -12,7 +12,10 @@
 // 3. Every write of records (records::commit, the only writer) enters the history in three
 //    steps, each durable before the next begins:
 //    a. the entry, with every record's place and bytes before and after, is inserted as
-//       pending, in a transaction synced to disk (synchronous FULL);
+//       pending, in a transaction synced to disk (synchronous FULL), on a thread of its own
+//       while the save writes its journal (the two flushes overlap); the save waits for it at
+//       SaveStep::JournalWritten, before the pack's first write, and a failure there ends the
+//       save with nothing written;
 //    b. pack::saveRecords writes the pack, all or nothing, its commit point the removal of its
 //       journal;
 //    c. the entry is kept (pending cleared, the bounds applied) when the save wrote, removed when
@@ -26,7 +29,12 @@
 //    pack, and no writer can run beside a reader of the pack.
 // 6. Bounded: the newest HistoryLimits::entries entries and HistoryLimits::bytes bytes (records'
 //    bytes before and after) are kept, the oldest pruned first, except the entry of a mod that
-//    is installed (a mods-uninstall entry lets go of its mod's install entry).
+//    is installed (a mods-uninstall entry lets go of its mod's install entry). The bounds are a
+//    setting kept in the database (History::setLimits); its totals are kept by triggers, so that
+//    a write checks them without reading the entries.
+// 8. The log (write-ahead) is folded into the database by the checkpoints of later writes, every
+//    64 pages, never at close: closing would flush twice and remove files the next command makes
+//    again, more than the whole one-record save costs (bench/HistoryBench.cpp).
 // 7. Another program's change is not guessed at: when the pack no longer holds what the newest
 //    entry wrote, changedElsewhere() says so; every entry stays readable.
 #include "History.h"
@@ -40,6 +48,7 @@
 #include <cerrno>
 #include <chrono>
 #include <ctime>
+#include <fcntl.h>
 #include <limits>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -110,20 +119,61 @@ std::filesystem::path packStateFolderPath(const pack::OpenPack& pack) {
            (hexNumber(pack.device()) + "-" + hexNumber(pack.inode()));
 }
 
+namespace {
+
+constexpr const char* kIdentity = "identity";
+
+// What tells this pack file from a later file given the same device and inode (one removed, the
+// other made): its birth time where the file system keeps one, else its size (a save never
+// changes it).
+std::string identityOf(const pack::OpenPack& pack) {
+    struct statx stx {};
+    if (::statx(AT_FDCWD, pack.path().c_str(), 0, STATX_INO | STATX_BTIME, &stx) == 0 &&
+        stx.stx_ino == pack.inode() && (stx.stx_mask & STATX_BTIME) != 0) {
+        return "born " + std::to_string(stx.stx_btime.tv_sec) + "." +
+               std::to_string(stx.stx_btime.tv_nsec) + "\n";
+    }
+    return "size " + std::to_string(pack.size()) + "\n";
+}
+
+} // namespace
+
 std::optional<std::filesystem::path> packStateFolder(pack::OpenPack& pack, bool make) {
     pack::SystemCalls& calls = *pack.options().calls;
     const std::filesystem::path& top = pack.options().stateDirectory;
     const std::filesystem::path folder = packStateFolderPath(pack);
+    const std::string identity = identityOf(pack);
     struct stat st {};
-    if (calls.lstat(folder.c_str(), &st) != 0) {
-        if (!make) {
-            return std::nullopt;
-        }
-        makeOwnFolders(calls, top, folder);
-    } else {
+    if (calls.lstat(folder.c_str(), &st) == 0) {
         pack::requireOwnFolder(calls, top);
         pack::requireOwnFolder(calls, folder);
+        std::string kept;
+        try {
+            kept = readWholeFile(folder / kIdentity, messages::kTheHistory, calls);
+        } catch (const FileError&) {
+            kept = identity; // made before it had one: taken as this pack's
+        }
+        if (kept == identity) {
+            return folder;
+        }
+        // The folder of an earlier file that had this device and inode: set aside, readable.
+        const std::string stem = folder.string() + ".earlier-" + std::to_string(std::time(nullptr));
+        for (int n = 1;; ++n) {
+            const std::filesystem::path aside = n == 1 ? stem : stem + "-" + std::to_string(n);
+            if (calls.renameNoReplace(folder.c_str(), aside.c_str()) == 0) {
+                break;
+            }
+            if (errno != EEXIST || n == 1000) {
+                pack::throwSystemError(messages::kCannotMakeStateFolder, aside, errno);
+            }
+        }
+        pack::syncDirectory(calls, folder.parent_path());
     }
+    if (!make) {
+        return std::nullopt;
+    }
+    makeOwnFolders(calls, top, folder);
+    StagedFile(folder / kIdentity, identity, messages::kTheHistory, calls).commit();
     return folder;
 }
 
@@ -134,6 +184,8 @@ public:
     HistoryStore(pack::OpenPack& pack, const std::filesystem::path& path,
                  const HistoryLimits& limits)
         : pack_(pack), path_(path), limits_(limits) {
+        struct stat st {};
+        logExisted_ = pack.options().calls->lstat((path.string() + "-wal").c_str(), &st) == 0;
         sqlite3* db = nullptr;
         const int rc = sqlite3_open_v2(path.c_str(), &db,
                                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
@@ -143,10 +195,15 @@ public:
         if (rc != SQLITE_OK) {
             fail();
         }
+        // The log is folded into the database by the checkpoints of later writes, never at
+        // close: a close then costs no flushes (bench/HistoryBench.cpp).
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
         sqlite3_busy_timeout(db_, 10000);
         sqlite3_extended_result_codes(db_, 1);
-        exec("PRAGMA journal_mode=WAL");
+        // A short log: a first connection reads all of it to build its index.
+        exec("PRAGMA wal_autocheckpoint=64");
         if (intOf("PRAGMA user_version") < 1) {
+            exec("PRAGMA journal_mode=WAL"); // kept in the database from then on
             exec("BEGIN IMMEDIATE");
             if (intOf("PRAGMA user_version") < 1) {
                 exec("CREATE TABLE entries(id INTEGER PRIMARY KEY AUTOINCREMENT, "
@@ -161,6 +218,19 @@ public:
                      "before BLOB NOT NULL, after BLOB NOT NULL, PRIMARY KEY(entry, seq))");
                 exec("CREATE INDEX entries_pending ON entries(pending) WHERE pending = 1");
                 exec("CREATE TABLE settings(name TEXT PRIMARY KEY, value INTEGER NOT NULL)");
+                // The kept entries' count and bytes, kept by the database itself, so that a
+                // write checks the bounds without reading every entry.
+                exec("CREATE TABLE totals(entries INTEGER NOT NULL, bytes INTEGER NOT NULL)");
+                exec("INSERT INTO totals VALUES(0, 0)");
+                exec("CREATE TRIGGER entry_kept AFTER UPDATE OF pending ON entries "
+                     "WHEN OLD.pending = 1 AND NEW.pending = 0 BEGIN UPDATE totals SET "
+                     "entries = entries + 1, bytes = bytes + NEW.bytes; END");
+                exec("CREATE TRIGGER entry_added AFTER INSERT ON entries WHEN NEW.pending = 0 "
+                     "BEGIN UPDATE totals SET entries = entries + 1, bytes = bytes + NEW.bytes; "
+                     "END");
+                exec("CREATE TRIGGER entry_removed AFTER DELETE ON entries WHEN OLD.pending = 0 "
+                     "BEGIN UPDATE totals SET entries = entries - 1, bytes = bytes - OLD.bytes; "
+                     "END");
                 exec("PRAGMA user_version = 1");
             }
             exec("COMMIT");
@@ -259,6 +329,13 @@ public:
         return s.step() ? s.integer(0) : 0;
     }
 
+    [[noreturn]] void fail(int error) {
+        throw FileError(
+            messages::Phrase(messages::kHistoryFileFailed,
+                             {messages::Phrase(messages::kTheHistory), pack::displayPath(path_),
+                              messages::SystemReason{error}}));
+    }
+
     [[noreturn]] void fail() {
         const std::string reason = db_ != nullptr ? sqlite3_errmsg(db_) : "out of memory";
         throw FileError(
@@ -286,6 +363,29 @@ public:
         HistoryStore& store_;
         bool done_ = false;
     };
+
+    // Makes what was committed durable: the log's data flushed through a descriptor of our own
+    // (a flush is of the file, whichever descriptor wrote it), and its folder too when the log
+    // is new. SQLite would flush the folder at every first commit of a connection as well: the
+    // log is kept between commands (note 8), so that flush is a wasted one on the save's path.
+    void flushLog() {
+        pack::SystemCalls& calls = *pack_.options().calls;
+        const std::filesystem::path log = path_.string() + "-wal";
+        const int fd = calls.open(log.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW, 0);
+        if (fd < 0) {
+            fail(errno);
+        }
+        const int flushed = calls.fsync(fd);
+        const int error = errno;
+        calls.close(fd);
+        if (flushed != 0) {
+            fail(error);
+        }
+        if (!logExisted_) {
+            pack::syncDirectory(calls, path_.parent_path());
+            logExisted_ = true;
+        }
+    }
 
     void setSynced(bool synced) {
         exec(synced ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
@@ -343,36 +443,27 @@ public:
         }
     }
 
-    // Note 6: the oldest entries beyond the bounds go, an installed mod's never.
+    // Note 6: the oldest entries beyond the bounds go, an installed mod's never. Reads only the
+    // entries it removes.
     std::int64_t applyBounds(std::int64_t entries, std::int64_t bytes) {
+        std::int64_t extraEntries = 0;
+        std::int64_t extraBytes = 0;
         {
-            Statement s(*this, "SELECT COUNT(*), COALESCE(SUM(bytes), 0) FROM entries "
-                               "WHERE pending = 0");
-            if (s.step() && s.integer(0) <= entries && s.integer(1) <= bytes) {
+            Statement s(*this, "SELECT entries, bytes FROM totals");
+            if (!s.step()) {
                 return 0;
             }
-        }
-        // The installed mods' entries stay, so the others share what they leave.
-        std::int64_t count = 0;
-        std::int64_t sum = 0;
-        {
-            Statement s(*this, "SELECT COUNT(*), COALESCE(SUM(bytes), 0) FROM entries "
-                               "WHERE pending = 0 AND installed = 1");
-            if (s.step()) {
-                count = s.integer(0);
-                sum = s.integer(1);
-            }
+            extraEntries = s.integer(0) - entries;
+            extraBytes = s.integer(1) - bytes;
         }
         std::vector<std::int64_t> gone;
         {
             Statement s(*this, "SELECT id, bytes FROM entries WHERE pending = 0 AND installed = 0 "
-                               "ORDER BY id DESC");
-            while (s.step()) {
-                ++count;
-                sum += s.integer(1);
-                if (count > entries || sum > bytes) {
-                    gone.push_back(s.integer(0));
-                }
+                               "ORDER BY id");
+            while ((extraEntries > 0 || extraBytes > 0) && s.step()) {
+                gone.push_back(s.integer(0));
+                --extraEntries;
+                extraBytes -= s.integer(1);
             }
         }
         for (const std::int64_t id : gone) {
@@ -491,6 +582,7 @@ public:
     pack::OpenPack& pack_;
     std::filesystem::path path_;
     HistoryLimits limits_;
+    bool logExisted_ = false;
     sqlite3* db_ = nullptr;
 };
 
@@ -576,8 +668,10 @@ std::int64_t History::prune(std::int64_t keep) {
 }
 
 std::int64_t History::begin(const HistoryNote& note, const std::vector<HistoryRecord>& records) {
-    store_->setSynced(true);
-    return store_->insert(note, records, true);
+    store_->setSynced(false);
+    const std::int64_t id = store_->insert(note, records, true);
+    store_->flushLog();
+    return id;
 }
 
 void History::finish(std::int64_t id, bool written) {

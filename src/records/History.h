@@ -72,8 +72,9 @@ struct HistoryEntry {
 
 // The pack's own folder in the state folder, named by the pack file's device and inode: every
 // name of the file (links, renames) finds it. Made with its parents (mode 0700) when `make`;
-// nothing when it is not there and not to be made. A PackError when it cannot be made or is not
-// this user's own folder.
+// nothing when it is not there and not to be made. A folder an earlier file with the same device
+// and inode left (another birth time) is set aside as DEVICE-INODE.earlier-TIME first. A
+// PackError when it cannot be made or is not this user's own folder.
 [[nodiscard]] std::optional<std::filesystem::path> packStateFolder(pack::OpenPack& pack, bool make);
 // Where that folder is, whether or not it is there.
 [[nodiscard]] std::filesystem::path packStateFolderPath(const pack::OpenPack& pack);

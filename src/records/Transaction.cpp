@@ -10,6 +10,7 @@
 #include "RecordMessages.h"
 
 #include <algorithm>
+#include <future>
 #include <map>
 
 namespace velmo::records {
@@ -216,35 +217,67 @@ TransactionReport commit(pack::OpenPack& pack, const Plan& plan, const HistoryNo
     bool savedNothing = mode == WriteMode::AllOrNothing && plan.anyRefused();
     if (!savedNothing && !plan.edits.empty()) {
         // The entry goes with the save (History.cpp, notes 3 and 4): pending and durable before
-        // the pack is touched, kept or dropped once the save has returned.
+        // the pack is touched, kept or dropped once the save has returned. It is written while
+        // the save writes its journal, and waited for before the pack's first write.
         const std::vector<HistoryRecord> entryRecords = historyRecords(plan);
         std::optional<History> history;
         std::int64_t entry = 0;
+        std::future<void> entering;
         if (!entryRecords.empty()) {
-            try {
+            entering = std::async(std::launch::async, [&] {
                 history = History::open(pack, true);
                 entry = history->begin(note, entryRecords);
-            } catch (const messages::PhraseError& e) {
-                throw pack::PackError(messages::Phrase(messages::kHistoryNotWritten, {e.phrase()}));
-            } catch (const pack::PackError& e) {
-                throw pack::PackError(messages::Phrase(messages::kHistoryNotWritten, {e.phrase()}));
-            }
+            });
         }
+        bool entered = false;
+        const auto awaitEntry = [&] {
+            if (entering.valid()) {
+                try {
+                    entering.get();
+                    entered = true;
+                } catch (const messages::PhraseError& e) {
+                    throw pack::PackError(
+                        messages::Phrase(messages::kHistoryNotWritten, {e.phrase()}));
+                } catch (const pack::PackError& e) {
+                    throw pack::PackError(
+                        messages::Phrase(messages::kHistoryNotWritten, {e.phrase()}));
+                }
+            }
+        };
+        pack::SaveHooks withEntry = hooks;
+        withEntry.onStep = [&](pack::SaveStep s) {
+            if (s == pack::SaveStep::JournalWritten) {
+                awaitEntry();
+            }
+            if (hooks.onStep) {
+                hooks.onStep(s);
+            }
+        };
         pack::TransactionResult result;
         try {
-            result = pack::saveRecords(pack, recordEdits(plan), hooks);
+            result = pack::saveRecords(pack, recordEdits(plan), withEntry);
         } catch (...) {
-            if (history) {
-                try {
+            if (entering.valid()) {
+                entering.wait();
+            }
+            try {
+                if (entered || (entering.valid() && (entering.get(), true))) {
                     // Before the commit point: the pack holds the old bytes (or gets them back
                     // at its next open, which then drops the entry too).
                     history->finish(entry, false);
-                } catch (const std::exception&) {
                 }
+            } catch (const std::exception&) {
             }
             throw;
         }
-        if (history) {
+        if (entering.valid()) { // the save ended before its journal: nothing written
+            try {
+                entering.get();
+                entered = true;
+            } catch (const std::exception&) {
+            }
+        }
+        if (entered) {
             try {
                 history->finish(entry, result.written);
             } catch (const messages::PhraseError& e) {

@@ -4,11 +4,13 @@
 
 #include "EditorFiles.h"
 #include "FixturePack.h"
+#include "History.h"
 #include "LineBreaks.h"
 #include "PackError.h"
 #include "PackTestSupport.h"
 #include "Record.h"
 #include "Settings.h"
+#include "TakeBack.h"
 
 #include <QFile>
 #include <functional>
@@ -450,6 +452,28 @@ TEST(SessionText, LengthsAndNamesAsARecordHoldsThem) {
     velmo::messages::setLanguage(velmo::messages::Language::English);
     EXPECT_EQ(velmo::editor::periodName(4), QStringLiteral("Battle of Red Cliffs"));
     velmo::messages::setLanguage(velmo::messages::Language::Chinese);
+}
+
+// The editor's save enters the pack's history as an entry of the record it wrote, and taking that
+// entry back puts the bytes the editor loaded back.
+TEST(SessionHistory, ASaveEntersTheHistoryAndTakingItBackRestoresTheLoadedBytes) {
+    World w;
+    ASSERT_TRUE(w.session.openPack(w.pak("one.pak")));
+    w.session.loadItem(1);
+    const QString edited =
+        replaced(w.session.textAsLoaded(), QStringLiteral("方天畫戟"), QStringLiteral("方天寶戟"));
+    ASSERT_EQ(w.session.save(edited).kind, SaveOutcome::Kind::Saved);
+    const pack::PackOptions options{&pack::SystemCalls::real(), w.dir / "state", {}, {}};
+    pack::OpenPack pack = pack::OpenPack::open(w.dir / "one.pak", pack::Access::ReadWrite, options);
+    std::optional<velmo::records::History> history = velmo::records::History::open(pack, false);
+    ASSERT_TRUE(history.has_value());
+    const std::vector<velmo::records::HistoryEntry> entries = history->list();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].what, velmo::records::HistoryWhat::Editor);
+    EXPECT_EQ(entries[0].label, "item 1 方天畫戟"); // the record as it was chosen
+    EXPECT_EQ(entries[0].records, (std::vector<velmo::records::RecordId>{{"item", 1}}));
+    ASSERT_TRUE(velmo::modding::takeBackEntry(pack, *history, entries[0].id, {}, false).written);
+    EXPECT_TRUE(w.disk("one.pak") == w.oneBefore);
 }
 
 } // namespace

@@ -16,9 +16,11 @@
 #include "TakeBack.h"
 
 #include <algorithm>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <map>
+#include <random>
 #include <set>
 
 namespace {
@@ -176,7 +178,7 @@ protected:
 };
 
 TEST_F(HistoryTest, EveryWriteEntersTheHistoryAndTakesBackFromTheMiddleInEveryOrder) {
-    std::vector<Write> order{Write::Import, Write::Apply, Write::ImportTable};
+    std::vector<Write> order{Write::Import, Write::Apply, Write::ImportTable, Write::Mod};
     int orders = 0;
     do {
         SCOPED_TRACE(testing::Message() << "order " << orders);
@@ -198,6 +200,7 @@ TEST_F(HistoryTest, EveryWriteEntersTheHistoryAndTakesBackFromTheMiddleInEveryOr
         std::set<Write> standing{Write::Import, Write::Apply, Write::ImportTable, Write::Mod};
         expectPackHolds(standing);
         std::int64_t lastRevert = 0;
+        Write lastReverted = Write::Import;
         for (const Write w : order) {
             const records::TransactionReport report = takeBack(entryOf.at(w));
             ASSERT_TRUE(report.written);
@@ -205,16 +208,21 @@ TEST_F(HistoryTest, EveryWriteEntersTheHistoryAndTakesBackFromTheMiddleInEveryOr
             standing.erase(w);
             expectPackHolds(standing);
             const records::HistoryEntry newest = entries().front();
-            EXPECT_EQ(newest.what, HistoryWhat::Revert);
-            lastRevert = newest.id;
+            // The mod's entry is taken back by uninstalling it.
+            EXPECT_EQ(newest.what,
+                      w == Write::Mod ? HistoryWhat::ModsUninstall : HistoryWhat::Revert);
+            if (w != Write::Mod) {
+                lastRevert = newest.id;
+                lastReverted = w;
+            }
         }
         // Taking back the last take-back redoes the write it took back.
         ASSERT_TRUE(takeBack(lastRevert).written);
-        standing.insert(order.back());
+        standing.insert(lastReverted);
         expectPackHolds(standing);
         ++orders;
     } while (std::next_permutation(order.begin(), order.end()));
-    EXPECT_EQ(orders, 6);
+    EXPECT_EQ(orders, 24);
 }
 
 TEST_F(HistoryTest, AKeyChangedSinceIsAConflictRefusedByNameUnlessPreferred) {
@@ -247,21 +255,60 @@ TEST_F(HistoryTest, AKeyChangedSinceIsAConflictRefusedByNameUnlessPreferred) {
     EXPECT_TRUE(recordBytes(item1) == originals.at(item1).bytes);
 }
 
+// A take-back that keeps the pack's value of one key and takes another back changes the
+// record's length: fitted on its filler line with --fit, refused otherwise.
+TEST_F(HistoryTest, ALengthThatNoLongerFitsIsFittedOnlyWhenAsked) {
+    const RecordId item1{"item", 1};
+    const std::u16string desc = u"此物為上古名匠所鑄，鋒利無比，持之者武力大增";
+    const auto commitText = [&](const std::u16string& text) {
+        pack::OpenPack pack = open(pack::Access::ReadWrite);
+        return records::commit(pack, records::planFromText(pack, item1, text),
+                               {HistoryWhat::Import, "import"});
+    };
+    // Two bytes more in PRICE, two fewer in DESC: the same length, no filler changed.
+    std::u16string text = recordText(item1);
+    text.replace(text.find(u"PRICE=174"), 9, u"PRICE=17400");
+    text.replace(text.find(desc + u"。"), desc.size() + 1, desc);
+    ASSERT_TRUE(commitText(text).written);
+    const std::int64_t id = entries().front().id;
+    const std::u16string later = u"XX" + desc.substr(1);
+    text.replace(text.find(desc), desc.size(), later);
+    ASSERT_TRUE(commitText(text).written);
+
+    const std::string before = testsupport::readWholeFile(packPath());
+    const records::TransactionReport refused =
+        takeBack(id, {modding::MergePreference::Current, false});
+    EXPECT_FALSE(refused.written);
+    ASSERT_EQ(refused.records.size(), 1u);
+    EXPECT_EQ(refused.records[0].outcome, records::Outcome::Refused);
+    EXPECT_NE(messages::text(refused.records[0].message).find("补齐"), std::string::npos)
+        << messages::text(refused.records[0].message);
+    EXPECT_TRUE(testsupport::readWholeFile(packPath()) == before);
+    ASSERT_TRUE(takeBack(id, {modding::MergePreference::Current, true}).written);
+    EXPECT_TRUE(recordBytes(item1) == big5(expected(item1, {{u"DESC", later}})));
+}
+
 TEST_F(HistoryTest, AnInstalledModsEntryIsTakenBackByUninstallingIt) {
+    ASSERT_TRUE(write(Write::Import).written);
     ASSERT_TRUE(write(Write::Mod).written);
     const std::int64_t id = entries().front().id;
-    const std::string before = testsupport::readWholeFile(packPath());
-    EXPECT_THROW((void)takeBack(id), modding::ModdingError);
-    EXPECT_TRUE(testsupport::readWholeFile(packPath()) == before);
+    ASSERT_TRUE(takeBack(id).written);
     {
-        pack::OpenPack pack = open(pack::Access::ReadWrite);
-        ASSERT_TRUE(modding::uninstallMod(pack, "mod", {}, false).registered);
+        pack::OpenPack pack = open(pack::Access::Read);
+        EXPECT_TRUE(modding::ModRegistry::open(pack, pack::Access::Read).mods().empty());
     }
-    const std::vector<records::HistoryEntry> listed = entries();
-    ASSERT_EQ(listed.size(), 2u);
+    std::vector<records::HistoryEntry> listed = entries();
+    ASSERT_EQ(listed.size(), 3u);
     EXPECT_EQ(listed[0].what, HistoryWhat::ModsUninstall);
     EXPECT_FALSE(listed[1].installedMod);
-    expectPackHolds({});
+    expectPackHolds({Write::Import});
+    // Its entries are not taken back otherwise: the mods list would no longer be true.
+    const std::string before = testsupport::readWholeFile(packPath());
+    for (const std::int64_t modEntry : {listed[0].id, listed[1].id}) {
+        EXPECT_THROW((void)takeBack(modEntry), modding::ModdingError);
+    }
+    EXPECT_TRUE(testsupport::readWholeFile(packPath()) == before);
+    EXPECT_EQ(entries().size(), 3u);
 }
 
 TEST_F(HistoryTest, GoingBackToAMarkTakesBackEveryLaterWriteAsOneOrNone) {
@@ -351,6 +398,38 @@ TEST_F(HistoryTest, APackChangedByAnotherProgramIsToldAndItsEntriesStayReadable)
     EXPECT_TRUE(rs[1].before == originals.at(item2).bytes);
 }
 
+// A later file given the same device and inode (the pack removed, another made) does not take
+// over the earlier file's history and mods: they are set aside, still readable.
+TEST_F(HistoryTest, ALaterFileWithTheSameInodeStartsItsOwnHistory) {
+    ASSERT_TRUE(write(Write::Mod).written);
+    ASSERT_TRUE(write(Write::Import).written);
+    std::filesystem::path folder;
+    {
+        pack::OpenPack pack = open(pack::Access::Read);
+        folder = records::packStateFolderPath(pack);
+    }
+    // As the identity of a file born at another moment reads.
+    std::ofstream(folder / "identity", std::ios::binary | std::ios::trunc) << "born 1.2\n";
+    EXPECT_TRUE(entries().empty());
+    {
+        pack::OpenPack pack = open(pack::Access::Read);
+        EXPECT_TRUE(modding::ModRegistry::open(pack, pack::Access::Read).mods().empty());
+    }
+    // Only the earlier file's folder, set aside whole.
+    const std::string aside = folder.filename().string() + ".earlier-";
+    for (const std::string& name : testsupport::namesIn(folder.parent_path())) {
+        EXPECT_TRUE(name.starts_with(aside)) << name;
+    }
+    const std::vector<std::string> names = testsupport::namesIn(folder.parent_path());
+    ASSERT_FALSE(names.empty());
+    const std::filesystem::path earlier =
+        folder.parent_path() / std::filesystem::path(names.front()).begin()->string();
+    EXPECT_TRUE(std::filesystem::exists(earlier / "history.sqlite"));
+    EXPECT_TRUE(std::filesystem::exists(earlier / "mods" / "mods"));
+    ASSERT_TRUE(write(Write::Apply).written);
+    EXPECT_EQ(entries().size(), 1u);
+}
+
 // Killed at every system call of a write, and of a take-back: once the pack is opened again the
 // history holds the entry exactly when the pack holds its records.
 TEST_F(HistoryTest, KilledAtEverySystemCallTheHistoryAndThePackAgree) {
@@ -370,7 +449,7 @@ TEST_F(HistoryTest, KilledAtEverySystemCallTheHistoryAndThePackAgree) {
             const std::string packBefore = recordBytes({"item", 1}) + recordBytes({"item", 2});
             const int status = testsupport::inChild([&] {
                 testsupport::InterceptedCalls calls;
-                int call = 0;
+                std::atomic<int> call = 0; // the history is entered on a thread of its own
                 calls.intercept = [&](const char*, const char*, int) {
                     if (++call == n) {
                         ::raise(SIGKILL);
@@ -421,6 +500,44 @@ TEST_F(HistoryTest, KilledAtEverySystemCallTheHistoryAndThePackAgree) {
         EXPECT_GT(sawOld, 3);
         EXPECT_GT(sawNew, 0);
     }
+}
+
+// Killed at random moments of repeated writes, inside SQLite's own work too: every write the pack
+// holds is one entry, and no other. Each write toggles item 1's PRICE, so the pack holds the
+// changed price exactly when the history has an odd number of entries.
+TEST_F(HistoryTest, KilledAtRandomMomentsEveryWriteThePackHoldsIsOneEntry) {
+    const RecordId item1{"item", 1};
+    const std::string changed = big5(expected(item1, {{u"PRICE", u"9999"}}));
+    std::mt19937 rng(7);
+    std::size_t last = 0;
+    for (int round = 0; round < 60; ++round) {
+        SCOPED_TRACE(round);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            for (;;) {
+                pack::OpenPack pack = open(pack::Access::ReadWrite);
+                const bool isChanged = recordBytes(item1) == changed;
+                (void)records::commit(
+                    pack,
+                    records::planFromText(pack, item1,
+                                          isChanged ? *modding::patchText(originals.at(item1).bytes)
+                                                    : changedNow(item1, {{u"PRICE", u"9999"}})),
+                    {HistoryWhat::Import, "toggle"});
+                pack.close();
+            }
+        }
+        ::usleep(static_cast<useconds_t>(std::uniform_int_distribution<int>(0, 30000)(rng)));
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        const std::vector<records::HistoryEntry> listed = entries(); // recovers, settles
+        const bool holdsChanged = recordBytes(item1) == changed;
+        ASSERT_TRUE(holdsChanged || recordBytes(item1) == originals.at(item1).bytes);
+        ASSERT_EQ(listed.size() % 2 == 1, holdsChanged) << listed.size() << " entries";
+        EXPECT_GE(listed.size(), last);
+        last = listed.size();
+    }
+    std::cout << last << " writes in 60 random kills\n";
+    EXPECT_GT(last, 60u);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "CodePage.h"
 #include "Files.h"
 #include "Fitting.h"
+#include "History.h"
 #include "ModRegistry.h"
 #include "ModsMessages.h"
 #include "PackRecords.h"
@@ -13,6 +14,7 @@
 #include "RecordKeys.h"
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
@@ -290,7 +292,7 @@ TEST_F(Mods, KilledAtEachStepOfAnInstallThePackAndTheRegistryAgree) {
         SCOPED_TRACE(step);
         const int status = testsupport::inChild([&] {
             testsupport::InterceptedCalls calls;
-            int count = 0;
+            std::atomic<int> count = 0; // the history is entered on a thread of its own
             calls.intercept = [&](const char* call, const char*, int) {
                 const std::string_view name(call);
                 if ((name == "rename" || name == "fsync" || name == "unlink") && ++count == step) {
@@ -331,6 +333,18 @@ TEST_F(Mods, KilledAtEachStepOfAnInstallThePackAndTheRegistryAgree) {
             EXPECT_EQ(
                 testsupport::namesIn(modding::ModRegistry::open(pack, pack::Access::Read).folder()),
                 expectedFiles);
+            // The history agrees: an install entry held for each installed mod, and only those.
+            std::vector<std::string> held;
+            for (const records::HistoryEntry& e : records::History::open(pack, false)->list()) {
+                if (e.installedMod) {
+                    held.insert(held.begin(), e.mod);
+                }
+            }
+            std::vector<std::string> names;
+            for (const modding::InstalledMod& m : reconciled) {
+                names.push_back(m.name);
+            }
+            EXPECT_EQ(held, names);
         }
         if (installed().size() == 2) {
             ASSERT_TRUE(uninstall("balance").registered);

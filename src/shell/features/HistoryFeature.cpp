@@ -42,19 +42,22 @@ QString refusalText(const records::RecordReport& r) {
     }
     // The merge's conflicts (modding::modRefusalPhrase): one phrase per key, its facts the key,
     // the base (what the write left), the record now and the value it would get.
-    if (r.message->is(messages::kModConflicts) && !r.message->facts().empty()) {
+    const bool keys =
+        r.message->is(messages::kChangedSinceEntry) || r.message->is(messages::kModConflicts);
+    if (keys && !r.message->facts().empty()) {
         if (const messages::PhraseList* list = r.message->facts().front().list()) {
-            QStringList keys;
+            QStringList changed;
             for (const messages::Phrase& c : list->items) {
                 const std::vector<messages::Fact>& f = c.facts();
                 if (f.size() == 4) {
-                    keys << HistoryFeature::tr("%1：这次写入后为“%2”，现在为“%3”，撤销要改回“%4”")
-                                .arg(factText(f[0]), factText(f[1]), factText(f[2]),
-                                     factText(f[3]));
+                    changed << HistoryFeature::tr(
+                                   "%1：这次写入后为“%2”，现在为“%3”，撤销要改回“%4”")
+                                   .arg(factText(f[0]), factText(f[1]), factText(f[2]),
+                                        factText(f[3]));
                 }
             }
-            if (!keys.isEmpty()) {
-                return head + QStringLiteral("\n    ") + keys.join(QStringLiteral("\n    "));
+            if (!changed.isEmpty()) {
+                return head + QStringLiteral("\n    ") + changed.join(QStringLiteral("\n    "));
             }
         }
     }
@@ -191,7 +194,8 @@ void HistoryFeature::carryOut(const Change& change, const std::vector<records::R
         for (const records::RecordReport& r : check.records) {
             if (r.outcome == Outcome::Refused) {
                 refused << refusalText(r);
-                conflict = conflict || (r.message && r.message->is(messages::kModConflicts));
+                conflict = conflict || (r.message && (r.message->is(messages::kChangedSinceEntry) ||
+                                                      r.message->is(messages::kModConflicts)));
                 unfitted = unfitted || (r.message && r.message->is(messages::kMergedTextNotFitted));
             }
         }
@@ -217,11 +221,11 @@ void HistoryFeature::carryOut(const Change& change, const std::vector<records::R
             ways << tr("补齐长度：长度不符的记录用它的填充行补齐。");
         }
         answers << Answer::Cancel;
-        const Answer chosen = hub_.prompts().question(
-            hub_.window(), caption,
-            tr("这些记录在这次写入之后又被改过，不能直接撤销：\n%1\n\n%2")
-                .arg(refused.join(u'\n'), ways.join(u'\n')),
-            answers);
+        const Answer chosen =
+            hub_.prompts().question(hub_.window(), caption,
+                                    tr("这些记录在这次写入之后又被改过，不能直接撤销：\n%1\n\n%2")
+                                        .arg(refused.join(u'\n'), ways.join(u'\n')),
+                                    answers);
         if (chosen == Answer::KeepPack) {
             options.preference = modding::MergePreference::Current;
         } else if (chosen == Answer::TakeBackAll) {
