@@ -5,6 +5,8 @@
 #include "PageTables.h"
 
 #include <algorithm>
+#include <memory>
+#include <mutex>
 
 namespace velmo::encoding {
 
@@ -75,6 +77,94 @@ std::u16string decode(CodePage page, std::string_view bytes) {
             return true;
         });
     return out;
+}
+
+namespace {
+
+void appendUtf8(char32_t c, std::string& out) {
+    if (c < 0x80) [[likely]] {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+} // namespace
+
+void appendDecodedUtf8(CodePage page, std::string_view bytes, std::string& utf8) {
+    utf8.reserve(utf8.size() + bytes.size() + bytes.size() / 2);
+    walk(
+        page, bytes,
+        [&](char16_t unit, std::size_t at, std::size_t length) {
+            (void)at;
+            (void)length;
+            appendUtf8(unit, utf8); // a BMP unit from the table, never a surrogate
+        },
+        [&](std::string_view run) {
+            utf8 += toUtf8(threadConverter(page).toUnicode(run));
+            return true;
+        });
+}
+
+namespace {
+
+// How many sequences of the page's unit table decode to each BMP unit, at most 2.
+const std::array<std::uint8_t, 65536>& sequencesPerUnit(CodePage page) {
+    static std::once_flag flags[2];
+    static std::unique_ptr<std::array<std::uint8_t, 65536>> counts[2];
+    const std::size_t slot = page == CodePage::Big5 ? 0 : 1;
+    std::call_once(flags[slot], [&] {
+        auto table = std::make_unique<std::array<std::uint8_t, 65536>>();
+        table->fill(0);
+        const auto& units = unitTable(page);
+        for (const char16_t unit : units) {
+            if (unit != 0 && (*table)[unit] < 2) {
+                ++(*table)[unit];
+            }
+        }
+        counts[slot] = std::move(table);
+    });
+    return *counts[slot];
+}
+
+} // namespace
+
+std::optional<std::string> soleBytes(CodePage page, std::u16string_view text) {
+    const auto& counts = sequencesPerUnit(page);
+    const auto& unitOf = unitTable(page);
+    Encoded encoded = encode(page, text);
+    if (!encoded.complete()) {
+        return std::nullopt;
+    }
+    // Every character held, and each the one sequence of the table decoding to it: the bytes
+    // then decode back to the text, character by character.
+    const auto* p = reinterpret_cast<const unsigned char*>(encoded.bytes.data());
+    std::size_t i = 0;
+    for (const char16_t unit : text) {
+        if (i >= encoded.bytes.size() || counts[unit] != 1) {
+            return std::nullopt;
+        }
+        const std::size_t length = p[i] < 0x80 ? 1 : 2;
+        if (i + length > encoded.bytes.size() ||
+            unitOf[length == 1 ? p[i] : sequenceIndex(p[i], p[i + 1])] != unit) {
+            return std::nullopt;
+        }
+        i += length;
+    }
+    if (i != encoded.bytes.size()) {
+        return std::nullopt;
+    }
+    return std::move(encoded.bytes);
 }
 
 namespace {

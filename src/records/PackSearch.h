@@ -4,45 +4,61 @@
 #include "PackRecords.h"
 #include "Storage.h"
 
+#include <cstddef>
 #include <functional>
 #include <memory>
-#include <stdexcept>
+#include <stop_token>
 #include <string>
+#include <vector>
 
 namespace velmo::records {
 
 // What to look for in the records' texts as shown. A plain text is found as it stands (with
-// `ignoreCase`, ASCII letters match either case); a regular expression follows ICU's syntax,
-// and `ignoreCase` makes it case-insensitive. Either is matched within one line at a time, so
-// `^` and `$` are a line's start and end.
+// `ignoreCase`, ASCII letters match either case); a regular expression follows RE2's syntax
+// over Unicode (\d, \w and \s as ICU had them: Unicode digits, letters and spaces), and
+// `ignoreCase` makes it case-insensitive. Either is matched within one line at a time, so `^`
+// and `$` are a line's start and end. With `bothForms`, the simplified and the traditional
+// forms of the text (OpenCC's) are looked for as well: 刘备 finds 劉備.
 struct SearchQuery {
     std::u16string text;
     bool regex = false;
     bool ignoreCase = false;
+    bool bothForms = false;
 };
 
-// A query that cannot be searched for (empty, or a regular expression that does not compile);
-// the phrase says why.
+// A query that cannot be searched for (empty, a regular expression that does not compile, uses
+// what RE2 does not have, or is too large for the search's memory limit); the phrase says why.
 class SearchError : public messages::PhraseError {
 public:
     using messages::PhraseError::PhraseError;
 };
 
+// How much of an occurrence's line a hit carries: from this many characters before the
+// occurrence to this many after its end, and at most kExcerptAfter + kExcerptBefore characters
+// from its start; "…" stands where the line is cut.
+inline constexpr int kExcerptBefore = 80;
+inline constexpr int kExcerptAfter = 80;
+
 // One occurrence: the record, the line (from 1) and the column (from 1, in characters) where it
-// begins, its length in characters, and the whole line it lies in.
+// begins, its length in characters, the same span in UTF-16 units within the line (where the
+// editor selects it), and the line's text around it (see kExcerptBefore).
 struct SearchHit {
     RecordId id;
     std::u16string name;
     int line = 0;
     int column = 0;
     int length = 0;
+    int unitStart = 0;
+    int unitLength = 0;
     std::u16string lineText;
 };
 
-// A compiled query; reusable for any number of texts.
+using HitSink = std::function<void(const SearchHit&)>;
+
+// A compiled query; reusable for any number of texts, from any number of threads.
 class TextMatcher {
 public:
-    // A SearchError for an empty text or a regular expression that does not compile.
+    // A SearchError for an empty text or a regular expression that cannot be searched for.
     explicit TextMatcher(const SearchQuery& query);
     ~TextMatcher();
     TextMatcher(const TextMatcher&) = delete;
@@ -51,17 +67,68 @@ public:
     // Every occurrence in `text` (CR LF lines), in order; occurrences do not overlap, and an
     // empty match of a regular expression is no occurrence. `id` and `name` go into the hits.
     void findIn(std::u16string_view text, const RecordId& id, const std::u16string& name,
-                const std::function<void(const SearchHit&)>& onHit) const;
+                const HitSink& onHit) const;
+
+    struct Compiled;
+    [[nodiscard]] const Compiled& compiled() const { return *compiled_; }
 
 private:
-    struct Regex;
-    SearchQuery query_;
-    std::unique_ptr<Regex> regex_;
+    std::unique_ptr<const Compiled> compiled_;
 };
 
-// Every occurrence in the item file and the five period files, in pack order, holding one
-// record at a time.
-void findInPack(pack::Storage& pack, const SearchQuery& query,
-                const std::function<void(const SearchHit&)>& onHit);
+// Memory for an inner file's bytes: anonymous pages, in huge pages where the system gives them.
+// Measured on 75 MB of inner files, one core: a std::string of that size took 33 ms to allocate
+// and read into (its pages faulted in one at a time), this 14-19 ms.
+class FileBuffer {
+public:
+    FileBuffer() = default;
+    explicit FileBuffer(std::size_t size);
+    FileBuffer(FileBuffer&& other) noexcept;
+    FileBuffer& operator=(FileBuffer&& other) noexcept;
+    ~FileBuffer();
+
+    [[nodiscard]] char* data() { return data_; }
+    [[nodiscard]] std::string_view view() const { return {data_, size_}; }
+
+private:
+    void* mapping_ = nullptr;
+    std::size_t mapped_ = 0;
+    char* data_ = nullptr;
+    std::size_t size_ = 0;
+};
+
+// One inner file's bytes, read whole.
+struct InnerFileBytes {
+    InnerFile file;
+    FileBuffer bytes;
+};
+
+// The six inner files, read under the caller's lock; with `threads` above 1 they are read at
+// the same time, which the pack's storage must allow (an open pack and memory do).
+[[nodiscard]] std::vector<InnerFileBytes> readInnerFiles(pack::Storage& pack,
+                                                         unsigned threads = 1);
+
+struct SearchLimits {
+    std::size_t mostHits = 0; // 0: every hit
+    unsigned threads = 1;     // at most one per inner file
+    std::stop_token stop;     // ends the search as soon as the workers see it
+};
+
+enum class SearchEnd { Finished, Capped, Stopped };
+
+// Every occurrence in the item file and the five period files, in pack order, handed to
+// `onHit` on the calling thread; the files are searched by up to `limits.threads` workers at
+// once, a few thousand hits held ahead of the caller at most. Capped when `mostHits` hits were
+// handed over, Stopped when `limits.stop` asked for it. The files are only read (each by one
+// worker).
+SearchEnd findInFiles(std::vector<InnerFileBytes>& files, const TextMatcher& matcher,
+                      const SearchLimits& limits, const HitSink& onHit);
+
+// The same over a pack: its inner files read, then searched.
+SearchEnd findInPack(pack::Storage& pack, const SearchQuery& query, const HitSink& onHit,
+                     const SearchLimits& limits = {});
+
+// The processor cores this process may run on.
+[[nodiscard]] unsigned availableCores();
 
 } // namespace velmo::records
