@@ -175,13 +175,16 @@ std::size_t unitsIn(std::string_view bytes) {
 }
 
 // Every non-empty match of `regex` in `text`, in order, not overlapping; `emit` answers whether
-// to go on.
+// to go on. After an empty match the search goes on one character later, as ICU's did: an
+// expression that matches nothing at every place, such as (-*x)?, costs a call per character,
+// each reading on to where a match could end, so `stopped` is asked before each call.
 template <class Emit>
-void forEachMatch(const RE2& regex, std::string_view text, Emit emit) {
+void forEachMatch(const RE2& regex, std::string_view text, const std::function<bool()>& stopped,
+                  Emit emit) {
     const re2::StringPiece input(text.data(), text.size());
     re2::StringPiece match;
     std::size_t pos = 0;
-    while (pos <= text.size() &&
+    while (pos <= text.size() && !stopped() &&
            regex.Match(input, pos, text.size(), RE2::UNANCHORED, &match, 1)) {
         const auto begin = static_cast<std::size_t>(match.data() - text.data());
         const std::size_t end = begin + match.size();
@@ -202,11 +205,11 @@ void forEachMatch(const RE2& regex, std::string_view text, Emit emit) {
 // The hits of `regex` in one UTF-8 line.
 template <class Emit>
 void regexInLine(const RE2& regex, std::string_view utf8, int number, const RecordId& id,
-                 const std::u16string& name, Emit emit) {
+                 const std::u16string& name, const std::function<bool()>& stopped, Emit emit) {
     std::optional<LineText> line;
     std::size_t unitsBefore = 0;
     std::size_t counted = 0;
-    forEachMatch(regex, utf8, [&](std::size_t begin, std::size_t end) {
+    forEachMatch(regex, utf8, stopped, [&](std::size_t begin, std::size_t end) {
         if (!line) {
             line.emplace(encoding::fromUtf8(utf8), number);
         }
@@ -609,7 +612,8 @@ void TextMatcher::findIn(std::u16string_view text, const RecordId& id, const std
         const std::size_t end = std::min(text.find(u"\r\n", begin), text.size());
         const std::u16string_view line = text.substr(begin, end - begin);
         if (c.mode == Compiled::Mode::Regex) {
-            regexInLine(*c.regex, encoding::toUtf8(line), number, id, name, emit);
+            regexInLine(*c.regex, encoding::toUtf8(line), number, id, name, [] { return false; },
+                        emit);
         } else if (c.mode != Compiled::Mode::Nothing) {
             literalInLine(line, number, c.needle, c.ignoreCase, id, name, emit);
         }
@@ -903,7 +907,7 @@ private:
             utf8.clear();
             encoding::appendDecodedUtf8(CodePage::Big5, view(start, end), utf8);
             bool more = true;
-            regexInLine(*regex_, utf8, lineNumber_, recordId(), recordName(),
+            regexInLine(*regex_, utf8, lineNumber_, recordId(), recordName(), stopped_,
                         [&](SearchHit&& hit) { return more = out_.take(std::move(hit)); });
             if (!more) {
                 return;
@@ -940,7 +944,7 @@ private:
             std::size_t unitsBefore = 0;
             std::size_t counted = 0;
             bool more = true;
-            forEachMatch(*regex_, text, [&](std::size_t begin, std::size_t end) {
+            forEachMatch(*regex_, text, stopped_, [&](std::size_t begin, std::size_t end) {
                 const std::size_t lineEnd = std::min(text.find('\n', lineStart), text.size());
                 if (begin > lineEnd) { // on to the match's line
                     for (std::size_t k = lineStart; k < begin; ++k) {
@@ -981,6 +985,7 @@ private:
     std::string_view bytes_;
     pack::RecordIndex index_;
     std::unique_ptr<RE2> regex_;
+    std::function<bool()> stopped_ = [this] { return out_.stopped(); };
     std::size_t record_ = 0;
     std::optional<std::size_t> textEnd_;
     std::optional<std::u16string> name_;

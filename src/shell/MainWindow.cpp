@@ -460,14 +460,15 @@ void MainWindow::createPackSearch(const settings::Settings& stored) {
 // Made once, by its dock (DockMadeWhenShown).
 void MainWindow::createPackSearchPanel() {
     packSearch_ = new PackSearchPanel(
-        [this](const records::SearchQuery& query,
-               const std::function<void(const records::SearchHit&)>& onHit) {
-            const records::TextMatcher checked(query); // a bad query is told before the pack opens
+        [this] {
             if (!session_.hasPack()) {
                 throw std::runtime_error(tr("当前没有打开数据包，请选择").toStdString());
             }
-            session_.readPack(
-                QString(), [&](pack::Storage& pack) { records::findInPack(pack, query, onHit); });
+            std::vector<records::InnerFileBytes> files;
+            session_.readPack(QString(), [&](pack::Storage& pack) {
+                files = records::readInnerFiles(pack, records::availableCores());
+            });
+            return files; // the pack is free again while the panel searches them
         },
         [this](const HitPlace& place) { openSearchHit(place); });
     if (skin_ != nullptr) {
