@@ -809,9 +809,17 @@ private:
                 ++charactersBefore;
             }
             if (unclear) {
+                // The walked part decodes as walked: the hits there were handed over already.
                 const std::u16string text = encoding::decode(CodePage::Big5, view(start, end));
+                bool more = true;
                 literalInLine(text, lineNumber_, query_.needle, query_.ignoreCase, recordId(),
-                              recordName(), [&](SearchHit&& hit) { return out_.take(std::move(hit)); });
+                              recordName(), [&](SearchHit&& hit) {
+                                  return static_cast<std::size_t>(hit.unitStart) < charactersBefore ||
+                                         (more = out_.take(std::move(hit)));
+                              });
+                if (!more) {
+                    return;
+                }
                 pos = end;
                 lineStart = SIZE_MAX;
                 continue;
