@@ -163,7 +163,6 @@ struct FindArgs {
     std::string text;
     bool regex = false;
     bool ignoreCase = false;
-    bool bothForms = false;
     bool json = false;
     std::size_t maxHits = 10'000;
     unsigned threads = 0;
@@ -193,7 +192,7 @@ int findCommand(const Context& context, const FindArgs& args) {
     if (encoding::toUtf8(text) != args.text) {
         throw UsageError(messages::text(messages::kArgumentNotUtf8, {"TEXT"}));
     }
-    const records::SearchQuery query{text, args.regex, args.ignoreCase, args.bothForms};
+    const records::SearchQuery query{text, args.regex, args.ignoreCase, {}};
     // The query is checked before the pack is opened: a mistyped expression reads nothing.
     std::optional<records::TextMatcher> matcher;
     try {
@@ -277,7 +276,6 @@ void addPackCommands(CLI::App& app, Context& context) {
             c.add_option("TEXT", args.text, text(messages::kFindTextArgument))->required();
             c.add_flag("-E,--regex", args.regex, text(messages::kRegexFlag));
             c.add_flag("-i,--ignore-case", args.ignoreCase, text(messages::kIgnoreCaseFlag));
-            c.add_flag("-F,--both-forms", args.bothForms, text(messages::kBothFormsFlag));
             c.add_flag("--json", args.json, text(messages::kJsonFlag));
             c.add_option("--max-hits", args.maxHits, text(messages::kMaxHitsOption))
                 ->capture_default_str();

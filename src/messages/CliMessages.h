@@ -171,9 +171,6 @@ inline constexpr Message kRegexFlag{"把文字当作正则表达式（RE2 语法
                                     "within each line; see below)"};
 inline constexpr Message kIgnoreCaseFlag{"不区分大小写（普通文字只对 ASCII 字母）",
                                          "ignore case (for a plain text, of ASCII letters)"};
-inline constexpr Message kBothFormsFlag{"简繁通查：文字的简体和繁体写法都查找（刘备 也找到 劉備）",
-                                        "find the simplified and the traditional forms of the text "
-                                        "alike (刘备 finds 劉備)"};
 inline constexpr Message kMaxHitsOption{
     "至多输出这么多处（0 为不限）；还有更多时在标准错误上说明，退出码仍为 0",
     "write at most this many occurrences (0: all); when there are more, stderr says so and the "

@@ -1,6 +1,5 @@
 #include "PackSearch.h"
 
-#include "ChineseForms.h"
 #include "CodePage.h"
 #include "PackMessages.h"
 #include "PageTables.h"
@@ -508,7 +507,7 @@ TextMatcher::TextMatcher(const SearchQuery& query) {
         throw SearchError(messages::kSearchTextEmpty);
     }
     c->ignoreCase = query.ignoreCase;
-    if (!query.regex && !query.bothForms) {
+    if (!query.regex && query.otherForms.empty()) {
         c->needle = query.text;
         if (query.ignoreCase) {
             std::transform(c->needle.begin(), c->needle.end(), c->needle.begin(), asciiLower);
@@ -524,16 +523,10 @@ TextMatcher::TextMatcher(const SearchQuery& query) {
         compiled_ = std::move(c);
         return;
     }
-    // The forms of the text: as typed, simplified and traditional.
     std::vector<std::u16string> forms{query.text};
-    if (query.bothForms) {
-        const std::string utf8 = encoding::toUtf8(query.text);
-        for (const std::string& other : {encoding::detail::toSimplifiedUtf8(utf8),
-                                         encoding::detail::toTraditionalUtf8(utf8)}) {
-            std::u16string form = encoding::fromUtf8(other);
-            if (std::find(forms.begin(), forms.end(), form) == forms.end()) {
-                forms.push_back(std::move(form));
-            }
+    for (const std::u16string& form : query.otherForms) {
+        if (!form.empty() && std::find(forms.begin(), forms.end(), form) == forms.end()) {
+            forms.push_back(form);
         }
     }
     std::string alternatives;

@@ -17,13 +17,14 @@ namespace velmo::records {
 // `ignoreCase`, ASCII letters match either case); a regular expression follows RE2's syntax
 // over Unicode (\d, \w and \s as ICU had them: Unicode digits, letters and spaces), and
 // `ignoreCase` makes it case-insensitive. Either is matched within one line at a time, so `^`
-// and `$` are a line's start and end. With `bothForms`, the simplified and the traditional
-// forms of the text (OpenCC's) are looked for as well: 刘备 finds 劉備.
+// and `$` are a line's start and end. `otherForms` are found alike, taken as `text` is: the
+// window's 简繁通查 puts the text's simplified and traditional forms there (OpenCC lives with
+// the windows: velmo-pack, which does not load it, has no such option).
 struct SearchQuery {
     std::u16string text;
     bool regex = false;
     bool ignoreCase = false;
-    bool bothForms = false;
+    std::vector<std::u16string> otherForms = {};
 };
 
 // A query that cannot be searched for (empty, a regular expression that does not compile, uses

@@ -1,5 +1,8 @@
 #include "PackSearchPanel.h"
 
+#include "ChineseForms.h"
+#include "CodePage.h"
+
 #include <QAction>
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -157,7 +160,12 @@ void PackSearchPanel::findAll() {
     query.text = queryField_->text().toStdU16String();
     query.regex = regexBox_->isChecked();
     query.ignoreCase = ignoreCaseBox_->isChecked();
-    query.bothForms = formsBox_->isChecked();
+    if (formsBox_->isChecked()) {
+        // OpenCC's simplified and traditional (Taiwan-standard, as BIG5 holds) forms.
+        const std::string utf8 = encoding::toUtf8(query.text);
+        query.otherForms = {encoding::fromUtf8(encoding::detail::toSimplifiedUtf8(utf8)),
+                            encoding::fromUtf8(encoding::detail::toTraditionalUtf8(utf8))};
+    }
     hits_->clear();
     showSummary(QString());
     std::shared_ptr<const records::TextMatcher> matcher;

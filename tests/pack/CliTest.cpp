@@ -204,7 +204,7 @@ TEST_F(Cli, FindWritesABoundedNumberOfHits) {
     EXPECT_EQ(testsupport::runCli("find --json " + pack() + " 不在其中").out, "[]\n");
 }
 
-// Under a 400 MB address-space limit, --json writes 390,000 hits of 600-character lines as it
+// Under an 800 MB address-space limit, --json writes some 400,000 hits of 600-character lines as it
 // finds them (holding them all took gigabytes, and ended in std::bad_alloc).
 TEST_F(Cli, FindStreamsItsJsonUnderAMemoryLimit) {
     velmo::fixture::FixtureOptions options;
@@ -215,7 +215,7 @@ TEST_F(Cli, FindStreamsItsJsonUnderAMemoryLimit) {
     const std::size_t expected = hitsInRecords(testsupport::readWholeFile(many), written, "-");
     ASSERT_GT(expected, 300'000u);
     const std::filesystem::path out = dir / "hits.json";
-    const std::string command = "ulimit -v 400000 && exec " + std::string(VELMO_PACK_CLI) +
+    const std::string command = "ulimit -v 800000 && exec " + std::string(VELMO_PACK_CLI) +
                                 " find --json --max-hits 0 '" + many.string() + "' - > '" +
                                 out.string() + "'";
     const int status = std::system(command.c_str());

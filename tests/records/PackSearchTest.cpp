@@ -46,8 +46,8 @@ TEST(PackSearch, FindsEveryOccurrenceWhereItIs) {
         {"an empty match is none", {u"x*", true}, {}},
         {"\\w is Unicode's, as ICU's was", {u"=\\w+", true}, {{2, 5, 5}, {3, 4, 3}}},
         {"a set with a ']' first", {u"[]-]+$", true}, {{1, 6, 1}, {4, 8, 2}}},
-        {"both forms: 赵 finds 趙", {u"赵", false, false, true}, {{3, 2, 1}, {3, 5, 1}}},
-        {"both forms of a regex", {u"^𠀀赵", true, false, true}, {{3, 1, 2}}},
+        {"other forms alike", {u"赵", false, false, {u"趙"}}, {{3, 2, 1}, {3, 5, 1}}},
+        {"other forms of a regex", {u"^𠀀赵", true, false, {u"^𠀀趙"}}, {{3, 1, 2}}},
         {"a line break in a regex: no", {u"a\\r\\n", true}, {}},
     };
     for (const auto& c : cases) {
@@ -176,7 +176,7 @@ TEST(PackSearch, FindsInThePackWhatTheShownTextsHold) {
     const std::vector<SearchQuery> queries{
         {u"\\"},         {u"a"},          {u"a", false, true}, {u"A", false, true}, {u"乙"},
         {u"兀"},          {u"x"},          {u"-"},              {u"REMARK=-"},      {u"孫"},
-        {u"x$", true},    {u"^x", true},   {u"\\\\", true},     {u"[乙兀]+", true},  {u"孙", false, false, true},
+        {u"x$", true},    {u"^x", true},   {u"\\\\", true},     {u"[乙兀]+", true},  {u"孙", false, false, {u"孫"}},
         {u"^NAME=.*孫", true}, {u"(?i)remark", true}, {u"=\\d+$", true}, {u"𠀀"},
     };
     for (const SearchQuery& query : queries) {
