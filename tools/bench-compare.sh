@@ -296,10 +296,12 @@ measure_find() {
     [ -n "$bin" ] || return 0
     local find=("$bin" find) commands=() ratios=()
     # Every hit written, where the side's find would stop at a number of them.
-    if "$bin" find --help 2>/dev/null | grep -q -- --max-hits; then
+    local help
+    help=$("$bin" find --help 2>/dev/null || true)
+    if [[ $help == *--max-hits* ]]; then
         find+=(--max-hits 0)
     fi
-    local query kind cores figure peer
+    local query cores figure peer
     for query in literal regex; do
         local args=("孫") rg_args=("孫")
         if [ $query = regex ]; then
@@ -307,18 +309,21 @@ measure_find() {
             rg_args=('^NAME=.*孫')
         fi
         for cores in one all; do
-            local pin=()
-            [ $cores = one ] && pin=(taskset -c "$one_core")
-            figure="velmo-pack find, $query, 30,000 records, $cores core$([ $cores = all ] && echo s) (ms)"
-            peer="rg --encoding big5 over the inner files, $query, $cores core$([ $cores = all ] && echo s) (ms)"
-            commands+=("$figure" "$(printf '%q ' "${pin[@]}" "${find[@]}" "$find_pack" "${args[@]}")")
+            local pin=() jobs_arg=() label="all cores"
+            if [ $cores = one ]; then
+                pin=(taskset -c "$one_core")
+                jobs_arg=(-j1)
+                label="one core"
+            fi
+            figure="velmo-pack find, $query, 30,000 records, $label (ms)"
+            peer="rg --encoding big5 over the inner files, $query, $label (ms)"
+            local ours=("${pin[@]}" "${find[@]}" "$find_pack" "${args[@]}")
+            commands+=("$figure" "$(printf '%q ' "${ours[@]}")")
             if [ -n "$rg" ]; then
-                local jobs_arg=()
-                [ $cores = one ] && jobs_arg=(-j1)
-                commands+=("$peer" "$(printf '%q ' "${pin[@]}" "$rg" "${jobs_arg[@]}" --encoding big5 \
-                    "${rg_args[@]}" "$tmp/inner")")
-                ratios+=(--ratio "velmo-pack find / rg, $query, $cores core$([ $cores = all ] && echo s) (x)" \
-                    "$figure" "$peer")
+                local theirs=("${pin[@]}" "$rg" "${jobs_arg[@]}" --encoding big5 "${rg_args[@]}"
+                    "$tmp/inner")
+                commands+=("$peer" "$(printf '%q ' "${theirs[@]}")")
+                ratios+=(--ratio "velmo-pack find / rg, $query, $label (x)" "$figure" "$peer")
             fi
         done
     done

@@ -204,13 +204,14 @@ int findCommand(const Context& context, const FindArgs& args) {
     limits.threads = args.threads != 0 ? args.threads : records::availableCores();
     // One more than is written, to tell whether there were more.
     limits.mostHits = args.maxHits != 0 ? args.maxHits + 1 : 0;
-    std::vector<records::InnerFileBytes> files;
-    {
-        // The pack is held while its inner files are read, not while they are searched.
+    // The pack is held while a window of its records is read, never while one is searched: a
+    // save meanwhile waits for one read at most.
+    const records::PackReader withPack = [&](const std::function<void(pack::Storage&)>& read) {
         pack::OpenPack pack = openPack(context, args.pack, pack::Access::Read);
-        files = records::readInnerFiles(pack, limits.threads);
-        pack.close();
-    }
+        read(pack);
+    };
+    // A pack that cannot be read is told before anything is written.
+    withPack([](pack::Storage& pack) { (void)records::innerFiles(pack); });
     std::size_t hits = 0;
     if (context.header && !args.json) {
         printRow({"file", "number", "name", "line", "column", "text"});
@@ -219,7 +220,7 @@ int findCommand(const Context& context, const FindArgs& args) {
         std::cout << '[';
     }
     const records::SearchEnd end =
-        records::findInFiles(files, *matcher, limits, [&](const records::SearchHit& hit) {
+        records::findInPack(withPack, *matcher, [&](const records::SearchHit& hit) {
             if (args.maxHits != 0 && hits == args.maxHits) {
                 return; // the one past the limit: only there to be counted
             }
@@ -231,7 +232,7 @@ int findCommand(const Context& context, const FindArgs& args) {
                           std::to_string(hit.line), std::to_string(hit.column),
                           encoding::toUtf8(hit.lineText)});
             }
-        });
+        }, limits);
     if (args.json) {
         std::cout << (hits > 0 ? "\n]\n" : "]\n");
     }

@@ -14,7 +14,6 @@
 #include <unicode/utypes.h>
 
 #include <sched.h>
-#include <sys/mman.h>
 
 #include <algorithm>
 #include <array>
@@ -670,15 +669,74 @@ bool isBreak(char c) {
 
 class FileSearch {
 public:
-    FileSearch(InnerFileBytes& file, const TextMatcher::Compiled& query, HitOut& out)
-        : file_(file), query_(query), out_(out), base_(file.file.range.offset),
-          storage_(file.bytes.view(), base_), bytes_(file.bytes.view()),
-          index_(indexOf(storage_, file.file, pack::RecordNames::Skipped)) {}
+    // Over an inner file held in memory: one window, the whole file.
+    FileSearch(const InnerFileBytes& file, const TextMatcher::Compiled& query, HitOut& out)
+        : file_(file.file), query_(query), out_(out), memory_(file.view()) {
+        BytesView whole(memory_, file_.range.offset);
+        index_ = indexOf(whole, file_, pack::RecordNames::Skipped);
+    }
+    // Over an inner file of a pack, read a window of records at a time.
+    FileSearch(const PackReader& withPack, const InnerFile& file,
+               const TextMatcher::Compiled& query, HitOut& out)
+        : file_(file), query_(query), out_(out), withPack_(&withPack) {
+        withPack([&](pack::Storage& pack) {
+            index_ = indexOf(pack, file, pack::RecordNames::Skipped);
+        });
+    }
 
     void run() {
-        if (index_.count() == 0) {
+        if (index_.count() == 0 || query_.mode == TextMatcher::Compiled::Mode::Nothing) {
             return;
         }
+        if (query_.mode == TextMatcher::Compiled::Mode::Regex) {
+            regex_ = std::make_unique<RE2>(query_.pattern, query_.options); // one per worker
+        }
+        if (withPack_ == nullptr) {
+            setWindow(memory_, file_.range.offset, 0, index_.count());
+            return searchWindow();
+        }
+        // Reading through one small buffer costs a third of what reading the file into memory
+        // of its own does (measured: 75 MB on one core, 9.7 ms against 33 ms, whose pages the
+        // system makes one by one).
+        std::size_t first = 0;
+        while (first < index_.count() && !out_.stopped()) {
+            std::size_t end = first + 1;
+            while (end < index_.count() && index_.starts[end + 1] - index_.starts[first] <=
+                                               static_cast<std::int64_t>(kWindow)) {
+                ++end;
+            }
+            const auto size = static_cast<std::size_t>(index_.starts[end] - index_.starts[first]);
+            if (buffer_.size() < size) {
+                buffer_.resize(size);
+            }
+            (*withPack_)([&](pack::Storage& pack) {
+                pack.readExactly(index_.starts[first], std::span<char>(buffer_.data(), size));
+            });
+            setWindow(std::string_view(buffer_).substr(0, size), index_.starts[first], first, end);
+            searchWindow();
+            first = end;
+        }
+    }
+
+private:
+    // Bytes read at a time from the pack, whole records.
+    static constexpr std::size_t kWindow = 4u << 20;
+
+    void setWindow(std::string_view bytes, std::int64_t base, std::size_t first, std::size_t end) {
+        bytes_ = bytes;
+        base_ = base;
+        storage_.emplace(bytes, base);
+        first_ = first;
+        end_ = end;
+        record_ = first;
+        textEnd_.reset();
+        name_.reset();
+        if (sample_.empty()) {
+            sample_ = std::string(view(recordBegin(first), std::min(bytes_.size(), recordBegin(first) + kSample)));
+        }
+    }
+
+    void searchWindow() {
         switch (query_.mode) {
         case TextMatcher::Compiled::Mode::Nothing:
             return;
@@ -687,12 +745,10 @@ public:
         case TextMatcher::Compiled::Mode::Decoded:
             return searchDecoded();
         case TextMatcher::Compiled::Mode::Regex:
-            regex_ = std::make_unique<RE2>(query_.pattern, query_.options); // one per worker
             return query_.literals.empty() ? searchRecords() : searchLines();
         }
     }
 
-private:
     [[nodiscard]] std::size_t recordBegin(std::size_t n) const {
         return static_cast<std::size_t>(index_.starts[n] - base_);
     }
@@ -700,11 +756,11 @@ private:
     // Makes `record_` the record holding byte `p` (never before the current one), its text's
     // end known; false past the last record.
     bool moveTo(std::size_t p) {
-        while (record_ < index_.count() && recordBegin(record_ + 1) <= p) {
+        while (record_ < end_ && recordBegin(record_ + 1) <= p) {
             ++record_;
             textEnd_.reset();
         }
-        if (record_ >= index_.count()) {
+        if (record_ >= end_) {
             return false;
         }
         if (!textEnd_) {
@@ -721,12 +777,12 @@ private:
     }
 
     [[nodiscard]] RecordId recordId() const {
-        return {file_.file.id, static_cast<int>(record_)};
+        return {file_.id, static_cast<int>(record_)};
     }
 
     const std::u16string& recordName() {
         if (!name_) {
-            name_ = recordNameAt(storage_, file_.file, index_.starts[record_]);
+            name_ = recordNameAt(*storage_, file_, index_.starts[record_]);
         }
         return *name_;
     }
@@ -758,11 +814,14 @@ private:
 
     // A plain text as its BIG5 bytes.
     void searchBytes() {
-        const ByteFinder finder(query_.needleBytes, query_.ignoreCase, sample());
+        if (finders_.empty()) {
+            finders_.emplace_back(query_.needleBytes, query_.ignoreCase, sample_);
+        }
+        const ByteFinder& finder = finders_.front();
         const auto& unitOf = unitTable(CodePage::Big5);
         const auto* b = reinterpret_cast<const unsigned char*>(bytes_.data());
         const std::size_t needleCharacters = query_.needle.size();
-        std::size_t pos = recordBegin(0);
+        std::size_t pos = recordBegin(first_);
         // The walk over the current line: the byte it reached and the characters before it.
         std::size_t lineStart = SIZE_MAX;
         std::size_t walked = 0;
@@ -835,7 +894,7 @@ private:
 
     // A plain text BIG5 has no one byte sequence for: every record decoded, as the editor shows it.
     void searchDecoded() {
-        for (record_ = 0; record_ < index_.count() && !out_.stopped(); ++record_) {
+        for (record_ = first_; record_ < end_ && !out_.stopped(); ++record_) {
             name_.reset();
             const std::u16string text =
                 shownText(view(recordBegin(record_), recordBegin(record_ + 1)));
@@ -858,32 +917,33 @@ private:
 
     // A regular expression over the lines holding one of the literals.
     void searchLines() {
-        std::vector<ByteFinder> finders;
-        const std::string_view sampled = sample();
-        for (const std::string& literal : query_.literals) {
-            finders.emplace_back(literal, true, sampled);
-        }
-        if (query_.anyOne && finders.size() > 1) {
-            // Any one will do: the one seen least often at the file's start.
-            std::size_t best = 0;
-            std::size_t fewest = SIZE_MAX;
-            for (std::size_t i = 0; i < finders.size(); ++i) {
-                std::size_t seen = 0;
-                for (std::size_t at = finders[i].find(sampled, 0); at != std::string_view::npos;
-                     at = finders[i].find(sampled, at + 1)) {
-                    ++seen;
-                }
-                if (seen < fewest) {
-                    fewest = seen;
-                    best = i;
-                }
+        if (finders_.empty()) {
+            for (const std::string& literal : query_.literals) {
+                finders_.emplace_back(literal, true, sample_);
             }
-            finders = {finders[best]};
+            if (query_.anyOne && finders_.size() > 1) {
+                // Any one will do: the one seen least often at the file's start.
+                std::size_t best = 0;
+                std::size_t fewest = SIZE_MAX;
+                for (std::size_t i = 0; i < finders_.size(); ++i) {
+                    std::size_t seen = 0;
+                    for (std::size_t at = finders_[i].find(sample_, 0); at != std::string_view::npos;
+                         at = finders_[i].find(sample_, at + 1)) {
+                        ++seen;
+                    }
+                    if (seen < fewest) {
+                        fewest = seen;
+                        best = i;
+                    }
+                }
+                finders_ = {finders_[best]};
+            }
         }
+        const std::vector<ByteFinder>& finders = finders_;
         std::vector<std::size_t> next(finders.size(), 0);
         std::vector<bool> known(finders.size(), false);
         std::string utf8;
-        std::size_t pos = recordBegin(0);
+        std::size_t pos = recordBegin(first_);
         while (!out_.stopped()) {
             std::size_t p = std::string_view::npos;
             for (std::size_t i = 0; i < finders.size(); ++i) {
@@ -920,7 +980,7 @@ private:
     // A regular expression over every record's text, its lines ended by "\n".
     void searchRecords() {
         std::string utf8;
-        for (record_ = 0; record_ < index_.count() && !out_.stopped(); ++record_) {
+        for (record_ = first_; record_ < end_ && !out_.stopped(); ++record_) {
             textEnd_.reset();
             moveTo(recordBegin(record_));
             utf8.clear();
@@ -973,20 +1033,24 @@ private:
         }
     }
 
-    [[nodiscard]] std::string_view sample() const {
-        const std::size_t begin = recordBegin(0);
-        return std::string_view(bytes_).substr(begin, kSample);
-    }
 
-    InnerFileBytes& file_;
+    InnerFile file_;
     const TextMatcher::Compiled& query_;
     HitOut& out_;
-    std::int64_t base_;
-    BytesView storage_;
-    std::string_view bytes_;
+    std::string_view memory_;          // the whole file, when it is held in memory
+    const PackReader* withPack_ = nullptr; // else how it is read
+    std::string buffer_;               // what a window is read into
     pack::RecordIndex index_;
     std::unique_ptr<RE2> regex_;
+    std::vector<ByteFinder> finders_;  // made for the first window, from its start
+    std::string sample_;
     std::function<bool()> stopped_ = [this] { return out_.stopped(); };
+    // The window: its bytes, their pack offset, the records in it.
+    std::string_view bytes_;
+    std::int64_t base_ = 0;
+    std::optional<BytesView> storage_;
+    std::size_t first_ = 0;
+    std::size_t end_ = 0;
     std::size_t record_ = 0;
     std::optional<std::size_t> textEnd_;
     std::optional<std::u16string> name_;
@@ -1072,56 +1136,19 @@ private:
 
 } // namespace
 
-FileBuffer::FileBuffer(std::size_t size) : size_(size) {
-    if (size == 0) {
-        return;
-    }
-    constexpr std::size_t kHuge = 2u << 20;
-    mapped_ = size + kHuge;
-    mapping_ = mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapping_ == MAP_FAILED) {
-        mapping_ = nullptr;
-        throw std::bad_alloc();
-    }
-    const auto at = (reinterpret_cast<std::uintptr_t>(mapping_) + kHuge - 1) & ~(kHuge - 1);
-    data_ = reinterpret_cast<char*>(at);
-    (void)madvise(data_, size, MADV_HUGEPAGE); // a hint: without it, small pages
-}
-
-FileBuffer::FileBuffer(FileBuffer&& other) noexcept
-    : mapping_(std::exchange(other.mapping_, nullptr)), mapped_(std::exchange(other.mapped_, 0)),
-      data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
-
-FileBuffer& FileBuffer::operator=(FileBuffer&& other) noexcept {
-    if (this != &other) {
-        FileBuffer gone(std::move(*this));
-        mapping_ = std::exchange(other.mapping_, nullptr);
-        mapped_ = std::exchange(other.mapped_, 0);
-        data_ = std::exchange(other.data_, nullptr);
-        size_ = std::exchange(other.size_, 0);
-    }
-    return *this;
-}
-
-FileBuffer::~FileBuffer() {
-    if (mapping_ != nullptr) {
-        munmap(mapping_, mapped_);
-    }
-}
-
 std::vector<InnerFileBytes> readInnerFiles(pack::Storage& pack, unsigned threads) {
     const std::vector<InnerFile> files = innerFiles(pack);
     for (const InnerFile& f : files) {
         pack::checkRange(f.range, pack.size(),
                          f.isItem ? messages::kItemFilePlace : messages::kPeriodFilePlace);
     }
-    std::vector<FileBuffer> bytes(files.size());
+    std::vector<std::unique_ptr<char[]>> bytes(files.size());
     std::vector<std::exception_ptr> errors(files.size());
     const auto read = [&](std::size_t k) {
         try {
             const auto size = static_cast<std::size_t>(files[k].range.size);
-            bytes[k] = FileBuffer(size);
-            pack.readExactly(files[k].range.offset, std::span<char>(bytes[k].data(), size));
+            bytes[k].reset(new char[size]); // not set to zeros: every byte is read
+            pack.readExactly(files[k].range.offset, std::span<char>(bytes[k].get(), size));
         } catch (...) {
             errors[k] = std::current_exception();
         }
@@ -1141,22 +1168,23 @@ std::vector<InnerFileBytes> readInnerFiles(pack::Storage& pack, unsigned threads
         if (errors[k]) {
             std::rethrow_exception(errors[k]);
         }
-        read_.push_back({files[k], std::move(bytes[k])});
+        read_.push_back({files[k], std::move(bytes[k]), static_cast<std::size_t>(files[k].range.size)});
     }
     return read_;
 }
 
-SearchEnd findInFiles(std::vector<InnerFileBytes>& files, const TextMatcher& matcher,
-                      const SearchLimits& limits, const HitSink& onHit) {
+namespace {
+
+// Searches `count` files, `searchOne(k, out)` searching file k into `out` (see findInFiles).
+template <class SearchOne>
+SearchEnd searchFiles(std::size_t count, SearchOne searchOne, const SearchLimits& limits,
+                      const HitSink& onHit) {
     const unsigned workers =
-        std::min<unsigned>(std::max(limits.threads, 1u), static_cast<unsigned>(files.size()));
+        std::min<unsigned>(std::max(limits.threads, 1u), static_cast<unsigned>(count));
     if (workers <= 1) {
         DirectOut out(onHit, limits.mostHits, limits.stop);
-        for (InnerFileBytes& file : files) {
-            if (out.stopped()) {
-                break;
-            }
-            FileSearch(file, matcher.compiled(), out).run();
+        for (std::size_t k = 0; k < count && !out.stopped(); ++k) {
+            searchOne(k, out);
         }
         return out.capped() ? SearchEnd::Capped
                : limits.stop.stop_requested() ? SearchEnd::Stopped
@@ -1165,7 +1193,7 @@ SearchEnd findInFiles(std::vector<InnerFileBytes>& files, const TextMatcher& mat
     std::stop_source stopAll;
     const std::stop_callback linked(limits.stop, [&] { stopAll.request_stop(); });
     std::deque<Channel> channels;
-    for (std::size_t k = 0; k < files.size(); ++k) {
+    for (std::size_t k = 0; k < count; ++k) {
         channels.emplace_back(stopAll.get_token());
     }
     std::atomic<std::size_t> nextFile{0};
@@ -1175,10 +1203,10 @@ SearchEnd findInFiles(std::vector<InnerFileBytes>& files, const TextMatcher& mat
         // worker that is not waiting for the caller.
         std::vector<std::jthread> pool;
         const auto work = [&] {
-            for (std::size_t k = nextFile++; k < files.size(); k = nextFile++) {
+            for (std::size_t k = nextFile++; k < count; k = nextFile++) {
                 std::exception_ptr error;
                 try {
-                    FileSearch(files[k], matcher.compiled(), channels[k]).run();
+                    searchOne(k, channels[k]);
                 } catch (...) {
                     error = std::current_exception();
                 }
@@ -1191,7 +1219,7 @@ SearchEnd findInFiles(std::vector<InnerFileBytes>& files, const TextMatcher& mat
         try {
             std::size_t handed = 0;
             std::deque<SearchHit> batch;
-            for (std::size_t k = 0; k < files.size() && end == SearchEnd::Finished; ++k) {
+            for (std::size_t k = 0; k < count && end == SearchEnd::Finished; ++k) {
                 while (channels[k].next(batch)) {
                     for (const SearchHit& hit : batch) {
                         onHit(hit);
@@ -1218,11 +1246,33 @@ SearchEnd findInFiles(std::vector<InnerFileBytes>& files, const TextMatcher& mat
     return end;
 }
 
+} // namespace
+
+SearchEnd findInFiles(const std::vector<InnerFileBytes>& files, const TextMatcher& matcher,
+                      const SearchLimits& limits, const HitSink& onHit) {
+    return searchFiles(
+        files.size(),
+        [&](std::size_t k, HitOut& out) { FileSearch(files[k], matcher.compiled(), out).run(); },
+        limits, onHit);
+}
+
+SearchEnd findInPack(const PackReader& withPack, const TextMatcher& matcher, const HitSink& onHit,
+                     const SearchLimits& limits) {
+    std::vector<InnerFile> files;
+    withPack([&](pack::Storage& pack) { files = innerFiles(pack); });
+    return searchFiles(
+        files.size(),
+        [&](std::size_t k, HitOut& out) {
+            FileSearch(withPack, files[k], matcher.compiled(), out).run();
+        },
+        limits, onHit);
+}
+
 SearchEnd findInPack(pack::Storage& pack, const SearchQuery& query, const HitSink& onHit,
                      const SearchLimits& limits) {
     const TextMatcher matcher(query);
-    std::vector<InnerFileBytes> files = readInnerFiles(pack, limits.threads);
-    return findInFiles(files, matcher, limits, onHit);
+    const PackReader held = [&](const std::function<void(pack::Storage&)>& read) { read(pack); };
+    return findInPack(held, matcher, onHit, limits);
 }
 
 unsigned availableCores() {

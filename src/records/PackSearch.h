@@ -9,6 +9,7 @@
 #include <memory>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace velmo::records {
@@ -77,31 +78,12 @@ private:
     std::unique_ptr<const Compiled> compiled_;
 };
 
-// Memory for an inner file's bytes: anonymous pages, in huge pages where the system gives them.
-// Measured on 75 MB of inner files, one core: a std::string of that size took 33 ms to allocate
-// and read into (its pages faulted in one at a time), this 14-19 ms.
-class FileBuffer {
-public:
-    FileBuffer() = default;
-    explicit FileBuffer(std::size_t size);
-    FileBuffer(FileBuffer&& other) noexcept;
-    FileBuffer& operator=(FileBuffer&& other) noexcept;
-    ~FileBuffer();
-
-    [[nodiscard]] char* data() { return data_; }
-    [[nodiscard]] std::string_view view() const { return {data_, size_}; }
-
-private:
-    void* mapping_ = nullptr;
-    std::size_t mapped_ = 0;
-    char* data_ = nullptr;
-    std::size_t size_ = 0;
-};
-
 // One inner file's bytes, read whole.
 struct InnerFileBytes {
     InnerFile file;
-    FileBuffer bytes;
+    std::unique_ptr<char[]> bytes;
+    std::size_t size = 0;
+    [[nodiscard]] std::string_view view() const { return {bytes.get(), size}; }
 };
 
 // The six inner files, read under the caller's lock; with `threads` above 1 they are read at
@@ -120,12 +102,20 @@ enum class SearchEnd { Finished, Capped, Stopped };
 // Every occurrence in the item file and the five period files, in pack order, handed to
 // `onHit` on the calling thread; the files are searched by up to `limits.threads` workers at
 // once, a few thousand hits held ahead of the caller at most. Capped when `mostHits` hits were
-// handed over, Stopped when `limits.stop` asked for it. The files are only read (each by one
-// worker).
-SearchEnd findInFiles(std::vector<InnerFileBytes>& files, const TextMatcher& matcher,
+// handed over, Stopped when `limits.stop` asked for it.
+SearchEnd findInFiles(const std::vector<InnerFileBytes>& files, const TextMatcher& matcher,
                       const SearchLimits& limits, const HitSink& onHit);
 
-// The same over a pack: its inner files read, then searched.
+// Lets `read` read the pack under its shared lock, taken for that call alone; called from
+// several threads at once.
+using PackReader = std::function<void(const std::function<void(pack::Storage&)>& read)>;
+
+// The same over a pack: each worker reads its inner file a window of records at a time, taking
+// the pack's lock through `withPack` for each window, never while it searches one. A window's
+// records are read under one lock; a save between two windows is seen by the later one.
+SearchEnd findInPack(const PackReader& withPack, const TextMatcher& matcher, const HitSink& onHit,
+                     const SearchLimits& limits = {});
+// Over a pack the caller holds for as long as the search runs.
 SearchEnd findInPack(pack::Storage& pack, const SearchQuery& query, const HitSink& onHit,
                      const SearchLimits& limits = {});
 
