@@ -210,32 +210,42 @@ int findCommand(const Context& context, const FindArgs& args) {
         pack::OpenPack pack = openPack(context, args.pack, pack::Access::Read);
         read(pack);
     };
-    // A pack that cannot be read is told before anything is written.
-    withPack([](pack::Storage& pack) { (void)records::innerFiles(pack); });
+    // Each hit is made into its line (or JSON object) by the worker that found it, and written
+    // in pieces of 64 KB: one write for hundreds of hits. Nothing is written before the pack has
+    // been read from (a pack that cannot be is told alone).
+    const std::string opening = args.json ? "["
+                                : context.header
+                                    ? rowText({"file", "number", "name", "line", "column", "text"})
+                                    : "";
     std::size_t hits = 0;
-    if (context.header && !args.json) {
-        printRow({"file", "number", "name", "line", "column", "text"});
+    std::string pending;
+    const auto render = [&](const records::SearchHit& hit) {
+        return args.json ? jsonHit(hit)
+                         : rowText({hit.id.file, std::to_string(hit.id.number),
+                                    encoding::toUtf8(hit.name), std::to_string(hit.line),
+                                    std::to_string(hit.column), encoding::toUtf8(hit.lineText)});
+    };
+    const auto write = [&](std::string&& text) {
+        if (args.maxHits != 0 && hits == args.maxHits) {
+            return; // the one past the limit: only there to be counted
+        }
+        pending += hits == 0 ? opening : "";
+        pending += args.json ? (hits == 0 ? "\n" : ",\n") : "";
+        pending += text;
+        ++hits;
+        if (pending.size() >= 64u << 10) {
+            std::cout << pending;
+            pending.clear();
+        }
+    };
+    const records::SearchEnd end = records::findInPack(withPack, *matcher, render, write, limits);
+    if (hits == 0) {
+        pending = opening;
     }
     if (args.json) {
-        std::cout << '[';
+        pending += hits > 0 ? "\n]\n" : "]\n";
     }
-    const records::SearchEnd end =
-        records::findInPack(withPack, *matcher, [&](const records::SearchHit& hit) {
-            if (args.maxHits != 0 && hits == args.maxHits) {
-                return; // the one past the limit: only there to be counted
-            }
-            ++hits;
-            if (args.json) {
-                std::cout << (hits > 1 ? ",\n" : "\n") << jsonHit(hit);
-            } else {
-                printRow({hit.id.file, std::to_string(hit.id.number), encoding::toUtf8(hit.name),
-                          std::to_string(hit.line), std::to_string(hit.column),
-                          encoding::toUtf8(hit.lineText)});
-            }
-        }, limits);
-    if (args.json) {
-        std::cout << (hits > 0 ? "\n]\n" : "]\n");
-    }
+    std::cout << pending;
     std::cout.flush();
     if (end == records::SearchEnd::Capped) {
         tell(messages::text(messages::kHitsCut, {std::to_string(args.maxHits)}));

@@ -118,53 +118,51 @@ void appendDecodedUtf8(CodePage page, std::string_view bytes, std::string& utf8)
 
 namespace {
 
-// How many sequences of the page's unit table decode to each BMP unit, at most 2.
-const std::array<std::uint8_t, 65536>& sequencesPerUnit(CodePage page) {
+// For each BMP unit, how many sequences of the page's unit table decode to it (at most 2) and
+// the last of them, as the walk above reads sequences: single bytes below 0x80, pairs led by a
+// byte from 0x80.
+struct UnitSequences {
+    std::array<std::uint8_t, 65536> count{};
+    std::array<std::uint16_t, 65536> sequence{};
+};
+
+const UnitSequences& sequencesOfUnits(CodePage page) {
     static std::once_flag flags[2];
-    static std::unique_ptr<std::array<std::uint8_t, 65536>> counts[2];
+    static std::unique_ptr<UnitSequences> tables[2];
     const std::size_t slot = page == CodePage::Big5 ? 0 : 1;
     std::call_once(flags[slot], [&] {
-        auto table = std::make_unique<std::array<std::uint8_t, 65536>>();
-        table->fill(0);
+        auto table = std::make_unique<UnitSequences>();
         const auto& units = unitTable(page);
-        for (const char16_t unit : units) {
-            if (unit != 0 && (*table)[unit] < 2) {
-                ++(*table)[unit];
+        for (std::size_t i = 0; i < units.size(); ++i) {
+            const char16_t unit = units[i];
+            const bool read = i < 0x80 || (i >= 0x100 && (i & 0xFFu) >= 0x80);
+            if (unit != 0 && read) {
+                table->count[unit] = static_cast<std::uint8_t>(std::min(table->count[unit] + 1, 2));
+                table->sequence[unit] = static_cast<std::uint16_t>(i);
             }
         }
-        counts[slot] = std::move(table);
+        tables[slot] = std::move(table);
     });
-    return *counts[slot];
+    return *tables[slot];
 }
 
 } // namespace
 
 std::optional<std::string> soleBytes(CodePage page, std::u16string_view text) {
-    const auto& counts = sequencesPerUnit(page);
-    const auto& unitOf = unitTable(page);
-    Encoded encoded = encode(page, text);
-    if (!encoded.complete()) {
-        return std::nullopt;
-    }
-    // Every character held, and each the one sequence of the table decoding to it: the bytes
-    // then decode back to the text, character by character.
-    const auto* p = reinterpret_cast<const unsigned char*>(encoded.bytes.data());
-    std::size_t i = 0;
+    const UnitSequences& of = sequencesOfUnits(page);
+    std::string bytes;
+    bytes.reserve(2 * text.size());
     for (const char16_t unit : text) {
-        if (i >= encoded.bytes.size() || counts[unit] != 1) {
+        if (of.count[unit] != 1) { // none (a surrogate among them), or two
             return std::nullopt;
         }
-        const std::size_t length = p[i] < 0x80 ? 1 : 2;
-        if (i + length > encoded.bytes.size() ||
-            unitOf[length == 1 ? p[i] : sequenceIndex(p[i], p[i + 1])] != unit) {
-            return std::nullopt;
+        const std::uint16_t sequence = of.sequence[unit];
+        bytes += static_cast<char>(sequence & 0xFFu);
+        if (sequence >= 0x100) {
+            bytes += static_cast<char>(sequence >> 8);
         }
-        i += length;
     }
-    if (i != encoded.bytes.size()) {
-        return std::nullopt;
-    }
-    return std::move(encoded.bytes);
+    return bytes;
 }
 
 namespace {

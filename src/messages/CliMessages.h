@@ -181,7 +181,8 @@ inline constexpr Message kThreadsOption{"同时查找的线程数（默认为可
 inline constexpr Message kRegexSyntax{
     "正则表达式（-E）按 RE2 的语法，匹配时间与文字长度成正比：有 . [] [^] * + ? {n,m}（m 至多 "
     "1000）| () (?:) (?i) ^ $ \\A \\z \\p{Han} \\pL [[:alpha:]] \\Q…\\E \\x{hhhh}；\\d \\w \\s 按 "
-    "Unicode（也匹配汉字和全角空格）。不支持：反向引用（\\1）、环视（(?= (?! (?<= (?<!）、独占量词和固化分组"
+    "Unicode（也匹配汉字和全角空格）。不支持：反向引用（\\1）、环视（(?= (?! (?<= "
+    "(?<!）、独占量词和固化分组"
     "（*+ (?>）、\\b \\B、集合中的集合和集合运算（[a-z&&[^b]]）、\\uhhhh（请写 \\x{hhhh}）、(?x) "
     "和 (?#…)。",
     "Regular expressions (-E) follow RE2's syntax and match in time proportional to the text: . [] "

@@ -6,15 +6,6 @@
 #include "Record.h"
 #include "RecordMessages.h"
 
-#include <re2/filtered_re2.h>
-#include <re2/re2.h>
-#include <unicode/regex.h>
-#include <unicode/uchar.h>
-#include <unicode/unistr.h>
-#include <unicode/utypes.h>
-
-#include <sched.h>
-
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -24,8 +15,15 @@
 #include <exception>
 #include <mutex>
 #include <optional>
+#include <re2/filtered_re2.h>
+#include <re2/re2.h>
+#include <sched.h>
 #include <stdexcept>
 #include <thread>
+#include <unicode/regex.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/utypes.h>
 #include <utility>
 
 // How the search goes (see findInFiles):
@@ -425,9 +423,9 @@ public:
             const void* hit = nullptr;
             if (fold_[anchor_]) {
                 const void* lower = std::memchr(base + at, anchorByte | 0x20, last + 1 - at);
-                const void* upper = std::memchr(
-                    base + at, anchorByte & ~0x20,
-                    (lower ? static_cast<const char*>(lower) - base : last + 1) - at);
+                const void* upper =
+                    std::memchr(base + at, anchorByte & ~0x20,
+                                (lower ? static_cast<const char*>(lower) - base : last + 1) - at);
                 hit = upper ? upper : lower;
             } else {
                 hit = std::memchr(base + at, anchorByte, last + 1 - at);
@@ -468,7 +466,8 @@ private:
 std::optional<std::string> searchableAtom(const std::string& atom) {
     const std::u16string text = encoding::fromUtf8(atom);
     for (const char16_t u : text) {
-        if (u >= 0x80 && (isHigh(u) || isLow(u) || u_hasBinaryProperty(u, UCHAR_CHANGES_WHEN_CASEMAPPED))) {
+        if (u >= 0x80 &&
+            (isHigh(u) || isLow(u) || u_hasBinaryProperty(u, UCHAR_CHANGES_WHEN_CASEMAPPED))) {
             return std::nullopt;
         }
     }
@@ -482,22 +481,27 @@ std::optional<std::string> searchableAtom(const std::string& atom) {
 struct TextMatcher::Compiled {
     enum class Mode {
         Nothing, // a plain text with a line break: no line holds one
-        Bytes,   // a plain text, searched as its BIG5 bytes
-        Decoded, // a plain text BIG5 cannot stand for by one byte sequence: every record decoded
+        Literal, // a plain text: searched as its BIG5 bytes, or else in every record decoded
         Regex,   // RE2, over the lines with a literal every match holds, or over every record
     };
     Mode mode = Mode::Nothing;
     std::u16string needle; // the plain text, lowercase ASCII with ignoreCase
     bool ignoreCase = false;
-    std::string needleBytes;
     std::string pattern; // as RE2 takes it
     RE2::Options options;
     std::unique_ptr<RE2> regex;
+
+    // What needs BIG5's tables, made by the first search that needs it (building the tables
+    // takes milliseconds, while the other workers read their files).
+    void prepare() const;
+    mutable std::once_flag prepared;
+    // The plain text's BIG5 bytes, when it has one sequence of bytes only.
+    mutable std::optional<std::string> needleBytes;
     // The BIG5 bytes of literals every match holds one of (in its line): either one of several
     // that every match holds (`anyOne`: the rarest in each file is searched for), or several
     // that between them stand in every match (all searched for); none: every record searched.
-    std::vector<std::string> literals;
-    bool anyOne = false;
+    mutable std::vector<std::string> literals;
+    mutable bool anyOne = false;
 };
 
 TextMatcher::TextMatcher(const SearchQuery& query) {
@@ -511,14 +515,9 @@ TextMatcher::TextMatcher(const SearchQuery& query) {
         if (query.ignoreCase) {
             std::transform(c->needle.begin(), c->needle.end(), c->needle.begin(), asciiLower);
         }
-        if (c->needle.find_first_of(u"\r\n") != std::u16string::npos) {
-            c->mode = Compiled::Mode::Nothing;
-        } else if (std::optional<std::string> bytes = encoding::soleBytes(CodePage::Big5, c->needle)) {
-            c->mode = Compiled::Mode::Bytes;
-            c->needleBytes = std::move(*bytes);
-        } else {
-            c->mode = Compiled::Mode::Decoded;
-        }
+        c->mode = c->needle.find_first_of(u"\r\n") != std::u16string::npos
+                      ? Compiled::Mode::Nothing
+                      : Compiled::Mode::Literal;
         compiled_ = std::move(c);
         return;
     }
@@ -547,48 +546,60 @@ TextMatcher::TextMatcher(const SearchQuery& query) {
         refuseRegex(*c->regex, query.text);
     }
 
-    // The literals to look for first, from RE2's prefilter: a monotone formula of atoms over
-    // the text, so that an atom is needed when the formula fails without it.
-    re2::FilteredRE2 filter(1);
-    int id = 0;
-    if (filter.Add(c->pattern, c->options, &id) == RE2::NoError) {
-        std::vector<std::string> atoms;
-        filter.Compile(&atoms);
-        std::vector<int> potentials;
-        filter.AllPotentials({}, &potentials);
-        const bool unfiltered = atoms.empty() || !potentials.empty();
-        std::vector<int> all(atoms.size());
-        for (std::size_t i = 0; i < atoms.size(); ++i) {
-            all[i] = static_cast<int>(i);
-        }
-        std::vector<std::string> needed;
-        std::vector<std::string> every;
-        bool everySearchable = true;
-        for (std::size_t i = 0; i < atoms.size() && !unfiltered; ++i) {
-            const std::optional<std::string> bytes = searchableAtom(atoms[i]);
-            everySearchable = everySearchable && bytes.has_value();
-            if (!bytes) {
-                continue;
-            }
-            std::vector<int> others = all;
-            others.erase(others.begin() + static_cast<std::ptrdiff_t>(i));
-            filter.AllPotentials(others, &potentials);
-            if (potentials.empty()) {
-                needed.push_back(*bytes);
-            }
-            every.push_back(*bytes);
-        }
-        if (!needed.empty()) {
-            c->literals = std::move(needed);
-            c->anyOne = true;
-        } else if (!unfiltered && everySearchable) {
-            c->literals = std::move(every);
-        }
-    }
     compiled_ = std::move(c);
 }
 
 TextMatcher::~TextMatcher() = default;
+
+void TextMatcher::Compiled::prepare() const {
+    std::call_once(prepared, [this] {
+        if (mode == Mode::Literal) {
+            needleBytes = encoding::soleBytes(CodePage::Big5, needle);
+            return;
+        }
+        if (mode != Mode::Regex) {
+            return;
+        }
+        // The literals to look for first, from RE2's prefilter: a monotone formula of atoms over
+        // the text, so that an atom is needed when the formula fails without it.
+        re2::FilteredRE2 filter(1);
+        int id = 0;
+        if (filter.Add(pattern, options, &id) == RE2::NoError) {
+            std::vector<std::string> atoms;
+            filter.Compile(&atoms);
+            std::vector<int> potentials;
+            filter.AllPotentials({}, &potentials);
+            const bool unfiltered = atoms.empty() || !potentials.empty();
+            std::vector<int> all(atoms.size());
+            for (std::size_t i = 0; i < atoms.size(); ++i) {
+                all[i] = static_cast<int>(i);
+            }
+            std::vector<std::string> needed;
+            std::vector<std::string> every;
+            bool everySearchable = true;
+            for (std::size_t i = 0; i < atoms.size() && !unfiltered; ++i) {
+                const std::optional<std::string> bytes = searchableAtom(atoms[i]);
+                everySearchable = everySearchable && bytes.has_value();
+                if (!bytes) {
+                    continue;
+                }
+                std::vector<int> others = all;
+                others.erase(others.begin() + static_cast<std::ptrdiff_t>(i));
+                filter.AllPotentials(others, &potentials);
+                if (potentials.empty()) {
+                    needed.push_back(*bytes);
+                }
+                every.push_back(*bytes);
+            }
+            if (!needed.empty()) {
+                literals = std::move(needed);
+                anyOne = true;
+            } else if (!unfiltered && everySearchable) {
+                literals = std::move(every);
+            }
+        }
+    });
+}
 
 void TextMatcher::findIn(std::u16string_view text, const RecordId& id, const std::u16string& name,
                          const HitSink& onHit) const {
@@ -604,8 +615,8 @@ void TextMatcher::findIn(std::u16string_view text, const RecordId& id, const std
         const std::size_t end = std::min(text.find(u"\r\n", begin), text.size());
         const std::u16string_view line = text.substr(begin, end - begin);
         if (c.mode == Compiled::Mode::Regex) {
-            regexInLine(*c.regex, encoding::toUtf8(line), number, id, name, [] { return false; },
-                        emit);
+            regexInLine(
+                *c.regex, encoding::toUtf8(line), number, id, name, [] { return false; }, emit);
         } else if (c.mode != Compiled::Mode::Nothing) {
             literalInLine(line, number, c.needle, c.ignoreCase, id, name, emit);
         }
@@ -679,15 +690,15 @@ public:
     FileSearch(const PackReader& withPack, const InnerFile& file,
                const TextMatcher::Compiled& query, HitOut& out)
         : file_(file), query_(query), out_(out), withPack_(&withPack) {
-        withPack([&](pack::Storage& pack) {
-            index_ = indexOf(pack, file, pack::RecordNames::Skipped);
-        });
+        withPack(
+            [&](pack::Storage& pack) { index_ = indexOf(pack, file, pack::RecordNames::Skipped); });
     }
 
     void run() {
         if (index_.count() == 0 || query_.mode == TextMatcher::Compiled::Mode::Nothing) {
             return;
         }
+        query_.prepare();
         if (query_.mode == TextMatcher::Compiled::Mode::Regex) {
             regex_ = std::make_unique<RE2>(query_.pattern, query_.options); // one per worker
         }
@@ -706,13 +717,14 @@ public:
                 ++end;
             }
             const auto size = static_cast<std::size_t>(index_.starts[end] - index_.starts[first]);
-            if (buffer_.size() < size) {
-                buffer_.resize(size);
+            if (bufferSize_ < size) {
+                buffer_ = std::make_unique_for_overwrite<char[]>(size); // every byte is read
+                bufferSize_ = size;
             }
             (*withPack_)([&](pack::Storage& pack) {
-                pack.readExactly(index_.starts[first], std::span<char>(buffer_.data(), size));
+                pack.readExactly(index_.starts[first], std::span<char>(buffer_.get(), size));
             });
-            setWindow(std::string_view(buffer_).substr(0, size), index_.starts[first], first, end);
+            setWindow(std::string_view(buffer_.get(), size), index_.starts[first], first, end);
             searchWindow();
             first = end;
         }
@@ -720,7 +732,7 @@ public:
 
 private:
     // Bytes read at a time from the pack, whole records.
-    static constexpr std::size_t kWindow = 4u << 20;
+    static constexpr std::size_t kWindow = 1u << 20;
 
     void setWindow(std::string_view bytes, std::int64_t base, std::size_t first, std::size_t end) {
         bytes_ = bytes;
@@ -732,7 +744,8 @@ private:
         textEnd_.reset();
         name_.reset();
         if (sample_.empty()) {
-            sample_ = std::string(view(recordBegin(first), std::min(bytes_.size(), recordBegin(first) + kSample)));
+            sample_ = std::string(
+                view(recordBegin(first), std::min(bytes_.size(), recordBegin(first) + kSample)));
         }
     }
 
@@ -740,10 +753,8 @@ private:
         switch (query_.mode) {
         case TextMatcher::Compiled::Mode::Nothing:
             return;
-        case TextMatcher::Compiled::Mode::Bytes:
-            return searchBytes();
-        case TextMatcher::Compiled::Mode::Decoded:
-            return searchDecoded();
+        case TextMatcher::Compiled::Mode::Literal:
+            return query_.needleBytes ? searchBytes() : searchDecoded();
         case TextMatcher::Compiled::Mode::Regex:
             return query_.literals.empty() ? searchRecords() : searchLines();
         }
@@ -767,8 +778,9 @@ private:
             const std::size_t begin = recordBegin(record_);
             const std::size_t end = recordBegin(record_ + 1);
             const void* zero = std::memchr(bytes_.data() + begin, '\0', end - begin);
-            textEnd_ = zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - bytes_.data())
-                            : end;
+            textEnd_ =
+                zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - bytes_.data())
+                     : end;
             lineFrom_ = begin;
             lineNumber_ = 1;
             name_.reset();
@@ -776,9 +788,7 @@ private:
         return true;
     }
 
-    [[nodiscard]] RecordId recordId() const {
-        return {file_.id, static_cast<int>(record_)};
-    }
+    [[nodiscard]] RecordId recordId() const { return {file_.id, static_cast<int>(record_)}; }
 
     const std::u16string& recordName() {
         if (!name_) {
@@ -796,7 +806,8 @@ private:
             --start;
         }
         for (std::size_t i = lineFrom_; i < start; ++i) {
-            if (bytes_[i] == '\n' || (bytes_[i] == '\r' && (i + 1 >= *textEnd_ || bytes_[i + 1] != '\n'))) {
+            if (bytes_[i] == '\n' ||
+                (bytes_[i] == '\r' && (i + 1 >= *textEnd_ || bytes_[i + 1] != '\n'))) {
                 ++lineNumber_;
             }
         }
@@ -815,7 +826,7 @@ private:
     // A plain text as its BIG5 bytes.
     void searchBytes() {
         if (finders_.empty()) {
-            finders_.emplace_back(query_.needleBytes, query_.ignoreCase, sample_);
+            finders_.emplace_back(*query_.needleBytes, query_.ignoreCase, sample_);
         }
         const ByteFinder& finder = finders_.front();
         const auto& unitOf = unitTable(CodePage::Big5);
@@ -852,7 +863,8 @@ private:
             while (walked < p) {
                 if (b[walked] < 0x80 && unitOf[b[walked]] != 0) {
                     walked += 1;
-                } else if (walked + 1 < end && unitOf[sequenceIndex(b[walked], b[walked + 1])] != 0) {
+                } else if (walked + 1 < end &&
+                           unitOf[sequenceIndex(b[walked], b[walked + 1])] != 0) {
                     walked += 2;
                 } else {
                     unclear = true; // bytes ICU decodes on its own: the line is decoded whole
@@ -866,7 +878,8 @@ private:
                 bool more = true;
                 literalInLine(text, lineNumber_, query_.needle, query_.ignoreCase, recordId(),
                               recordName(), [&](SearchHit&& hit) {
-                                  return static_cast<std::size_t>(hit.unitStart) < charactersBefore ||
+                                  return static_cast<std::size_t>(hit.unitStart) <
+                                             charactersBefore ||
                                          (more = out_.take(std::move(hit)));
                               });
                 if (!more) {
@@ -883,7 +896,8 @@ private:
             if (!line) {
                 line.emplace(encoding::decode(CodePage::Big5, view(start, end)), lineNumber_);
             }
-            if (!out_.take(line->hit(recordId(), recordName(), charactersBefore, needleCharacters))) {
+            if (!out_.take(
+                    line->hit(recordId(), recordName(), charactersBefore, needleCharacters))) {
                 return;
             }
             walked = p + finder.size();
@@ -927,8 +941,8 @@ private:
                 std::size_t fewest = SIZE_MAX;
                 for (std::size_t i = 0; i < finders_.size(); ++i) {
                     std::size_t seen = 0;
-                    for (std::size_t at = finders_[i].find(sample_, 0); at != std::string_view::npos;
-                         at = finders_[i].find(sample_, at + 1)) {
+                    for (std::size_t at = finders_[i].find(sample_, 0);
+                         at != std::string_view::npos; at = finders_[i].find(sample_, at + 1)) {
                         ++seen;
                     }
                     if (seen < fewest) {
@@ -1018,7 +1032,8 @@ private:
                 }
                 if (!line) {
                     const std::size_t stop = std::min(text.find('\n', lineStart), text.size());
-                    line.emplace(encoding::fromUtf8(text.substr(lineStart, stop - lineStart)), number);
+                    line.emplace(encoding::fromUtf8(text.substr(lineStart, stop - lineStart)),
+                                 number);
                     unitsBefore = 0;
                     counted = lineStart;
                 }
@@ -1033,18 +1048,20 @@ private:
         }
     }
 
-
     InnerFile file_;
     const TextMatcher::Compiled& query_;
     HitOut& out_;
-    std::string_view memory_;          // the whole file, when it is held in memory
+    std::string_view memory_;              // the whole file, when it is held in memory
     const PackReader* withPack_ = nullptr; // else how it is read
-    std::string buffer_;               // what a window is read into
+    std::unique_ptr<char[]> buffer_;       // what a window is read into
+    std::size_t bufferSize_ = 0;
     pack::RecordIndex index_;
     std::unique_ptr<RE2> regex_;
-    std::vector<ByteFinder> finders_;  // made for the first window, from its start
+    std::vector<ByteFinder> finders_; // made for the first window, from its start
     std::string sample_;
-    std::function<bool()> stopped_ = [this] { return out_.stopped(); };
+    std::function<bool()> stopped_ = [this] {
+        return out_.stopped();
+    };
     // The window: its bytes, their pack offset, the records in it.
     std::string_view bytes_;
     std::int64_t base_ = 0;
@@ -1058,16 +1075,20 @@ private:
     int lineNumber_ = 1;
 };
 
+// What the caller is handed: each hit as `Item`, made by `make` where the hit was found.
+template <class Item> using MakeItem = std::function<Item(SearchHit&&)>;
+
 // Straight to the caller, on the caller's thread.
-class DirectOut final : public HitOut {
+template <class Item> class DirectOut final : public HitOut {
 public:
-    DirectOut(const HitSink& onHit, std::size_t most, std::stop_token stop)
-        : onHit_(onHit), most_(most), stop_(std::move(stop)) {}
+    DirectOut(const MakeItem<Item>& make, const std::function<void(Item&&)>& hand, std::size_t most,
+              std::stop_token stop)
+        : make_(make), hand_(hand), most_(most), stop_(std::move(stop)) {}
     bool take(SearchHit&& hit) override {
         if (stopped()) {
             return false;
         }
-        onHit_(hit);
+        hand_(make_(std::move(hit)));
         capped_ = most_ != 0 && ++count_ >= most_;
         return !capped_;
     }
@@ -1075,7 +1096,8 @@ public:
     [[nodiscard]] bool capped() const { return capped_; }
 
 private:
-    const HitSink& onHit_;
+    const MakeItem<Item>& make_;
+    const std::function<void(Item&&)>& hand_;
     std::size_t most_;
     std::stop_token stop_;
     std::size_t count_ = 0;
@@ -1083,17 +1105,19 @@ private:
 };
 
 // One file's hits on their way from its worker to the caller.
-class Channel final : public HitOut {
+template <class Item> class Channel final : public HitOut {
 public:
-    explicit Channel(std::stop_token stop) : stop_(std::move(stop)) {}
+    Channel(const MakeItem<Item>& make, std::stop_token stop)
+        : make_(make), stop_(std::move(stop)) {}
 
     bool take(SearchHit&& hit) override {
+        Item item = make_(std::move(hit)); // on the worker, before the lock
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, stop_, [&] { return hits_.size() < kAhead; });
+        changed_.wait(lock, stop_, [&] { return items_.size() < kAhead; });
         if (stop_.stop_requested()) {
             return false;
         }
-        hits_.push_back(std::move(hit));
+        items_.push_back(std::move(item));
         changed_.notify_all();
         return true;
     }
@@ -1106,29 +1130,30 @@ public:
         changed_.notify_all();
     }
 
-    // The hits so far into `batch`; false once the file is done and every hit taken (or when
+    // The items so far into `batch`; false once the file is done and every item taken (or when
     // the search is stopped). Rethrows what stopped the worker.
-    bool next(std::deque<SearchHit>& batch) {
+    bool next(std::deque<Item>& batch) {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, stop_, [&] { return !hits_.empty() || done_; });
+        changed_.wait(lock, stop_, [&] { return !items_.empty() || done_; });
         if (stop_.stop_requested()) {
             return false;
         }
-        if (hits_.empty()) {
+        if (items_.empty()) {
             if (error_) {
                 std::rethrow_exception(error_);
             }
             return false;
         }
-        batch.swap(hits_);
+        batch.swap(items_);
         changed_.notify_all();
         return true;
     }
 
 private:
+    const MakeItem<Item>& make_;
     std::mutex mutex_;
     std::condition_variable_any changed_;
-    std::deque<SearchHit> hits_;
+    std::deque<Item> items_;
     bool done_ = false;
     std::exception_ptr error_;
     std::stop_token stop_;
@@ -1168,7 +1193,8 @@ std::vector<InnerFileBytes> readInnerFiles(pack::Storage& pack, unsigned threads
         if (errors[k]) {
             std::rethrow_exception(errors[k]);
         }
-        read_.push_back({files[k], std::move(bytes[k]), static_cast<std::size_t>(files[k].range.size)});
+        read_.push_back(
+            {files[k], std::move(bytes[k]), static_cast<std::size_t>(files[k].range.size)});
     }
     return read_;
 }
@@ -1176,25 +1202,25 @@ std::vector<InnerFileBytes> readInnerFiles(pack::Storage& pack, unsigned threads
 namespace {
 
 // Searches `count` files, `searchOne(k, out)` searching file k into `out` (see findInFiles).
-template <class SearchOne>
-SearchEnd searchFiles(std::size_t count, SearchOne searchOne, const SearchLimits& limits,
-                      const HitSink& onHit) {
+template <class Item, class SearchOne>
+SearchEnd searchFiles(std::size_t count, SearchOne searchOne, const MakeItem<Item>& make,
+                      const std::function<void(Item&&)>& hand, const SearchLimits& limits) {
     const unsigned workers =
         std::min<unsigned>(std::max(limits.threads, 1u), static_cast<unsigned>(count));
     if (workers <= 1) {
-        DirectOut out(onHit, limits.mostHits, limits.stop);
+        DirectOut<Item> out(make, hand, limits.mostHits, limits.stop);
         for (std::size_t k = 0; k < count && !out.stopped(); ++k) {
             searchOne(k, out);
         }
-        return out.capped() ? SearchEnd::Capped
+        return out.capped()                   ? SearchEnd::Capped
                : limits.stop.stop_requested() ? SearchEnd::Stopped
                                               : SearchEnd::Finished;
     }
     std::stop_source stopAll;
     const std::stop_callback linked(limits.stop, [&] { stopAll.request_stop(); });
-    std::deque<Channel> channels;
+    std::deque<Channel<Item>> channels;
     for (std::size_t k = 0; k < count; ++k) {
-        channels.emplace_back(stopAll.get_token());
+        channels.emplace_back(make, stopAll.get_token());
     }
     std::atomic<std::size_t> nextFile{0};
     SearchEnd end = SearchEnd::Finished;
@@ -1218,11 +1244,11 @@ SearchEnd searchFiles(std::size_t count, SearchOne searchOne, const SearchLimits
         }
         try {
             std::size_t handed = 0;
-            std::deque<SearchHit> batch;
+            std::deque<Item> batch;
             for (std::size_t k = 0; k < count && end == SearchEnd::Finished; ++k) {
                 while (channels[k].next(batch)) {
-                    for (const SearchHit& hit : batch) {
-                        onHit(hit);
+                    for (Item& item : batch) {
+                        hand(std::move(item));
                         if (limits.mostHits != 0 && ++handed >= limits.mostHits) {
                             end = SearchEnd::Capped;
                             break;
@@ -1248,30 +1274,66 @@ SearchEnd searchFiles(std::size_t count, SearchOne searchOne, const SearchLimits
 
 } // namespace
 
+namespace {
+
+const MakeItem<SearchHit> kHitAsItIs = [](SearchHit&& hit) {
+    return std::move(hit);
+};
+
+} // namespace
+
 SearchEnd findInFiles(const std::vector<InnerFileBytes>& files, const TextMatcher& matcher,
                       const SearchLimits& limits, const HitSink& onHit) {
-    return searchFiles(
+    const std::function<void(SearchHit &&)> hand = [&](SearchHit&& hit) {
+        onHit(hit);
+    };
+    return searchFiles<SearchHit>(
         files.size(),
         [&](std::size_t k, HitOut& out) { FileSearch(files[k], matcher.compiled(), out).run(); },
-        limits, onHit);
+        kHitAsItIs, hand, limits);
 }
 
-SearchEnd findInPack(const PackReader& withPack, const TextMatcher& matcher, const HitSink& onHit,
+namespace {
+
+template <class Item>
+SearchEnd searchPack(const PackReader& withPack, const TextMatcher& matcher,
+                     const MakeItem<Item>& make, const std::function<void(Item&&)>& hand,
                      const SearchLimits& limits) {
     std::vector<InnerFile> files;
     withPack([&](pack::Storage& pack) { files = innerFiles(pack); });
-    return searchFiles(
+    return searchFiles<Item>(
         files.size(),
         [&](std::size_t k, HitOut& out) {
             FileSearch(withPack, files[k], matcher.compiled(), out).run();
         },
-        limits, onHit);
+        make, hand, limits);
+}
+
+} // namespace
+
+SearchEnd findInPack(const PackReader& withPack, const TextMatcher& matcher, const HitSink& onHit,
+                     const SearchLimits& limits) {
+    const std::function<void(SearchHit &&)> hand = [&](SearchHit&& hit) {
+        onHit(hit);
+    };
+    return searchPack<SearchHit>(withPack, matcher, kHitAsItIs, hand, limits);
+}
+
+SearchEnd findInPack(const PackReader& withPack, const TextMatcher& matcher,
+                     const std::function<std::string(const SearchHit&)>& render,
+                     const std::function<void(std::string&&)>& onText, const SearchLimits& limits) {
+    const MakeItem<std::string> make = [&](SearchHit&& hit) {
+        return render(hit);
+    };
+    return searchPack<std::string>(withPack, matcher, make, onText, limits);
 }
 
 SearchEnd findInPack(pack::Storage& pack, const SearchQuery& query, const HitSink& onHit,
                      const SearchLimits& limits) {
     const TextMatcher matcher(query);
-    const PackReader held = [&](const std::function<void(pack::Storage&)>& read) { read(pack); };
+    const PackReader held = [&](const std::function<void(pack::Storage&)>& read) {
+        read(pack);
+    };
     return findInPack(held, matcher, onHit, limits);
 }
 

@@ -88,8 +88,7 @@ struct InnerFileBytes {
 
 // The six inner files, read under the caller's lock; with `threads` above 1 they are read at
 // the same time, which the pack's storage must allow (an open pack and memory do).
-[[nodiscard]] std::vector<InnerFileBytes> readInnerFiles(pack::Storage& pack,
-                                                         unsigned threads = 1);
+[[nodiscard]] std::vector<InnerFileBytes> readInnerFiles(pack::Storage& pack, unsigned threads = 1);
 
 struct SearchLimits {
     std::size_t mostHits = 0; // 0: every hit
@@ -114,6 +113,13 @@ using PackReader = std::function<void(const std::function<void(pack::Storage&)>&
 // the pack's lock through `withPack` for each window, never while it searches one. A window's
 // records are read under one lock; a save between two windows is seen by the later one.
 SearchEnd findInPack(const PackReader& withPack, const TextMatcher& matcher, const HitSink& onHit,
+                     const SearchLimits& limits = {});
+// The same, each hit made into text by `render` on the worker that found it (several at once, so
+// that making the output costs no more time than finding), the texts handed to `onText` on the
+// calling thread in pack order.
+SearchEnd findInPack(const PackReader& withPack, const TextMatcher& matcher,
+                     const std::function<std::string(const SearchHit&)>& render,
+                     const std::function<void(std::string&&)>& onText,
                      const SearchLimits& limits = {});
 // Over a pack the caller holds for as long as the search runs.
 SearchEnd findInPack(pack::Storage& pack, const SearchQuery& query, const HitSink& onHit,

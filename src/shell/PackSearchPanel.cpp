@@ -170,7 +170,8 @@ void PackSearchPanel::findAll() {
     showSummary(QString());
     std::shared_ptr<const records::TextMatcher> matcher;
     try {
-        matcher = std::make_shared<const records::TextMatcher>(query); // told before the pack is read
+        matcher =
+            std::make_shared<const records::TextMatcher>(query); // told before the pack is read
     } catch (const records::SearchError& e) {
         showSummary(QString::fromStdString(messages::text(e.phrase())));
         return;
@@ -205,12 +206,13 @@ void PackSearchPanel::findAll() {
         records::SearchEnd end = records::SearchEnd::Finished;
         QString failure;
         try {
-            end = records::findInFiles(*files, *matcher, limits, [&](const records::SearchHit& hit) {
-                batch.push_back(hit);
-                if (sinceSent.elapsed() >= kBatchMilliseconds) {
-                    send();
-                }
-            });
+            end =
+                records::findInFiles(*files, *matcher, limits, [&](const records::SearchHit& hit) {
+                    batch.push_back(hit);
+                    if (sinceSent.elapsed() >= kBatchMilliseconds) {
+                        send();
+                    }
+                });
         } catch (const messages::PhraseError& e) {
             failure = QString::fromStdString(messages::text(e.phrase()));
         } catch (const std::exception& e) {

@@ -100,8 +100,8 @@ TEST(PackSearch, CutsALongLineAroundTheHit) {
     const std::u16string before = u"𠀀" + std::u16string(199, u'a');
     const std::u16string line = before + u"孫堅" + std::u16string(300, u'b');
     std::vector<SearchHit> hits;
-    TextMatcher(SearchQuery{u"孫堅"}).findIn(line, RecordId{"item", 0}, u"",
-                                             [&](const SearchHit& hit) { hits.push_back(hit); });
+    TextMatcher(SearchQuery{u"孫堅"})
+        .findIn(line, RecordId{"item", 0}, u"", [&](const SearchHit& hit) { hits.push_back(hit); });
     ASSERT_EQ(hits.size(), 1u);
     EXPECT_EQ(hits[0].column, 201);
     EXPECT_EQ(hits[0].length, 2);
@@ -111,11 +111,12 @@ TEST(PackSearch, CutsALongLineAroundTheHit) {
               u"…" + std::u16string(80, u'a') + u"孫堅" + std::u16string(80, u'b') + u"…");
     // A hit longer than 160 characters shows its first 160.
     hits.clear();
-    TextMatcher(SearchQuery{u"b+", true}).findIn(line, RecordId{"item", 0}, u"",
-                                                 [&](const SearchHit& hit) { hits.push_back(hit); });
+    TextMatcher(SearchQuery{u"b+", true})
+        .findIn(line, RecordId{"item", 0}, u"", [&](const SearchHit& hit) { hits.push_back(hit); });
     ASSERT_EQ(hits.size(), 1u);
     EXPECT_EQ(hits[0].length, 300);
-    EXPECT_EQ(hits[0].lineText, u"…" + std::u16string(78, u'a') + u"孫堅" + std::u16string(160, u'b') + u"…");
+    EXPECT_EQ(hits[0].lineText,
+              u"…" + std::u16string(78, u'a') + u"孫堅" + std::u16string(160, u'b') + u"…");
 }
 
 // Over a pack: every record of the six inner files, the last of each included, names found
@@ -163,21 +164,39 @@ TEST(PackSearch, FindsInThePackWhatTheShownTextsHold) {
     const auto record = static_cast<std::size_t>(fixture.itemStarts[1]);
     const std::size_t remark = bytes.find(marked, record) + marked.size();
     // 許\ 乙a 兀 (A461) and U+FA0C (C94A), a lone CR, a lone LF, a byte BIG5 lacks, a zero.
-    const std::string crafted = std::string("\xB3\x5C\\\xA4\x41" "a\xA4\x61\xC9\x4A\rx\nx\x80\\x") +
+    const std::string crafted = std::string("\xB3\x5C\\\xA4\x41"
+                                            "a\xA4\x61\xC9\x4A\rx\nx\x80\\x") +
                                 '\0' + "\xB3\x5C\\";
     bytes.replace(remark, crafted.size(), crafted);
     testsupport::writeFileBytes(dir / "game.pak", 0, bytes);
 
     using Found = std::tuple<std::string, int, int, int, int, int, int, std::u16string>;
     const auto fromHit = [](const SearchHit& h) {
-        return Found{h.id.file, h.id.number, h.line, h.column, h.length, h.unitStart, h.unitLength, h.lineText};
+        return Found{h.id.file, h.id.number, h.line,       h.column,
+                     h.length,  h.unitStart, h.unitLength, h.lineText};
     };
-    velmo::pack::OpenPack pack = velmo::pack::OpenPack::open(dir / "game.pak", velmo::pack::Access::Read);
+    velmo::pack::OpenPack pack =
+        velmo::pack::OpenPack::open(dir / "game.pak", velmo::pack::Access::Read);
     const std::vector<SearchQuery> queries{
-        {u"\\"},         {u"a"},          {u"a", false, true}, {u"A", false, true}, {u"乙"},
-        {u"兀"},          {u"x"},          {u"-"},              {u"REMARK=-"},      {u"孫"},
-        {u"x$", true},    {u"^x", true},   {u"\\\\", true},     {u"[乙兀]+", true},  {u"孙", false, false, {u"孫"}},
-        {u"^NAME=.*孫", true}, {u"(?i)remark", true}, {u"=\\d+$", true}, {u"𠀀"},
+        {u"\\"},
+        {u"a"},
+        {u"a", false, true},
+        {u"A", false, true},
+        {u"乙"},
+        {u"兀"},
+        {u"x"},
+        {u"-"},
+        {u"REMARK=-"},
+        {u"孫"},
+        {u"x$", true},
+        {u"^x", true},
+        {u"\\\\", true},
+        {u"[乙兀]+", true},
+        {u"孙", false, false, {u"孫"}},
+        {u"^NAME=.*孫", true},
+        {u"(?i)remark", true},
+        {u"=\\d+$", true},
+        {u"𠀀"},
     };
     for (const SearchQuery& query : queries) {
         SCOPED_TRACE(velmo::encoding::toUtf8(query.text));
@@ -189,8 +208,9 @@ TEST(PackSearch, FindsInThePackWhatTheShownTextsHold) {
         });
         for (const unsigned threads : {1u, 6u}) {
             std::vector<Found> found;
-            EXPECT_EQ(findInPack(pack, query, [&](const SearchHit& hit) { found.push_back(fromHit(hit)); },
-                                 SearchLimits{0, threads, {}}),
+            EXPECT_EQ(findInPack(
+                          pack, query, [&](const SearchHit& hit) { found.push_back(fromHit(hit)); },
+                          SearchLimits{0, threads, {}}),
                       SearchEnd::Finished);
             EXPECT_EQ(found, expected) << threads << " threads";
         }
@@ -205,7 +225,7 @@ TEST(PackSearch, FindsInThePackWhatTheShownTextsHold) {
         });
         return columns;
     };
-    EXPECT_EQ(columnsOnTheLine({u"\\"}), std::vector<int>{9});          // not 許's trail byte
+    EXPECT_EQ(columnsOnTheLine({u"\\"}), std::vector<int>{9}); // not 許's trail byte
     EXPECT_EQ(columnsOnTheLine({u"a", false, true}), (std::vector<int>{4, 11})); // not 乙's
     EXPECT_EQ(columnsOnTheLine({u"乙a"}), std::vector<int>{10});
 }
@@ -221,10 +241,12 @@ TEST(PackSearch, SearchesLongLinesWithAnyExpression) {
         names.resize(1);
     }
     (void)velmo::fixture::writeFixturePack(dir / "game.pak", options);
-    velmo::pack::OpenPack pack = velmo::pack::OpenPack::open(dir / "game.pak", velmo::pack::Access::Read);
+    velmo::pack::OpenPack pack =
+        velmo::pack::OpenPack::open(dir / "game.pak", velmo::pack::Access::Read);
     const auto count = [&](const std::u16string& pattern) {
         std::vector<SearchHit> hits;
-        (void)findInPack(pack, SearchQuery{pattern, true}, [&](const SearchHit& hit) { hits.push_back(hit); });
+        (void)findInPack(pack, SearchQuery{pattern, true},
+                         [&](const SearchHit& hit) { hits.push_back(hit); });
         return hits;
     };
     EXPECT_TRUE(count(u"^REMARK=(-|--)+x$").empty());
@@ -243,22 +265,25 @@ TEST(PackSearch, SearchesLongLinesWithAnyExpression) {
 TEST(PackSearch, StopsAtTheCapOrWhenAsked) {
     testsupport::TempDir dir;
     (void)velmo::fixture::writeFixturePack(dir / "game.pak");
-    velmo::pack::OpenPack pack = velmo::pack::OpenPack::open(dir / "game.pak", velmo::pack::Access::Read);
+    velmo::pack::OpenPack pack =
+        velmo::pack::OpenPack::open(dir / "game.pak", velmo::pack::Access::Read);
     std::vector<RecordId> all;
     ASSERT_EQ(findInPack(pack, {u"-"}, [&](const SearchHit& hit) { all.push_back(hit.id); }),
               SearchEnd::Finished);
     ASSERT_GT(all.size(), 5000u);
     for (const unsigned threads : {1u, 6u}) {
         std::vector<RecordId> first;
-        EXPECT_EQ(findInPack(pack, {u"-"}, [&](const SearchHit& hit) { first.push_back(hit.id); },
-                             SearchLimits{5000, threads, {}}),
+        EXPECT_EQ(findInPack(
+                      pack, {u"-"}, [&](const SearchHit& hit) { first.push_back(hit.id); },
+                      SearchLimits{5000, threads, {}}),
                   SearchEnd::Capped);
         EXPECT_EQ(first, std::vector<RecordId>(all.begin(), all.begin() + 5000));
         std::stop_source stop;
         stop.request_stop();
         std::size_t after = 0;
-        EXPECT_EQ(findInPack(pack, {u"-"}, [&](const SearchHit&) { ++after; },
-                             SearchLimits{0, threads, stop.get_token()}),
+        EXPECT_EQ(findInPack(
+                      pack, {u"-"}, [&](const SearchHit&) { ++after; },
+                      SearchLimits{0, threads, stop.get_token()}),
                   SearchEnd::Stopped);
         EXPECT_EQ(after, 0u);
     }

@@ -8,11 +8,11 @@
 #include "WindowTestSupport.h"
 
 #include <QAction>
-#include <QCheckBox>
-#include <QDockWidget>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCryptographicHash>
 #include <QDialog>
+#include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -434,7 +434,8 @@ private slots:
     }
 
     // 在数据包中查找 (Ctrl+Shift+F) lists every record holding the text; Enter on a hit in a period
-    // file asks about the unsaved edit, then opens that record, its period chosen, the hit selected.
+    // file asks about the unsaved edit, then opens that record, its period chosen, the hit
+    // selected.
     void findInThePackOpensAHit() {
         auto form = activeWithItem(3);
         Memo1(*form)->textCursor().insertText(QStringLiteral("x"));
