@@ -57,7 +57,7 @@ constexpr std::int64_t kRegexMemory = 16 << 20;
 // Hits a worker may hold ahead of the caller.
 constexpr std::size_t kAhead = 4096;
 // Bytes at a file's start that choose the rarest byte of a needle, or the rarest literal.
-constexpr std::size_t kSample = 256 << 10;
+constexpr std::size_t kSample = 64 << 10;
 
 bool isHigh(char16_t u) {
     return u >= 0xD800 && u <= 0xDBFF;
@@ -1104,21 +1104,31 @@ private:
     bool capped_ = false;
 };
 
-// One file's hits on their way from its worker to the caller.
+// One file's hits on their way from its worker to the caller. Each side wakes the other only
+// when that one waits: the caller when the first item comes, the worker when room is made.
 template <class Item> class Channel final : public HitOut {
 public:
     Channel(const MakeItem<Item>& make, std::stop_token stop)
-        : make_(make), stop_(std::move(stop)) {}
+        : make_(make), stop_(std::move(stop)), wake_(stop_, [this] {
+              const std::lock_guard lock(mutex_);
+              changed_.notify_all();
+          }) {}
 
     bool take(SearchHit&& hit) override {
         Item item = make_(std::move(hit)); // on the worker, before the lock
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, stop_, [&] { return items_.size() < kAhead; });
+        if (items_.size() >= kAhead) {
+            workerWaits_ = true;
+            changed_.wait(lock, [&] { return items_.size() < kAhead || stop_.stop_requested(); });
+            workerWaits_ = false;
+        }
         if (stop_.stop_requested()) {
             return false;
         }
         items_.push_back(std::move(item));
-        changed_.notify_all();
+        if (callerWaits_) {
+            changed_.notify_all();
+        }
         return true;
     }
     [[nodiscard]] bool stopped() const override { return stop_.stop_requested(); }
@@ -1134,7 +1144,9 @@ public:
     // the search is stopped). Rethrows what stopped the worker.
     bool next(std::deque<Item>& batch) {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, stop_, [&] { return !items_.empty() || done_; });
+        callerWaits_ = true;
+        changed_.wait(lock, [&] { return !items_.empty() || done_ || stop_.stop_requested(); });
+        callerWaits_ = false;
         if (stop_.stop_requested()) {
             return false;
         }
@@ -1145,18 +1157,23 @@ public:
             return false;
         }
         batch.swap(items_);
-        changed_.notify_all();
+        if (workerWaits_) {
+            changed_.notify_all();
+        }
         return true;
     }
 
 private:
     const MakeItem<Item>& make_;
     std::mutex mutex_;
-    std::condition_variable_any changed_;
+    std::condition_variable changed_;
     std::deque<Item> items_;
     bool done_ = false;
+    bool callerWaits_ = false;
+    bool workerWaits_ = false;
     std::exception_ptr error_;
     std::stop_token stop_;
+    std::stop_callback<std::function<void()>> wake_; // last: it uses the others
 };
 
 } // namespace
