@@ -387,34 +387,20 @@ void BM_Peer_ReadAndDecodeInnerFilesOnce(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * innerFileBytes(p));
 }
 
-// `velmo-pack find` (the pack read a window at a time) and 编辑 → 在数据包中查找 (the inner files
-// read whole, then searched): a name, and a regular expression, in every record, one worker per
-// inner file on as many cores as there are (Arg 0), or one thread (Arg 1).
+// `velmo-pack find` and 编辑 → 在数据包中查找: a name, and a regular expression, in every record,
+// one worker per inner file on as many cores as there are (Arg 0), or one thread (Arg 1).
 void findInPack(benchmark::State& state, const records::SearchQuery& query) {
     const BenchPacks& p = benchPacks();
     const records::TextMatcher matcher(query);
-    const unsigned threads = state.range(1) == 1 ? 1 : records::availableCores();
-    const bool window = state.range(0) == 1;
+    const unsigned threads = state.range(0) == 1 ? 1 : records::availableCores();
+    const records::PackReader withPack = [&](const std::function<void(pack::Storage&)>& read) {
+        pack::OpenPack pack = pack::OpenPack::open(p.original, pack::Access::Read);
+        read(pack);
+    };
     for (auto _ : state) {
         std::size_t hits = 0;
-        const auto count = [&](const records::SearchHit&) {
-            ++hits;
-        };
-        if (window) {
-            std::vector<records::InnerFileBytes> files;
-            {
-                pack::OpenPack pack = pack::OpenPack::open(p.original, pack::Access::Read);
-                files = records::readInnerFiles(pack, threads);
-            }
-            (void)records::findInFiles(files, matcher, {0, threads, {}}, count);
-        } else {
-            const records::PackReader withPack =
-                [&](const std::function<void(pack::Storage&)>& read) {
-                    pack::OpenPack pack = pack::OpenPack::open(p.original, pack::Access::Read);
-                    read(pack);
-                };
-            (void)records::findInPack(withPack, matcher, count, {0, threads, {}});
-        }
+        (void)records::findInPack(withPack, matcher, [&](const records::SearchHit&) { ++hits; },
+                                  {0, threads, {}});
         if (hits == 0) {
             throw std::runtime_error("the search should find something");
         }
@@ -537,14 +523,8 @@ BENCHMARK(BM_DiffPacksOneInnerFileChanged)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChangedRecords)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MarkChangedRecords)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Peer_ReadAndDecodeInnerFilesOnce)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FindInPack)
-    ->ArgNames({"window", "one_thread"})
-    ->ArgsProduct({{0, 1}, {0, 1}})
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FindInPackRegex)
-    ->ArgNames({"window", "one_thread"})
-    ->ArgsProduct({{0, 1}, {0, 1}})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindInPack)->ArgName("one_thread")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindInPackRegex)->ArgName("one_thread")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Peer_SaveOneRecord)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Peer_ImportOneRecord)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ApplyPatch100)->Unit(benchmark::kMillisecond);

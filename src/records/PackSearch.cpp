@@ -26,23 +26,25 @@
 #include <unicode/utypes.h>
 #include <utility>
 
-// How the search goes (see findInFiles):
+// How the search goes (see findInPack):
 //
-// 1. The six inner files are read whole under the caller's lock (readInnerFiles), which is then
-//    free again: a search, however long, never holds the pack.
-// 2. Each file is searched by one worker, in its BIG5 bytes. A plain text is looked for as its
-//    BIG5 bytes (memchr on its rarest byte, then a compare), and a place is a hit only where the
-//    decoder would start a character there: the line is walked from its start as decode() walks
-//    it. A regular expression runs in RE2 (linear in the text, whatever the expression) over
-//    UTF-8: only over the lines holding a literal that every match must hold (RE2's prefilter
-//    atoms), or over every record when it has none. Only lines with hits are decoded to UTF-16.
+// 1. Each inner file is searched by one worker, which reads it a window of whole records at a
+//    time (1 MB) into one buffer, holding the pack's lock for that read alone: a search, however
+//    long, lets a save through between two reads.
+// 2. The window is searched in its BIG5 bytes. A plain text is looked for as its BIG5 bytes
+//    (memchr on its rarest byte, then a compare), and a place is a hit only where the decoder
+//    would start a character there: the line is walked from its start as decode() walks it. A
+//    regular expression runs in RE2 (linear in the text, whatever the expression) over UTF-8:
+//    only over the lines holding a literal that every match must hold (RE2's prefilter atoms),
+//    or over every record when it has none. Only lines with hits are decoded to UTF-16.
 // 3. The hits reach the caller in pack order: a worker holds at most kAhead hits ahead of the
 //    caller, so that memory stays bounded whatever the number of hits.
 //
 // ICU's regular expressions, which this search used before, backtrack: `^REMARK=(-|--)+x$`
 // over a line of dashes ran for ever, and a line of 400,000 characters overflowed its stack.
-// Measured on a pack of 30,000 records per inner file (75 MB of inner files), one core,
-// `^NAME=.*孫`: ICU over every decoded line 300 ms, RE2 as here 30 ms.
+// As engines they are about as fast: over every line of a 30,000-record pack decoded to UTF-8
+// (1.6 M lines, one core), `^NAME=.*孫` took ICU 81 ms and RE2 135 ms a line at a time (91 ms
+// over the whole text); RE2 over the lines the prefilter leaves, as here, a few milliseconds.
 
 namespace velmo::records {
 namespace {
@@ -680,12 +682,6 @@ bool isBreak(char c) {
 
 class FileSearch {
 public:
-    // Over an inner file held in memory: one window, the whole file.
-    FileSearch(const InnerFileBytes& file, const TextMatcher::Compiled& query, HitOut& out)
-        : file_(file.file), query_(query), out_(out), memory_(file.view()) {
-        BytesView whole(memory_, file_.range.offset);
-        index_ = indexOf(whole, file_, pack::RecordNames::Skipped);
-    }
     // Over an inner file of a pack, read a window of records at a time.
     FileSearch(const PackReader& withPack, const InnerFile& file,
                const TextMatcher::Compiled& query, HitOut& out)
@@ -701,10 +697,6 @@ public:
         query_.prepare();
         if (query_.mode == TextMatcher::Compiled::Mode::Regex) {
             regex_ = std::make_unique<RE2>(query_.pattern, query_.options); // one per worker
-        }
-        if (withPack_ == nullptr) {
-            setWindow(memory_, file_.range.offset, 0, index_.count());
-            return searchWindow();
         }
         // Reading through one small buffer costs a third of what reading the file into memory
         // of its own does (measured: 75 MB on one core, 9.7 ms against 33 ms, whose pages the
@@ -1051,9 +1043,8 @@ private:
     InnerFile file_;
     const TextMatcher::Compiled& query_;
     HitOut& out_;
-    std::string_view memory_;              // the whole file, when it is held in memory
-    const PackReader* withPack_ = nullptr; // else how it is read
-    std::unique_ptr<char[]> buffer_;       // what a window is read into
+    const PackReader* withPack_;
+    std::unique_ptr<char[]> buffer_; // what a window is read into
     std::size_t bufferSize_ = 0;
     pack::RecordIndex index_;
     std::unique_ptr<RE2> regex_;
@@ -1178,44 +1169,6 @@ private:
 
 } // namespace
 
-std::vector<InnerFileBytes> readInnerFiles(pack::Storage& pack, unsigned threads) {
-    const std::vector<InnerFile> files = innerFiles(pack);
-    for (const InnerFile& f : files) {
-        pack::checkRange(f.range, pack.size(),
-                         f.isItem ? messages::kItemFilePlace : messages::kPeriodFilePlace);
-    }
-    std::vector<std::unique_ptr<char[]>> bytes(files.size());
-    std::vector<std::exception_ptr> errors(files.size());
-    const auto read = [&](std::size_t k) {
-        try {
-            const auto size = static_cast<std::size_t>(files[k].range.size);
-            bytes[k].reset(new char[size]); // not set to zeros: every byte is read
-            pack.readExactly(files[k].range.offset, std::span<char>(bytes[k].get(), size));
-        } catch (...) {
-            errors[k] = std::current_exception();
-        }
-    };
-    if (threads > 1) {
-        std::vector<std::jthread> readers;
-        for (std::size_t k = 0; k < files.size(); ++k) {
-            readers.emplace_back(read, k);
-        }
-    } else {
-        for (std::size_t k = 0; k < files.size(); ++k) {
-            read(k);
-        }
-    }
-    std::vector<InnerFileBytes> read_;
-    for (std::size_t k = 0; k < files.size(); ++k) {
-        if (errors[k]) {
-            std::rethrow_exception(errors[k]);
-        }
-        read_.push_back(
-            {files[k], std::move(bytes[k]), static_cast<std::size_t>(files[k].range.size)});
-    }
-    return read_;
-}
-
 namespace {
 
 // Searches `count` files, `searchOne(k, out)` searching file k into `out` (see findInFiles).
@@ -1298,17 +1251,6 @@ const MakeItem<SearchHit> kHitAsItIs = [](SearchHit&& hit) {
 };
 
 } // namespace
-
-SearchEnd findInFiles(const std::vector<InnerFileBytes>& files, const TextMatcher& matcher,
-                      const SearchLimits& limits, const HitSink& onHit) {
-    const std::function<void(SearchHit &&)> hand = [&](SearchHit&& hit) {
-        onHit(hit);
-    };
-    return searchFiles<SearchHit>(
-        files.size(),
-        [&](std::size_t k, HitOut& out) { FileSearch(files[k], matcher.compiled(), out).run(); },
-        kHitAsItIs, hand, limits);
-}
 
 namespace {
 

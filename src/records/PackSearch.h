@@ -78,18 +78,6 @@ private:
     std::unique_ptr<const Compiled> compiled_;
 };
 
-// One inner file's bytes, read whole.
-struct InnerFileBytes {
-    InnerFile file;
-    std::unique_ptr<char[]> bytes;
-    std::size_t size = 0;
-    [[nodiscard]] std::string_view view() const { return {bytes.get(), size}; }
-};
-
-// The six inner files, read under the caller's lock; with `threads` above 1 they are read at
-// the same time, which the pack's storage must allow (an open pack and memory do).
-[[nodiscard]] std::vector<InnerFileBytes> readInnerFiles(pack::Storage& pack, unsigned threads = 1);
-
 struct SearchLimits {
     std::size_t mostHits = 0; // 0: every hit
     unsigned threads = 1;     // at most one per inner file
@@ -98,20 +86,16 @@ struct SearchLimits {
 
 enum class SearchEnd { Finished, Capped, Stopped };
 
-// Every occurrence in the item file and the five period files, in pack order, handed to
-// `onHit` on the calling thread; the files are searched by up to `limits.threads` workers at
-// once, a few thousand hits held ahead of the caller at most. Capped when `mostHits` hits were
-// handed over, Stopped when `limits.stop` asked for it.
-SearchEnd findInFiles(const std::vector<InnerFileBytes>& files, const TextMatcher& matcher,
-                      const SearchLimits& limits, const HitSink& onHit);
-
 // Lets `read` read the pack under its shared lock, taken for that call alone; called from
 // several threads at once.
 using PackReader = std::function<void(const std::function<void(pack::Storage&)>& read)>;
 
-// The same over a pack: each worker reads its inner file a window of records at a time, taking
-// the pack's lock through `withPack` for each window, never while it searches one. A window's
-// records are read under one lock; a save between two windows is seen by the later one.
+// Every occurrence in the item file and the five period files, in pack order, handed to
+// `onHit` on the calling thread. The files are searched by up to `limits.threads` workers at
+// once, a few thousand hits held ahead of the caller at most; each reads its inner file a window
+// of records at a time, taking the pack's lock through `withPack` for each window, never while
+// it searches one (a save between two windows is seen by the later one). Capped when `mostHits`
+// hits were handed over, Stopped when `limits.stop` asked for it.
 SearchEnd findInPack(const PackReader& withPack, const TextMatcher& matcher, const HitSink& onHit,
                      const SearchLimits& limits = {});
 // The same, each hit made into text by `render` on the worker that found it (several at once, so

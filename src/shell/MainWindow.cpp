@@ -464,11 +464,14 @@ void MainWindow::createPackSearchPanel() {
             if (!session_.hasPack()) {
                 throw std::runtime_error(tr("当前没有打开数据包，请选择").toStdString());
             }
-            std::vector<records::InnerFileBytes> files;
-            session_.readPack(QString(), [&](pack::Storage& pack) {
-                files = records::readInnerFiles(pack, records::availableCores());
+            // The panel's workers open the pack for each read, waiting for it as the window does.
+            const std::filesystem::path path(QFile::encodeName(session_.packPath()).toStdString());
+            pack::PackOptions options;
+            options.lockWait = kLockWait;
+            return records::PackReader([path, options](const auto& read) {
+                pack::OpenPack pack = pack::OpenPack::open(path, pack::Access::Read, options);
+                read(pack);
             });
-            return files; // the pack is free again while the panel searches them
         },
         [this](const HitPlace& place) { openSearchHit(place); });
     if (skin_ != nullptr) {

@@ -176,55 +176,58 @@ void PackSearchPanel::findAll() {
         showSummary(QString::fromStdString(messages::text(e.phrase())));
         return;
     }
-    auto files = std::make_shared<std::vector<records::InnerFileBytes>>(read_());
+    records::PackReader reader = read_();
     const int generation = ++generation_;
     setSearching(true);
     showSummary(tr("正在查找…"));
-    worker_ = std::jthread([this, matcher, files, generation](std::stop_token stop) {
-        // Hits reach the list in batches, a few times a second at most, so that the window
-        // stays free for the user while they come.
-        constexpr qint64 kBatchMilliseconds = 100;
-        std::vector<records::SearchHit> batch;
-        QElapsedTimer sinceSent;
-        sinceSent.start();
-        const auto send = [&] {
+    worker_ =
+        std::jthread([this, matcher, reader = std::move(reader), generation](std::stop_token stop) {
+            // Hits reach the list in batches, a few times a second at most, so that the window
+            // stays free for the user while they come.
+            constexpr qint64 kBatchMilliseconds = 100;
+            std::vector<records::SearchHit> batch;
+            QElapsedTimer sinceSent;
+            sinceSent.start();
+            const auto send = [&] {
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, generation, hits = std::move(batch)] {
+                        if (generation == generation_) {
+                            addHits(hits);
+                        }
+                    },
+                    Qt::QueuedConnection);
+                batch.clear();
+                sinceSent.restart();
+            };
+            records::SearchLimits limits;
+            limits.mostHits = kMostHits + 1; // one more than is listed, to tell that there are more
+            limits.threads = records::availableCores();
+            limits.stop = stop;
+            records::SearchEnd end = records::SearchEnd::Finished;
+            QString failure;
+            try {
+                end = records::findInPack(
+                    reader, *matcher,
+                    [&](const records::SearchHit& hit) {
+                        batch.push_back(hit);
+                        if (sinceSent.elapsed() >= kBatchMilliseconds) {
+                            send();
+                        }
+                    },
+                    limits);
+            } catch (const messages::PhraseError& e) {
+                failure = QString::fromStdString(messages::text(e.phrase()));
+            } catch (const std::exception& e) {
+                failure = QString::fromUtf8(e.what());
+            }
+            if (!batch.empty()) {
+                send();
+            }
             QMetaObject::invokeMethod(
-                this,
-                [this, generation, hits = std::move(batch)] {
-                    if (generation == generation_) {
-                        addHits(hits);
-                    }
-                },
+                this, [this, generation, end, failure] { finish(generation, end, failure); },
                 Qt::QueuedConnection);
-            batch.clear();
-            sinceSent.restart();
-        };
-        records::SearchLimits limits;
-        limits.mostHits = kMostHits + 1; // one more than is listed, to tell that there are more
-        limits.threads = records::availableCores();
-        limits.stop = stop;
-        records::SearchEnd end = records::SearchEnd::Finished;
-        QString failure;
-        try {
-            end =
-                records::findInFiles(*files, *matcher, limits, [&](const records::SearchHit& hit) {
-                    batch.push_back(hit);
-                    if (sinceSent.elapsed() >= kBatchMilliseconds) {
-                        send();
-                    }
-                });
-        } catch (const messages::PhraseError& e) {
-            failure = QString::fromStdString(messages::text(e.phrase()));
-        } catch (const std::exception& e) {
-            failure = QString::fromUtf8(e.what());
-        }
-        if (!batch.empty()) {
-            send();
-        }
-        QMetaObject::invokeMethod(
-            this, [this, generation, end, failure] { finish(generation, end, failure); },
-            Qt::QueuedConnection);
-    });
+        });
 }
 
 void PackSearchPanel::stop() {

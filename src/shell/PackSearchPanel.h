@@ -29,15 +29,16 @@ struct HitPlace {
 // 在数据包中查找: a text, or a regular expression, searched in every record of the pack as the
 // editor shows it; one row per hit (inner file, number, name, line, column, the line around the
 // hit). Enter or a double click on a row asks the window to open that record with the hit
-// selected. The window reads the pack's inner files (its pack, its lock, its errors); the panel
-// searches them on threads of its own, the pack no longer held, and lists the hits as they come.
-// Esc, 停止 and closing the window stop a search at once.
+// selected. The search runs on threads of its own, which hold the pack only while they read a
+// window of its records, and the hits are listed as they come. Esc, 停止 and closing the window
+// stop a search at once.
 class PackSearchPanel : public QWidget {
     Q_OBJECT
 
 public:
-    // The open pack's inner files, read on the window's thread under the pack's lock.
-    using Read = std::function<std::vector<records::InnerFileBytes>()>;
+    // How the search's threads read the window's pack (made on the window's thread, which
+    // throws when there is none).
+    using Read = std::function<records::PackReader()>;
     using Open = std::function<void(const HitPlace&)>;
 
     PackSearchPanel(Read read, Open open, QWidget* parent = nullptr);
