@@ -355,7 +355,8 @@ echo
 echo
 echo "[b/n]: repetitions behind each median, base/new. Times: median of $process_runs runs per"
 echo "repetition for whole processes; dd reads bytes $scan_start to $((directory_at + 368)) of the"
-echo "pack (the scanned range and the directory), locate's own reads."
+echo "pack (the scanned range and the directory), locate's own reads. find: a 30,000-record pack;"
+echo "rg reads its six inner files, extracted once; one core: both under taskset -c $one_core, rg -j1."
 cores=$(nproc)
 for load in "${load_before%% *}" "${load_after%% *}"; do
     if awk -v load="$load" -v cores="$cores" 'BEGIN { exit !(load > cores) }'; then

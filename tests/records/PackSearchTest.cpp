@@ -78,6 +78,7 @@ TEST(PackSearch, RefusesWhatItCannotSearchFor) {
         {u"[a-z&&b]", &velmo::messages::kRegexUnsupported, "&&"},
         {u"[\\W]", &velmo::messages::kRegexUnsupported, "\\W"},
         {u"a{2000}", &velmo::messages::kRegexUnsupported, "{2000}"},
+        {u"\\pL{1000}", &velmo::messages::kRegexTooLarge, "16 MB"},
         {u"(unclosed", &velmo::messages::kBadRegex, "10"},
     };
     for (const auto& c : cases) {
