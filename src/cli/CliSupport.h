@@ -92,7 +92,9 @@ void writeOutput(const std::string& name, std::string_view bytes);
 // The option --fit KEY[:CHAR] of the commands that save texts, its value checked while parsing.
 void addFitOption(CLI::App& command, std::string& fit);
 
-// One line of tab-separated fields.
+// One line of tab-separated fields, its line break included.
+[[nodiscard]] std::string rowText(const std::vector<std::string>& fields);
+// The same on stdout.
 void printRow(const std::vector<std::string>& fields);
 
 // Reports every record of a transaction on stdout, one line each ("saved", "unchanged",
