@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <sys/resource.h>
@@ -419,13 +420,20 @@ void BM_InferSchema(benchmark::State& state) {
     addPeakMemory(state);
 }
 
-// 编辑 → 在数据包中查找 and `velmo-pack find`: a name, and a regular expression, in every record.
+// `velmo-pack find` and 编辑 → 在数据包中查找: a name, and a regular expression, in every record,
+// one worker per inner file on as many cores as there are (Arg 0), or one thread (Arg 1).
 void findInPack(benchmark::State& state, const records::SearchQuery& query) {
     const BenchPacks& p = benchPacks();
-    for (auto _ : state) {
+    const records::TextMatcher matcher(query);
+    const unsigned threads = state.range(0) == 1 ? 1 : records::availableCores();
+    const records::PackReader withPack = [&](const std::function<void(pack::Storage&)>& read) {
         pack::OpenPack pack = pack::OpenPack::open(p.original, pack::Access::Read);
+        read(pack);
+    };
+    for (auto _ : state) {
         std::size_t hits = 0;
-        records::findInPack(pack, query, [&](const records::SearchHit&) { ++hits; });
+        (void)records::findInPack(withPack, matcher, [&](const records::SearchHit&) { ++hits; },
+                                  {0, threads, {}});
         if (hits == 0) {
             throw std::runtime_error("the search should find something");
         }
@@ -552,8 +560,8 @@ BENCHMARK(BM_MarkChangedRecords)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MarkChangedRecordsKeepingOriginals)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Peer_ReadAndDecodeInnerFilesOnce)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InferSchema)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FindInPack)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FindInPackRegex)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindInPack)->ArgName("one_thread")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindInPackRegex)->ArgName("one_thread")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Peer_SaveOneRecord)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Peer_ImportOneRecord)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ApplyPatch100)->Unit(benchmark::kMillisecond);

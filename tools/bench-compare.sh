@@ -21,7 +21,7 @@ working tree, new/base, and "<< worse" where the working tree is more than 5 % w
   --reps N   repetitions of each side (default 3)
   --quick    fewer runs and shorter benchmarks, for trying the script out
   --only F   only these figures, comma-separated, of: encoding, locate, version, startup,
-             conversion, modding, browser, data, history (default all)
+             conversion, modding, browser, data, history, find (default all)
   --help     this text
 Environment: JOBS (parallel build jobs, default 2).
 EOF
@@ -37,7 +37,7 @@ command_line="tools/bench-compare.sh$(printf ' %q' "$@")"
 base=""
 reps=3
 quick=false
-all_figures="encoding locate version startup conversion modding browser data history"
+all_figures="encoding locate version startup conversion modding browser data history find"
 figures=$all_figures
 while [ $# -gt 0 ]; do
     case "$1" in
@@ -194,6 +194,24 @@ dd_count=$((directory_at + 368 - scan_start))
 dd_command=$(printf '%q ' dd if="$tmp/locate.pak" of=/dev/null bs=64K \
     iflag=skip_bytes,count_bytes skip="$scan_start" count="$dd_count" status=none)
 
+# The peer of `find`: ripgrep over the six inner files of a 30,000-record pack, extracted once
+# from the offsets `velmo-pack locate` gives, decoding BIG5 as find does; one core is the last
+# one this script may run on.
+find_pack=$tmp/find.pak
+"$fixture" "$find_pack" --records 30000 >/dev/null
+mkdir -p "$tmp/inner"
+locator=$(program new src/cli/velmo-pack)
+[ -n "$locator" ] || locator=$(program base src/cli/velmo-pack)
+if [ -n "$locator" ]; then
+    while read -r inner offset size; do
+        dd if="$find_pack" of="$tmp/inner/$inner" bs=1M iflag=skip_bytes,count_bytes \
+            skip="$offset" count="$size" status=none
+    done < <("$locator" locate "$find_pack")
+fi
+rg=$(command -v rg || true)
+[ -n "$rg" ] || notes+=("no rg (ripgrep): the find figures have no peer")
+one_core=$(taskset -pc $$ | sed 's/.*: //; s/.*[,-]//')
+
 # Every benchmark program writes its scratch files in this run's own folder, and the windows go
 # to the offscreen platform.
 export TMPDIR=$tmp/run QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$tmp/xdg
@@ -270,6 +288,46 @@ measure_startup() {
 measure_conversion() {
     gbench_run "$1" conversion bench/velmo_bench_conversion \
         '--benchmark_filter=^BM_ConversionWindow_OpenConvertSave'
+}
+
+measure_find() {
+    local bin
+    bin=$(installed_cli "$1")
+    [ -n "$bin" ] || return 0
+    local find=("$bin" find) commands=() ratios=()
+    # Every hit written, where the side's find would stop at a number of them.
+    local help
+    help=$("$bin" find --help 2>/dev/null || true)
+    if [[ $help == *--max-hits* ]]; then
+        find+=(--max-hits 0)
+    fi
+    local query cores figure peer
+    for query in literal regex; do
+        local args=("孫") rg_args=("孫")
+        if [ $query = regex ]; then
+            args=(-E '^NAME=.*孫')
+            rg_args=('^NAME=.*孫')
+        fi
+        for cores in one all; do
+            local pin=() jobs_arg=() label="all cores"
+            if [ $cores = one ]; then
+                pin=(taskset -c "$one_core")
+                jobs_arg=(-j1)
+                label="one core"
+            fi
+            figure="velmo-pack find, $query, 30,000 records, $label (ms)"
+            peer="rg --encoding big5 over the inner files, $query, $label (ms)"
+            local ours=("${pin[@]}" "${find[@]}" "$find_pack" "${args[@]}")
+            commands+=("$figure" "$(printf '%q ' "${ours[@]}")")
+            if [ -n "$rg" ]; then
+                local theirs=("${pin[@]}" "$rg" "${jobs_arg[@]}" --encoding big5 "${rg_args[@]}"
+                    "$tmp/inner")
+                commands+=("$peer" "$(printf '%q ' "${theirs[@]}")")
+                ratios+=(--ratio "velmo-pack find / rg, $query, $label (x)" "$figure" "$peer")
+            fi
+        done
+    done
+    "${helper[@]}" time "$results" "$1" "$process_runs" "${ratios[@]}" "${commands[@]}"
 }
 
 measure_modding() {
@@ -364,7 +422,8 @@ echo
 echo
 echo "[b/n]: repetitions behind each median, base/new. Times: median of $process_runs runs per"
 echo "repetition for whole processes; dd reads bytes $scan_start to $((directory_at + 368)) of the"
-echo "pack (the scanned range and the directory), locate's own reads."
+echo "pack (the scanned range and the directory), locate's own reads. find: a 30,000-record pack;"
+echo "rg reads its six inner files, extracted once; one core: both under taskset -c $one_core, rg -j1."
 cores=$(nproc)
 for load in "${load_before%% *}" "${load_after%% *}"; do
     if awk -v load="$load" -v cores="$cores" 'BEGIN { exit !(load > cores) }'; then

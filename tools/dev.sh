@@ -11,7 +11,7 @@ packages=(
     libicu-dev libopencc-dev libopencc-data nettle-dev liblzma-dev libsqlite3-dev
     qt6-base-dev libqt6svg6 qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
     googletest libgtest-dev libgmock-dev libbenchmark-dev
-    libcli11-dev nlohmann-json3-dev libsqlite3-dev
+    libcli11-dev nlohmann-json3-dev libsqlite3-dev libre2-dev ripgrep
     xvfb xauth fonts-wqy-zenhei
     dbus-daemon dbus-bin ibus fcitx5 fcitx5-modules
     clang libclang-rt-14-dev

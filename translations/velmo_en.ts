@@ -1808,6 +1808,37 @@ Going back enters the history too and can itself be taken back.</translation>
             <numerusform>%n hits</numerusform>
         </translation>
     </message>
+    <message>
+        <source>简繁通查(&amp;T)</source>
+        <translation>Both &amp;forms</translation>
+    </message>
+    <message>
+        <source>简体和繁体写法都查找：刘备 也找到 劉備</source>
+        <translation>Find the simplified and the traditional forms of the text alike</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>停止查找，保留已找到的结果（Esc）</source>
+        <translation>Stop the search, keeping the hits found so far (Esc)</translation>
+    </message>
+    <message>
+        <source>停止查找</source>
+        <translation>Stop the search</translation>
+    </message>
+    <message>
+        <source>正在查找…</source>
+        <translation>Searching…</translation>
+    </message>
+    <message numerus="yes">
+        <source>已停止，列出了找到的 %n 处</source>
+        <translation>
+            <numerusform>Stopped; the %n hit found is listed</numerusform>
+            <numerusform>Stopped; the %n hits found are listed</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>velmo::shell::PatchesFeature</name>

@@ -255,11 +255,20 @@ const std::optional<std::string>& valueRefusal() {
     return lastValueRefusal();
 }
 
-void printRow(const std::vector<std::string>& fields) {
+std::string rowText(const std::vector<std::string>& fields) {
+    std::string row;
     for (std::size_t k = 0; k < fields.size(); ++k) {
-        std::cout << (k > 0 ? "\t" : "") << escaped(fields[k]);
+        if (k > 0) {
+            row += '\t';
+        }
+        row += escaped(fields[k]);
     }
-    std::cout << '\n';
+    row += '\n';
+    return row;
+}
+
+void printRow(const std::vector<std::string>& fields) {
+    std::cout << rowText(fields);
 }
 
 namespace {

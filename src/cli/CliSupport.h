@@ -103,7 +103,9 @@ valueCheck(std::string option,
 // Why the last value refused by a valueCheck was refused; nothing when none was.
 [[nodiscard]] const std::optional<std::string>& valueRefusal();
 
-// One line of tab-separated fields.
+// One line of tab-separated fields, its line break included.
+[[nodiscard]] std::string rowText(const std::vector<std::string>& fields);
+// The same on stdout.
 void printRow(const std::vector<std::string>& fields);
 
 // Reports every record of a transaction on stdout, one line each ("saved", "unchanged",

@@ -16,6 +16,7 @@
 #include <iostream>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 namespace velmo::cli {
 namespace {
@@ -172,46 +173,91 @@ struct FindArgs {
     bool regex = false;
     bool ignoreCase = false;
     bool json = false;
+    std::size_t maxHits = 10'000;
+    unsigned threads = 0;
 };
 
-// Exit 0 when something was found, 1 when nothing was (as grep does).
+// One hit of `find --json`, indented as the array's element it is.
+std::string jsonHit(const records::SearchHit& hit) {
+    const nlohmann::json object{{"file", hit.id.file},
+                                {"number", hit.id.number},
+                                {"name", encoding::toUtf8(hit.name)},
+                                {"line", hit.line},
+                                {"column", hit.column},
+                                {"length", hit.length},
+                                {"text", encoding::toUtf8(hit.lineText)}};
+    std::string element = "    " + object.dump(4);
+    for (std::size_t at = element.find('\n'); at != std::string::npos;
+         at = element.find('\n', at + 5)) {
+        element.insert(at + 1, "    ");
+    }
+    return element;
+}
+
+// Exit 0 when something was found, 1 when nothing was (as grep does). Each hit is written as it
+// is found, at most --max-hits of them.
 int findCommand(const Context& context, const FindArgs& args) {
     const std::u16string text = encoding::fromUtf8(args.text);
     if (encoding::toUtf8(text) != args.text) {
         throw UsageError(messages::text(messages::kArgumentNotUtf8, {"TEXT"}));
     }
-    const records::SearchQuery query{text, args.regex, args.ignoreCase};
+    const records::SearchQuery query{text, args.regex, args.ignoreCase, {}};
     // The query is checked before the pack is opened: a mistyped expression reads nothing.
+    std::optional<records::TextMatcher> matcher;
     try {
-        (void)records::TextMatcher(query);
+        matcher.emplace(query);
     } catch (const records::SearchError& e) {
         throw UsageError(messages::text(e.phrase()));
     }
-    pack::OpenPack pack = openPack(context, args.pack, pack::Access::Read);
-    nlohmann::json array = nlohmann::json::array();
+    records::SearchLimits limits;
+    limits.threads = args.threads != 0 ? args.threads : records::availableCores();
+    // One more than is written, to tell whether there were more.
+    limits.mostHits = args.maxHits != 0 ? args.maxHits + 1 : 0;
+    // The pack is held while a window of its records is read, never while one is searched: a
+    // save meanwhile waits for one read at most.
+    const records::PackReader withPack = [&](const std::function<void(pack::Storage&)>& read) {
+        pack::OpenPack pack = openPack(context, args.pack, pack::Access::Read);
+        read(pack);
+    };
+    // Each hit is made into its line (or JSON object) by the worker that found it, and written
+    // in pieces of 64 KB: one write for hundreds of hits. Nothing is written before the pack has
+    // been read from (a pack that cannot be is told alone).
+    const std::string opening = args.json ? "["
+                                : context.header
+                                    ? rowText({"file", "number", "name", "line", "column", "text"})
+                                    : "";
     std::size_t hits = 0;
-    if (context.header && !args.json) {
-        printRow({"file", "number", "name", "line", "column", "text"});
-    }
-    records::findInPack(pack, query, [&](const records::SearchHit& hit) {
-        ++hits;
-        const std::string name = encoding::toUtf8(hit.name);
-        const std::string line = encoding::toUtf8(hit.lineText);
-        if (args.json) {
-            array.push_back({{"file", hit.id.file},
-                             {"number", hit.id.number},
-                             {"name", name},
-                             {"line", hit.line},
-                             {"column", hit.column},
-                             {"length", hit.length},
-                             {"text", line}});
-        } else {
-            printRow({hit.id.file, std::to_string(hit.id.number), name, std::to_string(hit.line),
-                      std::to_string(hit.column), line});
+    std::string pending;
+    const auto render = [&](const records::SearchHit& hit) {
+        return args.json ? jsonHit(hit)
+                         : rowText({hit.id.file, std::to_string(hit.id.number),
+                                    encoding::toUtf8(hit.name), std::to_string(hit.line),
+                                    std::to_string(hit.column), encoding::toUtf8(hit.lineText)});
+    };
+    const auto write = [&](std::string&& text) {
+        if (args.maxHits != 0 && hits == args.maxHits) {
+            return; // the one past the limit: only there to be counted
         }
-    });
+        pending += hits == 0 ? opening : "";
+        pending += args.json ? (hits == 0 ? "\n" : ",\n") : "";
+        pending += text;
+        ++hits;
+        if (pending.size() >= 64u << 10) {
+            std::cout << pending;
+            pending.clear();
+        }
+    };
+    const records::SearchEnd end = records::findInPack(withPack, *matcher, render, write, limits);
+    if (hits == 0) {
+        pending = opening;
+    }
     if (args.json) {
-        printJson(array);
+        pending += hits > 0 ? "\n]\n" : "]\n";
+    }
+    std::cout << pending;
+    std::cout.flush();
+    if (end == records::SearchEnd::Capped) {
+        tell(messages::text(messages::kHitsCut, {std::to_string(args.maxHits)}));
     }
     if (hits == 0 && !args.json) {
         tell(messages::text(messages::kNothingFound));
@@ -251,6 +297,10 @@ void addPackCommands(CLI::App& app, Context& context) {
             c.add_flag("-E,--regex", args.regex, text(messages::kRegexFlag));
             c.add_flag("-i,--ignore-case", args.ignoreCase, text(messages::kIgnoreCaseFlag));
             c.add_flag("--json", args.json, text(messages::kJsonFlag));
+            c.add_option("--max-hits", args.maxHits, text(messages::kMaxHitsOption))
+                ->capture_default_str();
+            c.add_option("-j,--threads", args.threads, text(messages::kThreadsOption));
+            c.footer(text(messages::kRegexSyntax));
         });
     addCommand<ImportArgs>(
         app, context, importCommand, "import", text(messages::kImportCommand),

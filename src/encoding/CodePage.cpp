@@ -5,6 +5,8 @@
 #include "PageTables.h"
 
 #include <algorithm>
+#include <memory>
+#include <mutex>
 
 namespace velmo::encoding {
 
@@ -75,6 +77,92 @@ std::u16string decode(CodePage page, std::string_view bytes) {
             return true;
         });
     return out;
+}
+
+namespace {
+
+void appendUtf8(char32_t c, std::string& out) {
+    if (c < 0x80) [[likely]] {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+} // namespace
+
+void appendDecodedUtf8(CodePage page, std::string_view bytes, std::string& utf8) {
+    utf8.reserve(utf8.size() + bytes.size() + bytes.size() / 2);
+    walk(
+        page, bytes,
+        [&](char16_t unit, std::size_t at, std::size_t length) {
+            (void)at;
+            (void)length;
+            appendUtf8(unit, utf8); // a BMP unit from the table, never a surrogate
+        },
+        [&](std::string_view run) {
+            utf8 += toUtf8(threadConverter(page).toUnicode(run));
+            return true;
+        });
+}
+
+namespace {
+
+// For each BMP unit, how many sequences of the page's unit table decode to it (at most 2) and
+// the last of them, as the walk above reads sequences: single bytes below 0x80, pairs led by a
+// byte from 0x80.
+struct UnitSequences {
+    std::array<std::uint8_t, 65536> count{};
+    std::array<std::uint16_t, 65536> sequence{};
+};
+
+const UnitSequences& sequencesOfUnits(CodePage page) {
+    static std::once_flag flags[2];
+    static std::unique_ptr<UnitSequences> tables[2];
+    const std::size_t slot = page == CodePage::Big5 ? 0 : 1;
+    std::call_once(flags[slot], [&] {
+        auto table = std::make_unique<UnitSequences>();
+        const auto& units = unitTable(page);
+        for (std::size_t i = 0; i < units.size(); ++i) {
+            const char16_t unit = units[i];
+            const bool read = i < 0x80 || (i >= 0x100 && (i & 0xFFu) >= 0x80);
+            if (unit != 0 && read) {
+                table->count[unit] = static_cast<std::uint8_t>(std::min(table->count[unit] + 1, 2));
+                table->sequence[unit] = static_cast<std::uint16_t>(i);
+            }
+        }
+        tables[slot] = std::move(table);
+    });
+    return *tables[slot];
+}
+
+} // namespace
+
+std::optional<std::string> soleBytes(CodePage page, std::u16string_view text) {
+    const UnitSequences& of = sequencesOfUnits(page);
+    std::string bytes;
+    bytes.reserve(2 * text.size());
+    for (const char16_t unit : text) {
+        if (of.count[unit] != 1) { // none (a surrogate among them), or two
+            return std::nullopt;
+        }
+        const std::uint16_t sequence = of.sequence[unit];
+        bytes += static_cast<char>(sequence & 0xFFu);
+        if (sequence >= 0x100) {
+            bytes += static_cast<char>(sequence >> 8);
+        }
+    }
+    return bytes;
 }
 
 namespace {

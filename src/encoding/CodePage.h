@@ -27,6 +27,15 @@ public:
 // valid in the page become U+FFFD, exactly as ICU's converter reports them.
 [[nodiscard]] std::u16string decode(CodePage page, std::string_view bytes);
 
+// The same text as decode() gives, appended to `utf8` as UTF-8.
+void appendDecodedUtf8(CodePage page, std::string_view bytes, std::string& utf8);
+
+// The page's bytes for `text` when every character of it has exactly one byte sequence in the
+// page that decodes to it (what encode() gives): then the text occurs in decoded bytes exactly
+// where these bytes occur starting on a character's first byte. Nothing when a character has
+// no such sequence, or more than one (BIG5 holds a few characters twice).
+[[nodiscard]] std::optional<std::string> soleBytes(CodePage page, std::u16string_view text);
+
 // True when `bytes` decodes without a single invalid or unassigned sequence and encodes back to
 // the very same bytes, so that showing the text and saving it unchanged cannot alter the file.
 [[nodiscard]] bool survivesRoundTrip(CodePage page, std::string_view bytes);

@@ -164,15 +164,41 @@ inline constexpr Message kSkipMismatchedFlag{
     "were skipped)"};
 inline constexpr Message kFindCommand{
     "在物品文件和五个时期文件的每条记录中查找文字；每处一行：文件、编号、名称、行、列（从 1 "
-    "起，按字符计）、该行的文字",
+    "起，按字符计）、该行的文字（从该处之前 80 个字符到其后 80 个字符，自该处起至多 160 "
+    "个字符，截断处标为 …）",
     "Find a text in every record of the item file and the five period files; one line per "
-    "occurrence: file, number, name, line, column (from 1, in characters), the line's text"};
+    "occurrence: file, number, name, line, column (from 1, in characters), the line's text (from "
+    "80 characters before the occurrence to 80 after it, at most 160 from its start, … where "
+    "cut)"};
 inline constexpr Message kFindTextArgument{"要查找的文字", "the text to find"};
-inline constexpr Message kRegexFlag{"把文字当作正则表达式（ICU 语法，在每一行内匹配）",
-                                    "take the text as a regular expression (ICU syntax, matched "
-                                    "within each line)"};
+inline constexpr Message kRegexFlag{"把文字当作正则表达式（RE2 语法，在每一行内匹配；见下）",
+                                    "take the text as a regular expression (RE2 syntax, matched "
+                                    "within each line; see below)"};
 inline constexpr Message kIgnoreCaseFlag{"不区分大小写（普通文字只对 ASCII 字母）",
                                          "ignore case (for a plain text, of ASCII letters)"};
+inline constexpr Message kMaxHitsOption{
+    "至多输出这么多处（0 为不限）；还有更多时在标准错误上说明，退出码仍为 0",
+    "write at most this many occurrences (0: all); when there are more, stderr says so and the "
+    "exit status is still 0"};
+inline constexpr Message kThreadsOption{"同时查找的线程数（默认为可用的处理器核数，至多 6 个）",
+                                        "threads searching at once (default: the cores available, "
+                                        "at most 6)"};
+inline constexpr Message kRegexSyntax{
+    "正则表达式（-E）按 RE2 的语法，匹配时间与文字长度成正比：有 . [] [^] * + ? {n,m}（m 至多 "
+    "1000）| () (?:) (?i) ^ $ \\A \\z \\p{Han} \\pL [[:alpha:]] \\Q…\\E \\x{hhhh}；\\d \\w \\s 按 "
+    "Unicode（也匹配汉字和全角空格）。不支持：反向引用（\\1）、环视（(?= (?! (?<= "
+    "(?<!）、独占量词和固化分组"
+    "（*+ (?>）、\\b \\B、集合中的集合和集合运算（[a-z&&[^b]]）、\\uhhhh（请写 \\x{hhhh}）、(?x) "
+    "和 (?#…)。",
+    "Regular expressions (-E) follow RE2's syntax and match in time proportional to the text: . [] "
+    "[^] * + ? {n,m} (m up to 1000) | () (?:) (?i) ^ $ \\A \\z \\p{Han} \\pL [[:alpha:]] \\Q…\\E "
+    "\\x{hhhh}; \\d \\w \\s are Unicode's (they match Chinese characters and the ideographic space "
+    "too). Not supported: backreferences (\\1), lookaround ((?= (?! (?<= (?<!), possessive "
+    "quantifiers and atomic groups (*+ (?>), \\b \\B, sets within sets and set operations "
+    "([a-z&&[^b]]), \\uhhhh (write \\x{hhhh}), (?x) and (?#…)."};
+inline constexpr Message kHitsCut{"只输出了前 %1 处，还有更多（--max-hits 可以调整）",
+                                  "Only the first %1 occurrences were written; there are more "
+                                  "(see --max-hits)"};
 inline constexpr Message kNothingFound{"没有找到", "Not found"};
 
 // Usage errors (exit 2)

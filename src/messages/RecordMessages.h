@@ -63,6 +63,15 @@ inline constexpr Message kNoDirectory{
 inline constexpr Message kSearchTextEmpty{"要查找的文字是空的", "The text to find is empty"};
 inline constexpr Message kBadRegex{"正则表达式在第 %1 个字符处有误（%2）",
                                    "The regular expression is wrong at character %1 (%2)"};
+inline constexpr Message kRegexUnsupported{
+    "查找不支持正则表达式中的“%1”（反向引用、环视、独占量词、\\b、集合运算等都不支持；可用的写法见 "
+    "velmo-pack find --help）",
+    "The search does not support “%1” in a regular expression (backreferences, lookaround, "
+    "possessive quantifiers, \\b, set operations and the like are not supported; see velmo-pack "
+    "find --help for what is)"};
+inline constexpr Message kRegexTooLarge{
+    "正则表达式太大，超出了查找的内存上限（%1 MB），无法查找",
+    "The regular expression is too large for the search's memory limit (%1 MB): cannot search"};
 
 inline constexpr Message kNoRecordNumber{"数据包的 %1 中没有第 %2 条记录（共 %3 条，从 0 起）",
                                          "The pack's %1 has no record %2 (it has %3, numbered from "

@@ -34,6 +34,8 @@ class WindowSession : public QObject {
     Q_OBJECT
 public:
     enum class Unsaved { None, Saved, Discarded, Cancelled };
+    // How long a command, or a read of find in the pack, waits for a pack another program holds.
+    static constexpr std::chrono::milliseconds kLockWait{3000};
 
     WindowSession(settings::Settings& settings, settings::SettingsFile& settingsFile,
                   ui::Prompts& prompts, QMainWindow* window, QPlainTextEdit* editor);
@@ -161,8 +163,6 @@ private:
     QLabel* messagePanel_ = nullptr;
     ui::SkinLayer* skin_ = nullptr;
     ui::InputMethods* inputMethods_ = nullptr;
-    // How long a command waits for a pack another program holds.
-    static constexpr std::chrono::milliseconds kLockWait{3000};
     bool waitingForLock_ = false;
     // The message panel's text while it describes the editor text as it is (empty otherwise).
     QString transientMessage_;

@@ -3,10 +3,14 @@
 #include "PackTestSupport.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 
 namespace {
 
@@ -147,6 +151,141 @@ TEST_F(Cli, FifosRelativeNamesAndLocks) {
     const CliRun help = testsupport::runCli("--help", {}, "en");
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_NE(help.out.find("Exit codes"), std::string::npos);
+}
+
+// Occurrences of `needle` in every record's text as the editor shows it (up to its first zero
+// byte), for a needle that is no part of a double-byte character.
+std::size_t hitsInRecords(const std::string& pack, const velmo::fixture::FixturePack& fixture,
+                          const std::string& needle) {
+    std::size_t hits = 0;
+    const auto count = [&](const std::vector<std::int64_t>& starts) {
+        for (std::size_t n = 0; n + 1 < starts.size(); ++n) {
+            std::string_view text(pack.data() + starts[n],
+                                  static_cast<std::size_t>(starts[n + 1] - starts[n]));
+            text = text.substr(0, text.find('\0'));
+            for (std::size_t at = text.find(needle); at != std::string_view::npos;
+                 at = text.find(needle, at + needle.size())) {
+                ++hits;
+            }
+        }
+    };
+    count(fixture.itemStarts);
+    for (const auto& starts : fixture.periodStarts) {
+        count(starts);
+    }
+    return hits;
+}
+
+std::size_t linesIn(const std::string& text) {
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// find writes at most --max-hits occurrences (10,000 unless told), each as it is found, and says
+// on stderr when there were more; the exit status still tells that something was found.
+TEST_F(Cli, FindWritesABoundedNumberOfHits) {
+    const std::size_t all = hitsInRecords(original, fixture, "-");
+    ASSERT_GT(all, 10'000u);
+    const CliRun capped = testsupport::runCli("find " + pack() + " -");
+    EXPECT_EQ(capped.exitCode, 0);
+    EXPECT_EQ(linesIn(capped.out), 10'000u);
+    EXPECT_NE(capped.err.find("10000"), std::string::npos) << capped.err;
+    const CliRun every = testsupport::runCli("find --max-hits 0 " + pack() + " -");
+    EXPECT_EQ(every.exitCode, 0);
+    EXPECT_EQ(linesIn(every.out), all);
+    EXPECT_EQ(every.err, "");
+    const CliRun json = testsupport::runCli("find --json --max-hits 2 " + pack() + " 孫");
+    EXPECT_EQ(json.exitCode, 0);
+    EXPECT_EQ(json.out, "[\n    {\n        \"column\": 6,\n        \"file\": \"item\",\n"
+                        "        \"length\": 1,\n        \"line\": 3,\n        \"name\": "
+                        "\"孫子兵法\",\n        \"number\": 6,\n        \"text\": "
+                        "\"NAME=孫子兵法\"\n    },\n    {\n        \"column\": 6,\n        "
+                        "\"file\": \"period2\",\n        \"length\": 1,\n        \"line\": 3,\n"
+                        "        \"name\": \"孫堅\",\n        \"number\": 4,\n        "
+                        "\"text\": \"NAME=孫堅\"\n    }\n]\n");
+    EXPECT_NE(json.err.find("2"), std::string::npos);
+    EXPECT_EQ(testsupport::runCli("find --json " + pack() + " 不在其中").out, "[]\n");
+}
+
+// Under an 800 MB address-space limit, --json writes some 400,000 hits of 600-character lines as it
+// finds them (holding them all took gigabytes, and ended in std::bad_alloc).
+TEST_F(Cli, FindStreamsItsJsonUnderAMemoryLimit) {
+    velmo::fixture::FixtureOptions options;
+    velmo::fixture::repeatDefaultNames(options, 120);
+    options.recordPadding = 300;
+    const std::filesystem::path many = dir / "many.pak";
+    const velmo::fixture::FixturePack written = velmo::fixture::writeFixturePack(many, options);
+    const std::size_t expected = hitsInRecords(testsupport::readWholeFile(many), written, "-");
+    ASSERT_GT(expected, 300'000u);
+    const std::filesystem::path out = dir / "hits.json";
+    const std::string command = "ulimit -v 800000 && exec " + std::string(VELMO_PACK_CLI) +
+                                " find --json --max-hits 0 '" + many.string() + "' - > '" +
+                                out.string() + "'";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    std::ifstream json(out, std::ios::binary);
+    std::string line;
+    std::size_t hits = 0;
+    while (std::getline(json, line)) {
+        hits += line.rfind("        \"file\": ", 0) == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(hits, expected);
+}
+
+// An expression that made ICU backtrack for ever is searched in linear time, a line of 400,000
+// characters is searched and its text cut around the hit, and what RE2 does not take is refused
+// as a mistake of the command line, pointing at find --help.
+TEST_F(Cli, FindSearchesAnyExpressionInLinearTime) {
+    velmo::fixture::FixtureOptions options;
+    options.recordPadding = 400'000;
+    options.itemNames.resize(1);
+    for (auto& names : options.periodNames) {
+        names.resize(1);
+    }
+    const std::filesystem::path longer = dir / "long.pak";
+    (void)velmo::fixture::writeFixturePack(longer, options);
+    const CliRun none = run("find -E " + longer.string() + " '^REMARK=(-|--)+x$'");
+    EXPECT_EQ(none.exitCode, 1);
+    EXPECT_NE(none.out.find("没有找到"), std::string::npos) << none.out;
+    const CliRun whole = testsupport::runCli("find -E " + longer.string() + " '^REMARK=(.)*$'");
+    EXPECT_EQ(whole.exitCode, 0) << whole.err;
+    EXPECT_EQ(linesIn(whole.out), 6u);
+    const std::string text = "\t1\tREMARK=" + std::string(153, '-') + "…\n";
+    EXPECT_EQ(whole.out.substr(whole.out.size() - text.size()), text);
+
+    for (const char* pattern : {"'(a)\\1'", "'(?=a)'", "'\\bHP'"}) {
+        const CliRun refused = run("find -E " + pack() + " " + pattern);
+        EXPECT_EQ(refused.exitCode, 2) << pattern;
+        EXPECT_NE(refused.out.find("find --help"), std::string::npos) << refused.out;
+    }
+    EXPECT_NE(testsupport::runCli("find --help", {}, "en").out.find("backreferences (\\1)"),
+              std::string::npos);
+}
+
+// find holds the pack while it reads the inner files, not while it searches them: a save with
+// --wait goes through while a search that would run for hours goes on.
+TEST_F(Cli, FindLeavesThePackFreeWhileItSearches) {
+    velmo::fixture::FixtureOptions options;
+    options.recordPadding = 200'000;
+    const std::filesystem::path slow = dir / "slow.pak";
+    (void)velmo::fixture::writeFixturePack(slow, options);
+    const std::filesystem::path pid = dir / "find.pid";
+    const std::string background = std::string(VELMO_PACK_CLI) + " find -E '" + slow.string() +
+                                   "' '(-*x)?' > /dev/null 2>&1 & echo $! > '" + pid.string() + "'";
+    ASSERT_EQ(std::system(background.c_str()), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const std::string text = testsupport::runCli("export " + slow.string() + " item 2").out;
+    std::string changed = text;
+    changed.replace(changed.find("蛇矛"), std::string("蛇矛").size(), "蛇鉾");
+    std::ofstream(dir / "item2.txt", std::ios::binary) << changed;
+    const CliRun saved =
+        run("--wait 2 import " + slow.string() + " item 2 " + (dir / "item2.txt").string());
+    const pid_t finder = std::stoi(testsupport::readWholeFile(pid));
+    const bool stillSearching = ::kill(finder, 0) == 0;
+    ::kill(finder, SIGKILL);
+    EXPECT_EQ(saved.exitCode, 0) << saved.out;
+    EXPECT_TRUE(stillSearching);
+    EXPECT_EQ(testsupport::runCli("export " + slow.string() + " item 2").out, changed);
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include <QDialog>
 #include <QDockWidget>
 #include <QDragEnterEvent>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -670,6 +671,8 @@ private slots:
         }
         field->insert(QString::fromStdU16String(needle)); // as an input method gives it
         QTest::keyClick(field, Qt::Key_Return);
+        // The hits come from the panel's own threads; 停止 is enabled while they search.
+        QTRY_VERIFY(!control<QPushButton>(*form, "packFindStop")->isEnabled());
         auto* hits = control<QTreeWidget>(*form, "packFindHits");
         QStringList listed;
         for (int r = 0; r < hits->topLevelItemCount(); ++r) {
@@ -700,8 +703,88 @@ private slots:
         QTest::keyClick(field, Qt::Key_Return);
         QCOMPARE(hits->topLevelItemCount(), 0);
         QVERIFY(!control<QLabel>(*form, "packFindSummary")->text().isEmpty());
+        // One ICU took and RE2 does not (a backreference) is refused, pointing at the help.
+        field->setText(QStringLiteral("(趙)\\1"));
+        QTest::keyClick(field, Qt::Key_Return);
+        QCOMPARE(hits->topLevelItemCount(), 0);
+        QVERIFY(control<QLabel>(*form, "packFindSummary")->text().contains(u"find --help"));
         QCOMPARE(prompts.messages.size(), 0);
         QVERIFY(testsupport::readWholeFile(packPath()) == original);
+    }
+
+    // 简繁通查: the simplified form typed finds the traditional one the pack holds.
+    void findInThePackFindsEitherForm() {
+        auto form = activeWithItem(3);
+        form->showPackSearch();
+        auto* stopButton = control<QPushButton>(*form, "packFindStop"); // enabled while searching
+        control<QCheckBox>(*form, "packFindForms")->setChecked(true);
+        auto* field = control<QLineEdit>(*form, "packFindField");
+        field->setText(QStringLiteral("孙子兵法")); // the item file holds 孫子兵法
+        QTest::keyClick(field, Qt::Key_Return);
+        QTRY_VERIFY(!stopButton->isEnabled());
+        auto* hits = control<QTreeWidget>(*form, "packFindHits");
+        QVERIFY(hits->topLevelItemCount() > 0);
+        for (int r = 0; r < hits->topLevelItemCount(); ++r) {
+            QVERIFY2(hits->topLevelItem(r)->text(5).contains(u"孫子兵法"),
+                     qPrintable(hits->topLevelItem(r)->text(5)));
+        }
+        control<QCheckBox>(*form, "packFindForms")->setChecked(false);
+        QTest::keyClick(field, Qt::Key_Return);
+        QTRY_VERIFY(!stopButton->isEnabled());
+        QCOMPARE(hits->topLevelItemCount(), 0);
+    }
+
+    // A search runs off the window's thread with the pack free: the window saves meanwhile, Esc
+    // stops the search at once, and the window closes while one runs. (-*x)? makes RE2 read on
+    // to a line's end at every character of its 200,000-character lines: it would run for hours.
+    void findInThePackNeverHoldsTheWindowNorThePack() {
+        velmo::fixture::FixtureOptions options;
+        options.recordPadding = 200'000;
+        fixture = velmo::fixture::writeFixturePack(packPath(), options);
+        original = testsupport::readWholeFile(packPath());
+        auto form = activeWithItem(0);
+        form->showPackSearch();
+        auto* stopButton = control<QPushButton>(*form, "packFindStop"); // enabled while searching
+        control<QCheckBox>(*form, "packFindRegex")->setChecked(true);
+        auto* field = control<QLineEdit>(*form, "packFindField");
+        field->setText(QStringLiteral("(-*x)?"));
+        QTest::keyClick(field, Qt::Key_Return);
+        QVERIFY(stopButton->isEnabled());
+
+        // The record's save goes through the records transaction under the pack's write lock.
+        QString text = Memo1(*form)->toPlainText();
+        QVERIFY(text.contains(u"偃月刀"));
+        text.replace(QStringLiteral("偃月刀"), QStringLiteral("偃月劍"));
+        Memo1(*form)->setPlainText(text);
+        QTest::keyClick(Memo1(*form), Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(!form->isWindowModified());
+        QVERIFY(testsupport::readWholeFile(packPath()) != original);
+        QVERIFY(stopButton->isEnabled());
+
+        // Esc in the panel stops it; the 停止 button is for the mouse.
+        QElapsedTimer stopping;
+        stopping.start();
+        QTest::keyClick(field, Qt::Key_Escape);
+        QVERIFY(!stopButton->isEnabled());
+        const QString summary = control<QLabel>(*form, "packFindSummary")->text();
+        QVERIFY2(summary.contains(u"已停止"), qPrintable(summary));
+        // A new search waits for the stopped one's workers: they are gone within a second.
+        field->setText(QStringLiteral("偃月劍"));
+        QTest::keyClick(field, Qt::Key_Return);
+        QTRY_VERIFY(!stopButton->isEnabled());
+        QVERIFY(stopping.elapsed() < 1000);
+        QCOMPARE(control<QTreeWidget>(*form, "packFindHits")->topLevelItemCount(),
+                 static_cast<int>(text.count(u"偃月劍")));
+
+        // Closing the window while a search runs.
+        field->setText(QStringLiteral("(-*x)?"));
+        QTest::keyClick(field, Qt::Key_Return);
+        QVERIFY(stopButton->isEnabled());
+        QElapsedTimer closing;
+        closing.start();
+        QVERIFY(form->close());
+        form.reset();
+        QVERIFY(closing.elapsed() < 1000);
     }
 
     // 文件 → 设置原版数据包 marks the records that differ from the original in the lists, and

@@ -5,9 +5,11 @@
 #include "WidgetMaking.h"
 
 #include <QAction>
+#include <QFile>
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QTextBlock>
+#include <filesystem>
 
 namespace velmo::shell {
 
@@ -38,14 +40,19 @@ PackSearchFeature::PackSearchFeature(WindowSession& hub, const settings::Setting
 
 void PackSearchFeature::createPanel() {
     panel_ = new PackSearchPanel(
-        [this](const records::SearchQuery& query,
-               const std::function<void(const records::SearchHit&)>& onHit) {
-            const records::TextMatcher checked(query); // a bad query is told before the pack opens
+        [this] {
             if (!hub_.session().hasPack()) {
                 throw std::runtime_error(tr("当前没有打开数据包，请选择").toStdString());
             }
-            hub_.session().readPack(
-                QString(), [&](pack::Storage& pack) { records::findInPack(pack, query, onHit); });
+            // The panel's workers open the pack for each read, waiting for it as the window does.
+            const std::filesystem::path path(
+                QFile::encodeName(hub_.session().packPath()).toStdString());
+            pack::PackOptions options;
+            options.lockWait = WindowSession::kLockWait;
+            return records::PackReader([path, options](const auto& read) {
+                pack::OpenPack pack = pack::OpenPack::open(path, pack::Access::Read, options);
+                read(pack);
+            });
         },
         [this](const HitPlace& place) { openSearchHit(place); });
     if (hub_.skin() != nullptr) {
