@@ -12,14 +12,15 @@ each figure's values on each side.
         fails on its first run is left out (its figure shows n/a). A ratio figure NAME is the
         median of A divided by the median of B.
     bench-compare.py gbench RESULTS SIDE KIND JSON
-        Records the figures of a Google Benchmark JSON report (KIND: encoding, conversion or
-        modding).
+        Records the figures of a Google Benchmark JSON report (KIND: encoding, conversion,
+        modding or import).
     bench-compare.py table RESULTS
         Prints one line per figure: base median, new median, new/base, and a marker where new
         is more than 5 % worse.
 """
 
 import json
+import math
 import shlex
 import statistics
 import subprocess
@@ -132,6 +133,23 @@ def gbench(args):
             if "/process_time" in run_name:
                 record(results, f"modding {case} (ms process CPU)", side,
                        median(in_ms(e, "cpu_time") for e in entries), "ms", "lower")
+    elif kind == "import":
+        # BM_PlanImportAll/<records>: the time per record at each size (its per_record counter,
+        # in seconds), and the exponent of time against records from the smallest to the largest.
+        per_record = {}
+        for run_name, entries in values.items():
+            parts = run_name.split("/")
+            if parts[0] != "BM_PlanImportAll" or len(parts) < 2 or not parts[1].isdigit():
+                continue
+            records = int(parts[1])
+            per_record[records] = median(e["per_record"] for e in entries)
+            record(results, f"import-all per record, {records:,} records (us)", side,
+                   per_record[records] * 1e6, "us", "lower")
+        if len(per_record) >= 2:
+            small, large = min(per_record), max(per_record)
+            exponent = 1 + math.log(per_record[large] / per_record[small]) / math.log(large / small)
+            record(results, f"import-all exponent, {small:,} to {large:,} records", side,
+                   exponent, "", "lower")
     else:
         raise SystemExit(f"unknown report kind {kind}")
 
