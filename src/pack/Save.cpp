@@ -33,6 +33,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <numeric>
 #include <stdexcept>
 
 namespace velmo::pack {
@@ -110,9 +111,7 @@ PlannedEdit plan(Storage& pack, const RecordEdit& edit) {
 // The edits' indexes in the order of their places in the pack.
 std::vector<std::size_t> byOffset(std::span<const RecordEdit> edits) {
     std::vector<std::size_t> order(edits.size());
-    for (std::size_t n = 0; n < order.size(); ++n) {
-        order[n] = n;
-    }
+    std::iota(order.begin(), order.end(), std::size_t{0});
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
         return edits[a].place.offset < edits[b].place.offset;
     });
