@@ -8,11 +8,14 @@
 // records with their keys and marking them through indexes already held, beside the same read;
 // finding a text in every record, and inferring the records' schema, beside reading the inner
 // files and decoding every record once;
-// applying a patch of 100 records beside saving one record.
+// applying a patch of 100 records beside saving one record; planning and checking import-all of an
+// export folder whose every file was changed, at 16,000 and 64,000 records, for the time per
+// record (tools/bench-compare.sh runs it as the figure `import`, the others as `modding`).
 //
 //   build/bench/velmo_bench_modding --benchmark_repetitions=3 --benchmark_min_time=1
 
 #include "ExportFolder.h"
+#include "Files.h"
 #include "FixturePack.h"
 #include "OpenPack.h"
 #include "PackRecords.h"
@@ -29,6 +32,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <sys/resource.h>
@@ -542,6 +546,94 @@ void BM_ApplyPatch100(benchmark::State& state) {
     addPeakMemory(state);
 }
 
+// import-all --dry-run of an export folder in which every record file differs from its record,
+// as a search and replace over the whole folder leaves it: the folder listed, the manifest and
+// every file read, every record planned and checked, nothing written. Run at 16,000 and 64,000
+// records (a sixth in each inner file, records of about 400 bytes): the time per record
+// (per_record, in seconds) should not grow with the records.
+struct ImportFolder {
+    fs::path pack;
+    fs::path folder;
+    std::size_t records = 0;
+};
+
+// The folder is exported from the pack, then one digit of every record is changed in the pack
+// and the manifest names the changed records: the same plan as files edited after the export, at
+// the cost of one file written instead of every one again.
+const ImportFolder& importFolder(std::size_t records) {
+    static std::map<std::size_t, ImportFolder> made;
+    auto [at, added] = made.try_emplace(records);
+    ImportFolder& f = at->second;
+    if (!added) {
+        return f;
+    }
+    const std::string stem = "import-" + std::to_string(records);
+    f.pack = scratch() / (stem + ".pak");
+    f.folder = scratch() / stem;
+    fixture::FixtureOptions options;
+    fixture::repeatDefaultNames(options, (records + 5) / 6);
+    const fixture::FixturePack fixture = fixture::writeFixturePack(f.pack, options);
+    {
+        pack::OpenPack pack = pack::OpenPack::open(f.pack, pack::Access::Read);
+        f.records = modding::exportAll(pack, f.folder).records;
+    }
+    // The first digit of the SEQUENCE line: 17 bytes into an item and a period record alike.
+    constexpr std::int64_t kDigit = 17;
+    const int fd = ::open(f.pack.c_str(), O_RDWR | O_CLOEXEC);
+    const auto changeDigits = [&](const std::vector<std::int64_t>& starts) {
+        for (std::size_t n = 0; n + 1 < starts.size(); ++n) {
+            char digit = 0;
+            if (::pread(fd, &digit, 1, starts[n] + kDigit) != 1) {
+                throw std::runtime_error("cannot read the import pack");
+            }
+            digit = digit == '9' ? '8' : '9';
+            if (::pwrite(fd, &digit, 1, starts[n] + kDigit) != 1) {
+                throw std::runtime_error("cannot change the import pack");
+            }
+        }
+    };
+    changeDigits(fixture.itemStarts);
+    for (const std::vector<std::int64_t>& starts : fixture.periodStarts) {
+        changeDigits(starts);
+    }
+    ::close(fd);
+    const fs::path manifestPath = f.folder / modding::kManifestFileName;
+    std::vector<modding::ManifestEntry> manifest =
+        modding::readManifest(records::readWholeFile(manifestPath));
+    {
+        pack::OpenPack pack = pack::OpenPack::open(f.pack, pack::Access::Read);
+        std::size_t n = 0;
+        records::forEachRecord(pack, [&](const records::PackRecord& record) {
+            modding::ManifestEntry& entry = manifest.at(n++);
+            if (entry.address.file != record.file || entry.address.number != record.number ||
+                entry.sha256 == records::sha256Hex(record.bytes)) {
+                throw std::runtime_error("the import pack's records are not those exported");
+            }
+            entry.sha256 = records::sha256Hex(record.bytes);
+        });
+    }
+    const std::string text = modding::writeManifest(manifest);
+    writeNewFile(manifestPath, text.data(), text.size());
+    return f;
+}
+
+void BM_PlanImportAll(benchmark::State& state) {
+    const ImportFolder& f = importFolder(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        pack::OpenPack pack = pack::OpenPack::open(f.pack, pack::Access::Read);
+        const records::Plan plan = modding::planFromExport(pack, f.folder);
+        const records::TransactionReport report = records::check(pack, plan);
+        if (report.count(records::Outcome::WouldSave) != f.records) {
+            throw std::runtime_error("every record of the folder should be saved");
+        }
+    }
+    state.counters["records"] = static_cast<double>(f.records);
+    state.counters["per_record"] = benchmark::Counter(
+        static_cast<double>(f.records),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    addPeakMemory(state);
+}
+
 BENCHMARK(BM_Peer_ReadInnerFilesAndWriteThem)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime();
@@ -565,6 +657,7 @@ BENCHMARK(BM_FindInPackRegex)->ArgName("one_thread")->Arg(0)->Arg(1)->Unit(bench
 BENCHMARK(BM_Peer_SaveOneRecord)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Peer_ImportOneRecord)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ApplyPatch100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlanImportAll)->Arg(16000)->Arg(64000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -12,8 +12,8 @@ each figure's values on each side.
         fails on its first run is left out (its figure shows n/a). A ratio figure NAME is the
         median of A divided by the median of B.
     bench-compare.py gbench RESULTS SIDE KIND JSON
-        Records the figures of a Google Benchmark JSON report (KIND: encoding, conversion or
-        modding).
+        Records the figures of a Google Benchmark JSON report (KIND: encoding, conversion,
+        modding, import, browser, history or find).
     bench-compare.py peak RESULTS SIDE RUNS NAME COMMAND [NAME COMMAND]...
         Runs each COMMAND RUNS times and records the median of its peak resident memory in MB.
     bench-compare.py bump-column CSV OUT COLUMN ROWS
@@ -26,6 +26,7 @@ each figure's values on each side.
 
 import csv
 import json
+import math
 import os
 import shlex
 import statistics
@@ -195,6 +196,23 @@ def gbench(args):
                  "ApplyPatch200")):
             if over in times and under in times:
                 record(results, figure, side, times[over] / times[under], "x", "lower")
+    elif kind == "import":
+        # BM_PlanImportAll/<records>: the time per record at each size (its per_record counter,
+        # in seconds), and the exponent of time against records from the smallest to the largest.
+        per_record = {}
+        for run_name, entries in values.items():
+            parts = run_name.split("/")
+            if parts[0] != "BM_PlanImportAll" or len(parts) < 2 or not parts[1].isdigit():
+                continue
+            records = int(parts[1])
+            per_record[records] = median(e["per_record"] for e in entries)
+            record(results, f"import-all per record, {records:,} records (us)", side,
+                   per_record[records] * 1e6, "us", "lower")
+        if len(per_record) >= 2:
+            small, large = min(per_record), max(per_record)
+            exponent = 1 + math.log(per_record[large] / per_record[small]) / math.log(large / small)
+            record(results, f"import-all exponent, {small:,} to {large:,} records", side,
+                   exponent, "", "lower")
     else:
         raise SystemExit(f"unknown report kind {kind}")
 

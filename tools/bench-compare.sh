@@ -21,7 +21,7 @@ working tree, new/base, and "<< worse" where the working tree is more than 5 % w
   --reps N   repetitions of each side (default 3)
   --quick    fewer runs and shorter benchmarks, for trying the script out
   --only F   only these figures, comma-separated, of: encoding, locate, version, startup,
-             conversion, modding, browser, data, history, find (default all)
+             conversion, modding, browser, data, history, find, import (default all)
   --help     this text
 Environment: JOBS (parallel build jobs, default 2).
 EOF
@@ -37,7 +37,7 @@ command_line="tools/bench-compare.sh$(printf ' %q' "$@")"
 base=""
 reps=3
 quick=false
-all_figures="encoding locate version startup conversion modding browser data history find"
+all_figures="encoding locate version startup conversion modding browser data history find import"
 figures=$all_figures
 while [ $# -gt 0 ]; do
     case "$1" in
@@ -331,7 +331,15 @@ measure_find() {
 }
 
 measure_modding() {
-    gbench_run "$1" modding bench/velmo_bench_modding "${modding_args[@]}"
+    gbench_run "$1" modding bench/velmo_bench_modding '--benchmark_filter=-^BM_PlanImportAll/' \
+        "${modding_args[@]}"
+}
+
+# import-all planned and checked at 16,000 and 64,000 records: the time per record at each, and
+# the exponent of time against records between them (1 when the time per record stays the same).
+measure_import() {
+    gbench_run "$1" import bench/velmo_bench_modding '--benchmark_filter=^BM_PlanImportAll/' \
+        "${modding_args[@]}"
 }
 
 # The record browser over 64,002 records: a keystroke in the shown dock (its goal 30 ms), in the

@@ -418,11 +418,7 @@ ModChange commitWithRegistry(pack::OpenPack& pack, const ModRegistry& registry, 
     try {
         files.complete();
         change.registered = true;
-    } catch (const messages::PhraseError& e) {
-        change.report.warnings.push_back(
-            messages::Phrase(messages::kModRegistryNotUpdated, {e.phrase()}));
-        return change;
-    } catch (const pack::PackError& e) {
+    } catch (const messages::PhraseError& e) { // a PackError too
         change.report.warnings.push_back(
             messages::Phrase(messages::kModRegistryNotUpdated, {e.phrase()}));
         return change;

@@ -6,10 +6,6 @@
 
 namespace velmo::pack {
 
-PackError::PackError(const messages::Phrase& phrase)
-    : std::runtime_error(messages::text(phrase)),
-      phrase_(std::make_shared<const messages::Phrase>(phrase)) {}
-
 std::string displayPath(const std::filesystem::path& path) {
     return path.lexically_normal().make_preferred().string();
 }

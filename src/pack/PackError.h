@@ -3,8 +3,6 @@
 #include "Catalogue.h"
 
 #include <filesystem>
-#include <memory>
-#include <stdexcept>
 #include <string>
 
 namespace velmo::pack {
@@ -12,14 +10,10 @@ namespace velmo::pack {
 // Any failure to read, write or make sense of a pack. It keeps what went wrong as a phrase (its
 // kind and its facts: the file, native separators, and for a failed system call the system's
 // reason), which the window and velmo-pack render in their language; what() is that phrase in
-// the language current when it was thrown.
-class PackError : public std::runtime_error {
+// the language current when it was thrown (both messages::PhraseError's).
+class PackError : public messages::PhraseError {
 public:
-    explicit PackError(const messages::Phrase& phrase);
-    [[nodiscard]] const messages::Phrase& phrase() const { return *phrase_; }
-
-private:
-    std::shared_ptr<const messages::Phrase> phrase_; // shared: copying an exception never throws
+    using messages::PhraseError::PhraseError;
 };
 
 // A system call failed; `error()` is its errno value.

@@ -33,6 +33,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <numeric>
 #include <stdexcept>
 
 namespace velmo::pack {
@@ -107,17 +108,35 @@ PlannedEdit plan(Storage& pack, const RecordEdit& edit) {
     return {{std::nullopt, changed}, std::move(big5.bytes)};
 }
 
+// The edits' indexes in the order of their places in the pack.
+std::vector<std::size_t> byOffset(std::span<const RecordEdit> edits) {
+    std::vector<std::size_t> order(edits.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return edits[a].place.offset < edits[b].place.offset;
+    });
+    return order;
+}
+
 std::vector<PlannedEdit> planAll(Storage& pack, std::span<const RecordEdit> edits) {
     std::vector<PlannedEdit> planned;
+    planned.reserve(edits.size());
     for (const RecordEdit& edit : edits) {
         planned.push_back(plan(pack, edit));
     }
-    for (std::size_t a = 0; a < edits.size(); ++a) {
-        for (std::size_t b = a + 1; b < edits.size(); ++b) {
-            const RecordPlace& x = edits[a].place;
-            const RecordPlace& y = edits[b].place;
-            if (x.offset < y.offset + y.length && y.offset < x.offset + x.length) {
-                for (const std::size_t n : {a, b}) {
+    // Every two edits that overlap are both refused. In the order of their offsets, an edit can
+    // overlap only those after it that start before it ends, so each is compared with those
+    // alone: a save of every record of the pack compares each with its neighbour only.
+    const std::vector<std::size_t> order = byOffset(edits);
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const RecordPlace& x = edits[order[i]].place;
+        for (std::size_t j = i + 1; j < order.size(); ++j) {
+            const RecordPlace& y = edits[order[j]].place;
+            if (y.offset >= x.offset + x.length) {
+                break; // and so does every edit after it
+            }
+            if (x.offset < y.offset + y.length) {
+                for (const std::size_t n : {order[i], order[j]}) {
                     planned[n].outcome = {refusal(SaveRefusal::Reason::Overlapping, edits[n].place),
                                           false};
                 }
@@ -156,18 +175,21 @@ Plan journalFor(OpenPack& pack, std::span<const RecordEdit> edits,
         blocks.emplace_back(place.offset / kJournalBlock,
                             (place.offset + place.length + kJournalBlock - 1) / kJournalBlock);
     }
+    // The changed edits in the order of their offsets: each run takes those that start in it,
+    // and every one of them lies inside it (the runs hold every changed record whole, and no two
+    // overlap).
+    std::vector<std::size_t> changed = byOffset(edits);
+    std::erase_if(changed, [&](std::size_t n) { return !planned[n].outcome.changed; });
+    auto next = changed.begin();
     for (const auto& [first, end] : mergedRanges(std::move(blocks))) {
         const std::int64_t offset = first * kJournalBlock;
         const std::int64_t length = std::min(end * kJournalBlock, pack.size()) - offset;
         std::string oldBytes = pack.read(offset, static_cast<std::size_t>(length));
         std::string newBytes = oldBytes;
-        for (std::size_t n = 0; n < edits.size(); ++n) {
-            const RecordPlace& place = edits[n].place;
-            if (planned[n].outcome.changed && place.offset >= offset &&
-                place.offset + place.length <= offset + length) {
-                newBytes.replace(static_cast<std::size_t>(place.offset - offset),
-                                 planned[n].newBytes.size(), planned[n].newBytes);
-            }
+        for (; next != changed.end() && edits[*next].place.offset < offset + length; ++next) {
+            const RecordPlace& place = edits[*next].place;
+            newBytes.replace(static_cast<std::size_t>(place.offset - offset),
+                             planned[*next].newBytes.size(), planned[*next].newBytes);
         }
         p.journal.blocks.push_back(journalBlock(offset, std::move(oldBytes), newBytes));
         p.newBlocks.push_back(std::move(newBytes));

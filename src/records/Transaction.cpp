@@ -235,10 +235,7 @@ TransactionReport commit(pack::OpenPack& pack, const Plan& plan, const HistoryNo
                 try {
                     entering.get();
                     entered = true;
-                } catch (const messages::PhraseError& e) {
-                    throw pack::PackError(
-                        messages::Phrase(messages::kHistoryNotWritten, {e.phrase()}));
-                } catch (const pack::PackError& e) {
+                } catch (const messages::PhraseError& e) { // a PackError too
                     throw pack::PackError(
                         messages::Phrase(messages::kHistoryNotWritten, {e.phrase()}));
                 }
