@@ -1588,6 +1588,18 @@ Going back enters the history too and can itself be taken back.</translation>
         <source>INI文件 (*.ini)</source>
         <translation>INI files (*.ini)</translation>
     </message>
+    <message>
+        <source>打开解包的INI文件</source>
+        <translation>Open Unpacked INI File</translation>
+    </message>
+    <message>
+        <source>以BIG5另存为</source>
+        <translation>Save as BIG5</translation>
+    </message>
+    <message>
+        <source>以GBK另存为</source>
+        <translation>Save as GBK</translation>
+    </message>
 </context>
 <context>
     <name>velmo::shell::MainWindow</name>
@@ -1887,6 +1899,14 @@ Going back enters the history too and can itself be taken back.</translation>
             <numerusform>Patch exported: %n record</numerusform>
             <numerusform>Patch exported: %n records</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>选择要应用的补丁</source>
+        <translation>Choose a Patch to Apply</translation>
+    </message>
+    <message>
+        <source>导出补丁</source>
+        <translation>Export Patch</translation>
     </message>
 </context>
 <context>
@@ -2519,6 +2539,10 @@ Press %1 (File → Open PAK) to open the data pack of Qelvar2 (*.pak), or open a
     <message>
         <source>%1 就是当前的数据包：请选择修改之前的原始数据包。</source>
         <translation>%1 is the current pack: choose the original pack from before the changes.</translation>
+    </message>
+    <message>
+        <source>选择原版数据包</source>
+        <translation>Choose the Original Pack</translation>
     </message>
 </context>
 <context>

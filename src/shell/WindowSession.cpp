@@ -1,5 +1,6 @@
 #include "WindowSession.h"
 
+#include "FileDialogScope.h"
 #include "InputMethods.h"
 #include "PackError.h"
 #include "VelmoApplication.h"
@@ -224,6 +225,7 @@ QString WindowSession::askForOriginalPack() {
         return {};
     }
     startDialogsInOpenFolder();
+    const dialogs::FileDialogScope titled(prompts_, {}, tr("选择原版数据包"));
     const QString original = prompts_.openFileName(window_, tr("原始的Qelvar2打包文件 (*.pak)"));
     if (original.isEmpty()) {
         return {};

@@ -1051,6 +1051,28 @@ private slots:
         QVERIFY(!form->isWindowModified());
     }
 
+    // 导出补丁 compares with the original set for the pack without asking for it again, and
+    // proposes a name after the pack; each file dialog says what it chooses.
+    void exportingUsesTheOriginalSetForThePack() {
+        const std::string item1 = itemBytes(1, original);
+        std::string renamed = item1;
+        const std::string oldName = "\xA4\xE8\xA4\xD1"; // 方天 in BIG5
+        renamed.replace(renamed.find(oldName), oldName.size(), "\xA5\xD2\xA4\x41");
+        writeBytes(*dir / "modified.pak", packWithItemRecord(1, renamed));
+        auto form = startWindow();
+        form->openPack(qpath(*dir / "modified.pak"));
+        prompts.openAnswers = {qpath(packPath())};
+        action(*form, "Nsetoriginal")->trigger();
+        QCOMPARE(prompts.dialogTitles, QStringList{QStringLiteral("选择原版数据包")});
+        prompts.saveAnswers = {qpath(*dir / "shared.vpatch")};
+        action(*form, "Nexportpatch")->trigger();
+        QCOMPARE(prompts.dialogTitles,
+                 (QStringList{QStringLiteral("选择原版数据包"), QStringLiteral("导出补丁")}));
+        QCOMPARE(prompts.lastSaveProposal, QStringLiteral("modified.vpatch"));
+        const std::string patch = testsupport::readWholeFile(*dir / "shared.vpatch");
+        QVERIFY(patch.find("record item 1") != std::string::npos);
+    }
+
     void aPatchIsPreviewedThenAppliedWhole() {
         // A modified copy of the pack: item 1 renamed, item 3 already as the patch asks.
         const std::string item1 = itemBytes(1, original);

@@ -1,10 +1,13 @@
 #include "IniFilesFeature.h"
 
+#include "EditingSession.h"
 #include "EditorFiles.h"
+#include "FileDialogScope.h"
 #include "VelmoApplication.h"
 #include "WidgetMaking.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPushButton>
@@ -42,6 +45,7 @@ IniFilesFeature::IniFilesFeature(WindowSession& hub) : QObject(&hub), hub_(hub) 
 void IniFilesFeature::openIniFile() {
     hub_.run([this] {
         hub_.startDialogsInOpenFolder();
+        const dialogs::FileDialogScope titled(hub_.prompts(), {}, tr("打开解包的INI文件"));
         const QString path = hub_.prompts().openFileName(hub_.window(), tr("解包INI文件 (*.ini)"));
         if (path.isEmpty() || hub_.settleEditor() == WindowSession::Unsaved::Cancelled) {
             return;
@@ -77,8 +81,18 @@ void IniFilesFeature::saveAsBig5() {
 
 void IniFilesFeature::saveEditorText(encoding::CodePage page, editor::LineEnds lineEnds) {
     hub_.startDialogsInOpenFolder();
+    const dialogs::FileDialogScope titled(
+        hub_.prompts(), {}, page == encoding::CodePage::Big5 ? tr("以BIG5另存为") : tr("以GBK另存为"));
+    // The INI file's own name, or the held record's: what the text is.
+    QString proposed;
+    if (const editor::HeldIniFile* ini = hub_.session().iniFile()) {
+        proposed = QFileInfo(ini->path).fileName();
+    } else if (const editor::HeldRecord* held = hub_.session().record()) {
+        const QString name = editor::entryNameOf(held->nameLine);
+        proposed = name.isEmpty() ? QString() : name + QStringLiteral(".ini");
+    }
     const QString path = hub_.prompts().saveFileName(hub_.window(), tr("INI文件 (*.ini)"),
-                                                     QStringLiteral("ini"), QString());
+                                                     QStringLiteral("ini"), proposed);
     if (path.isEmpty()) {
         return;
     }

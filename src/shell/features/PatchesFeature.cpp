@@ -1,6 +1,7 @@
 #include "PatchesFeature.h"
 
 #include "EditorFiles.h"
+#include "FileDialogScope.h"
 #include "ModdingError.h"
 #include "PatchPreviewDialog.h"
 #include "SkinLayer.h"
@@ -8,6 +9,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFileInfo>
 #include <QMainWindow>
 
 namespace velmo::shell {
@@ -29,6 +31,7 @@ void PatchesFeature::applyPatch() {
             return;
         }
         hub_.startDialogsInOpenFolder();
+        const dialogs::FileDialogScope titled(hub_.prompts(), {}, tr("选择要应用的补丁"));
         const QString path = hub_.prompts().openFileName(hub_.window(), tr("Velmo补丁 (*.vpatch)"));
         if (path.isEmpty()) {
             return;
@@ -76,7 +79,13 @@ void PatchesFeature::applyPatch() {
 
 void PatchesFeature::exportPatch() {
     hub_.run([this] {
-        const QString original = hub_.askForOriginalPack();
+        // The original set for this pack (文件 → 设置原版数据包) when there is one.
+        QString original = hub_.session().hasPack()
+                               ? hub_.settings().originalFor(hub_.session().packPath())
+                               : QString();
+        if (original.isEmpty() || !QFileInfo::exists(original)) {
+            original = hub_.askForOriginalPack();
+        }
         if (original.isEmpty()) {
             return;
         }
@@ -93,9 +102,12 @@ void PatchesFeature::exportPatch() {
             return;
         }
         hub_.startDialogsInOpenFolder();
-        const QString path =
-            hub_.prompts().saveFileName(hub_.window(), tr("Velmo补丁 (*.vpatch)"),
-                                        QStringLiteral("vpatch"), QStringLiteral("mod.vpatch"));
+        const dialogs::FileDialogScope titled(hub_.prompts(), {}, tr("导出补丁"));
+        // Named after the pack it is made from: "game.pak" gives "game.vpatch".
+        const QString proposed =
+            QFileInfo(hub_.session().packPath()).completeBaseName() + QStringLiteral(".vpatch");
+        const QString path = hub_.prompts().saveFileName(
+            hub_.window(), tr("Velmo补丁 (*.vpatch)"), QStringLiteral("vpatch"), proposed);
         if (path.isEmpty()) {
             return;
         }

@@ -1,5 +1,6 @@
 #include "RecordEditorFeature.h"
 
+#include "FileDialogScope.h"
 #include "Fonts.h"
 #include "InputMethods.h"
 #include "Layout.h"
@@ -359,6 +360,7 @@ bool RecordEditorFeature::trySave() {
 
 void RecordEditorFeature::openPack() {
     hub_.startDialogsInOpenFolder();
+    const dialogs::FileDialogScope titled(hub_.prompts(), {}, tr("打开数据包"));
     const QString path = hub_.prompts().openFileName(hub_.window(), tr("Qelvar2打包文件 (*.pak)"));
     if (!path.isEmpty()) {
         openPack(path);
