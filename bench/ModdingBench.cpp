@@ -6,7 +6,8 @@
 // reading both packs' inner files once (100 records changed in all five period files, and 20 in
 // one period file only, as a mod leaves most inner files untouched), listing the changed
 // records with their keys and marking them through indexes already held, beside the same read;
-// finding a text in every record beside reading the inner files and decoding every record once;
+// finding a text in every record, and inferring the records' schema, beside reading the inner
+// files and decoding every record once;
 // applying a patch of 100 records beside saving one record.
 //
 //   build/bench/velmo_bench_modding --benchmark_repetitions=3 --benchmark_min_time=1
@@ -20,6 +21,7 @@
 #include "Plans.h"
 #include "Record.h"
 #include "Save.h"
+#include "Schema.h"
 #include "ScratchFolder.h"
 
 #include <benchmark/benchmark.h>
@@ -405,6 +407,18 @@ void BM_Peer_ReadAndDecodeInnerFilesOnce(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * innerFileBytes(p));
 }
 
+// `velmo-pack schema` and the schema `check` and `sql` start from, beside the read above.
+void BM_InferSchema(benchmark::State& state) {
+    const BenchPacks& p = benchPacks();
+    for (auto _ : state) {
+        pack::OpenPack pack = pack::OpenPack::open(p.original, pack::Access::Read);
+        const modding::PackSchema schema = modding::inferSchema(pack);
+        benchmark::DoNotOptimize(schema.period.keys.data());
+    }
+    state.SetBytesProcessed(state.iterations() * innerFileBytes(p));
+    addPeakMemory(state);
+}
+
 // 编辑 → 在数据包中查找 and `velmo-pack find`: a name, and a regular expression, in every record.
 void findInPack(benchmark::State& state, const records::SearchQuery& query) {
     const BenchPacks& p = benchPacks();
@@ -535,6 +549,7 @@ BENCHMARK(BM_ChangedRecords)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MarkChangedRecords)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MarkChangedRecordsKeepingOriginals)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Peer_ReadAndDecodeInnerFilesOnce)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InferSchema)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindInPack)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindInPackRegex)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Peer_SaveOneRecord)->Unit(benchmark::kMillisecond);

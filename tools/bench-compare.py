@@ -14,12 +14,19 @@ each figure's values on each side.
     bench-compare.py gbench RESULTS SIDE KIND JSON
         Records the figures of a Google Benchmark JSON report (KIND: encoding, conversion or
         modding).
+    bench-compare.py peak RESULTS SIDE RUNS NAME COMMAND [NAME COMMAND]...
+        Runs each COMMAND RUNS times and records the median of its peak resident memory in MB.
+    bench-compare.py bump-column CSV OUT COLUMN ROWS
+        Writes the table CSV (as `velmo-pack table` writes it) to OUT with the integer in
+        COLUMN one more in its first ROWS rows: the same change as an UPDATE of those records.
     bench-compare.py table RESULTS
         Prints one line per figure: base median, new median, new/base, and a marker where new
         is more than 5 % worse.
 """
 
+import csv
 import json
+import os
 import shlex
 import statistics
 import subprocess
@@ -75,6 +82,37 @@ def time_commands(args):
             record(results, name, side, medians[numerator] / medians[denominator], "x", "lower")
 
 
+def peak_memory(args):
+    results, side, runs = args[0], args[1], int(args[2])
+    rest = args[3:]
+    for k in range(0, len(rest), 2):
+        name, argv = rest[k], shlex.split(rest[k + 1])
+        peaks = []
+        for _ in range(runs):
+            with subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL) as child:
+                _, status, usage = os.wait4(child.pid, 0)
+                child.returncode = os.waitstatus_to_exitcode(status)
+            if child.returncode not in (0, 1):
+                print(f"bench-compare: {side}: {name}: exit status {child.returncode}, left out",
+                      file=sys.stderr)
+                break
+            peaks.append(usage.ru_maxrss / 1024.0)
+        else:
+            record(results, name, side, statistics.median(peaks), "MB", "lower")
+
+
+def bump_column(args):
+    source, out, column, rows = args[0], args[1], args[2], int(args[3])
+    with open(source, encoding="utf-8-sig", newline="") as f:
+        table = list(csv.reader(f))
+    at = table[0].index(column)
+    for row in table[1:rows + 1]:
+        row[at] = str(int(row[at]) + 1)
+    with open(out, "w", encoding="utf-8-sig", newline="") as f:
+        csv.writer(f, lineterminator="\r\n").writerows(table)
+
+
 def benchmark_values(report):
     """Each benchmark's runs (run name -> list of entries): the median aggregate when the
     report has one, else every iteration run."""
@@ -125,13 +163,18 @@ def gbench(args):
                 record(results, "conversion window 100 MB open+convert+save (ms)", side,
                        median(in_ms(e, "real_time") for e in entries), "ms", "lower")
     elif kind == "modding":
+        times = {}
         for run_name, entries in values.items():
             case = run_name.split("/")[0].removeprefix("BM_")
-            record(results, f"modding {case} (ms)", side,
-                   median(in_ms(e, "real_time") for e in entries), "ms", "lower")
+            times[case] = median(in_ms(e, "real_time") for e in entries)
+            record(results, f"modding {case} (ms)", side, times[case], "ms", "lower")
             if "/process_time" in run_name:
                 record(results, f"modding {case} (ms process CPU)", side,
                        median(in_ms(e, "cpu_time") for e in entries), "ms", "lower")
+        if "InferSchema" in times and times.get("Peer_ReadAndDecodeInnerFilesOnce"):
+            record(results, "schema inference / reading and decoding once (x)", side,
+                   times["InferSchema"] / times["Peer_ReadAndDecodeInnerFilesOnce"], "x",
+                   "lower")
     elif kind == "browser":
         for run_name, entries in values.items():
             case = run_name.removeprefix("BM_").removesuffix("/real_time")
@@ -186,6 +229,10 @@ def main():
         gbench(args)
     elif command == "table":
         table(args)
+    elif command == "peak":
+        peak_memory(args)
+    elif command == "bump-column":
+        bump_column(args)
     else:
         raise SystemExit(__doc__)
 

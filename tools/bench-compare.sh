@@ -21,7 +21,7 @@ working tree, new/base, and "<< worse" where the working tree is more than 5 % w
   --reps N   repetitions of each side (default 3)
   --quick    fewer runs and shorter benchmarks, for trying the script out
   --only F   only these figures, comma-separated, of: encoding, locate, version, startup,
-             conversion, modding, browser (default all)
+             conversion, modding, browser, data (default all)
   --help     this text
 Environment: JOBS (parallel build jobs, default 2).
 EOF
@@ -37,7 +37,7 @@ command_line="tools/bench-compare.sh$(printf ' %q' "$@")"
 base=""
 reps=3
 quick=false
-all_figures="encoding locate version startup conversion modding browser"
+all_figures="encoding locate version startup conversion modding browser data"
 figures=$all_figures
 while [ $# -gt 0 ]; do
     case "$1" in
@@ -282,6 +282,59 @@ measure_browser() {
     gbench_run "$1" browser bench/velmo_bench_recordbrowser \
         '--benchmark_filter=^BM_(ReadBrowsedFiles|FillOnWindowThread|FoldKeys|FilterKeystroke|FilterKeystrokeInDock|Peer_SortFilterProxy)(/|$)' \
         "${modding_args[@]}"
+}
+
+# schema, check, sql beside table and import-table, on 64,000 records in each inner file (a
+# period file is 27 MB): sql's SELECT of the six files beside table writing them, an UPDATE of
+# 500 records beside import-table of a table with the same 500 changes (both dry runs, as the
+# save of 500 records is the same transaction for both); and each command's peak memory (for
+# mods check, of a mod changing every record of a period file).
+data_pack=""
+measure_data() {
+    local bin
+    bin=$(installed_cli "$1")
+    [ -n "$bin" ] || return 0
+    if [ -z "$data_pack" ]; then
+        data_pack=$tmp/data.pak
+        "$fixture" "$data_pack" --records 64000 --directory-at 250000000 >/dev/null
+        "$bin" table "$data_pack" period 3 -o "$tmp/period3.csv"
+        "${helper[@]}" bump-column "$tmp/period3.csv" "$tmp/period3-500.csv" LOYALTY 500
+        # A mod that changes every record of period 3, for mods check.
+        "${helper[@]}" bump-column "$tmp/period3.csv" "$tmp/period3-all.csv" LOYALTY 64000
+        cp --sparse=always "$data_pack" "$tmp/data-changed.pak"
+        "$bin" import-table "$tmp/data-changed.pak" period 3 "$tmp/period3-all.csv" >/dev/null
+        "$bin" diff "$data_pack" "$tmp/data-changed.pak" -o "$tmp/data.vpatch" 2>/dev/null
+        rm -f "$tmp/data-changed.pak"
+    fi
+    local p
+    p=$(printf '%q' "$data_pack")
+    # $f unquoted: "period 1" gives the table command its two words.
+    local tables="for f in item 'period 1' 'period 2' 'period 3' 'period 4' 'period 5'; do"
+    tables+=" $(printf '%q' "$bin") table $p \$f -o /dev/null || exit 1; done"
+    local select=("$bin" sql "$data_pack")
+    for f in item period1 period2 period3 period4 period5; do
+        select+=("SELECT * FROM $f")
+    done
+    local update=("$bin" sql "$data_pack"
+        "UPDATE period3 SET LOYALTY = LOYALTY + 1 WHERE number < 500" --dry-run)
+    local import=("$bin" import-table "$data_pack" period 3 "$tmp/period3-500.csv" --dry-run)
+    local sql_select="sql SELECT of the six files (ms)" table_six="table of the six files (ms)"
+    local sql_update="sql UPDATE of 500 records, dry run (ms)"
+    local import_500="import-table of the same 500 changes, dry run (ms)"
+    "${helper[@]}" time "$results" "$1" 5 \
+        --ratio "sql SELECT / table of the six files (x)" "$sql_select" "$table_six" \
+        --ratio "sql UPDATE / import-table of 500 records (x)" "$sql_update" "$import_500" \
+        "$table_six" "$(printf '%q ' sh -c "$tables")" \
+        "$sql_select" "$(printf '%q ' "${select[@]}")" \
+        "$import_500" "$(printf '%q ' "${import[@]}")" \
+        "$sql_update" "$(printf '%q ' "${update[@]}")"
+    # Exit 1 is an answer here: check's "values outside the schema", a dry run's refused records.
+    "${helper[@]}" peak "$results" "$1" 3 \
+        "table period 3, peak memory (MB)" "$(printf '%q ' "$bin" table "$data_pack" period 3 -o /dev/null)" \
+        "sql UPDATE of period 3, peak memory (MB)" "$(printf '%q ' "${update[@]}")" \
+        "sql SELECT of the six files, peak memory (MB)" "$(printf '%q ' "${select[@]}")" \
+        "check, peak memory (MB)" "$(printf '%q ' "$bin" check "$data_pack")" \
+        "mods check of a mod of every record of period 3, peak memory (MB)" "$(printf '%q ' "$bin" mods check "$data_pack" "$tmp/data.vpatch")"
 }
 
 for rep in $(seq "$reps"); do

@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 
 packages=(
     cmake ninja-build g++ pkg-config
-    libicu-dev libopencc-dev libopencc-data nettle-dev liblzma-dev
+    libicu-dev libopencc-dev libopencc-data nettle-dev liblzma-dev libsqlite3-dev
     qt6-base-dev libqt6svg6 qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     libcli11-dev nlohmann-json3-dev

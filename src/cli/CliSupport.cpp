@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -183,28 +184,75 @@ void writeOutput(const std::string& name, std::string_view bytes) {
     }
 }
 
-bool buildsCommand(const Context& context, const CLI::App& parent, const std::string& name) {
-    if (context.named.empty()) {
-        return true;
-    }
-    std::vector<std::string> path{name}; // the command's names below the program's
-    for (const CLI::App* c = &parent; c->get_parent() != nullptr; c = c->get_parent()) {
-        path.insert(path.begin(), c->get_name());
-    }
-    return path.size() <= context.named.size() &&
-           std::equal(path.begin(), path.end(), context.named.begin());
-}
-
 void addFitOption(CLI::App& command, std::string& fit) {
     command.add_option("--fit", fit, messages::text(messages::kFitOption))
         ->type_name("KEY[:CHAR]")
-        ->check(CLI::Validator(
-            [](std::string& value) -> std::string {
-                return records::parseFitRequest(value)
-                           ? std::string()
-                           : messages::text(messages::kFitValue, {value});
-            },
-            ""));
+        ->check(valueCheck("--fit", [](std::string& value) -> std::optional<std::string> {
+            if (records::parseFitRequest(value)) {
+                return std::nullopt;
+            }
+            return messages::text(messages::kFitValue, {value});
+        }));
+}
+
+namespace {
+
+std::optional<std::string>& lastValueRefusal() {
+    static std::optional<std::string> refusal;
+    return refusal;
+}
+
+} // namespace
+
+CLI::Validator valueCheck(std::string option,
+                          std::function<std::optional<std::string>(std::string& value)> refusal) {
+    return CLI::Validator(
+        [option = std::move(option), refusal = std::move(refusal)](std::string& value) {
+            std::optional<std::string> why = refusal(value);
+            if (!why) {
+                return std::string();
+            }
+            lastValueRefusal() = messages::text(messages::kBadValue, {option, *why});
+            return *why;
+        },
+        "");
+}
+
+CLI::Validator numberFrom(std::string option, int least, int most) {
+    return CLI::Validator(
+        [option = std::move(option), least, most](std::string& value) {
+            int number = 0;
+            const char* end = value.data() + value.size();
+            const auto [at, error] = std::from_chars(value.data(), end, number);
+            if (error == std::errc() && at == end && number >= least && number <= most) {
+                return std::string();
+            }
+            lastValueRefusal() =
+                messages::text(messages::kOutOfRange,
+                               {option, value, std::to_string(least), std::to_string(most)});
+            return *lastValueRefusal();
+        },
+        messages::text(messages::kWaitRange, {std::to_string(least), std::to_string(most)}));
+}
+
+CLI::Validator oneOf(std::string option, std::vector<std::string> values) {
+    std::string shown;
+    for (const std::string& v : values) {
+        shown += (shown.empty() ? "" : ",") + v;
+    }
+    return CLI::Validator(
+        [option = std::move(option), values = std::move(values), shown](std::string& value) {
+            if (std::find(values.begin(), values.end(), value) != values.end()) {
+                return std::string();
+            }
+            lastValueRefusal() = messages::text(messages::kNotOneOf, {option, value, shown});
+            return *lastValueRefusal();
+        },
+        "{" + shown + "}");
+}
+
+const std::optional<std::string>& valueRefusal() {
+    return lastValueRefusal();
 }
 
 void printRow(const std::vector<std::string>& fields) {

@@ -43,9 +43,6 @@ struct Context {
     int waitSeconds = 10;
     bool header = false; // -H: a header line before tab-separated output
     std::function<int()> command;
-    // The command the command line names ("locate", or "mods" "install"); nothing when it cannot
-    // be told before parsing, or when every command is to be built.
-    std::vector<std::string> named;
     // Set once a command has committed records: a report lost after that is only a warning.
     mutable bool committed = false;
 };
@@ -92,6 +89,20 @@ void writeOutput(const std::string& name, std::string_view bytes);
 // The option --fit KEY[:CHAR] of the commands that save texts, its value checked while parsing.
 void addFitOption(CLI::App& command, std::string& fit);
 
+// A check of the values of the option `option` ("--wait"): `refusal` gives the reason a value
+// is refused, in the user's language, or nothing for a value it takes (which it may rewrite).
+// The reason is kept for the parse's refusal (valueRefusal), so that a refused value is told in
+// the user's language by the error's type alone.
+[[nodiscard]] CLI::Validator
+valueCheck(std::string option,
+           std::function<std::optional<std::string>(std::string& value)> refusal);
+// A whole number from `least` to `most`.
+[[nodiscard]] CLI::Validator numberFrom(std::string option, int least, int most);
+// One of `values`.
+[[nodiscard]] CLI::Validator oneOf(std::string option, std::vector<std::string> values);
+// Why the last value refused by a valueCheck was refused; nothing when none was.
+[[nodiscard]] const std::optional<std::string>& valueRefusal();
+
 // One line of tab-separated fields.
 void printRow(const std::vector<std::string>& fields);
 
@@ -107,21 +118,12 @@ void printWarnings(const std::vector<messages::Phrase>& warnings);
 // saved; before anything was written it is an error.
 void closeAfterSave(pack::OpenPack& pack, bool written, std::vector<messages::Phrase>& warnings);
 
-// Whether the command `name` of `parent` is built: only the command the command line names
-// (`Context::named`) and the group it is in, or every command when it names none. Building
-// every command was three fifths of a `velmo-pack locate`'s own instructions.
-[[nodiscard]] bool buildsCommand(const Context& context, const CLI::App& parent,
-                                 const std::string& name);
-
-// Adds the command `name`, unless it is not built (then nothing): its arguments are parsed into
-// an Args, and `run` runs with them once parsing is over; `options` adds its options.
+// Adds the command `name`: its arguments are parsed into an Args, and `run` runs with them once
+// parsing is over; `options` adds its options.
 template <typename Args>
 CLI::App* addCommand(CLI::App& app, Context& context, int (*run)(const Context&, const Args&),
                      const std::string& name, const std::string& description,
                      void (*options)(CLI::App& command, Args& args)) {
-    if (!buildsCommand(context, app, name)) {
-        return nullptr;
-    }
     auto args = std::make_shared<Args>();
     CLI::App* command = app.add_subcommand(name, description);
     command->callback([&context, args, run] {
@@ -136,6 +138,7 @@ CLI::App* addCommand(CLI::App& app, Context& context, int (*run)(const Context&,
 void addPackCommands(CLI::App& app, Context& context);
 void addModdingCommands(CLI::App& app, Context& context);
 void addModsCommands(CLI::App& app, Context& context);
+void addDataCommands(CLI::App& app, Context& context);
 
 // The fitting a command's `--fit KEY[:CHAR]` asks for; nothing when the option is absent.
 [[nodiscard]] inline std::optional<records::FitRequest> fitOf(const std::string& fit) {

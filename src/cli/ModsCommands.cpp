@@ -275,15 +275,9 @@ int mergeCommand(const Context& context, const MergeArgs& args) {
 
 void addModsCommands(CLI::App& app, Context& context) {
     using messages::text;
-    if (!buildsCommand(context, app, "mods")) {
-        return;
-    }
     CLI::App* mods = app.add_subcommand("mods", text(messages::kModsCommand));
     mods->require_subcommand(1, 1);
     const auto fallThrough = [&](CLI::App* c) {
-        if (c == nullptr) {
-            return; // not built
-        }
         c->fallthrough();
         c->group(text(messages::kHelpCommands));
     };
@@ -296,7 +290,7 @@ void addModsCommands(CLI::App& app, Context& context) {
             c.add_option("--name", args.name, text(messages::kModNameOption));
             addFitOption(c, args.fit);
             c.add_option("--prefer", args.prefer, text(messages::kPreferModOption))
-                ->check(CLI::IsMember({"mod", "pack"}));
+                ->check(oneOf("--prefer", {"mod", "pack"}));
             c.add_flag("--check", args.check, text(messages::kCheckFlag));
         }));
     fallThrough(addCommand<ListArgs>(
@@ -313,7 +307,7 @@ void addModsCommands(CLI::App& app, Context& context) {
             c.add_option("NAME", args.name, text(messages::kModNameArgument))->required();
             addFitOption(c, args.fit);
             c.add_option("--prefer", args.prefer, text(messages::kPreferModOption))
-                ->check(CLI::IsMember({"mod", "pack"}));
+                ->check(oneOf("--prefer", {"mod", "pack"}));
             c.add_flag("--check", args.check, text(messages::kCheckFlag));
         }));
     fallThrough(addCommand<CheckArgs>(
@@ -330,7 +324,7 @@ void addModsCommands(CLI::App& app, Context& context) {
                 ->expected(2, CLI::detail::expected_max_vector_size);
             c.add_option("-o,--output", args.output, text(messages::kMergedOutput))->required();
             c.add_option("--prefer", args.prefer, text(messages::kPreferPatchOption))
-                ->check(CLI::IsMember({"first", "last"}));
+                ->check(oneOf("--prefer", {"first", "last"}));
         }));
     for (CLI::App* command : mods->get_subcommands({})) {
         command->get_help_ptr()->group(text(messages::kHelpOptions));

@@ -259,14 +259,15 @@ void addPackCommands(CLI::App& app, Context& context) {
             addFitOption(c, args.fit);
             c.add_option("--expect", args.expect, text(messages::kExpectOption))
                 ->type_name("SHA256")
-                ->check(CLI::Validator(
-                    [](std::string& value) {
+                ->check(
+                    valueCheck("--expect", [](std::string& value) -> std::optional<std::string> {
                         std::transform(value.begin(), value.end(), value.begin(),
                                        [](unsigned char c) { return std::tolower(c); });
-                        return modding::isSha256Hex(value) ? std::string()
-                                                           : text(messages::kExpectValue);
-                    },
-                    ""));
+                        if (modding::isSha256Hex(value)) {
+                            return std::nullopt;
+                        }
+                        return text(messages::kExpectValue);
+                    }));
         });
 }
 

@@ -11,7 +11,7 @@
 #include <csignal>
 #include <iostream>
 #include <memory>
-#include <regex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -76,96 +76,129 @@ void speakTheUsersLanguage(CLI::App& app) {
     app.set_help_flag("-h,--help", text(messages::kHelpFlag));
 }
 
+// The commands the parse chose, the program first and the innermost last.
+std::vector<const CLI::App*> chosenCommands(const CLI::App& app) {
+    std::vector<const CLI::App*> chain{&app};
+    while (!chain.back()->get_subcommands().empty()) {
+        chain.push_back(chain.back()->get_subcommands().front());
+    }
+    return chain;
+}
+
+// The option of the chosen commands that `word` names ("--wait", "--wait=3", "-o"), innermost
+// first; none for a word that names none.
+const CLI::Option* optionNamed(const std::vector<const CLI::App*>& chain, std::string_view word) {
+    if (!word.starts_with('-') || word == "-" || word == "--") {
+        return nullptr;
+    }
+    const std::string name(word.substr(0, word.find('=')));
+    for (auto c = chain.rbegin(); c != chain.rend(); ++c) {
+        if (const CLI::Option* option = (*c)->get_option_no_throw(name)) {
+            return option;
+        }
+    }
+    return nullptr;
+}
+
+// The first word after `from` that is no option and no option's value: what the user meant as
+// a command.
+std::optional<std::string> firstCommandWord(const std::vector<const CLI::App*>& chain, int from,
+                                            int argc, char** argv) {
+    for (int k = from; k < argc; ++k) {
+        const std::string_view word = argv[k];
+        if (word.starts_with('-')) {
+            const CLI::Option* option = optionNamed(chain, word);
+            if (option != nullptr && option->get_items_expected_min() > 0 &&
+                word.find('=') == std::string_view::npos) {
+                ++k; // its value follows
+            }
+            continue;
+        }
+        return std::string(word);
+    }
+    return std::nullopt;
+}
+
 // What is wrong with the command line, in the user's language. CLI11 says it in English only;
-// its refusals are told apart by their type and their facts taken from its words. A refusal
-// of a form not known here is still told, after a sentence in the user's language.
-std::string usageErrorText(const CLI::ParseError& error, int argc, char** argv) {
-    const std::string said = error.what();
-    std::smatch m;
-    const auto matches = [&](const char* pattern) {
-        return std::regex_match(said, m, std::regex(pattern));
-    };
+// its refusals are told apart by their type, and their facts are taken from the parse (the
+// commands chosen, each option's values, what was left over) and the command line, never from
+// CLI11's words. A refusal of a kind not known here is still told, after a sentence in the
+// user's language.
+std::string usageErrorText(const CLI::ParseError& error, const CLI::App& app, int argc,
+                           char** argv) {
+    const std::vector<const CLI::App*> chain = chosenCommands(app);
+    const CLI::App& innermost = *chain.back();
     if (dynamic_cast<const CLI::RequiredError*>(&error) != nullptr) {
-        if (matches("A subcommand is required")) {
-            // A first word that is no option and no command is a command mistyped.
-            for (int k = 1; k < argc; ++k) {
-                const std::string word = argv[k];
-                if (word.starts_with('-')) {
-                    k += word == "--wait" ? 1 : 0; // its value follows
-                    continue;
+        if (innermost.get_require_subcommand_min() > 0 && innermost.get_subcommands().empty()) {
+            // A word that is no option and no command is a command mistyped.
+            int from = 1;
+            if (&innermost != &app) {
+                while (from < argc && argv[from] != innermost.get_name()) {
+                    ++from;
                 }
-                return text(messages::kUnknownCommand, {word});
+                ++from;
+            }
+            if (const auto word = firstCommandWord(chain, from, argc, argv)) {
+                return text(messages::kUnknownCommand, {*word});
             }
             return text(messages::kCommandRequired);
         }
-        if (matches("(\\S+) is required")) {
-            return text(messages::kArgumentRequired, {m[1]});
+        for (const CLI::App* command : chain) {
+            for (const CLI::Option* option : command->get_options()) {
+                if (option->get_required() && option->count() == 0) {
+                    return text(messages::kArgumentRequired, {option->get_name()});
+                }
+            }
         }
     } else if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) {
-        if (matches("(?:.*: )?The following arguments? (?:was|were) not expected: (.*)")) {
-            const std::string extras = m[1];
-            if (extras.starts_with('-') && extras.find(' ') == std::string::npos) {
-                return text(messages::kUnknownOption, {extras});
-            }
-            return text(messages::kNotExpected, {extras});
+        const std::vector<std::string> extras = app.remaining(true);
+        if (extras.size() == 1 && extras.front().starts_with('-')) {
+            return text(messages::kUnknownOption, {extras.front()});
+        }
+        std::string joined;
+        for (const std::string& extra : extras) {
+            joined += (joined.empty() ? "" : " ") + extra;
+        }
+        if (!joined.empty()) {
+            return text(messages::kNotExpected, {joined});
         }
     } else if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr) {
-        if (matches("(\\S+): \\d+ required .* missing")) {
-            return text(messages::kValueMissing, {m[1]});
+        // Too few values of an argument, or an option at the end of the line without its value.
+        for (const CLI::Option* option : innermost.get_options()) {
+            const int least = option->get_items_expected_min();
+            const auto given = static_cast<int>(option->count());
+            if (option->get_positional() && given > 0 && given < least) {
+                return text(messages::kTooFewValues,
+                            {option->get_name(), std::to_string(least), std::to_string(given)});
+            }
         }
-        if (matches("(\\S+): At least (\\d+) required but received (\\d+)")) {
-            return text(messages::kTooFewValues, {m[1], m[2], m[3]});
+        for (int k = argc - 1; k > 0; --k) {
+            const CLI::Option* option = optionNamed(chain, argv[k]);
+            if (option != nullptr &&
+                static_cast<int>(option->count()) < option->get_items_expected_min()) {
+                return text(messages::kValueMissing, {option->get_name()});
+            }
         }
-    } else if (dynamic_cast<const CLI::ValidationError*>(&error) != nullptr ||
-               dynamic_cast<const CLI::ConversionError*>(&error) != nullptr) {
-        if (matches("(\\S+): Value (.*) not in range (\\S+) to (\\S+)")) {
-            return text(messages::kOutOfRange, {m[1], m[2], m[3], m[4]});
+    } else if (dynamic_cast<const CLI::ValidationError*>(&error) != nullptr) {
+        // Every check of a value is the project's own: it kept its reason.
+        if (valueRefusal()) {
+            return *valueRefusal();
         }
-        if (matches("(\\S+): (.*) not in \\{(.*)\\}")) {
-            return text(messages::kNotOneOf, {m[1], m[2], m[3]});
-        }
-        // The project's own checks give their reason in the user's language already.
-        if (matches("(\\S+): (.*)") &&
-            dynamic_cast<const CLI::ValidationError*>(&error) != nullptr) {
-            return text(messages::kBadValue, {m[1], m[2]});
-        }
-    }
-    return text(messages::kCommandLineWrong, {said});
-}
-
-// The command the command line names, told from its words before parsing: the first word that
-// is not an option of the program (and, after "mods", the next one). Nothing when a word can
-// not be told without the parser (an option of a command before it, "--"), or when help is
-// asked for, which lists every command: then every command is built.
-std::vector<std::string> namedCommand(int argc, char** argv) {
-    for (int k = 1; k < argc; ++k) {
-        const std::string_view word = argv[k];
-        if (word == "-h" || word == "--help" || word == "--help-all") {
-            return {};
-        }
-    }
-    std::vector<std::string> named;
-    for (int k = 1; k < argc; ++k) {
-        const std::string_view word = argv[k];
-        if (word == "--wait") {
-            ++k;
-        } else if (word.starts_with("--wait=") || word == "-H" || word == "--header" ||
-                   word == "--version") {
-            continue;
-        } else if (word.starts_with("-")) {
-            return {};
-        } else {
-            named.emplace_back(word);
-            if (named.size() == 2 || named.front() != "mods") {
-                break;
+    } else if (dynamic_cast<const CLI::ExcludesError*>(&error) != nullptr) {
+        for (const CLI::Option* option : innermost.get_options()) {
+            for (const CLI::Option* excluded : option->get_excludes()) {
+                if (option->count() > 0 && excluded->count() > 0) {
+                    return text(messages::kOptionsExclude,
+                                {excluded->get_name(), option->get_name()});
+                }
             }
         }
     }
-    return named;
+    return text(messages::kCommandLineWrong, {error.what()});
 }
 
-// The program's options and commands: only the command `context.named` names, or all of them.
-// Every text of the help comes from the catalogue as the app is built, in the language main() set.
+// The program's options and every command. Every text of the help comes from the catalogue as
+// the app is built, in the language main() set.
 std::unique_ptr<CLI::App> makeApp(Context& context) {
     auto app = std::make_unique<CLI::App>(text(messages::kCliDescription), "velmo-pack");
     speakTheUsersLanguage(*app);
@@ -179,13 +212,13 @@ std::unique_ptr<CLI::App> makeApp(Context& context) {
     app->add_option("--wait", context.waitSeconds, text(messages::kWaitOption))
         ->type_name("SECONDS")
         ->default_val(10)
-        ->check(CLI::Range(0, kLongestWait)
-                    .description(text(messages::kWaitRange, {"0", std::to_string(kLongestWait)})));
+        ->check(numberFrom("--wait", 0, kLongestWait));
     app->add_flag("-H,--header", context.header, text(messages::kHeaderFlag));
 
     addPackCommands(*app, context);
     addModdingCommands(*app, context);
     addModsCommands(*app, context);
+    addDataCommands(*app, context);
     for (CLI::App* command : app->get_subcommands({})) {
         command->fallthrough();
         // Its help flag was made before it took the program's option group.
@@ -195,28 +228,12 @@ std::unique_ptr<CLI::App> makeApp(Context& context) {
 }
 
 int parseAndRun(int argc, char** argv) {
-    Context context;
-    context.named = namedCommand(argc, argv);
-    std::unique_ptr<CLI::App> made = makeApp(context);
-    bool parsed = false;
-    if (!context.named.empty()) {
-        // Only the named command is built. A command line that parses runs with it; any other is
-        // parsed again with every command, so that it is told what it always was.
-        try {
-            made->parse(argc, argv);
-            parsed = true;
-        } catch (const CLI::Error&) {
-            made.reset();
-            context = Context{};
-            made = makeApp(context);
-        }
-    }
-    CLI::App& app = *made;
-
+    // The process ends when the command is done: the parser and its commands are left to its
+    // end, as taking them apart was a sixth of a `velmo-pack locate`'s own instructions.
+    static Context context;
+    static CLI::App& app = *makeApp(context).release();
     try {
-        if (!parsed) {
-            app.parse(argc, argv);
-        }
+        app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
         return app.exit(e);
     } catch (const CLI::CallForAllHelp& e) {
@@ -224,7 +241,7 @@ int parseAndRun(int argc, char** argv) {
     } catch (const CLI::CallForVersion& e) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
-        tell(usageErrorText(e, argc, argv));
+        tell(usageErrorText(e, app, argc, argv));
         std::cerr << text(messages::kRunHelp) << '\n';
         return kExitUsage;
     }

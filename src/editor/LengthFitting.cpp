@@ -48,13 +48,9 @@ bool endsInFiller(const QString& line) {
 } // namespace
 
 int fillerLine(const QString& shownText) {
-    const QStringList lines = shownText.split(u'\n');
-    for (auto n = lines.size() - 1; n >= 1; --n) {
-        if (endsInFiller(lines[n])) {
-            return static_cast<int>(n);
-        }
-    }
-    return -1;
+    const std::optional<std::size_t> line =
+        records::fillerLine(storedText(shownText).toStdU16String());
+    return line ? static_cast<int>(*line) : -1;
 }
 
 EditorFitting fitForCaret(const QString& shownText, int caretLine, std::int64_t recordLength) {

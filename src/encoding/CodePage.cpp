@@ -183,7 +183,12 @@ std::string textAsShown(std::string_view bytes) {
     // Whole runs between line breaks at a time: an export or a plan shows every record.
     std::size_t i = 0;
     while (i < bytes.size()) {
-        const std::size_t br = std::min(bytes.find_first_of("\r\n", i), bytes.size());
+        // A plain scan: find_first_of("\r\n") calls memchr on the two characters for every
+        // byte, a third of the time of inferring the records' schema.
+        std::size_t br = i;
+        while (br < bytes.size() && bytes[br] != '\r' && bytes[br] != '\n') {
+            ++br;
+        }
         shown.append(bytes, i, br - i);
         if (br == bytes.size()) {
             break;

@@ -63,6 +63,11 @@ std::string_view patternOf(const Message& message, Language language) {
 } // namespace
 
 std::string text(const Message& message, std::initializer_list<std::string> facts) {
+    // Without facts the text is its pattern as it stands (velmo-pack's help texts, built for
+    // every command at start-up).
+    if (facts.size() == 0) {
+        return std::string(patternOf(message, language()));
+    }
     const std::vector<std::string> given(facts);
     return substitute(patternOf(message, language()), given.size(),
                       [&](std::size_t n) -> const std::string& { return given[n]; });

@@ -189,6 +189,8 @@ inline constexpr Message kOutOfRange{"%1 应为 %3 至 %4 的数字，而不是 
                                      "%1 must be a number from %3 to %4, not %2"};
 inline constexpr Message kNotOneOf{"%1 应为 %3 之一，而不是 %2", "%1 must be one of %3, not %2"};
 inline constexpr Message kBadValue{"%1：%2", "%1: %2"};
+inline constexpr Message kOptionsExclude{"%1 和 %2 不能同时使用",
+                                         "%1 and %2 cannot be used together"};
 inline constexpr Message kCommandLineWrong{"命令行有误：%1", "The command line is wrong: %1"};
 inline constexpr Message kRunHelp{"运行 velmo-pack --help 查看所有命令。",
                                   "Run velmo-pack --help for the commands."};

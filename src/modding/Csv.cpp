@@ -8,29 +8,33 @@ namespace velmo::modding {
 std::string writeCsv(const std::vector<CsvRow>& rows) {
     std::string out = "\xEF\xBB\xBF";
     for (const CsvRow& row : rows) {
-        for (std::size_t c = 0; c < row.size(); ++c) {
-            const std::string& cell = row[c];
-            if (c > 0) {
-                out += ',';
-            }
-            const bool quoted = cell.find_first_of(",\"\r\n") != std::string::npos ||
-                                (!cell.empty() && (cell.front() == ' ' || cell.back() == ' '));
-            if (!quoted) {
-                out += cell;
-                continue;
-            }
-            out += '"';
-            for (char ch : cell) {
-                out += ch;
-                if (ch == '"') {
-                    out += '"';
-                }
-            }
-            out += '"';
-        }
-        out += "\r\n";
+        appendCsvRow(out, row);
     }
     return out;
+}
+
+void appendCsvRow(std::string& out, const CsvRow& row) {
+    for (std::size_t c = 0; c < row.size(); ++c) {
+        const std::string& cell = row[c];
+        if (c > 0) {
+            out += ',';
+        }
+        const bool quoted = cell.find_first_of(",\"\r\n") != std::string::npos ||
+                            (!cell.empty() && (cell.front() == ' ' || cell.back() == ' '));
+        if (!quoted) {
+            out += cell;
+            continue;
+        }
+        out += '"';
+        for (char ch : cell) {
+            out += ch;
+            if (ch == '"') {
+                out += '"';
+            }
+        }
+        out += '"';
+    }
+    out += "\r\n";
 }
 
 std::vector<CsvRow> readCsv(std::string_view in) {

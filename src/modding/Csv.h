@@ -16,6 +16,8 @@ using CsvRow = std::vector<std::string>;
 // ended by CR LF; a cell holding a comma, a quote, CR or LF, or starting or ending with a space,
 // is quoted, its quotes doubled.
 [[nodiscard]] std::string writeCsv(const std::vector<CsvRow>& rows);
+// One row as writeCsv writes it, appended to `out`.
+void appendCsvRow(std::string& out, const CsvRow& row);
 
 // Reads what writeCsv writes and what spreadsheet programs save: the byte order mark optional,
 // rows ended by CR LF or LF (the last one may lack it), quoted cells holding commas, doubled quotes

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <map>
+#include <stdexcept>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -23,25 +24,19 @@ struct KeyedValue {
 
 std::vector<KeyedValue> keyedValues(std::u16string_view text) {
     std::vector<KeyedValue> values;
-    std::map<std::u16string, int> seen;
-    std::size_t begin = 0;
-    bool header = true;
-    while (begin <= text.size()) {
-        const std::size_t br = std::min(text.find(u"\r\n", begin), text.size());
-        const std::u16string_view line = text.substr(begin, br - begin);
-        const std::size_t equals = line.find(u'=');
-        if (!header && equals != std::u16string_view::npos && equals > 0) {
-            const std::u16string key(line.substr(0, equals));
-            const int occurrence = ++seen[key];
-            std::string column = encoding::toUtf8(key);
-            if (occurrence > 1) {
-                column += "#" + std::to_string(occurrence);
-            }
-            values.push_back({std::move(column), begin + equals + 1, br});
+    std::map<std::u16string, int, std::less<>> seen;
+    forEachKeyLine(text, [&](const KeyLine& line) {
+        auto at = seen.find(line.key);
+        if (at == seen.end()) {
+            at = seen.emplace(std::u16string(line.key), 0).first;
         }
-        header = false;
-        begin = br + 2;
-    }
+        const int occurrence = ++at->second;
+        std::string column = encoding::toUtf8(line.key);
+        if (occurrence > 1) {
+            column += "#" + std::to_string(occurrence);
+        }
+        values.push_back({std::move(column), line.begin, line.end});
+    });
     return values;
 }
 
@@ -67,6 +62,34 @@ RecordTable tableOf(const std::vector<TableRecord>& records) {
         row.resize(table.columns.size());
     }
     return table;
+}
+
+TableCsvWriter::TableCsvWriter(const std::vector<std::string>& keyColumns)
+    : row_(keyColumns.size() + 2), csv_("\xEF\xBB\xBF") {
+    CsvRow header{std::string(kNumberColumn), std::string(kNameColumn)};
+    for (std::size_t c = 0; c < keyColumns.size(); ++c) {
+        columnOf_.emplace(keyColumns[c], c + 2);
+        header.push_back(keyColumns[c]);
+    }
+    appendCsvRow(csv_, header);
+}
+
+void TableCsvWriter::add(const TableRecord& record) {
+    for (std::string& cell : row_) {
+        cell.clear();
+    }
+    row_[0] = std::to_string(record.number);
+    row_[1] = encoding::toUtf8(record.name);
+    for (const KeyedValue& v : keyedValues(record.text)) {
+        const auto at = columnOf_.find(v.column);
+        if (at == columnOf_.end()) {
+            throw std::logic_error("velmo-pack table: the key " + v.column + " of record " +
+                                   std::to_string(record.number) + " was not found in advance");
+        }
+        row_[at->second] =
+            encoding::toUtf8(std::u16string_view(record.text).substr(v.begin, v.end - v.begin));
+    }
+    appendCsvRow(csv_, row_);
 }
 
 std::vector<std::string> keyColumns(std::u16string_view recordText) {

@@ -2,9 +2,11 @@
 
 #include "Catalogue.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace velmo::modding {
@@ -32,8 +34,51 @@ struct TableRecord {
 
 [[nodiscard]] RecordTable tableOf(const std::vector<TableRecord>& records);
 
+// One "KEY=value" line of a record text after its header: its key and where its value lies in
+// the text (before the line break).
+struct KeyLine {
+    std::u16string_view key;
+    std::size_t begin = 0;
+    std::size_t end = 0;
+};
+
+// Visits the key lines of a record text (CR LF lines) in order: every line after the first with
+// an "=" after at least one character. Every reader of keys (the table, the schema, SQL) takes
+// them this one way.
+template <typename Visit> void forEachKeyLine(std::u16string_view text, Visit&& visit) {
+    std::size_t begin = 0;
+    bool header = true;
+    while (begin <= text.size()) {
+        const std::size_t br = std::min(text.find(u"\r\n", begin), text.size());
+        const std::u16string_view line = text.substr(begin, br - begin);
+        const std::size_t equals = line.find(u'=');
+        if (!header && equals != std::u16string_view::npos && equals > 0) {
+            visit(KeyLine{line.substr(0, equals), begin + equals + 1, br});
+        }
+        header = false;
+        begin = br + 2;
+    }
+}
+
 // The key columns of one record text, in the order of its lines ("KEY", "KEY#2" ...).
 [[nodiscard]] std::vector<std::string> keyColumns(std::u16string_view recordText);
+
+// The table of records given one after another, written as CSV at once (what
+// tableCsv(tableOf(records)) gives) without holding the records or the rows: `keyColumns` are
+// every key column of the records in order of first appearance, known beforehand (a
+// SchemaBuilder's keys over the same records' bytes). A std::logic_error for a record with a key
+// not among them.
+class TableCsvWriter {
+public:
+    explicit TableCsvWriter(const std::vector<std::string>& keyColumns);
+    void add(const TableRecord& record);
+    [[nodiscard]] std::string take() { return std::move(csv_); }
+
+private:
+    std::unordered_map<std::string, std::size_t> columnOf_;
+    std::vector<std::string> row_;
+    std::string csv_;
+};
 
 // The table as CSV (UTF-8 with a byte order mark, CR LF rows) and back. Reading takes the first
 // row as the columns; a ModdingError when the CSV is malformed, the first two columns are not

@@ -56,6 +56,19 @@ std::optional<char16_t> trailingFiller(std::u16string_view value) {
     return std::nullopt;
 }
 
+std::optional<std::size_t> fillerLine(std::u16string_view text) {
+    const std::vector<LineSpan> lines = linesOf(text);
+    for (std::size_t n = lines.size(); n-- > 1;) {
+        const std::u16string_view line = text.substr(lines[n].begin, lines[n].end - lines[n].begin);
+        const std::size_t equals = line.find(u'=');
+        if (equals != std::u16string_view::npos && equals > 0 &&
+            trailingFiller(line.substr(equals + 1))) {
+            return n;
+        }
+    }
+    return std::nullopt;
+}
+
 std::int64_t big5Length(std::u16string_view crlfText) {
     return static_cast<std::int64_t>(encoding::encode(CodePage::Big5, crlfText).bytes.size());
 }

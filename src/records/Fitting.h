@@ -32,6 +32,10 @@ struct Fitting {
 // fill it.
 [[nodiscard]] std::optional<char16_t> trailingFiller(std::u16string_view value);
 
+// The record's own filler line of `crlfText`: the last "KEY=" line after the header whose value
+// ends in a run of filler (such as "REMARK=-----"), 0-based; nothing when there is none.
+[[nodiscard]] std::optional<std::size_t> fillerLine(std::u16string_view crlfText);
+
 // The length of the text in BIG5 bytes, every line break counted as CR LF.
 [[nodiscard]] std::int64_t big5Length(std::u16string_view crlfText);
 
