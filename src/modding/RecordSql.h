@@ -1,11 +1,13 @@
 #pragma once
 
 #include "PackRecords.h"
+#include "RecordTable.h"
 #include "Schema.h"
 #include "Storage.h"
 #include "Transaction.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -68,6 +70,12 @@ public:
     // Loads the records of every table the statements prepared so far read or change (and only
     // those), from `pack`, the pack the database was made from. Before they run.
     void load(pack::Storage& pack);
+    // Loads the table of `file` ("item", "period1" …) from these records' texts instead of the
+    // pack (a table view's rows, with their changes not yet saved), before the statements run.
+    // `changes` then starts from these texts, and the records it names have no place or bytes.
+    void load(std::string_view file, const std::vector<TableRecord>& records);
+    // Whether a statement prepared so far reads or changes a table not loaded yet.
+    [[nodiscard]] bool needsLoad() const;
 
     // Runs one prepared statement; the rows it gives (a SELECT's) go to `rows`. A ModdingError
     // when SQLite fails it.
@@ -104,13 +112,18 @@ private:
         std::vector<Column> columns; // the key columns, after number and name
         std::vector<std::u16string> names;
         std::vector<pack::RecordPlace> places;
-        bool needed = false; // a statement reads or changes it
+        std::vector<std::u16string> texts; // when loaded from texts, not from the pack
+        bool needed = false;               // a statement reads or changes it
         bool loaded = false;
     };
 
     void execute(const char* sql);
     void create(pack::Storage& pack);
     void fill(pack::Storage& pack, Table& table);
+    // Inserts `count` records, the text of record n given by `textOf(n)`, named `names[n]`.
+    void insertRows(Table& table, std::size_t count,
+                    const std::function<std::u16string(std::size_t)>& textOf,
+                    const std::vector<std::u16string>& names);
     static int authorize(void* self, int action, const char* a, const char* b, const char* db,
                          const char* trigger);
     static void updated(void* self, int operation, const char* db, const char* table,

@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 
+#include "DataCheckFeature.h"
 #include "EditActionsFeature.h"
 #include "EditorStatusFeature.h"
 #include "HelpFeature.h"
@@ -65,6 +66,7 @@ MainWindow::MainWindow(settings::Settings& settings, settings::SettingsFile sett
     sideWindows_ = new SideWindowsFeature(*hub_);
     recent_ = new RecentFilesFeature(*hub_);
     status_ = new EditorStatusFeature(*hub_);
+    dataCheck_ = new DataCheckFeature(*hub_);
     browser_ = new RecordBrowserFeature(this);
     arrangeControls();
     arrangeDocks();
@@ -127,8 +129,10 @@ void MainWindow::arrangeControls() {
 void MainWindow::arrangeDocks() {
     addDockWidget(Qt::BottomDockWidgetArea, table_->dock());
     addDockWidget(Qt::BottomDockWidgetArea, packSearch_->dock());
-    // The two panels under the editor share its width as tabs.
+    // The panels under the editor share its width as tabs.
+    addDockWidget(Qt::BottomDockWidgetArea, dataCheck_->dock());
     tabifyDockWidget(table_->dock(), packSearch_->dock());
+    tabifyDockWidget(packSearch_->dock(), dataCheck_->dock());
     // The records to choose from lie left of the item side.
     addDockWidget(Qt::LeftDockWidgetArea, browser_->dock());
     // The help lies beside the editor, so that the record stays in view.
@@ -217,6 +221,7 @@ void MainWindow::createMenus() {
     edit->addAction(original_->restoreAction());
     edit->addSeparator();
     edit->addAction(packSearch_->showAction());
+    edit->addAction(dataCheck_->showAction());
 
     QMenu* view = bar->addMenu(tr("视图(&V)"));
     view->setObjectName(QStringLiteral("viewMenu"));
