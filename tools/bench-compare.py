@@ -180,6 +180,11 @@ def gbench(args):
             case = run_name.removeprefix("BM_").removesuffix("/real_time")
             record(results, f"browser {case} (ms)", side,
                    median(in_ms(e, "real_time") for e in entries), "ms", "lower")
+    elif kind == "table":
+        for run_name, entries in values.items():
+            case = run_name.removeprefix("BM_").removesuffix("/real_time")
+            record(results, f"table {case}, 2,600 rows (ms)", side,
+                   median(in_ms(e, "real_time") for e in entries), "ms", "lower")
     else:
         raise SystemExit(f"unknown report kind {kind}")
 

@@ -1273,7 +1273,7 @@ Write them?</numerusform>
     </message>
     <message>
         <source>这一行改后长度与记录不符，保存前要补齐长度</source>
-        <translation>This row would not fit its record's length: fit it before saving</translation>
+        <translation>This row would not fit its record&apos;s length: fit it before saving</translation>
     </message>
     <message>
         <source>不能执行：%1</source>
@@ -1322,11 +1322,11 @@ Write them?</numerusform>
     </message>
     <message>
         <source>列出数据包中每个超出数据规律的值：类型、范围、位数、可选值、长度</source>
-        <translation>List every value of the pack outside its key's schema: type, range, width, choices, length</translation>
+        <translation>List every value of the pack outside its key&apos;s schema: type, range, width, choices, length</translation>
     </message>
     <message>
         <source>超出数据规律的值</source>
-        <translation>Values outside their key's schema</translation>
+        <translation>Values outside their key&apos;s schema</translation>
     </message>
     <message>
         <source>Enter打开这条记录</source>
@@ -1362,24 +1362,24 @@ Write them?</numerusform>
     </message>
     <message>
         <source>没有超出原版数据规律的值。</source>
-        <translation>No value is outside the original's schema.</translation>
+        <translation>No value is outside the original&apos;s schema.</translation>
     </message>
     <message>
         <source>没有超出数据规律的值。</source>
-        <translation>No value is outside the pack's schema.</translation>
+        <translation>No value is outside the pack&apos;s schema.</translation>
     </message>
     <message numerus="yes">
         <source>%n 个值超出原版数据包的规律（只是提醒，仍可保存）：</source>
         <translation>
-            <numerusform>%n value is outside the original pack's schema (a warning only; saving still works):</numerusform>
-            <numerusform>%n values are outside the original pack's schema (warnings only; saving still works):</numerusform>
+            <numerusform>%n value is outside the original pack&apos;s schema (a warning only; saving still works):</numerusform>
+            <numerusform>%n values are outside the original pack&apos;s schema (warnings only; saving still works):</numerusform>
         </translation>
     </message>
     <message numerus="yes">
         <source>%n 个值超出数据包自身的规律（只是提醒，仍可保存）：</source>
         <translation>
-            <numerusform>%n value is outside the pack's own schema (a warning only; saving still works):</numerusform>
-            <numerusform>%n values are outside the pack's own schema (warnings only; saving still works):</numerusform>
+            <numerusform>%n value is outside the pack&apos;s own schema (a warning only; saving still works):</numerusform>
+            <numerusform>%n values are outside the pack&apos;s own schema (warnings only; saving still works):</numerusform>
         </translation>
     </message>
 </context>
@@ -2450,7 +2450,7 @@ Press %1 (File → Open PAK) to open the data pack of Qelvar2 (*.pak), or open a
     </message>
     <message>
         <source>超出数据的规律：%1（只是提醒，仍可保存）</source>
-        <translation>Outside the key's schema: %1 (a warning only; saving still works)</translation>
+        <translation>Outside the key&apos;s schema: %1 (a warning only; saving still works)</translation>
     </message>
     <message>
         <source>%1：%2</source>

@@ -30,7 +30,11 @@ QString someValues(const modding::KeySchema& key) {
     constexpr std::size_t kShown = 5;
     QStringList values;
     for (std::size_t k = 0; k < std::min(kShown, key.values.size()); ++k) {
-        values.append(qstring(key.values[k]));
+        // A long value (a run of filler) is cut short: the tip names the values, it does not
+        // spell them out.
+        constexpr qsizetype kLongest = 12;
+        const QString value = qstring(key.values[k]);
+        values.append(value.size() > kLongest ? value.left(kLongest) + QStringLiteral("…") : value);
     }
     return values.join(QCoreApplication::translate("velmo::editor::RecordTableQuery", "、")) +
            (key.values.size() > kShown

@@ -61,15 +61,13 @@ BatchEditDialog::BatchEditDialog(Preview preview, std::function<QString(int row)
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     // A preview stands for the statement it was made of: another statement previews again.
+    // Enter previews (the default button); only 应用 itself changes the table.
     for (QLineEdit* field : {setField_, whereField_}) {
-        connect(field, &QLineEdit::textChanged, this, [this] {
-            applyButton_->setEnabled(false);
-            previewButton_->setDefault(true);
-        });
-        connect(field, &QLineEdit::returnPressed, this, &BatchEditDialog::showPreview);
+        connect(field, &QLineEdit::textChanged, this, [this] { applyButton_->setEnabled(false); });
     }
+    applyButton_->setAutoDefault(false);
     previewButton_->setDefault(true);
-    resize(fontMetrics().averageCharWidth() * 90, fontMetrics().height() * 24);
+    resize(fontMetrics().averageCharWidth() * 110, fontMetrics().height() * 28);
 }
 
 void BatchEditDialog::setCondition(const QString& condition) {
@@ -117,11 +115,7 @@ void BatchEditDialog::showPreview() {
         lines.append(tr("%1 不能修改：%2").arg(recordName_(row), why));
     }
     summary_->setText(lines.join(u'\n'));
-    const bool canApply = batch_.error.isEmpty() && !batch_.cells.empty();
-    applyButton_->setEnabled(canApply);
-    if (canApply) {
-        applyButton_->setDefault(true);
-    }
+    applyButton_->setEnabled(batch_.error.isEmpty() && !batch_.cells.empty());
 }
 
 } // namespace velmo::shell

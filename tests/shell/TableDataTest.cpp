@@ -277,6 +277,9 @@ private slots:
                     QCOMPARE(cells->topLevelItem(0)->text(4), QStringLiteral("0"));
                     control<QPushButton>(dialog, "batchApply")->click();
                 } else {
+                    // Enter previews again and changes nothing: only 应用 does.
+                    QTest::keyClick(control<QLineEdit>(dialog, "batchWhere"), Qt::Key_Return);
+                    QVERIFY(dialog.isVisible());
                     // Two digits more each: neither record would fit.
                     QCOMPARE(cells->topLevelItem(0)->text(4), QStringLiteral("+2"));
                     const QString summary = control<QLabel>(dialog, "batchSummary")->text();

@@ -113,12 +113,18 @@ void DataCheckFeature::checkPack() {
             item->setData(File, kIdRole,
                           QString::fromStdString(records::toString({w.file, w.number})));
             item->setIcon(Value, ui::warningMark());
+            item->setToolTip(Value, item->text(Value));
             item->setTextAlignment(Number, Qt::AlignRight | Qt::AlignVCenter);
             items.append(item);
         });
     });
     list_->addTopLevelItems(items);
     list_->header()->resizeSections(QHeaderView::ResizeToContents);
+    // A long text (a run of filler) is elided, so that the rule it breaks stays in view.
+    const int widest = list_->fontMetrics().averageCharWidth() * 32;
+    if (list_->columnWidth(Value) > widest) {
+        list_->setColumnWidth(Value, widest);
+    }
     const bool original = !hub_.settings().originalFor(session.packPath()).isEmpty();
     summary_->setText(
         items.isEmpty()
