@@ -2287,8 +2287,8 @@ Press %1 (File → Open PAK) to open the data pack of Qelvar2 (*.pak), or open a
         <translation>%1; %2</translation>
     </message>
     <message>
-        <source>批量修改(&amp;B)…</source>
-        <translation>&amp;Batch Edit…</translation>
+        <source>批量修改(&amp;Y)…</source>
+        <translation>Bat&amp;ch Edit…</translation>
     </message>
     <message>
         <source>批量修改按钮</source>

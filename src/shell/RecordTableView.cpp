@@ -198,7 +198,7 @@ void RecordTableView::createControls() {
     restoreButton_ =
         named(new QPushButton(tr("恢复原版(&O)")), "TableRestore", tr("恢复所选行的原版按钮"),
               tr("把所选各行的记录恢复为原版数据包中的字节（文件 → 设置原版数据包）"));
-    batchButton_ = named(new QPushButton(tr("批量修改(&B)…")), "TableBatchEdit", tr("批量修改按钮"),
+    batchButton_ = named(new QPushButton(tr("批量修改(&Y)…")), "TableBatchEdit", tr("批量修改按钮"),
                          tr("用 SQL 的 SET 和 WHERE 一次修改许多单元格，先看预览；"
                             "修改留在表格中，由保存全部写入"));
     changesLabel_ = new QLabel;

@@ -205,12 +205,16 @@ private slots:
         QAbstractItemModel* rows = showTable(*form)->model();
         control<QComboBox>(*form, "TableFile")->setCurrentIndex(1);
         emit control<QComboBox>(*form, "TableFile")->activated(1);
+        // The condition reads the rows as they are now: record 0 changed, not saved.
+        QVERIFY(periodForce(0) <= 90);
+        QVERIFY(rows->setData(rows->index(0, columnNamed(*rows, QStringLiteral("FORCE"))),
+                              QStringLiteral("95")));
         auto* condition = control<QLineEdit>(*form, "tableCondition");
         condition->setFocus();
         QTest::keyClicks(condition, QStringLiteral("FORCE > 90"));
         QStringList expected;
         for (int n = 0; n < static_cast<int>(fixture.periodNames[0].size()); ++n) {
-            if (periodForce(n) > 90) {
+            if (n == 0 || periodForce(n) > 90) {
                 expected.append(QString::number(n));
             }
         }
