@@ -1305,6 +1305,10 @@ Write them?</numerusform>
         <source>%1 不能修改：%2</source>
         <translation>%1 cannot change: %2</translation>
     </message>
+    <message>
+        <source>新值超出数据的规律：%1（只是提醒，仍可保存）</source>
+        <translation>The new value is outside the key's schema: %1 (a warning only; saving still works)</translation>
+    </message>
 </context>
 <context>
     <name>velmo::shell::DataCheckFeature</name>

@@ -192,7 +192,8 @@ RecordTableQuery::Filter RecordTableQuery::rowsWhere(const QString& condition) {
 }
 
 RecordTableQuery::Batch RecordTableQuery::preview(const QString& assignments,
-                                                  const QString& condition) {
+                                                  const QString& condition,
+                                                  const modding::FileSchema& checks) {
     Batch batch;
     const QString prefix =
         QStringLiteral("UPDATE \"%1\" SET ").arg(QString::fromStdString(model_.file()));
@@ -231,10 +232,18 @@ RecordTableQuery::Batch RecordTableQuery::preview(const QString& assignments,
                 if (column == columnOf.end()) {
                     continue;
                 }
+                QString warning;
+                if (const modding::KeySchema* schema = checks.find(key.key)) {
+                    if (const std::optional<modding::Rule> rule =
+                            modding::brokenRule(*schema, key.newValue)) {
+                        warning = brokenRuleText(*schema, *rule);
+                    }
+                }
                 batch.cells.push_back(
                     {row, column->second, QString::fromStdString(key.key), qstring(key.oldValue),
                      qstring(key.newValue),
-                     records::big5Length(key.newValue) - records::big5Length(key.oldValue)});
+                     records::big5Length(key.newValue) - records::big5Length(key.oldValue),
+                     warning});
             }
             if (!change.keys.empty() &&
                 records::big5Length(change.newText) != model_.place(row).length) {

@@ -52,6 +52,7 @@ public:
         QString before;
         QString after;
         qint64 byteDifference = 0; // the value's BIG5 bytes after minus before
+        QString warning;           // what the new value breaks of its key's schema, in words
     };
     struct Batch {
         std::vector<CellChange> cells;
@@ -59,7 +60,9 @@ public:
         std::vector<std::pair<int, QString>> refused; // rows that cannot take the change, and why
         QString error;                                // the statement cannot run, and why
     };
-    [[nodiscard]] Batch preview(const QString& assignments, const QString& condition);
+    // Each new value is checked against its key in `checks` (a warning, never a refusal).
+    [[nodiscard]] Batch preview(const QString& assignments, const QString& condition,
+                                const modding::FileSchema& checks);
 
 private:
     [[nodiscard]] std::unique_ptr<modding::RecordDatabase> database();

@@ -84,6 +84,11 @@ void BatchEditDialog::showPreview() {
                                           cell.byteDifference > 0
                                               ? QStringLiteral("+%1").arg(cell.byteDifference)
                                               : QString::number(cell.byteDifference)});
+        if (!cell.warning.isEmpty()) {
+            item->setIcon(3, ui::warningMark());
+            item->setToolTip(3,
+                             tr("新值超出数据的规律：%1（只是提醒，仍可保存）").arg(cell.warning));
+        }
         if (unfit.contains(cell.row)) {
             item->setIcon(0, ui::warningMark());
             item->setToolTip(0, tr("这一行改后长度与记录不符，保存前要补齐长度"));

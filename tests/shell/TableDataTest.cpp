@@ -279,13 +279,16 @@ private slots:
                     QCOMPARE(cells->topLevelItem(0)->text(3),
                              QString::number(itemPrice(typeThree[0]) + 10));
                     QCOMPARE(cells->topLevelItem(0)->text(4), QStringLiteral("0"));
+                    QVERIFY(cells->topLevelItem(0)->toolTip(3).isEmpty());
                     control<QPushButton>(dialog, "batchApply")->click();
                 } else {
                     // Enter previews again and changes nothing: only 应用 does.
                     QTest::keyClick(control<QLineEdit>(dialog, "batchWhere"), Qt::Key_Return);
                     QVERIFY(dialog.isVisible());
-                    // Two digits more each: neither record would fit.
+                    // Two digits more each: neither record would fit, and the new prices
+                    // lie beyond every price the pack has.
                     QCOMPARE(cells->topLevelItem(0)->text(4), QStringLiteral("+2"));
+                    QVERIFY(cells->topLevelItem(0)->toolTip(3).contains(QStringLiteral("不在")));
                     const QString summary = control<QLabel>(dialog, "batchSummary")->text();
                     QVERIFY2(summary.contains(QString::fromStdU16String(
                                  fixture.itemNames[static_cast<std::size_t>(typeThree[1])])),

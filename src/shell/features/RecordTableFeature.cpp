@@ -171,6 +171,7 @@ void RecordTableFeature::refreshTable() {
         table_->model().refreshUnchanged(hub_.session());
         if (query_) {
             query_->rowsChanged();
+            filterRows(table_->conditionBar()->condition());
         }
     }
 }
@@ -225,7 +226,10 @@ void RecordTableFeature::batchEdit() {
         BatchEditDialog dialog(
             [this](const QString& assignments, const QString& condition) {
                 editor::RecordTableQuery::Batch batch;
-                hub_.run([&] { batch = query_->preview(assignments, condition); });
+                hub_.run([&] {
+                    batch = query_->preview(assignments, condition,
+                                            hub_.checkSchema().of(table_->model().file()));
+                });
                 return batch;
             },
             name, hub_.window());
