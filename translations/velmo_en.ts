@@ -1307,7 +1307,7 @@ Write them?</numerusform>
     </message>
     <message>
         <source>新值超出数据的规律：%1（只是提醒，仍可保存）</source>
-        <translation>The new value is outside the key's schema: %1 (a warning only; saving still works)</translation>
+        <translation>The new value is outside the key&apos;s schema: %1 (a warning only; saving still works)</translation>
     </message>
 </context>
 <context>
@@ -2135,6 +2135,10 @@ Press %1 (File → Open PAK) to open the data pack of Qelvar2 (*.pak), or open a
             <numerusform>Batch edit changed %n cell, not saved yet (Save All writes it, Undo takes it back)</numerusform>
             <numerusform>Batch edit changed %n cells, not saved yet (Save All writes them, Undo takes them back)</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>不能得出数据的规律：%1</source>
+        <translation>Cannot tell what the data holds: %1</translation>
     </message>
 </context>
 <context>

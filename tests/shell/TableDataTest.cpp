@@ -155,6 +155,20 @@ private slots:
                  QStringLiteral("CITY：1 个值之一：洛陽"));
     }
 
+    // An original that can no longer be read leaves the values unmarked: the table still shows
+    // its rows, and no message box stands in the way.
+    void anOriginalThatCannotBeReadLeavesTheValuesUnmarked() {
+        breakItemPrice();
+        auto form = startWithOriginal();
+        std::filesystem::remove(*dir / "original.pak");
+        QAbstractItemModel* rows = showTable(*form)->model();
+        QCOMPARE(rows->rowCount(), static_cast<int>(fixture.itemNames.size()));
+        QVERIFY(rows->index(3, columnNamed(*rows, QStringLiteral("PRICE")))
+                    .data(Qt::DecorationRole)
+                    .isNull());
+        QVERIFY(prompts.messages.isEmpty());
+    }
+
     // 编辑 → 检查数据 lists the broken value; Enter opens its record after the unsaved question;
     // a value the table then breaks and saves joins the list.
     void theCheckDockListsBrokenValuesAndOpensTheirRecord() {

@@ -2,9 +2,11 @@
 
 #include "BatchEditDialog.h"
 #include "Docks.h"
+#include "PackError.h"
 #include "RecordTableQuery.h"
 #include "RecordTableView.h"
 #include "TableConditionBar.h"
+#include "VelmoApplication.h"
 #include "WidgetMaking.h"
 
 #include <QAction>
@@ -181,7 +183,18 @@ void RecordTableFeature::tableLoaded() {
     if (model.file().empty()) {
         return;
     }
-    table_->setSchema(hub_.checkSchema().of(model.file()));
+    // An original that cannot be read leaves the values unmarked, and says so; the rows stay.
+    const auto cannot = [this](const QString& why) {
+        table_->setSchema({});
+        hub_.setMessage(tr("不能得出数据的规律：%1").arg(why));
+    };
+    try {
+        table_->setSchema(hub_.checkSchema().of(model.file()));
+    } catch (const pack::PackError& e) {
+        cannot(ui::phraseText(e.phrase()));
+    } catch (const messages::PhraseError& e) {
+        cannot(ui::phraseText(e.phrase()));
+    }
     query_ = std::make_unique<editor::RecordTableQuery>(hub_.session(), model, hub_.packSchema());
     filterRows(table_->conditionBar()->condition());
 }
