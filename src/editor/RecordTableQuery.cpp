@@ -8,6 +8,7 @@
 #include "PackRecords.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <map>
 
 namespace velmo::editor {
@@ -163,6 +164,21 @@ void RecordTableQuery::run(modding::RecordDatabase& db,
         session_.readPack({}, [&](pack::Storage& pack) { db.load(pack); });
     }
     db.run(statement, 1, rows);
+}
+
+QStringList RecordTableQuery::columnNames() {
+    if (!filterDatabase_) {
+        filterDatabase_ = database();
+    }
+    QStringList names;
+    for (const std::string& column : filterDatabase_->columnNames(model_.file())) {
+        const QString name = qstring(column);
+        const bool plain = std::all_of(name.begin(), name.end(),
+                                       [](QChar c) { return c.isLetterOrNumber() || c == u'_'; });
+        names.append(plain ? name
+                           : u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"');
+    }
+    return names;
 }
 
 RecordTableQuery::Filter RecordTableQuery::rowsWhere(const QString& condition) {

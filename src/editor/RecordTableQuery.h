@@ -5,6 +5,7 @@
 #include "Schema.h"
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <vector>
 
@@ -34,6 +35,10 @@ public:
 
     // The rows have changed: the next condition reads them again.
     void rowsChanged() { filterDatabase_.reset(); }
+
+    // The columns a condition names, as it names them: "number", "name", the keys ("FORCE",
+    // "key_NAME" for the key NAME beside the list's name, "\"KEY#2\"" quoted where SQL needs it).
+    [[nodiscard]] QStringList columnNames();
 
     // The rows (by the model's row) for which `condition`, an SQL WHERE over the table's file,
     // holds; `error` says why the condition cannot run (SQLite's message, the character of the

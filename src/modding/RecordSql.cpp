@@ -244,6 +244,19 @@ void RecordDatabase::load(std::string_view file, const std::vector<TableRecord>&
     }
 }
 
+std::vector<std::string> RecordDatabase::columnNames(std::string_view file) const {
+    std::vector<std::string> names;
+    for (const Table& table : tables_) {
+        if (table.file.id == file) {
+            names = {"number", "name"};
+            for (const Column& column : table.columns) {
+                names.push_back(column.sqlName);
+            }
+        }
+    }
+    return names;
+}
+
 bool RecordDatabase::needsLoad() const {
     return std::any_of(tables_.begin(), tables_.end(),
                        [](const Table& t) { return t.needed && !t.loaded; });

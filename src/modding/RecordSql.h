@@ -74,6 +74,9 @@ public:
     // pack (a table view's rows, with their changes not yet saved), before the statements run.
     // `changes` then starts from these texts, and the records it names have no place or bytes.
     void load(std::string_view file, const std::vector<TableRecord>& records);
+    // The columns of the table of `file` as statements name them: "number", "name", then the
+    // key columns ("FORCE", "key_NAME", "KEY#2"); none for a file the pack does not have.
+    [[nodiscard]] std::vector<std::string> columnNames(std::string_view file) const;
     // Whether a statement prepared so far reads or changes a table not loaded yet.
     [[nodiscard]] bool needsLoad() const;
 

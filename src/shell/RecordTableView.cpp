@@ -235,14 +235,6 @@ void RecordTableView::connectControls() {
             &QSortFilterProxyModel::setFilterFixedString);
     connect(fitButton_, &QPushButton::clicked, this, &RecordTableView::fitSelectedRows);
     connect(batchButton_, &QPushButton::clicked, this, &RecordTableView::batchEditRequested);
-    connect(&model_, &RecordTableModel::modelReset, this, [this] {
-        QStringList columns;
-        for (int c = RecordTableModel::kFirstKeyColumn; c < model_.columnCount(); ++c) {
-            columns.append(
-                model_.headerData(c, Qt::Horizontal, RecordTableModel::kColumnNameRole).toString());
-        }
-        conditionBar_->setColumns(columns);
-    });
     connect(restoreButton_, &QPushButton::clicked, this, &RecordTableView::restoreRequested);
     connect(undoButton_, &QPushButton::clicked, this, &RecordTableView::undoEdit);
     connect(saveAllButton_, &QPushButton::clicked, this, &RecordTableView::saveAllRequested);

@@ -15,7 +15,7 @@ namespace velmo::shell {
 namespace {
 
 bool isWordCharacter(QChar c) {
-    return c.isLetterOrNumber() || c == u'_' || c == u'#';
+    return c.isLetterOrNumber() || c == u'_' || c == u'#' || c == u'"';
 }
 
 } // namespace

@@ -258,6 +258,15 @@ private slots:
         auto* completer = condition->parent()->findChild<QCompleter*>();
         QVERIFY(completer != nullptr);
         QCOMPARE(completer->currentCompletion(), QStringLiteral("WISDOM"));
+        // The key NAME is the column key_NAME beside the list's name, as velmo-pack sql names it.
+        condition->clear();
+        QTest::keyClicks(condition, QStringLiteral("key_"));
+        QCOMPARE(completer->currentCompletion(), QStringLiteral("key_NAME"));
+        // (Chinese text typed as an input method commits it.)
+        condition->insert(QStringLiteral("NAME = '") +
+                          QString::fromStdU16String(fixture.periodNames[0][1]) +
+                          QStringLiteral("'"));
+        QCOMPARE(shown(), QStringList{QStringLiteral("1")});
     }
 
     // 批量修改 SET PRICE = PRICE + 10 WHERE TYPE = 3: the preview names the cells, 应用 makes them

@@ -196,6 +196,7 @@ void RecordTableFeature::tableLoaded() {
         cannot(ui::phraseText(e.phrase()));
     }
     query_ = std::make_unique<editor::RecordTableQuery>(hub_.session(), model, hub_.packSchema());
+    table_->conditionBar()->setColumns(query_->columnNames());
     filterRows(table_->conditionBar()->condition());
 }
 
