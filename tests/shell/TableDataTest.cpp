@@ -223,8 +223,13 @@ private slots:
         QVERIFY(periodForce(0) <= 90);
         QVERIFY(rows->setData(rows->index(0, columnNamed(*rows, QStringLiteral("FORCE"))),
                               QStringLiteral("95")));
+        // Tab goes from the plain filter on to the condition field beside it.
+        QApplication::setActiveWindow(form.get());
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
         auto* condition = control<QLineEdit>(*form, "tableCondition");
-        condition->setFocus();
+        control<QLineEdit>(*form, "TableFilter")->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(condition));
         QTest::keyClicks(condition, QStringLiteral("FORCE > 90"));
         QStringList expected;
         for (int n = 0; n < static_cast<int>(fixture.periodNames[0].size()); ++n) {
