@@ -48,6 +48,7 @@ const fs::path& benchPack() {
 struct ShownTable {
     editor::EditingSession session;
     shell::RecordTableView view;
+    modding::PackSchema schema;
     std::unique_ptr<editor::RecordTableQuery> query;
 
     ShownTable() {
@@ -55,10 +56,10 @@ struct ShownTable {
             throw std::runtime_error("the benchmark's pack has no directory");
         }
         view.model().load(session, "period1");
-        modding::PackSchema schema;
         session.readPack({}, [&](pack::Storage& pack) { schema = modding::inferSchema(pack); });
         view.setSchema(schema.period);
-        query = std::make_unique<editor::RecordTableQuery>(session, view.model(), schema);
+        query = std::make_unique<editor::RecordTableQuery>(
+            session, view.model(), [this]() -> const modding::PackSchema& { return schema; });
         view.resize(1200, 600);
         view.show();
         QCoreApplication::processEvents();

@@ -134,15 +134,16 @@ QString brokenRuleText(const modding::KeySchema& key, modding::Rule rule) {
 }
 
 RecordTableQuery::RecordTableQuery(EditingSession& session, const RecordTableModel& model,
-                                   modding::PackSchema schema)
+                                   PackSchemaSource schema)
     : session_(session), model_(model), schema_(std::move(schema)) {}
 
 RecordTableQuery::~RecordTableQuery() = default;
 
 std::unique_ptr<modding::RecordDatabase> RecordTableQuery::database() {
+    const modding::PackSchema& schema = schema_();
     std::unique_ptr<modding::RecordDatabase> db;
     session_.readPack({}, [&](pack::Storage& pack) {
-        db = std::make_unique<modding::RecordDatabase>(pack, schema_);
+        db = std::make_unique<modding::RecordDatabase>(pack, schema);
     });
     std::vector<modding::TableRecord> rows;
     rows.reserve(static_cast<std::size_t>(model_.rowCount()));

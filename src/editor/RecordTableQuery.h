@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -26,9 +27,11 @@ class EditingSession;
 // (批量修改), by the database's own rule for a changed cell, and changes nothing.
 class RecordTableQuery {
 public:
-    // `schema` is the pack's own (the columns' affinity, as velmo-pack sql gives them).
+    // `schema` gives the pack's own (the columns' affinity, as velmo-pack sql gives them), asked
+    // for when the rows' database is first made, not before.
+    using PackSchemaSource = std::function<const modding::PackSchema&()>;
     RecordTableQuery(EditingSession& session, const RecordTableModel& model,
-                     modding::PackSchema schema);
+                     PackSchemaSource schema);
     ~RecordTableQuery();
     RecordTableQuery(const RecordTableQuery&) = delete;
     RecordTableQuery& operator=(const RecordTableQuery&) = delete;
@@ -77,7 +80,7 @@ private:
 
     EditingSession& session_;
     const RecordTableModel& model_;
-    modding::PackSchema schema_;
+    PackSchemaSource schema_;
     std::unique_ptr<modding::RecordDatabase> filterDatabase_;
 };
 

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPalette>
 #include <QStringListModel>
+#include <utility>
 
 namespace velmo::shell {
 namespace {
@@ -57,8 +58,9 @@ QString TableConditionBar::condition() const {
     return field_->text().trimmed();
 }
 
-void TableConditionBar::setColumns(const QStringList& columns) {
-    columns_->setStringList(columns);
+void TableConditionBar::setColumnSource(std::function<QStringList()> columns) {
+    columnSource_ = std::move(columns);
+    columns_->setStringList({});
 }
 
 void TableConditionBar::showError(const QString& error) {
@@ -87,6 +89,9 @@ void TableConditionBar::completeWord() {
     if (word.isEmpty() || word.front().isDigit()) {
         completer_->popup()->hide();
         return;
+    }
+    if (columnSource_) {
+        columns_->setStringList(std::exchange(columnSource_, nullptr)());
     }
     completer_->setCompletionPrefix(word);
     if (completer_->completionCount() == 0 ||

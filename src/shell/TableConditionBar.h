@@ -2,6 +2,7 @@
 
 #include <QStringList>
 #include <QWidget>
+#include <functional>
 
 class QCompleter;
 class QLabel;
@@ -20,8 +21,9 @@ public:
 
     [[nodiscard]] QLineEdit* field() const { return field_; }
     [[nodiscard]] QString condition() const;
-    // The names the field completes: the table's columns.
-    void setColumns(const QStringList& columns);
+    // The names the field completes, the table's columns, asked of `columns` when the first
+    // word is typed after this.
+    void setColumnSource(std::function<QStringList()> columns);
     // What is wrong with the condition; empty when it runs.
     void showError(const QString& error);
     [[nodiscard]] QString error() const;
@@ -43,6 +45,7 @@ private:
     QLabel* errorLabel_ = nullptr;
     QCompleter* completer_ = nullptr;
     QStringListModel* columns_ = nullptr;
+    std::function<QStringList()> columnSource_; // until asked
 };
 
 } // namespace velmo::shell

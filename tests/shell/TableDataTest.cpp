@@ -112,8 +112,13 @@ private slots:
                     .toString()
                     .startsWith(QStringLiteral("PRICE：文字")));
 
+        // The original is set while the table is hidden: shown again, it marks by the original.
+        control<QAction>(*form, "Ntable")->trigger();
+        QVERIFY(!control<QDockWidget>(*form, "RecordTable")->isVisible());
         prompts.openAnswers = {qpath(*dir / "original.pak")};
         control<QAction>(*form, "Nsetoriginal")->trigger();
+        control<QAction>(*form, "Ntable")->trigger();
+        QVERIFY(control<QDockWidget>(*form, "RecordTable")->isVisible());
         int low = itemPrice(0);
         int high = low;
         for (int n = 0; n < static_cast<int>(fixture.itemNames.size()); ++n) {

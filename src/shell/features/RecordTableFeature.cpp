@@ -165,6 +165,8 @@ void RecordTableFeature::loadTableIfShown(bool always) {
         tableLoaded();
         markChangedRows();
         emit hub_.shownRecordsChanged();
+    } else if (!query_) {
+        tableLoaded(); // the schemas changed while the table was hidden
     }
 }
 
@@ -195,8 +197,23 @@ void RecordTableFeature::tableLoaded() {
     } catch (const messages::PhraseError& e) {
         cannot(ui::phraseText(e.phrase()));
     }
-    query_ = std::make_unique<editor::RecordTableQuery>(hub_.session(), model, hub_.packSchema());
-    table_->conditionBar()->setColumns(query_->columnNames());
+    // The pack's own schema (inferred from the whole pack again after each write) only once a
+    // condition or a batch change needs the rows' database.
+    query_ = std::make_unique<editor::RecordTableQuery>(
+        hub_.session(), model,
+        [this]() -> const modding::PackSchema& { return hub_.packSchema(); });
+    table_->conditionBar()->setColumnSource([this] {
+        QStringList columns;
+        hub_.run([&] {
+            if (!query_) {
+                tableLoaded(); // the schemas changed since the table was read
+            }
+            if (query_) {
+                columns = query_->columnNames();
+            }
+        });
+        return columns;
+    });
     filterRows(table_->conditionBar()->condition());
 }
 
