@@ -213,6 +213,11 @@ def gbench(args):
             exponent = 1 + math.log(per_record[large] / per_record[small]) / math.log(large / small)
             record(results, f"import-all exponent, {small:,} to {large:,} records", side,
                    exponent, "", "lower")
+    elif kind == "table":
+        for run_name, entries in values.items():
+            case = run_name.removeprefix("BM_").removesuffix("/real_time")
+            record(results, f"table {case}, 2,600 rows (ms)", side,
+                   median(in_ms(e, "real_time") for e in entries), "ms", "lower")
     else:
         raise SystemExit(f"unknown report kind {kind}")
 

@@ -21,7 +21,7 @@ working tree, new/base, and "<< worse" where the working tree is more than 5 % w
   --reps N   repetitions of each side (default 3)
   --quick    fewer runs and shorter benchmarks, for trying the script out
   --only F   only these figures, comma-separated, of: encoding, locate, version, startup,
-             conversion, modding, browser, data, history, find, import (default all)
+             conversion, modding, browser, data, history, find, import, table (default all)
   --help     this text
 Environment: JOBS (parallel build jobs, default 2).
 EOF
@@ -37,7 +37,7 @@ command_line="tools/bench-compare.sh$(printf ' %q' "$@")"
 base=""
 reps=3
 quick=false
-all_figures="encoding locate version startup conversion modding browser data history find import"
+all_figures="encoding locate version startup conversion modding browser data history find import table"
 figures=$all_figures
 while [ $# -gt 0 ]; do
     case "$1" in
@@ -139,7 +139,8 @@ build_tree() { # LABEL SOURCE BUILD
     fi
     available=$(ninja -C "$build" -t targets all | cut -d: -f1)
     for target in velmo-pack velmo-make-fixture velmo_bench_encoding velmo_bench_conversion \
-        velmo_bench_modding velmo_bench_recordbrowser velmo_startup_editor velmo_startup_minimal velmo_bench_history; do
+        velmo_bench_modding velmo_bench_recordbrowser velmo_bench_tablecondition \
+        velmo_bench_history velmo_startup_editor velmo_startup_minimal; do
         if grep -qx -- "$target" <<<"$available"; then
             wanted+=("$target")
         fi
@@ -348,6 +349,24 @@ measure_browser() {
     gbench_run "$1" browser bench/velmo_bench_recordbrowser \
         '--benchmark_filter=^BM_(ReadBrowsedFiles|FillOnWindowThread|FoldKeys|FilterKeystroke|FilterKeystrokeInDock|Peer_SortFilterProxy)(/|$)' \
         "${modding_args[@]}"
+}
+
+}
+
+# The record browser over 64,002 records: a keystroke in the shown dock (its goal 30 ms), in the
+# model alone, and the fill after the first frame (indexes read, keys folded).
+measure_browser() {
+    gbench_run "$1" browser bench/velmo_bench_recordbrowser \
+        '--benchmark_filter=^BM_(ReadBrowsedFiles|FillOnWindowThread|FoldKeys|FilterKeystroke|FilterKeystrokeInDock|Peer_SortFilterProxy)(/|$)' \
+        "${modding_args[@]}"
+}
+
+# The table's condition field over a period file of 2,600 records: a new condition once the
+# rows' database is made (its goal 30 ms), the same after a cell edit (the database made again),
+# and the plain filter's keystroke beside them.
+measure_table() {
+    gbench_run "$1" table bench/velmo_bench_tablecondition \
+        '--benchmark_filter=^BM_(ConditionKeystroke|ConditionAfterCellEdit|Peer_PlainFilterKeystroke)(/|$)'
 }
 
 # schema, check, sql beside table and import-table, on 64,000 records in each inner file (a

@@ -1140,10 +1140,251 @@ They can be taken back from the history afterwards (Edit → History, or Edit �
     </message>
 </context>
 <context>
+    <name>velmo::editor::RecordTableQuery</name>
+    <message>
+        <source>、</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>…</source>
+        <translation>…</translation>
+    </message>
+    <message>
+        <source>第 %1 个字符处：%2</source>
+        <translation>at character %1: %2</translation>
+    </message>
+    <message>
+        <source>整数 %1，补零为 %2 位</source>
+        <translation>integer %1, zero-padded to %2 digits</translation>
+    </message>
+    <message>
+        <source>整数 %1</source>
+        <translation>integer %1</translation>
+    </message>
+    <message>
+        <source>%1 个值之一：%2</source>
+        <translation>one of %1 values: %2</translation>
+    </message>
+    <message>
+        <source>文字，最长 %1 字节</source>
+        <translation>text, up to %1 bytes</translation>
+    </message>
+    <message>
+        <source>不是整数（这一项都是整数 %1）</source>
+        <translation>not an integer (this key holds integers %1)</translation>
+    </message>
+    <message>
+        <source>不在 %1 之内</source>
+        <translation>outside %1</translation>
+    </message>
+    <message>
+        <source>不是补零的 %1 位数</source>
+        <translation>not zero-padded to %1 digits</translation>
+    </message>
+    <message>
+        <source>不是 %1 个值之一（%2）</source>
+        <translation>not one of the %1 values (%2)</translation>
+    </message>
+    <message>
+        <source>长于 %1 字节</source>
+        <translation>longer than %1 bytes</translation>
+    </message>
+    <message>
+        <source>条件只能是一个表达式（WHERE 之后的部分）</source>
+        <translation>The condition must be one expression (what follows WHERE)</translation>
+    </message>
+    <message>
+        <source>只能是一个 SET（列 = 值，用逗号分开）和一个条件</source>
+        <translation>Only one SET (column = value, separated by commas) and one condition</translation>
+    </message>
+</context>
+<context>
     <name>velmo::settings::IniFile</name>
     <message>
         <source>设置文件</source>
         <translation>settings file</translation>
+    </message>
+</context>
+<context>
+    <name>velmo::shell::BatchEditDialog</name>
+    <message>
+        <source>批量修改</source>
+        <translation>Batch Edit</translation>
+    </message>
+    <message>
+        <source>例如 PRICE = PRICE + 10</source>
+        <translation>for example PRICE = PRICE + 10</translation>
+    </message>
+    <message>
+        <source>SQL 的 SET：列 = 新值，多项用逗号分开</source>
+        <translation>The SQL SET: column = new value, several separated by commas</translation>
+    </message>
+    <message>
+        <source>例如 TYPE = 3（空着：每一行）</source>
+        <translation>for example TYPE = 3 (empty: every row)</translation>
+    </message>
+    <message>
+        <source>SQL 的 WHERE：只改满足条件的行</source>
+        <translation>The SQL WHERE: only the rows it holds for change</translation>
+    </message>
+    <message>
+        <source>要修改的单元格</source>
+        <translation>Cells to change</translation>
+    </message>
+    <message>
+        <source>记录</source>
+        <translation>Record</translation>
+    </message>
+    <message>
+        <source>键</source>
+        <translation>Key</translation>
+    </message>
+    <message>
+        <source>原值</source>
+        <translation>Old Value</translation>
+    </message>
+    <message>
+        <source>新值</source>
+        <translation>New Value</translation>
+    </message>
+    <message>
+        <source>字节差</source>
+        <translation>Bytes</translation>
+    </message>
+    <message>
+        <source>预览(&amp;P)</source>
+        <translation>&amp;Preview</translation>
+    </message>
+    <message>
+        <source>应用(&amp;A)</source>
+        <translation>&amp;Apply</translation>
+    </message>
+    <message>
+        <source>把预览中的修改放进表格（还没有保存，可以撤销）</source>
+        <translation>Put the previewed changes into the table (not saved yet; they can be undone)</translation>
+    </message>
+    <message>
+        <source>SET(&amp;S)</source>
+        <translation>&amp;SET</translation>
+    </message>
+    <message>
+        <source>WHERE(&amp;W)</source>
+        <translation>&amp;WHERE</translation>
+    </message>
+    <message>
+        <source>这一行改后长度与记录不符，保存前要补齐长度</source>
+        <translation>This row would not fit its record&apos;s length: fit it before saving</translation>
+    </message>
+    <message>
+        <source>不能执行：%1</source>
+        <translation>Cannot run: %1</translation>
+    </message>
+    <message numerus="yes">
+        <source>将修改 %n 个单元格</source>
+        <translation>
+            <numerusform>Changes %n cell</numerusform>
+            <numerusform>Changes %n cells</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>（%n 行）</source>
+        <translation>
+            <numerusform> (%n row)</numerusform>
+            <numerusform> (%n rows)</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>改后长度不对的行（保存前要补齐长度）：%1</source>
+        <translation>Rows that would not fit their record (fit them before saving): %1</translation>
+    </message>
+    <message>
+        <source>、</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>%1 不能修改：%2</source>
+        <translation>%1 cannot change: %2</translation>
+    </message>
+    <message>
+        <source>新值超出数据的规律：%1（只是提醒，仍可保存）</source>
+        <translation>The new value is outside the key&apos;s schema: %1 (a warning only; saving still works)</translation>
+    </message>
+</context>
+<context>
+    <name>velmo::shell::DataCheckFeature</name>
+    <message>
+        <source>检查数据</source>
+        <translation>Check Data</translation>
+    </message>
+    <message>
+        <source>数据包中超出数据规律的值（只是提醒，仍可保存）</source>
+        <translation>Values of the pack outside what the data holds (warnings only; saving still works)</translation>
+    </message>
+    <message>
+        <source>检查数据(&amp;K)</source>
+        <translation>Chec&amp;k Data</translation>
+    </message>
+    <message>
+        <source>列出数据包中每个超出数据规律的值：类型、范围、位数、可选值、长度</source>
+        <translation>List every value of the pack outside its key&apos;s schema: type, range, width, choices, length</translation>
+    </message>
+    <message>
+        <source>超出数据规律的值</source>
+        <translation>Values outside their key&apos;s schema</translation>
+    </message>
+    <message>
+        <source>Enter打开这条记录</source>
+        <translation>Enter opens the record</translation>
+    </message>
+    <message>
+        <source>文件</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <source>编号</source>
+        <translation>Number</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>键</source>
+        <translation>Key</translation>
+    </message>
+    <message>
+        <source>值</source>
+        <translation>Value</translation>
+    </message>
+    <message>
+        <source>问题</source>
+        <translation>Problem</translation>
+    </message>
+    <message>
+        <source>当前没有打开数据包。</source>
+        <translation>No pack is open.</translation>
+    </message>
+    <message>
+        <source>没有超出原版数据规律的值。</source>
+        <translation>No value is outside the original&apos;s schema.</translation>
+    </message>
+    <message>
+        <source>没有超出数据规律的值。</source>
+        <translation>No value is outside the pack&apos;s schema.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 个值超出原版数据包的规律（只是提醒，仍可保存）：</source>
+        <translation>
+            <numerusform>%n value is outside the original pack&apos;s schema (a warning only; saving still works):</numerusform>
+            <numerusform>%n values are outside the original pack&apos;s schema (warnings only; saving still works):</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 个值超出数据包自身的规律（只是提醒，仍可保存）：</source>
+        <translation>
+            <numerusform>%n value is outside the pack&apos;s own schema (a warning only; saving still works):</numerusform>
+            <numerusform>%n values are outside the pack&apos;s own schema (warnings only; saving still works):</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -2235,6 +2476,21 @@ Press %1 (File → Open PAK) to open the data pack of Qelvar2 (*.pak), or open a
         <source>，但是：</source>
         <translation>, but: </translation>
     </message>
+    <message>
+        <source>%1 %2</source>
+        <translation>%1 %2</translation>
+    </message>
+    <message numerus="yes">
+        <source>批量修改了 %n 个单元格，还没有保存（保存全部写入，撤销可以收回）</source>
+        <translation>
+            <numerusform>Batch edit changed %n cell, not saved yet (Save All writes it, Undo takes it back)</numerusform>
+            <numerusform>Batch edit changed %n cells, not saved yet (Save All writes them, Undo takes them back)</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>不能得出数据的规律：%1</source>
+        <translation>Cannot tell what the data holds: %1</translation>
+    </message>
 </context>
 <context>
     <name>velmo::shell::RecordTableView</name>
@@ -2385,6 +2641,22 @@ Press %1 (File → Open PAK) to open the data pack of Qelvar2 (*.pak), or open a
         <source>恢复原版(&amp;O)</source>
         <translation>Restore &amp;Original</translation>
     </message>
+    <message>
+        <source>%1；%2</source>
+        <translation>%1; %2</translation>
+    </message>
+    <message>
+        <source>批量修改(&amp;Y)…</source>
+        <translation>Bat&amp;ch Edit…</translation>
+    </message>
+    <message>
+        <source>批量修改按钮</source>
+        <translation>Batch edit button</translation>
+    </message>
+    <message>
+        <source>用 SQL 的 SET 和 WHERE 一次修改许多单元格，先看预览；修改留在表格中，由保存全部写入</source>
+        <translation>Change many cells at once with an SQL SET and WHERE, previewed first; the changes stay in the table until Save All writes them</translation>
+    </message>
 </context>
 <context>
     <name>velmo::shell::SearchReplaceFeature</name>
@@ -2512,6 +2784,36 @@ Press %1 (File → Open PAK) to open the data pack of Qelvar2 (*.pak), or open a
     <message>
         <source>内码转换(&amp;C)</source>
         <translation>&amp;Code Conversion…</translation>
+    </message>
+</context>
+<context>
+    <name>velmo::shell::TableConditionBar</name>
+    <message>
+        <source>表格的条件</source>
+        <translation>Table condition</translation>
+    </message>
+    <message>
+        <source>条件（SQL WHERE），例如 FORCE &gt; 90</source>
+        <translation>Condition (SQL WHERE), e.g. FORCE &gt; 90</translation>
+    </message>
+    <message>
+        <source>只显示满足这个 SQL 条件的行（WHERE 之后的部分，如 FORCE &gt; 90 AND TYPE = 3）；键名可以补全</source>
+        <translation>Show only the rows this SQL condition holds for (what follows WHERE, such as FORCE &gt; 90 AND TYPE = 3); key names are completed</translation>
+    </message>
+</context>
+<context>
+    <name>velmo::shell::TableValueMarks</name>
+    <message>
+        <source>%1 的值“%2”%3</source>
+        <translation>%1 value “%2”: %3</translation>
+    </message>
+    <message>
+        <source>超出数据的规律：%1（只是提醒，仍可保存）</source>
+        <translation>Outside the key&apos;s schema: %1 (a warning only; saving still works)</translation>
+    </message>
+    <message>
+        <source>%1：%2</source>
+        <translation>%1: %2</translation>
     </message>
 </context>
 <context>

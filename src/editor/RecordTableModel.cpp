@@ -446,6 +446,30 @@ RecordTableModel::PasteResult RecordTableModel::paste(const QList<int>& rows, in
     return result;
 }
 
+RecordTableModel::PasteResult RecordTableModel::setCells(const std::vector<CellEdit>& edits) {
+    PasteResult result;
+    std::vector<CellChange> step;
+    for (const CellEdit& edit : edits) {
+        const std::string value = utf8(edit.value);
+        if (edit.row < 0 || edit.row >= rowCount() || !accepts(edit.row, edit.column, value)) {
+            ++result.skipped;
+            continue;
+        }
+        const std::string& before =
+            table_.rows[static_cast<std::size_t>(edit.row)][static_cast<std::size_t>(edit.column)];
+        if (before != value) {
+            step.push_back({edit.row, edit.column, before, value});
+        }
+    }
+    result.changed = static_cast<int>(step.size());
+    if (!step.empty()) {
+        apply(step, true);
+        undo_.push_back(std::move(step));
+        emit undoAvailable(true);
+    }
+    return result;
+}
+
 QString RecordTableModel::copy(const QList<int>& rows, int firstColumn, int lastColumn) const {
     QList<QStringList> cells;
     for (const int r : rows) {

@@ -92,6 +92,14 @@ public:
         int skipped = 0;
     };
     PasteResult paste(const QList<int>& rows, int column, const QString& block);
+    // New values for cells here and there (a batch change), as ONE undo step; a cell that
+    // cannot take its value is left as it is and counted, as paste() does.
+    struct CellEdit {
+        int row = 0;
+        int column = 0;
+        QString value;
+    };
+    PasteResult setCells(const std::vector<CellEdit>& edits);
     // The cells of `rows` (in that order) from `firstColumn` to `lastColumn` as tab-separated text.
     [[nodiscard]] QString copy(const QList<int>& rows, int firstColumn, int lastColumn) const;
 

@@ -9,6 +9,7 @@
 #include "RecordMessages.h"
 #include "RecordTable.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -168,7 +169,7 @@ void RecordDatabase::execute(const char* sql) {
 void RecordDatabase::create(pack::Storage& pack) {
     for (records::InnerFile& file : records::innerFiles(pack)) {
         const FileSchema& group = schema_.of(file.id);
-        Table table{std::move(file), {}, {}, {}, false, false};
+        Table table{std::move(file), {}, {}, {}, {}, 0, false, false};
         std::unordered_set<std::string> taken{"number", "name"};
         std::string create = "CREATE TABLE " + quotedName(table.file.id) +
                              "(\"number\" INTEGER PRIMARY KEY, \"name\" TEXT";
@@ -207,6 +208,9 @@ void RecordDatabase::load(pack::Storage& pack, unsigned tables) {
 }
 
 void RecordDatabase::release(Table& table) {
+    if (!table.texts.empty()) {
+        return; // the texts it was given are not the pack's: they stay for every statement
+    }
     loading_ = true;
     execute(("DELETE FROM " + quotedName(table.file.id)).c_str());
     loading_ = false;
@@ -216,6 +220,63 @@ void RecordDatabase::release(Table& table) {
 }
 
 void RecordDatabase::fill(pack::Storage& pack, Table& table) {
+    pack::RecordIndex index = records::indexOf(pack, table.file);
+    records::SequentialReader reader(pack, table.file.range.end());
+    insertRows(
+        table, index.count(),
+        [&](std::size_t n) {
+            const pack::RecordPlace place = index.place(n);
+            table.places.push_back(place);
+            return records::shownText(
+                reader.read(place.offset, static_cast<std::size_t>(place.length)));
+        },
+        index.names);
+    table.names = std::move(index.names);
+}
+
+void RecordDatabase::load(std::string_view file, const std::vector<TableRecord>& records) {
+    for (Table& table : tables_) {
+        if (table.file.id != file || table.loaded) {
+            continue;
+        }
+        std::vector<std::u16string> names;
+        names.reserve(records.size());
+        for (const TableRecord& r : records) {
+            names.push_back(r.name);
+            table.texts.push_back(r.text);
+        }
+        loading_ = true;
+        execute("BEGIN");
+        insertRows(
+            table, records.size(), [&](std::size_t n) { return records[n].text; }, names);
+        execute("COMMIT");
+        loading_ = false;
+        table.names = std::move(names);
+        table.loaded = true;
+    }
+}
+
+std::vector<std::string> RecordDatabase::columnNames(std::string_view file) const {
+    std::vector<std::string> names;
+    for (const Table& table : tables_) {
+        if (table.file.id == file) {
+            names = {"number", "name"};
+            for (const Column& column : table.columns) {
+                names.push_back(column.sqlName);
+            }
+        }
+    }
+    return names;
+}
+
+bool RecordDatabase::needsLoad() const {
+    return std::any_of(tables_.begin(), tables_.end(),
+                       [](const Table& t) { return t.pending > 0 && !t.loaded; });
+}
+
+void RecordDatabase::insertRows(Table& table, std::size_t count,
+                                const std::function<std::u16string(std::size_t)>& textOf,
+                                const std::vector<std::u16string>& names) {
     std::string insert = "INSERT INTO " + quotedName(table.file.id) + " VALUES(?,?";
     for (std::size_t c = 0; c < table.columns.size(); ++c) {
         insert += ",?";
@@ -230,15 +291,11 @@ void RecordDatabase::fill(pack::Storage& pack, Table& table) {
     // once each.
     KeyColumns columns;
     std::vector<int> parameterOf; // by column of `columns`; -1 for a key the group lacks
-    pack::RecordIndex index = records::indexOf(pack, table.file);
-    records::SequentialReader reader(pack, table.file.range.end());
     std::string utf8;
-    for (std::size_t n = 0; n < index.count(); ++n) {
-        const pack::RecordPlace place = index.place(n);
-        const std::u16string text =
-            records::shownText(reader.read(place.offset, static_cast<std::size_t>(place.length)));
+    for (std::size_t n = 0; n < count; ++n) {
+        const std::u16string text = textOf(n);
         sqlite3_bind_int64(raw, 1, static_cast<sqlite3_int64>(n));
-        utf8 = encoding::toUtf8(index.names[n]);
+        utf8 = encoding::toUtf8(names[n]);
         sqlite3_bind_text(raw, 2, utf8.data(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
         columns.startRecord();
         forEachKeyLine(text, [&](const KeyLine& line) {
@@ -274,9 +331,7 @@ void RecordDatabase::fill(pack::Storage& pack, Table& table) {
         }
         sqlite3_reset(raw);
         sqlite3_clear_bindings(raw);
-        table.places.push_back(place);
     }
-    table.names = std::move(index.names);
 }
 
 int RecordDatabase::authorize(void* selfPointer, int action, const char* a, const char* b,
@@ -482,18 +537,21 @@ std::vector<RecordDatabase::RecordChange> RecordDatabase::changes(pack::Storage&
         sqlite3_reset(query.get());
         sqlite3_bind_int64(query.get(), 1, number);
         if (sqlite3_step(query.get()) != SQLITE_ROW || number < 0 ||
-            static_cast<std::size_t>(number) >= table.places.size()) {
+            static_cast<std::size_t>(number) >= table.names.size()) {
             continue;
         }
         const auto n = static_cast<std::size_t>(number);
-        const pack::RecordPlace place = table.places[n];
-        RecordChange change{{records::RecordId{table.file.id, static_cast<int>(number)},
-                             table.names[n], place,
-                             pack.read(place.offset, static_cast<std::size_t>(place.length))},
-                            {},
-                            {},
-                            std::nullopt};
-        const std::u16string text = records::shownText(change.record.bytes);
+        const bool fromText = !table.texts.empty();
+        const pack::RecordPlace place = fromText ? pack::RecordPlace{} : table.places[n];
+        RecordChange change{
+            {records::RecordId{table.file.id, static_cast<int>(number)}, table.names[n], place,
+             fromText ? std::string()
+                      : pack.read(place.offset, static_cast<std::size_t>(place.length))},
+            {},
+            {},
+            std::nullopt};
+        const std::u16string text =
+            fromText ? table.texts[n] : records::shownText(change.record.bytes);
         // The values the record holds now, by column.
         std::map<std::string, std::u16string, std::less<>> held;
         const std::vector<std::string> names = keyColumns(text);

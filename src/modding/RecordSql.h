@@ -1,12 +1,14 @@
 #pragma once
 
 #include "PackRecords.h"
+#include "RecordTable.h"
 #include "Schema.h"
 #include "Storage.h"
 #include "Transaction.h"
 
 #include <cstdint>
 #include <map>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -66,6 +68,17 @@ public:
         virtual void row(const std::vector<Value>& values) = 0;
         virtual void end() = 0;
     };
+    // Loads the table of `file` ("item", "period1" …) from these records' texts instead of the
+    // pack (a table view's rows, with their changes not yet saved), before the statements run.
+    // `changes` then starts from these texts, and the records it names have no place or bytes.
+    void load(std::string_view file, const std::vector<TableRecord>& records);
+    // The columns of the table of `file` as statements name them: "number", "name", then the
+    // key columns ("FORCE", "key_NAME", "KEY#2"); none for a file the pack does not have.
+    [[nodiscard]] std::vector<std::string> columnNames(std::string_view file) const;
+    // Whether a statement prepared and not run yet reads or changes a table not loaded yet
+    // (run then reads the pack).
+    [[nodiscard]] bool needsLoad() const;
+
     // Runs one prepared statement; the rows it gives (a SELECT's) go to `rows`. A ModdingError
     // when SQLite fails it. The records of the tables it reads or changes are loaded from `pack`
     // (the pack the database was made from) first, and afterwards the records of the tables no
@@ -104,6 +117,7 @@ private:
         std::vector<Column> columns; // the key columns, after number and name
         std::vector<std::u16string> names;
         std::vector<pack::RecordPlace> places;
+        std::vector<std::u16string> texts; // when loaded from texts, not from the pack: kept
         std::size_t pending = 0; // statements prepared and not run that read or change it
         bool changed = false;    // an UPDATE changes it: kept for changes()
         bool loaded = false;
@@ -115,6 +129,10 @@ private:
     // The tables whose bits are set in `tables`.
     void load(pack::Storage& pack, unsigned tables);
     void release(Table& table);
+    // Inserts `count` records, the text of record n given by `textOf(n)`, named `names[n]`.
+    void insertRows(Table& table, std::size_t count,
+                    const std::function<std::u16string(std::size_t)>& textOf,
+                    const std::vector<std::u16string>& names);
     static int authorize(void* self, int action, const char* a, const char* b, const char* db,
                          const char* trigger);
     static void updated(void* self, int operation, const char* db, const char* table,

@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 
+#include "DataCheckFeature.h"
 #include "EditActionsFeature.h"
 #include "EditorStatusFeature.h"
 #include "HelpFeature.h"
@@ -67,6 +68,7 @@ MainWindow::MainWindow(settings::Settings& settings, settings::SettingsFile sett
     sideWindows_ = new SideWindowsFeature(*hub_);
     recent_ = new RecentFilesFeature(*hub_);
     status_ = new EditorStatusFeature(*hub_);
+    dataCheck_ = new DataCheckFeature(*hub_);
     browser_ = new RecordBrowserFeature(this);
     arrangeControls();
     arrangeDocks();
@@ -132,7 +134,9 @@ void MainWindow::arrangeDocks() {
     addDockWidget(Qt::BottomDockWidgetArea, packSearch_->dock());
     // The panels under the editor share its width as tabs.
     addDockWidget(Qt::BottomDockWidgetArea, history_->dock());
+    addDockWidget(Qt::BottomDockWidgetArea, dataCheck_->dock());
     tabifyDockWidget(table_->dock(), packSearch_->dock());
+    tabifyDockWidget(packSearch_->dock(), dataCheck_->dock());
     // The records to choose from lie left of the item side.
     addDockWidget(Qt::LeftDockWidgetArea, browser_->dock());
     tabifyDockWidget(packSearch_->dock(), history_->dock());
@@ -225,6 +229,7 @@ void MainWindow::createMenus() {
     edit->addAction(history_->takeBackLastAction());
     edit->addSeparator();
     edit->addAction(packSearch_->showAction());
+    edit->addAction(dataCheck_->showAction());
 
     QMenu* view = bar->addMenu(tr("视图(&V)"));
     view->setObjectName(QStringLiteral("viewMenu"));

@@ -29,6 +29,7 @@ class ModsFeature;
 class SideWindowsFeature;
 class RecentFilesFeature;
 class RecordBrowserFeature;
+class DataCheckFeature;
 class EditorStatusFeature;
 class WindowPlacement;
 
@@ -94,6 +95,7 @@ private:
     SideWindowsFeature* sideWindows_ = nullptr;
     RecentFilesFeature* recent_ = nullptr;
     RecordBrowserFeature* browser_ = nullptr;
+    DataCheckFeature* dataCheck_ = nullptr;
     EditorStatusFeature* status_ = nullptr;
     WindowPlacement* placement_ = nullptr;
     bool shownOnce_ = false;

@@ -2,6 +2,8 @@
 
 #include "ChangedMarks.h"
 #include "EditingSession.h"
+#include "TableConditionBar.h"
+#include "TableValueMarks.h"
 
 #include <QAction>
 #include <QApplication>
@@ -65,7 +67,40 @@ public:
         }
     }
 
+    void setSchema(modding::FileSchema schema) {
+        marks_.setSchema(std::move(schema));
+        if (rowCount() > 0 && columnCount() > 0) {
+            emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+        }
+    }
+    void setConditionRows(std::optional<std::vector<bool>> rows) {
+        conditionRows_ = std::move(rows);
+        invalidateFilter();
+    }
+
+    [[nodiscard]] QVariant headerData(int section, Qt::Orientation orientation,
+                                      int role) const override {
+        if (orientation == Qt::Horizontal && role == Qt::ToolTipRole &&
+            section >= RecordTableModel::kFirstKeyColumn) {
+            return marks_.headingToolTip(keyOf(section));
+        }
+        return RecordTableFilter::headerData(section, orientation, role);
+    }
+
     [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override {
+        if (index.column() >= RecordTableModel::kFirstKeyColumn) {
+            if (const std::optional<QVariant> mark = marks_.cellData(
+                    keyOf(index.column()),
+                    RecordTableFilter::data(index, Qt::DisplayRole).toString(), role)) {
+                const QString problem =
+                    (role == Qt::ToolTipRole || role == Qt::AccessibleDescriptionRole)
+                        ? RecordTableFilter::data(index, role).toString()
+                        : QString();
+                return problem.isEmpty()
+                           ? *mark
+                           : QVariant(RecordTableView::tr("%1；%2").arg(mark->toString(), problem));
+            }
+        }
         if (role == Qt::BackgroundRole && !index.data(RecordTableModel::FitsRole).toBool()) {
             return QBrush(QColor(255, 214, 214));
         }
@@ -93,8 +128,25 @@ public:
         return RecordTableFilter::data(index, role);
     }
 
+protected:
+    [[nodiscard]] bool filterAcceptsRow(int row, const QModelIndex& parent) const override {
+        if (conditionRows_ && (static_cast<std::size_t>(row) >= conditionRows_->size() ||
+                               !(*conditionRows_)[static_cast<std::size_t>(row)])) {
+            return false;
+        }
+        return RecordTableFilter::filterAcceptsRow(row, parent);
+    }
+
 private:
+    [[nodiscard]] QString keyOf(int column) const {
+        return sourceModel()
+            ->headerData(column, Qt::Horizontal, RecordTableModel::kColumnNameRole)
+            .toString();
+    }
+
     std::set<int> changed_; // rows of the source model, which are the records' numbers
+    TableValueMarks marks_;
+    std::optional<std::vector<bool>> conditionRows_; // by row of the source model
 };
 
 RecordTableView::RecordTableView(QWidget* parent) : QWidget(parent) {
@@ -114,6 +166,7 @@ void RecordTableView::createControls() {
     filterField_ =
         named(new QLineEdit, "TableFilter", tr("筛选表格"), tr("只显示某一格含有这些文字的行"));
     filterField_->setPlaceholderText(tr("筛选"));
+    conditionBar_ = new TableConditionBar;
 
     rows_ = new MarkedRows(this);
     rows_->setSourceModel(&model_);
@@ -145,6 +198,9 @@ void RecordTableView::createControls() {
     restoreButton_ =
         named(new QPushButton(tr("恢复原版(&O)")), "TableRestore", tr("恢复所选行的原版按钮"),
               tr("把所选各行的记录恢复为原版数据包中的字节（文件 → 设置原版数据包）"));
+    batchButton_ = named(new QPushButton(tr("批量修改(&Y)…")), "TableBatchEdit", tr("批量修改按钮"),
+                         tr("用 SQL 的 SET 和 WHERE 一次修改许多单元格，先看预览；"
+                            "修改留在表格中，由保存全部写入"));
     changesLabel_ = new QLabel;
     changesLabel_->setObjectName(QStringLiteral("TableChanges"));
 
@@ -157,10 +213,12 @@ void RecordTableView::arrangeControls() {
     auto* top = new QHBoxLayout;
     top->addWidget(fileList_);
     top->addWidget(filterField_, 1);
+    top->addWidget(conditionBar_, 2);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(changesLabel_, 1);
     bottom->addWidget(fitButton_);
     bottom->addWidget(undoButton_);
+    bottom->addWidget(batchButton_);
     bottom->addWidget(restoreButton_);
     bottom->addWidget(saveAllButton_);
     auto* layout = new QGridLayout(this);
@@ -176,6 +234,7 @@ void RecordTableView::connectControls() {
     connect(filterField_, &QLineEdit::textChanged, rows_,
             &QSortFilterProxyModel::setFilterFixedString);
     connect(fitButton_, &QPushButton::clicked, this, &RecordTableView::fitSelectedRows);
+    connect(batchButton_, &QPushButton::clicked, this, &RecordTableView::batchEditRequested);
     connect(restoreButton_, &QPushButton::clicked, this, &RecordTableView::restoreRequested);
     connect(undoButton_, &QPushButton::clicked, this, &RecordTableView::undoEdit);
     connect(saveAllButton_, &QPushButton::clicked, this, &RecordTableView::saveAllRequested);
@@ -215,6 +274,14 @@ void RecordTableView::showEvent(QShowEvent* event) {
 
 void RecordTableView::markChangedRecords(const std::set<int>& numbers) {
     rows_->setChanged(numbers);
+}
+
+void RecordTableView::setSchema(modding::FileSchema schema) {
+    rows_->setSchema(std::move(schema));
+}
+
+void RecordTableView::setConditionRows(std::optional<std::vector<bool>> rows) {
+    rows_->setConditionRows(std::move(rows));
 }
 
 void RecordTableView::showFile(const std::string& file) {

@@ -52,6 +52,19 @@ WindowSession::WindowSession(settings::Settings& settings, settings::SettingsFil
             QGuiApplication::setOverrideCursor(Qt::BusyCursor);
         }
     });
+    // The schemas follow the pack and its original; connected first, so that every feature
+    // that follows these signals asks again.
+    const auto dropSchemas = [this](bool original) {
+        packSchema_.reset();
+        if (original) {
+            originalSchema_.reset();
+        }
+        emit schemaChanged();
+    };
+    connect(this, &WindowSession::packOpened, this, [dropSchemas] { dropSchemas(true); });
+    connect(this, &WindowSession::originalChanged, this, [dropSchemas] { dropSchemas(true); });
+    connect(this, &WindowSession::packWritten, this, [dropSchemas] { dropSchemas(false); });
+    connect(this, &WindowSession::recordSaved, this, [dropSchemas] { dropSchemas(false); });
     connect(editor_, &QPlainTextEdit::textChanged, this, [this] {
         if (!transientMessage_.isEmpty() && messageText() == transientMessage_) {
             setMessage(QString());
@@ -257,6 +270,36 @@ std::vector<editor::ShownRecords> WindowSession::shownRecords() const {
 
 std::vector<records::CurrentRecord> WindowSession::focusedRecords() const {
     return focusedRecords_ ? focusedRecords_() : std::vector<records::CurrentRecord>{};
+}
+
+} // namespace velmo::shell
+
+namespace velmo::shell {
+
+const modding::PackSchema& WindowSession::packSchema() {
+    if (!packSchema_) {
+        modding::PackSchema schema;
+        if (session_.hasPack()) {
+            session_.readPack({},
+                              [&](pack::Storage& pack) { schema = modding::inferSchema(pack); });
+        }
+        packSchema_ = std::move(schema);
+    }
+    return *packSchema_;
+}
+
+const modding::PackSchema& WindowSession::checkSchema() {
+    const QString original = settings_.originalFor(session_.packPath());
+    if (original.isEmpty() || !session_.hasPack()) {
+        return packSchema();
+    }
+    if (!originalSchema_) {
+        modding::PackSchema schema;
+        session_.readPack(original,
+                          [&](pack::Storage& pack) { schema = modding::inferSchema(pack); });
+        originalSchema_ = std::move(schema);
+    }
+    return *originalSchema_;
 }
 
 } // namespace velmo::shell

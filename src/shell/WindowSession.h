@@ -4,6 +4,7 @@
 #include "PackComparison.h"
 #include "PackRecords.h"
 #include "Prompts.h"
+#include "Schema.h"
 #include "Settings.h"
 #include "Transaction.h"
 
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -125,8 +127,17 @@ public:
     }
     [[nodiscard]] std::vector<records::CurrentRecord> focusedRecords() const;
 
+    // --- What the values look like ------------------------------------------------------------
+    // The pack's own schema, inferred when first asked after the pack was opened or written.
+    [[nodiscard]] const modding::PackSchema& packSchema();
+    // The schema the values are checked against: the original's when one is set for the pack
+    // (as velmo-pack check --against does), else the pack's own.
+    [[nodiscard]] const modding::PackSchema& checkSchema();
+
 signals:
     void settingsRead();
+    // The schemas were dropped (the pack or the original changed): the next ask infers them.
+    void schemaChanged();
     void editorFontChanged(const QFont& font);
     // The editor shows a record or an INI file freshly loaded (or loaded again).
     void recordLoaded();
@@ -172,6 +183,8 @@ private:
     std::set<records::RecordId> changed_;
     std::vector<std::function<std::vector<editor::ShownRecords>()>> shownRecords_;
     std::function<std::vector<records::CurrentRecord>()> focusedRecords_;
+    std::optional<modding::PackSchema> packSchema_;
+    std::optional<modding::PackSchema> originalSchema_;
 };
 
 } // namespace velmo::shell

@@ -25,4 +25,23 @@ QColor changedColour() {
     return {0xa0, 0x40, 0x00};
 }
 
+const QIcon& warningMark() {
+    static const QIcon mark = [] {
+        QPixmap triangle(10, 10);
+        triangle.fill(Qt::transparent);
+        QPainter painter(&triangle);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0xc0, 0x10, 0x40));
+        const QPointF corners[] = {{5, 0}, {10, 10}, {0, 10}};
+        painter.drawPolygon(corners, 3);
+        return QIcon(triangle);
+    }();
+    return mark;
+}
+
+QColor warningColour() {
+    return {0xa0, 0x00, 0x30};
+}
+
 } // namespace velmo::ui

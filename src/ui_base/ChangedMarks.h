@@ -10,5 +10,9 @@ namespace velmo::ui {
 // the marking code sets).
 [[nodiscard]] const QIcon& changedMark();
 [[nodiscard]] QColor changedColour();
+// How a value outside its key's schema is marked in the table: a small triangle before it and
+// another colour (the tool tip and the accessible description say why).
+[[nodiscard]] const QIcon& warningMark();
+[[nodiscard]] QColor warningColour();
 
 } // namespace velmo::ui

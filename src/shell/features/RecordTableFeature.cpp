@@ -1,7 +1,12 @@
 #include "RecordTableFeature.h"
 
+#include "BatchEditDialog.h"
 #include "Docks.h"
+#include "PackError.h"
+#include "RecordTableQuery.h"
 #include "RecordTableView.h"
+#include "TableConditionBar.h"
+#include "VelmoApplication.h"
 #include "WidgetMaking.h"
 
 #include <QAction>
@@ -72,6 +77,23 @@ RecordTableFeature::RecordTableFeature(WindowSession& hub, const settings::Setti
     connect(table_, &RecordTableView::restoreRequested, this,
             [this] { emit hub_.restoreRequested(hub_.focusedRecords()); });
     connect(table_, &RecordTableView::message, &hub_, &WindowSession::setMessage);
+    connect(table_, &RecordTableView::batchEditRequested, this, &RecordTableFeature::batchEdit);
+    connect(table_->conditionBar(), &TableConditionBar::conditionChanged, this,
+            [this](const QString& condition) {
+                hub_.run([this, condition] { filterRows(condition); });
+            });
+    // An edited cell is part of what the next condition reads.
+    connect(&table_->model(), &QAbstractItemModel::dataChanged, this, [this] {
+        if (query_) {
+            query_->rowsChanged();
+        }
+    });
+    connect(&hub_, &WindowSession::schemaChanged, this, [this] {
+        query_.reset();
+        if (!dock_->isHidden() && !table_->model().file().empty()) {
+            hub_.run([this] { tableLoaded(); });
+        }
+    });
 
     connect(&hub_, &WindowSession::packOpened, this,
             [this](const QString&, bool) { loadTableIfShown(true); });
@@ -140,15 +162,121 @@ void RecordTableFeature::loadTableIfShown(bool always) {
         model.load(session, file);
         table_->showFile(file);
         tableStale_ = false;
+        tableLoaded();
         markChangedRows();
         emit hub_.shownRecordsChanged();
+    } else if (!query_) {
+        tableLoaded(); // the schemas changed while the table was hidden
     }
 }
 
 void RecordTableFeature::refreshTable() {
     if (!table_->model().file().empty()) {
         table_->model().refreshUnchanged(hub_.session());
+        if (query_) {
+            query_->rowsChanged();
+            filterRows(table_->conditionBar()->condition());
+        }
     }
+}
+
+void RecordTableFeature::tableLoaded() {
+    const editor::RecordTableModel& model = table_->model();
+    if (model.file().empty()) {
+        return;
+    }
+    // An original that cannot be read leaves the values unmarked, and says so; the rows stay.
+    const auto cannot = [this](const QString& why) {
+        table_->setSchema({});
+        hub_.setMessage(tr("不能得出数据的规律：%1").arg(why));
+    };
+    try {
+        table_->setSchema(hub_.checkSchema().of(model.file()));
+    } catch (const pack::PackError& e) {
+        cannot(ui::phraseText(e.phrase()));
+    } catch (const messages::PhraseError& e) {
+        cannot(ui::phraseText(e.phrase()));
+    }
+    // The pack's own schema (inferred from the whole pack again after each write) only once a
+    // condition or a batch change needs the rows' database.
+    query_ = std::make_unique<editor::RecordTableQuery>(
+        hub_.session(), model,
+        [this]() -> const modding::PackSchema& { return hub_.packSchema(); });
+    table_->conditionBar()->setColumnSource([this] {
+        QStringList columns;
+        hub_.run([&] {
+            if (!query_) {
+                tableLoaded(); // the schemas changed since the table was read
+            }
+            if (query_) {
+                columns = query_->columnNames();
+            }
+        });
+        return columns;
+    });
+    filterRows(table_->conditionBar()->condition());
+}
+
+void RecordTableFeature::filterRows(const QString& condition) {
+    TableConditionBar* bar = table_->conditionBar();
+    if (condition.isEmpty() || table_->model().file().empty()) {
+        bar->showError({});
+        table_->setConditionRows(std::nullopt);
+        return;
+    }
+    if (!query_) {
+        tableLoaded();
+        return;
+    }
+    editor::RecordTableQuery::Filter filter = query_->rowsWhere(condition);
+    bar->showError(filter.error);
+    // A condition that cannot run keeps the rows shown.
+    if (filter.error.isEmpty()) {
+        table_->setConditionRows(std::move(filter.rows));
+    }
+}
+
+void RecordTableFeature::batchEdit() {
+    hub_.run([this] {
+        editor::RecordTableModel& model = table_->model();
+        if (model.file().empty()) {
+            return;
+        }
+        if (!query_) {
+            tableLoaded();
+        }
+        const auto name = [&model](int row) {
+            return tr("%1 %2").arg(
+                model
+                    .data(model.index(row, editor::RecordTableModel::kNumberColumn),
+                          Qt::DisplayRole)
+                    .toString(),
+                model.data(model.index(row, editor::RecordTableModel::kNameColumn), Qt::DisplayRole)
+                    .toString());
+        };
+        BatchEditDialog dialog(
+            [this](const QString& assignments, const QString& condition) {
+                editor::RecordTableQuery::Batch batch;
+                hub_.run([&] {
+                    batch = query_->preview(assignments, condition,
+                                            hub_.checkSchema().of(table_->model().file()));
+                });
+                return batch;
+            },
+            name, hub_.window());
+        dialog.setCondition(table_->conditionBar()->condition());
+        if (dialog.exec() != QDialog::Accepted) {
+            return;
+        }
+        std::vector<editor::RecordTableModel::CellEdit> edits;
+        for (const editor::RecordTableQuery::CellChange& cell : dialog.batch().cells) {
+            edits.push_back({cell.row, cell.column, cell.after});
+        }
+        const editor::RecordTableModel::PasteResult done = model.setCells(edits);
+        hub_.setMessage(tr("批量修改了 %n 个单元格，还没有保存（保存全部写入，撤销可以收回）",
+                           nullptr, done.changed));
+        table_->grid()->setFocus(Qt::OtherFocusReason);
+    });
 }
 
 void RecordTableFeature::showTableFile(const QString& file) {
@@ -157,6 +285,7 @@ void RecordTableFeature::showTableFile(const QString& file) {
         if (hub_.session().hasPack() && file.toStdString() != model.file() &&
             settleTableChanges() != Unsaved::Cancelled) {
             model.load(hub_.session(), file.toStdString());
+            tableLoaded();
             markChangedRows();
             emit hub_.shownRecordsChanged();
         }

@@ -4,6 +4,11 @@
 
 #include <QObject>
 #include <QPointer>
+#include <memory>
+
+namespace velmo::editor {
+class RecordTableQuery;
+}
 
 class QAction;
 class QDockWidget;
@@ -35,6 +40,12 @@ private:
     // After a write elsewhere, the table's rows without changes show the pack again.
     void refreshTable();
     void markChangedRows();
+    // After the table read a file, or the schemas changed: the values' marks and the SQL over
+    // the rows start again, and the condition keeps its rows.
+    void tableLoaded();
+    void filterRows(const QString& condition);
+    // 批量修改…: the SET and WHERE asked for, previewed, and put into the table as one undo step.
+    void batchEdit();
     // Asks "保存 / 放弃 / 取消" when the table view holds changed rows.
     [[nodiscard]] WindowSession::Unsaved settleTableChanges();
     [[nodiscard]] bool trySaveTable();
@@ -45,6 +56,7 @@ private:
     QAction* saveAllAction_ = nullptr;
     bool tableStale_ = false;       // the table shows another pack, or none
     pack::RecordIndex shownPlaces_; // the table's record places, as last compared
+    std::unique_ptr<editor::RecordTableQuery> query_;
 };
 
 } // namespace velmo::shell

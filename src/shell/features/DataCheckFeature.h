@@ -1,0 +1,45 @@
+#pragma once
+
+#include "WindowSession.h"
+
+#include <QObject>
+#include <QPointer>
+
+class QAction;
+class QDockWidget;
+class QLabel;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace velmo::shell {
+
+// 编辑 → 检查数据: every value of the pack outside its key's schema (the original's when one is
+// set, else the pack's own, as velmo-pack check does) in a dock under the editor: file, number,
+// name, key, value and the rule it breaks, in words. Warnings only: nothing stops a save. Enter
+// opens the record (after the unsaved question); the list follows every write of the pack.
+class DataCheckFeature : public QObject {
+    Q_OBJECT
+public:
+    explicit DataCheckFeature(WindowSession& hub);
+
+    [[nodiscard]] QDockWidget* dock() const { return dock_; }
+    [[nodiscard]] QAction* showAction() const { return showAction_; }
+
+    void showDataCheck();
+
+private:
+    void createPanel();
+    // Checks the pack again when the dock is shown; a hidden dock checks when shown next.
+    void refreshIfShown();
+    void checkPack();
+    void openWarning(QTreeWidgetItem* item);
+
+    WindowSession& hub_;
+    QDockWidget* dock_ = nullptr;
+    QAction* showAction_ = nullptr;
+    QPointer<QTreeWidget> list_;
+    QPointer<QLabel> summary_;
+    bool stale_ = true;
+};
+
+} // namespace velmo::shell
