@@ -125,16 +125,3 @@ void BM_Peer_PlainFilterKeystroke(benchmark::State& state) {
 BENCHMARK(BM_Peer_PlainFilterKeystroke)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
-
-int main(int argc, char** argv) {
-    // The grid is painted offscreen unless a display is asked for.
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

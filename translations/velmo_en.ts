@@ -1006,13 +1006,6 @@ Go on?</numerusform>
     </message>
 </context>
 <context>
-    <name>velmo::dialogs::RecordLabels</name>
-    <message>
-        <source>物品</source>
-        <translation>Item</translation>
-    </message>
-</context>
-<context>
     <name>velmo::editor::ConversionDocument</name>
     <message>
         <source>%1 %2：%3</source>

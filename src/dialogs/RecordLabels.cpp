@@ -7,25 +7,17 @@
 
 namespace velmo::dialogs {
 
+// The editor's words for records, so that every window names them alike.
 QString fileLabel(const std::string& file) {
-    const auto& ids = records::kInnerFileIds;
-    const auto at = std::find(ids.begin(), ids.end(), file);
-    if (at == ids.begin()) {
-        return QCoreApplication::translate("velmo::dialogs::RecordLabels", "物品");
-    }
-    if (at != ids.end()) {
-        return editor::periodName(static_cast<int>(at - ids.begin()));
-    }
-    return QString::fromStdString(file);
+    return editor::innerFileName(file);
 }
 
 QString recordPlace(const records::RecordId& id) {
-    return fileLabel(id.file) + u' ' + QString::number(id.number);
+    return editor::recordName(id);
 }
 
 QString recordLabel(const records::RecordId& id, const std::u16string& name) {
-    return name.empty() ? recordPlace(id)
-                        : recordPlace(id) + u' ' + QString::fromStdU16String(name);
+    return editor::recordLabel(id, name);
 }
 
 } // namespace velmo::dialogs

@@ -75,7 +75,7 @@ QString nothingWritten(const std::vector<records::RecordReport>& reports) {
 } // namespace
 
 QString recordLabel(const records::RecordId& id, const std::u16string& name) {
-    return QString::fromStdString(records::toString(id)) + u' ' + QString::fromStdU16String(name);
+    return name.empty() ? recordName(id) : recordName(id) + u' ' + QString::fromStdU16String(name);
 }
 
 QString listedRecords(const QStringList& labels) {

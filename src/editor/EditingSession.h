@@ -218,7 +218,7 @@ private:
     std::vector<pack::Recovery> recoveries_;
 };
 
-// "item 1 青龍偃月刀": a record as the window's messages name it.
+// "物品 1 青龍偃月刀", "黄巾之乱 0 張角": a record as the windows name it.
 [[nodiscard]] QString recordLabel(const records::RecordId& id, const std::u16string& name);
 // Records' labels one a line, as a question names them: at most 20, then how many more.
 [[nodiscard]] QString listedRecords(const QStringList& labels);

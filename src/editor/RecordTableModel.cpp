@@ -383,8 +383,8 @@ RecordTableModel::FitResult RecordTableModel::fitRows(const QList<int>& rows, in
         }
         const records::Fitting fitting =
             records::fitKey(row.text, encoding::fromUtf8(key), row.place.length);
-        const QString label = qstring(records::toString(records::RecordId{file_, row.number})) +
-                              u' ' + qstring(cells[kNameColumn]);
+        const QString label = recordLabel(records::RecordId{file_, row.number},
+                                          encoding::fromUtf8(cells[kNameColumn]));
         if (!fitting.fitted()) {
             result.refusals.append(aboutRow(label, fitting.refusal));
             continue;
@@ -668,9 +668,7 @@ QString tableSaveReport(const records::TransactionReport& report) {
         if (r.outcome == records::Outcome::Saved || r.outcome == records::Outcome::Unchanged) {
             continue;
         }
-        const QString label = r.id.number < 0 ? QString()
-                                              : qstring(records::toString(r.id)) + u' ' +
-                                                    QString::fromStdU16String(r.name);
+        const QString label = r.id.number < 0 ? QString() : recordLabel(r.id, r.name);
         lines.append(label.isEmpty() ? qstring(messages::text(r.message))
                                      : aboutRow(label, r.message));
     }

@@ -203,15 +203,6 @@ PackHolds whatThePackHolds(pack::Storage& pack, const std::vector<Expectation>& 
     return after ? PackHolds::After : before ? PackHolds::Before : PackHolds::Neither;
 }
 
-std::string nowUtc() {
-    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    std::tm utc{};
-    ::gmtime_r(&now, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    return text;
-}
-
 // The folder a registry is made in when the pack has none yet (see note 1).
 std::filesystem::path makeFolder(pack::OpenPack& pack) {
     pack::SystemCalls& calls = *pack.options().calls;
@@ -545,7 +536,7 @@ ModChange installMod(pack::OpenPack& pack, const std::string& name, const std::s
     }
     std::vector<InstalledMod> mods = registry.mods();
     const std::string id = nextId(mods);
-    mods.push_back({id, name, nowUtc()});
+    mods.push_back({id, name, records::nowUtc()});
     return commitWithRegistry(
         pack, registry, plan, mods,
         {{id + ".vpatch", patchText}, {id + ".effect.vpatch", writePatch(plan.effect)}}, {},

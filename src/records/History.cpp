@@ -61,15 +61,6 @@ constexpr std::string_view kWhatNames[] = {
     "editor",         "table",   "import", "import-all", "import-table", "apply", "mods-install",
     "mods-uninstall", "restore", "revert", "back",       "update",       "mark"};
 
-std::string nowUtc() {
-    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    std::tm utc{};
-    ::gmtime_r(&now, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    return text;
-}
-
 std::string hexNumber(std::uint64_t n) {
     char text[24];
     std::snprintf(text, sizeof text, "%llx", static_cast<unsigned long long>(n));
@@ -677,6 +668,15 @@ std::int64_t History::begin(const HistoryNote& note, const std::vector<HistoryRe
 void History::finish(std::int64_t id, bool written) {
     store_->setSynced(false);
     store_->finish(id, written);
+}
+
+std::string nowUtc() {
+    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm utc{};
+    ::gmtime_r(&now, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
 }
 
 } // namespace velmo::records

@@ -126,4 +126,7 @@ private:
     std::unique_ptr<HistoryStore> store_;
 };
 
+// Now, in UTC, as the history and the mods registry write times: "2027-01-03T08:52:50Z".
+[[nodiscard]] std::string nowUtc();
+
 } // namespace velmo::records

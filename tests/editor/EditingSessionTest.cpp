@@ -405,7 +405,7 @@ const Case kCases[] = {
                      renamingEdit(w, 2, QStringLiteral("戊己庚辛"), otherBytes)}),
              {velmo::records::HistoryWhat::Apply, "test"});
          EXPECT_EQ(outcome.kind, velmo::editor::WritesOutcome::Kind::Refused);
-         EXPECT_TRUE(outcome.message.contains(QStringLiteral("item 2 ") +
+         EXPECT_TRUE(outcome.message.contains(QStringLiteral("物品 2 ") +
                                               QString::fromStdU16String(w.one.itemNames[2])))
              << outcome.message.toStdString();
          EXPECT_TRUE(outcome.message.contains(QStringLiteral("没有写入任何记录")));

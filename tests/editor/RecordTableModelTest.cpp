@@ -145,7 +145,7 @@ TEST(RecordTableModel, FitTrimsTheFillerOfTheKeyAsImportTableDoes) {
     const RecordTableModel::FitResult byPrice = w.model.fitRows({3}, w.column("PRICE"));
     EXPECT_EQ(byPrice.fitted, 0);
     EXPECT_EQ(byPrice.refusals.size(), 1);
-    EXPECT_TRUE(byPrice.refusals.front().startsWith(u"item 3 倚天劍"));
+    EXPECT_TRUE(byPrice.refusals.front().startsWith(u"物品 3 倚天劍"));
     // The name column names no key: the record's filler line (REMARK=-----) is fitted.
     const RecordTableModel::FitResult fit = w.model.fitRows({3, 4, 5}, 1);
     EXPECT_EQ(fit.fitted, 3) << fit.refusals.join(u'\n').toStdString();
@@ -244,7 +244,7 @@ TEST(RecordTableModel, SaveWritesNothingWhenAnyRowIsRefused) {
         EXPECT_EQ(saved.report.records[0].outcome, velmo::records::Outcome::NotSaved);
         EXPECT_EQ(saved.report.records[1].outcome, velmo::records::Outcome::Refused);
         EXPECT_EQ(saved.report.records[1].id.number, 5);
-        EXPECT_TRUE(velmo::editor::tableSaveReport(saved.report).contains(u"item 5"));
+        EXPECT_TRUE(velmo::editor::tableSaveReport(saved.report).contains(u"物品 5"));
         EXPECT_EQ(w.model.changedRowCount(), 2);
     }
 }

@@ -152,7 +152,7 @@ private slots:
 
         QTest::keyClick(grid, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(prompts.messages.size(), 1);
-        QVERIFY(prompts.messages[0].text.contains(QStringLiteral("item 5")));
+        QVERIFY(prompts.messages[0].text.contains(QStringLiteral("物品 5")));
         QVERIFY(testsupport::readWholeFile(packPath()) == original);
         QCOMPARE(rows->index(5, price).data().toString(), QStringLiteral("12345"));
     }
@@ -289,10 +289,10 @@ private slots:
         // Asked first, naming the two records written (not the two rows as the original has them).
         QCOMPARE(prompts.questions.size(), 1);
         const QString asked = prompts.questions.front().text;
-        QVERIFY(asked.contains(QStringLiteral("item 2 丈八蛇矛")));
-        QVERIFY(asked.contains(QStringLiteral("item 5 七星寶刀")));
-        QVERIFY(!asked.contains(QStringLiteral("item 3")) &&
-                !asked.contains(QStringLiteral("item 4")));
+        QVERIFY(asked.contains(QStringLiteral("物品 2 丈八蛇矛")));
+        QVERIFY(asked.contains(QStringLiteral("物品 5 七星寶刀")));
+        QVERIFY(!asked.contains(QStringLiteral("物品 3")) &&
+                !asked.contains(QStringLiteral("物品 4")));
         QCOMPARE(prompts.questions.front().answers, (QList<Answer>{Answer::Yes, Answer::No}));
         QVERIFY(prompts.messages.isEmpty());
     }
@@ -338,10 +338,10 @@ private slots:
         QVERIFY(testsupport::readWholeFile(packPath()) == otherProgram);
         QCOMPARE(prompts.messages.size(), 1);
         const QString told = prompts.messages[0].text;
-        QVERIFY2(told.contains(QStringLiteral("item 5")) &&
+        QVERIFY2(told.contains(QStringLiteral("物品 5")) &&
                      told.contains(QStringLiteral("七星寶刀")) &&
                      told.contains(QStringLiteral("已被改动")) &&
-                     !told.contains(QStringLiteral("item 2")),
+                     !told.contains(QStringLiteral("物品 2")),
                  qPrintable(told));
     }
 };

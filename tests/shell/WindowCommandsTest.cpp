@@ -847,7 +847,7 @@ private slots:
         prompts.questionAnswers = {Answer::Discard, Answer::Yes};
         action(*form, "Nrestoreoriginal")->trigger();
         QCOMPARE(prompts.questions.size(), 3);
-        QVERIFY(prompts.questions.back().text.contains(QStringLiteral("item 0 青龍偃月劍")));
+        QVERIFY(prompts.questions.back().text.contains(QStringLiteral("物品 0 青龍偃月劍")));
         // … and says where the restore can be taken back.
         QVERIFY(prompts.questions.back().text.contains(QStringLiteral("编辑 → 历史记录")));
         QVERIFY(testsupport::readWholeFile(packPath()) == original);
@@ -880,7 +880,7 @@ private slots:
         prompts.questionAnswers = {Answer::No};
         action(*form, "Nrestoreoriginal")->trigger();
         QCOMPARE(prompts.questions.size(), 1);
-        QVERIFY(prompts.questions[0].text.contains(QStringLiteral("item 0 青龍偃月刀")));
+        QVERIFY(prompts.questions[0].text.contains(QStringLiteral("物品 0 青龍偃月刀")));
         QCOMPARE(prompts.questions[0].answers, (QList<Answer>{Answer::Yes, Answer::No}));
         QVERIFY(testsupport::readWholeFile(packPath()) == modded);
 
