@@ -209,6 +209,9 @@ TEST_F(Cli, FindWritesABoundedNumberOfHits) {
 // Under an 800 MB address-space limit, --json writes some 400,000 hits of 600-character lines as it
 // finds them (holding them all took gigabytes, and ended in std::bad_alloc).
 TEST_F(Cli, FindStreamsItsJsonUnderAMemoryLimit) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's shadow memory does not fit under an address-space limit";
+#endif
     velmo::fixture::FixtureOptions options;
     velmo::fixture::repeatDefaultNames(options, 120);
     options.recordPadding = 300;
