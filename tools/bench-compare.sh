@@ -351,15 +351,6 @@ measure_browser() {
         "${modding_args[@]}"
 }
 
-}
-
-# The record browser over 64,002 records: a keystroke in the shown dock (its goal 30 ms), in the
-# model alone, and the fill after the first frame (indexes read, keys folded).
-measure_browser() {
-    gbench_run "$1" browser bench/velmo_bench_recordbrowser \
-        '--benchmark_filter=^BM_(ReadBrowsedFiles|FillOnWindowThread|FoldKeys|FilterKeystroke|FilterKeystrokeInDock|Peer_SortFilterProxy)(/|$)' \
-        "${modding_args[@]}"
-}
 
 # The table's condition field over a period file of 2,600 records: a new condition once the
 # rows' database is made (its goal 30 ms), the same after a cell edit (the database made again),
