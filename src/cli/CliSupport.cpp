@@ -168,6 +168,43 @@ std::string readInput(const std::string& name, std::int64_t limit) {
     return bytes;
 }
 
+PieceInput::PieceInput(const std::string& name, std::int64_t limit) : name_(name), limit_(limit) {
+    if (name == "-") {
+        bytes_ = readInput(name, limit);
+        return;
+    }
+    try {
+        file_ = std::make_unique<records::InputFile>(name);
+    } catch (const records::FileError& e) {
+        throw Failure(messages::text(e.phrase()));
+    }
+    if (file_->size() > limit) {
+        throw Failure(
+            messages::text(messages::kInputTooLarge, {inputName(name), std::to_string(limit)}));
+    }
+}
+
+std::size_t PieceInput::readSome(std::int64_t offset, std::span<char> buffer) {
+    if (!file_) {
+        const std::string_view part = std::string_view(bytes_).substr(
+            std::min(bytes_.size(), static_cast<std::size_t>(offset)), buffer.size());
+        std::copy(part.begin(), part.end(), buffer.begin());
+        return part.size();
+    }
+    std::size_t n = 0;
+    try {
+        n = file_->readSome(offset, buffer);
+    } catch (const records::FileError& e) {
+        throw Failure(messages::text(e.phrase()));
+    }
+    // A file that grew past the limit since it was opened.
+    if (offset + static_cast<std::int64_t>(n) > limit_) {
+        throw Failure(
+            messages::text(messages::kInputTooLarge, {inputName(name_), std::to_string(limit_)}));
+    }
+    return n;
+}
+
 void writeOutput(const std::string& name, std::string_view bytes) {
     if (name.empty() || name == "-") {
         std::cout.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

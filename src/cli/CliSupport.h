@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Files.h"
 #include "OpenPack.h"
 #include "PackRecords.h"
 #include "Plans.h"
@@ -9,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -81,6 +83,22 @@ struct ChosenRecord {
 // A file's bytes, or standard input's for "-"; a Failure when there are more than `limit` bytes
 // (only that much is read) or the file cannot be read.
 [[nodiscard]] std::string readInput(const std::string& name, std::int64_t limit);
+// The same input read a piece at a time (a patch checked as it is read): a file is opened and
+// refused as readInput refuses it (the limit on its size then on what is read of it), standard
+// input is read whole first, so that a slow input never holds the pack while it is read.
+class PieceInput {
+public:
+    PieceInput(const std::string& name, std::int64_t limit);
+    // Up to `buffer.size()` bytes at `offset`, fewer only where the input ends; a Failure as
+    // readInput's.
+    [[nodiscard]] std::size_t readSome(std::int64_t offset, std::span<char> buffer);
+
+private:
+    std::string name_;
+    std::int64_t limit_;
+    std::unique_ptr<records::InputFile> file_;
+    std::string bytes_; // standard input's
+};
 // How messages call an input or output: the file's name, or standard input / output for "-".
 [[nodiscard]] std::string inputName(const std::string& name);
 // Writes the bytes to standard output (for "-" or no name) or replaces the file whole.

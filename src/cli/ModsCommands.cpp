@@ -215,17 +215,30 @@ struct CheckArgs {
 };
 
 int checkCommand(const Context& context, const CheckArgs& args) {
-    const std::vector<std::string> texts =
-        readPatches(args.patches, patchLimit(context, args.pack));
-    std::vector<std::vector<modding::PatchRecord>> patches;
-    // The zero bytes of all the patches held to the bound of one patch.
-    modding::PaddingAllowance padding;
-    for (std::size_t k = 0; k < texts.size(); ++k) {
-        patches.push_back(parsed(args.patches[k], texts[k], &padding));
+    const std::int64_t limit = patchLimit(context, args.pack);
+    // Every patch opened (standard input read) before the pack is locked; then each is read
+    // block by block as it is checked, so that a patch many times a record's size is never held
+    // whole.
+    std::vector<std::unique_ptr<PieceInput>> inputs;
+    std::vector<modding::PatchBytes> patches;
+    for (const std::string& name : args.patches) {
+        inputs.push_back(std::make_unique<PieceInput>(name, limit));
+        patches.emplace_back(
+            [input = inputs.back().get()](std::int64_t offset, std::span<char> buffer) {
+                return input->readSome(offset, buffer);
+            });
     }
     // Only reads: a shared lock, as every command that writes nothing.
     pack::OpenPack pack = openPack(context, args.pack, pack::Access::Read);
-    const std::vector<modding::ModCheck> checks = modding::checkMods(pack, patches);
+    // The zero bytes of all the patches held to the bound of one patch.
+    modding::PaddingAllowance padding;
+    std::vector<modding::ModCheck> checks;
+    try {
+        checks = modding::checkMods(pack, patches, padding);
+    } catch (const modding::PatchReadError& e) {
+        throw Failure(messages::text(messages::kInPatchFile, {inputName(args.patches[e.patch]),
+                                                              messages::text(e.phrase())}));
+    }
     printChecks(context, checks, args.patches);
     const bool conflict = std::any_of(checks.begin(), checks.end(),
                                       [](const auto& c) { return c.kind == MergeKind::Conflict; });

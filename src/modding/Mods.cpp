@@ -209,41 +209,118 @@ std::vector<Touched> touchedRecords(const std::vector<std::vector<PatchRecord>>&
 
 } // namespace
 
+namespace {
+
+// One record of the pack checked against the blocks that touch it, in load order: each block
+// merged into what the ones before it left.
+class RecordCheck {
+public:
+    RecordCheck(pack::Storage& pack, const records::RecordLookup& lookup, const RecordId& id)
+        : id_(id), entry_(lookup.find(id.file, id.number)) {
+        if (entry_) {
+            bytes_ =
+                pack.read(entry_->place.offset, static_cast<std::size_t>(entry_->place.length));
+            current_ = patchText(bytes_);
+        }
+    }
+
+    [[nodiscard]] ModCheck check(const PatchRecord& block, std::size_t k) {
+        ModCheck check{id_, entry_ ? entry_->name : block.name, k, MergeKind::Clean, {}, {}, false};
+        if (!current_) {
+            check.kind = MergeKind::Conflict;
+            check.refusal = ModRefusal{ModRefusal::Reason::NotPatchText, {}, {}, {}};
+            return check;
+        }
+        RecordMerge m = mergeBlock(block, *current_, bytes_, entry_->place.length, {});
+        check.kind = m.kind;
+        check.conflicts = std::move(m.conflicts);
+        if (m.refusal) {
+            check.kind = MergeKind::Conflict;
+            if (m.refusal->reason != ModRefusal::Reason::Conflict) {
+                check.refusal = std::move(m.refusal);
+            }
+        } else {
+            check.unchanged = m.text == *current_;
+            current_ = std::move(m.text);
+            bytes_ = big5Of(*current_);
+        }
+        return check;
+    }
+
+private:
+    RecordId id_;
+    std::optional<records::RecordLookup::Entry> entry_;
+    std::string bytes_;
+    std::optional<std::u16string> current_;
+};
+
+} // namespace
+
 std::vector<ModCheck> checkMods(pack::Storage& pack,
                                 const std::vector<std::vector<PatchRecord>>& patches) {
     std::vector<ModCheck> checks;
     const records::RecordLookup lookup(pack);
     for (const Touched& t : touchedRecords(patches)) {
-        const auto entry = lookup.find(t.id.file, t.id.number);
-        std::string bytes;
-        std::optional<std::u16string> current;
-        if (entry) {
-            bytes = pack.read(entry->place.offset, static_cast<std::size_t>(entry->place.length));
-            current = patchText(bytes);
-        }
+        RecordCheck record(pack, lookup, t.id);
         for (const auto& [k, block] : t.blocks) {
-            ModCheck check{t.id, entry ? entry->name : block->name, k, MergeKind::Clean, {}, {},
-                           false};
-            if (!current) {
-                check.kind = MergeKind::Conflict;
-                check.refusal = ModRefusal{ModRefusal::Reason::NotPatchText, {}, {}, {}};
-                checks.push_back(std::move(check));
-                continue;
+            checks.push_back(record.check(*block, k));
+        }
+    }
+    return checks;
+}
+
+std::vector<ModCheck> checkMods(pack::Storage& pack, const std::vector<PatchBytes>& patches,
+                                PaddingAllowance& padding) {
+    // A record's first block is checked as it is read (it is merged into the record as the pack
+    // holds it); the blocks of a record touched again are read again once all are read.
+    struct Place {
+        std::size_t patch = 0;
+        PatchBlockPlace place;
+    };
+    struct Checked {
+        RecordId id;
+        Place first;
+        std::vector<Place> later;
+        std::vector<ModCheck> checks;
+    };
+    std::vector<Checked> touched;
+    std::map<RecordId, std::size_t> at;
+    const records::RecordLookup lookup(pack);
+    for (std::size_t k = 0; k < patches.size(); ++k) {
+        try {
+            forEachPatchBlock(patches[k], padding,
+                              [&](PatchRecord&& block, const PatchBlockPlace& place) {
+                                  RecordId id{std::move(block.file), block.number};
+                                  const auto [where, added] = at.emplace(id, touched.size());
+                                  if (!added) {
+                                      touched[where->second].later.push_back({k, place});
+                                      return;
+                                  }
+                                  RecordCheck record(pack, lookup, id);
+                                  touched.push_back({std::move(id), {k, place}, {}, {}});
+                                  touched.back().checks.push_back(record.check(block, k));
+                              });
+        } catch (const ModdingError& e) {
+            throw PatchReadError(k, e);
+        }
+    }
+    std::vector<ModCheck> checks;
+    checks.reserve(touched.size());
+    for (Checked& t : touched) {
+        if (t.later.empty()) {
+            checks.push_back(std::move(t.checks.front()));
+            continue;
+        }
+        RecordCheck record(pack, lookup, t.id);
+        t.later.insert(t.later.begin(), t.first);
+        for (const Place& p : t.later) {
+            PatchRecord block;
+            try {
+                block = readPatchBlock(patches[p.patch], p.place);
+            } catch (const ModdingError& e) {
+                throw PatchReadError(p.patch, e);
             }
-            RecordMerge m = mergeBlock(*block, *current, bytes, entry->place.length, {});
-            check.kind = m.kind;
-            check.conflicts = std::move(m.conflicts);
-            if (m.refusal) {
-                check.kind = MergeKind::Conflict;
-                if (m.refusal->reason != ModRefusal::Reason::Conflict) {
-                    check.refusal = std::move(m.refusal);
-                }
-            } else {
-                check.unchanged = m.text == *current;
-                current = std::move(m.text);
-                bytes = big5Of(*current);
-            }
-            checks.push_back(std::move(check));
+            checks.push_back(record.check(block, p.patch));
         }
     }
     return checks;

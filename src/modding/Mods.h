@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Merge.h"
+#include "ModdingError.h"
 #include "OpenPack.h"
 #include "Patch.h"
 #include "Save.h"
@@ -80,6 +81,20 @@ struct ModCheck {
 // outcome on it in load order (each merged into what the patches before it left). Only reads.
 [[nodiscard]] std::vector<ModCheck> checkMods(pack::Storage& pack,
                                               const std::vector<std::vector<PatchRecord>>& patches);
+
+// A patch checkMods could not read: which one (its index in load order), and why.
+class PatchReadError : public ModdingError {
+public:
+    PatchReadError(std::size_t patch, const ModdingError& error)
+        : ModdingError(error.phrase()), patch(patch) {}
+    std::size_t patch;
+};
+// The same for patches read block by block as they are checked (forEachPatchBlock), their zero
+// bytes held to `padding`: one block is held at a time, beside the place of each record's
+// blocks; a record that more than one block touches has its blocks read again. A
+// PatchReadError for a patch that is not one, before any outcome is given.
+[[nodiscard]] std::vector<ModCheck>
+checkMods(pack::Storage& pack, const std::vector<PatchBytes>& patches, PaddingAllowance& padding);
 
 // The patches as one version-2 patch, in load order; `preference` Current keeps the earlier
 // patch's value, Change the later one's. `checks` gets each record's outcome per patch; when any

@@ -5,8 +5,9 @@
 
 namespace velmo::modding {
 
-NumberedLines::NumberedLines(std::string_view text, const messages::Message& lineMessage)
-    : text_(text), lineMessage_(&lineMessage) {}
+NumberedLines::NumberedLines(std::string_view text, const messages::Message& lineMessage,
+                             std::size_t linesBefore)
+    : text_(text), lineMessage_(&lineMessage), number_(linesBefore) {}
 
 std::string_view NumberedLines::next() {
     const std::size_t end = std::min(text_.find('\n'), text_.size());

@@ -14,8 +14,10 @@ namespace velmo::modding {
 class NumberedLines {
 public:
     // `lineMessage` tells which line of which file a message is about: "%1" the line's number,
-    // "%2" what is wrong with it (messages::kManifestLine, messages::kPatchLine).
-    NumberedLines(std::string_view text, const messages::Message& lineMessage);
+    // "%2" what is wrong with it (messages::kManifestLine, messages::kPatchLine). `linesBefore`:
+    // the lines of the file before `text` (a piece of a file read in pieces).
+    NumberedLines(std::string_view text, const messages::Message& lineMessage,
+                  std::size_t linesBefore = 0);
 
     [[nodiscard]] bool atEnd() const { return text_.empty(); }
     // The next line without its line end; a ModdingError for a line refused as above.

@@ -172,6 +172,106 @@ PatchRecord block(NumberedLines& lines, std::string_view recordLine, int version
     return record;
 }
 
+// A patch's bytes in pieces: a line, or a block from its "record" line through its "end" line
+// (or to the patch's end when it has none: the lines block() reads of it). The bytes are read
+// a megabyte at a time into one buffer that holds the piece being read and what follows it.
+class PatchPieces {
+public:
+    PatchPieces(const PatchBytes& bytes, std::int64_t offset) : bytes_(bytes), offset_(offset) {}
+
+    // The next piece, its line ends included; empty at the patch's end. It lasts until the next
+    // call.
+    [[nodiscard]] std::string_view next() {
+        if (at_ > kRead && at_ * 2 > buffer_.size()) {
+            buffer_.erase(0, at_);
+            offset_ += static_cast<std::int64_t>(at_);
+            at_ = 0;
+        }
+        if (!holds(at_)) {
+            return {};
+        }
+        std::size_t end = lineEnd(at_);
+        if (std::string_view(buffer_).substr(at_, end - at_).starts_with(kRecord)) {
+            while (holds(end)) {
+                const std::size_t from = end;
+                end = lineEnd(from);
+                std::string_view line = std::string_view(buffer_).substr(from, end - from);
+                line = line.substr(0, line.ends_with('\n') ? line.size() - 1 : line.size());
+                if (line == kEnd || line == "end\r") {
+                    break;
+                }
+            }
+        }
+        const std::string_view piece = std::string_view(buffer_).substr(at_, end - at_);
+        at_ = end;
+        return piece;
+    }
+    // Where the next piece starts in the patch.
+    [[nodiscard]] std::int64_t offset() const { return offset_ + static_cast<std::int64_t>(at_); }
+
+private:
+    // Whether the buffer holds the byte at `at`, reading on as needed.
+    bool holds(std::size_t at) {
+        while (at >= buffer_.size()) {
+            if (!readMore()) {
+                return false;
+            }
+        }
+        return true;
+    }
+    // Just past the LF that ends the line starting at `from`, or the patch's end.
+    std::size_t lineEnd(std::size_t from) {
+        for (std::size_t searched = from;;) {
+            const std::size_t lf = buffer_.find('\n', searched);
+            if (lf != std::string::npos) {
+                return lf + 1;
+            }
+            searched = buffer_.size();
+            if (!readMore()) {
+                return buffer_.size();
+            }
+        }
+    }
+    bool readMore() {
+        if (ended_) {
+            return false;
+        }
+        const std::size_t held = buffer_.size();
+        buffer_.resize(held + kRead);
+        const std::size_t n = bytes_(offset_ + static_cast<std::int64_t>(held),
+                                     std::span(buffer_.data() + held, kRead));
+        buffer_.resize(held + n);
+        ended_ = n < kRead;
+        return n > 0;
+    }
+
+    static constexpr std::size_t kRead = 1 << 20;
+    const PatchBytes& bytes_;
+    std::string buffer_;
+    std::size_t at_ = 0;  // where the next piece starts in buffer_
+    std::int64_t offset_; // of buffer_'s first byte in the patch
+    bool ended_ = false;
+};
+
+std::size_t linesIn(std::string_view piece) {
+    return static_cast<std::size_t>(std::count(piece.begin(), piece.end(), '\n')) +
+           (piece.empty() || piece.ends_with('\n') ? 0 : 1);
+}
+
+// The block that `piece` holds, as parsePatch reads it there: nothing for a blank line.
+std::optional<PatchRecord> pieceBlock(std::string_view piece, std::size_t linesBefore, int version,
+                                      PaddingAllowance& padding) {
+    NumberedLines lines(piece, messages::kPatchLine, linesBefore);
+    const std::string_view line = lines.next();
+    if (line.empty()) {
+        return std::nullopt;
+    }
+    if (!line.starts_with(kRecord)) {
+        throw lines.error(messages::kPatchBlockExpected);
+    }
+    return block(lines, line.substr(kRecord.size()), version, padding);
+}
+
 // The lines of one text of a block: "| " (or "- ") lines and the marks after them.
 void writeText(std::string& out, std::u16string_view text, std::string_view prefix,
                const PatchRecord& r) {
@@ -439,27 +539,59 @@ std::vector<PatchRecord> parsePatch(std::string_view text) {
 }
 
 std::vector<PatchRecord> parsePatch(std::string_view text, PaddingAllowance& padding) {
-    if (text.starts_with("\xEF\xBB\xBF")) {
-        text.remove_prefix(3);
+    std::vector<PatchRecord> records;
+    forEachPatchBlock(
+        [text](std::int64_t offset, std::span<char> buffer) {
+            const std::string_view part =
+                text.substr(std::min(text.size(), static_cast<std::size_t>(offset)), buffer.size());
+            std::copy(part.begin(), part.end(), buffer.begin());
+            return part.size();
+        },
+        padding,
+        [&](PatchRecord&& record, const PatchBlockPlace&) {
+            records.push_back(std::move(record));
+        });
+    return records;
+}
+
+void forEachPatchBlock(const PatchBytes& bytes, PaddingAllowance& padding,
+                       const std::function<void(PatchRecord&&, const PatchBlockPlace&)>& visit) {
+    PatchPieces pieces(bytes, 0);
+    std::string_view first = pieces.next();
+    std::size_t linesBefore = linesIn(first);
+    if (first.starts_with("\xEF\xBB\xBF")) {
+        first.remove_prefix(3);
     }
-    NumberedLines lines(text, messages::kPatchLine);
+    NumberedLines lines(first, messages::kPatchLine);
     const std::string_view header = lines.atEnd() ? std::string_view{} : lines.next();
     if (header != kPatchHeader && header != kPatchHeaderVersion1) {
         throw lines.error(messages::Phrase(messages::kNotAPatch, {std::string(kPatchHeader)}));
     }
     const int version = header == kPatchHeader ? 2 : 1;
-    std::vector<PatchRecord> records;
-    while (!lines.atEnd()) {
-        const std::string_view line = lines.next();
-        if (line.empty()) {
-            continue;
+    for (;;) {
+        const PatchBlockPlace place{pieces.offset(), linesBefore, version};
+        const std::string_view piece = pieces.next();
+        if (piece.empty()) {
+            break;
         }
-        if (!line.starts_with(kRecord)) {
-            throw lines.error(messages::kPatchBlockExpected);
+        if (std::optional<PatchRecord> record = pieceBlock(piece, linesBefore, version, padding)) {
+            visit(std::move(*record), place);
         }
-        records.push_back(block(lines, line.substr(kRecord.size()), version, padding));
+        linesBefore += linesIn(piece);
     }
-    return records;
+}
+
+PatchRecord readPatchBlock(const PatchBytes& bytes, const PatchBlockPlace& place) {
+    PatchPieces pieces(bytes, place.offset);
+    PaddingAllowance padding;
+    padding.shared = false;
+    std::optional<PatchRecord> record =
+        pieceBlock(pieces.next(), place.linesBefore, place.version, padding);
+    if (!record) {
+        throw NumberedLines("", messages::kPatchLine, place.linesBefore + 1)
+            .error(messages::kPatchBlockExpected);
+    }
+    return std::move(*record);
 }
 
 void forEachDifferingRecord(pack::Storage& original, pack::Storage& modified,

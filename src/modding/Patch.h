@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -76,6 +77,26 @@ struct PaddingAllowance {
 // The same for one of several patches read together: their zero bytes, all of them, are held to
 // `padding` (a ModdingError beyond it, before anything is allocated for them).
 [[nodiscard]] std::vector<PatchRecord> parsePatch(std::string_view text, PaddingAllowance& padding);
+
+// A patch's bytes read a piece at a time: up to `buffer.size()` bytes at `offset`, fewer only
+// where the patch ends.
+using PatchBytes = std::function<std::size_t(std::int64_t offset, std::span<char> buffer)>;
+
+// Where a block stands in its patch, to read it again (readPatchBlock).
+struct PatchBlockPlace {
+    std::int64_t offset = 0;     // of its "record" line
+    std::size_t linesBefore = 0; // the patch's lines before it
+    int version = 2;
+};
+
+// The patch's blocks in order, each handed to `visit` as parsePatch reads it (the same
+// ModdingErrors, about the same lines) with its place; only one block's lines are held at a time,
+// so that a patch far larger than any record is read in the memory of one record.
+void forEachPatchBlock(const PatchBytes& bytes, PaddingAllowance& padding,
+                       const std::function<void(PatchRecord&&, const PatchBlockPlace&)>& visit);
+
+// The block at `place` read again (a ModdingError when the patch no longer holds it there).
+[[nodiscard]] PatchRecord readPatchBlock(const PatchBytes& bytes, const PatchBlockPlace& place);
 
 // The records whose bytes differ between the two packs, in pack order, addressed by the original's
 // indexes (an in-place edit never moves a record). Reads each record of both packs once, holding

@@ -80,42 +80,56 @@ void syncFolderOf(pack::SystemCalls& calls, const std::filesystem::path& path) {
 
 } // namespace
 
-void readWholeFile(const std::filesystem::path& path, const ResizeBuffer& resize,
-                   const FileKind& what, pack::SystemCalls& calls) {
-    const Descriptor fd(calls, calls.open(path.c_str(), O_RDONLY | O_NONBLOCK, 0));
-    if (fd.get() < 0) {
+InputFile::InputFile(const std::filesystem::path& path, const FileKind& what,
+                     pack::SystemCalls& calls)
+    : calls_(calls), path_(path), what_(what),
+      fd_(calls.open(path.c_str(), O_RDONLY | O_NONBLOCK, 0)) {
+    if (fd_ < 0) {
         failWithErrno(messages::kCannotOpen, what, path, errno);
     }
     struct stat status {};
-    if (calls.fstat(fd.get(), &status) != 0) {
-        failWithErrno(messages::kCannotOpen, what, path, errno);
+    if (calls.fstat(fd_, &status) != 0) {
+        const int error = errno;
+        calls.close(fd_);
+        failWithErrno(messages::kCannotOpen, what, path, error);
     }
     if (!S_ISREG(status.st_mode)) {
+        calls.close(fd_);
         fail(messages::kCannotOpen, what, path, messages::kNotARegularFile);
     }
-    off_t at = 0;
-    const auto readInto = [&](char* into, std::size_t count) {
-        const ssize_t n = calls.pread(fd.get(), into, count, at);
-        if (n < 0) {
-            failWithErrno(messages::kCannotRead, what, path, errno);
-        }
-        at += n;
-        return static_cast<std::size_t>(n);
-    };
-    std::size_t size = static_cast<std::size_t>(status.st_size);
-    char* bytes = resize(size);
+    size_ = status.st_size;
+}
+
+InputFile::~InputFile() {
+    calls_.close(fd_);
+}
+
+std::size_t InputFile::readSome(std::int64_t offset, std::span<char> buffer) {
     std::size_t done = 0;
-    while (done < size) {
-        const std::size_t n = readInto(bytes + done, size - done);
-        if (n == 0) {
-            break; // the file shrank since its size was read
+    while (done < buffer.size()) {
+        const ssize_t n = calls_.pread(fd_, buffer.data() + done, buffer.size() - done,
+                                       static_cast<off_t>(offset) + static_cast<off_t>(done));
+        if (n < 0) {
+            failWithErrno(messages::kCannotRead, what_, path_, errno);
         }
-        done += n;
+        if (n == 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(n);
     }
+    return done;
+}
+
+void readWholeFile(const std::filesystem::path& path, const ResizeBuffer& resize,
+                   const FileKind& what, pack::SystemCalls& calls) {
+    InputFile file(path, what, calls);
+    std::size_t size = static_cast<std::size_t>(file.size());
+    char* bytes = resize(size);
+    std::size_t done = file.readSome(0, std::span(bytes, size));
     // A file that grew since its size was read: the rest is appended piece by piece.
     char more[64 * 1024];
     while (done == size) {
-        const std::size_t n = readInto(more, sizeof more);
+        const std::size_t n = file.readSome(static_cast<std::int64_t>(done), std::span(more));
         if (n == 0) {
             break;
         }

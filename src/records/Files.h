@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,29 @@ using FileKind = std::optional<messages::Fact>;
 [[nodiscard]] std::string readWholeFile(const std::filesystem::path& path,
                                         const FileKind& what = {},
                                         pack::SystemCalls& calls = pack::SystemCalls::real());
+
+// A regular file read piece by piece, opened as readWholeFile opens it (without blocking, refused
+// unless it is a regular file), its failures FileErrors as readWholeFile's.
+class InputFile {
+public:
+    explicit InputFile(const std::filesystem::path& path, const FileKind& what = {},
+                       pack::SystemCalls& calls = pack::SystemCalls::real());
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+    ~InputFile();
+
+    // Its size when it was opened.
+    [[nodiscard]] std::int64_t size() const { return size_; }
+    // Up to `buffer.size()` bytes at `offset`; fewer only where the file ends.
+    [[nodiscard]] std::size_t readSome(std::int64_t offset, std::span<char> buffer);
+
+private:
+    pack::SystemCalls& calls_;
+    std::filesystem::path path_;
+    FileKind what_;
+    int fd_ = -1;
+    std::int64_t size_ = 0;
+};
 
 // The same into a buffer of the caller's: `resize(n)` makes the buffer n bytes long, keeping its
 // first bytes, and gives where its bytes start. The file is read straight into it at its size

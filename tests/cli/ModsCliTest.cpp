@@ -282,4 +282,28 @@ TEST_F(ModsCli, TheSameModTwiceIsRefusedTheSecondTime) {
     EXPECT_EQ(list.out.rfind("balance\t2\t", 0), 0u) << list.out;
 }
 
+// A patch read from standard input is checked as a file is; a malformed line in a later patch
+// is named by that patch's file and line, and nothing is reported for the patches before it.
+TEST_F(ModsCli, CheckReadsStandardInputAndNamesAMalformedPatch) {
+    const std::string o = dir / "owners.vpatch";
+    const CliRun piped =
+        runCli("mods check " + quoted(pack()) + " - " + patch("owners") + " < " + patch("balance"));
+    EXPECT_EQ(piped.exitCode, 0) << piped.all();
+    EXPECT_EQ(checkLines(piped.out),
+              (std::vector<std::string>{"clean item 1 -", "merged item 1 " + o, "clean item 2 -",
+                                        "merged item 2 " + o}));
+
+    std::string broken = readWholeFile(dir / "rival.vpatch");
+    const auto lines = std::count(broken.begin(), broken.end(), '\n');
+    broken += "stray\n";
+    std::ofstream(dir / "broken.vpatch", std::ios::binary) << broken;
+    const CliRun check = runCli(
+        "mods check " + quoted(pack()) + " " + patch("balance") + " " + patch("broken"), {}, "en");
+    EXPECT_EQ(check.exitCode, 1) << check.all();
+    EXPECT_EQ(check.out, "");
+    EXPECT_NE(check.err.find("broken.vpatch: Line " + std::to_string(lines + 1) + " of the patch"),
+              std::string::npos)
+        << check.err;
+}
+
 } // namespace

@@ -282,6 +282,47 @@ TEST(Patch, RoundTripKeepsEveryByte) {
     EXPECT_EQ(parsePatch(stripped), records);
 }
 
+// A patch of several megabytes is read in pieces: blocks on either side of a piece's end, one
+// longer than a piece, come back whole, each read again from its place, and a malformed line
+// far into it is named by its number in the whole patch.
+TEST(Patch, LargePatchReadBlockByBlock) {
+    const std::string sha = sha256Hex("old");
+    std::vector<PatchRecord> records;
+    for (int n = 0; n < 3000; ++n) {
+        records.push_back(
+            {"period3", n, u"劉備", sha,
+             u"[P]\r\nBIO=" + std::u16string(static_cast<std::size_t>(n % 700), u'傳') + u"\r\n"});
+    }
+    records[1500].newText = u"A=" + std::u16string(std::size_t{1} << 20, u'x');
+    const std::string patch = writePatch(records);
+    ASSERT_GT(patch.size(), std::size_t{4} << 20);
+    EXPECT_EQ(parsePatch(patch), records);
+
+    const PatchBytes bytes = [&](std::int64_t offset, std::span<char> buffer) {
+        const std::string_view part = std::string_view(patch).substr(
+            std::min(patch.size(), static_cast<std::size_t>(offset)), buffer.size());
+        std::copy(part.begin(), part.end(), buffer.begin());
+        return part.size();
+    };
+    PaddingAllowance padding;
+    std::size_t visited = 0;
+    forEachPatchBlock(bytes, padding, [&](PatchRecord&& record, const PatchBlockPlace& place) {
+        ASSERT_LT(visited, records.size());
+        EXPECT_EQ(record, records[visited]);
+        EXPECT_EQ(readPatchBlock(bytes, place), records[visited]);
+        EXPECT_TRUE(patch.substr(static_cast<std::size_t>(place.offset)).starts_with("record "));
+        ++visited;
+    });
+    EXPECT_EQ(visited, records.size());
+
+    std::string broken = patch;
+    const std::size_t bad = broken.find("record period3 2900\n");
+    broken.insert(bad, "stray\n");
+    const auto line = std::count(broken.begin(), broken.begin() + static_cast<long>(bad), '\n') + 1;
+    const std::string error = errorOf([&] { (void)parsePatch(broken); });
+    EXPECT_NE(error.find("补丁第 " + std::to_string(line) + " 行"), std::string::npos) << error;
+}
+
 // Version 2 carries the old text; version 1, still read, lacks it.
 TEST(Patch, VersionTwoCarriesTheOldTextAndVersionOneIsStillRead) {
     const std::u16string oldText = u"[ITEM]\r\nNAME=青龍刀\r\nREMARK=----";
