@@ -13,7 +13,7 @@ each figure's values on each side.
         median of A divided by the median of B.
     bench-compare.py gbench RESULTS SIDE KIND JSON
         Records the figures of a Google Benchmark JSON report (KIND: encoding, conversion,
-        modding, import, browser, history or find).
+        modding, import, browser, history, table or window).
     bench-compare.py peak RESULTS SIDE RUNS NAME COMMAND [NAME COMMAND]...
         Runs each COMMAND RUNS times and records the median of its peak resident memory in MB.
     bench-compare.py bump-column CSV OUT COLUMN ROWS
@@ -217,6 +217,11 @@ def gbench(args):
         for run_name, entries in values.items():
             case = run_name.removeprefix("BM_").removesuffix("/real_time")
             record(results, f"table {case}, 2,600 rows (ms)", side,
+                   median(in_ms(e, "real_time") for e in entries), "ms", "lower")
+    elif kind == "window":
+        for run_name, entries in values.items():
+            case = run_name.removeprefix("BM_").removesuffix("/real_time")
+            record(results, f"main window {case} (ms)", side,
                    median(in_ms(e, "real_time") for e in entries), "ms", "lower")
     else:
         raise SystemExit(f"unknown report kind {kind}")

@@ -21,7 +21,8 @@ working tree, new/base, and "<< worse" where the working tree is more than 5 % w
   --reps N   repetitions of each side (default 3)
   --quick    fewer runs and shorter benchmarks, for trying the script out
   --only F   only these figures, comma-separated, of: encoding, locate, version, startup,
-             conversion, modding, browser, data, history, find, import, table (default all)
+             conversion, modding, browser, data, history, find, import, table, window
+             (default all)
   --help     this text
 Environment: JOBS (parallel build jobs, default 2).
 EOF
@@ -37,7 +38,7 @@ command_line="tools/bench-compare.sh$(printf ' %q' "$@")"
 base=""
 reps=3
 quick=false
-all_figures="encoding locate version startup conversion modding browser data history find import table"
+all_figures="encoding locate version startup conversion modding browser data history find import table window"
 figures=$all_figures
 while [ $# -gt 0 ]; do
     case "$1" in
@@ -140,7 +141,7 @@ build_tree() { # LABEL SOURCE BUILD
     available=$(ninja -C "$build" -t targets all | cut -d: -f1)
     for target in velmo-pack velmo-make-fixture velmo_bench_encoding velmo_bench_conversion \
         velmo_bench_modding velmo_bench_recordbrowser velmo_bench_tablecondition \
-        velmo_bench_history velmo_startup_editor velmo_startup_minimal; do
+        velmo_bench_history velmo_bench_windowresize velmo_startup_editor velmo_startup_minimal; do
         if grep -qx -- "$target" <<<"$available"; then
             wanted+=("$target")
         fi
@@ -358,6 +359,12 @@ measure_browser() {
 measure_table() {
     gbench_run "$1" table bench/velmo_bench_tablecondition \
         '--benchmark_filter=^BM_(ConditionKeystroke|ConditionAfterCellEdit|Peer_PlainFilterKeystroke)(/|$)'
+}
+
+# The main window resized between 1280 x 900 and 1600 x 1000 with a record in the editor, its
+# layouts followed and every widget painted (its goal 16 ms, one frame), beside one paint.
+measure_window() {
+    gbench_run "$1" window bench/velmo_bench_windowresize
 }
 
 # schema, check, sql beside table and import-table, on 64,000 records in each inner file (a
