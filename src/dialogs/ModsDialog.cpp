@@ -235,9 +235,7 @@ void ModsDialog::connectControls() {
 void ModsDialog::run(const std::function<void()>& action) {
     try {
         action();
-    } catch (const pack::PackError& e) {
-        showError(ui::phraseText(e.phrase()));
-    } catch (const messages::PhraseError& e) {
+    } catch (const messages::PhraseError& e) { // a PackError too
         showError(ui::phraseText(e.phrase()));
     } catch (const std::exception& e) {
         showError(QString::fromUtf8(e.what()));

@@ -103,9 +103,7 @@ void OriginalPackFeature::findChangedRecords() {
             editor::changedRecordsShown(session, original, hub_.shownRecords());
         originalRecords_ = std::move(comparison.originals);
         hub_.setChangedRecords(std::move(comparison.changed));
-    } catch (const pack::PackError& e) {
-        cannot(ui::phraseText(e.phrase()));
-    } catch (const messages::PhraseError& e) {
+    } catch (const messages::PhraseError& e) { // a PackError too
         cannot(ui::phraseText(e.phrase()));
     } catch (const std::exception& e) {
         cannot(QString::fromUtf8(e.what()));

@@ -300,9 +300,7 @@ void RecordEditorFeature::restoreSession() {
         session_.restorePack(path, settings.layout());
         hub_.setMessage(tr("当前数据包是%1").arg(QDir::toNativeSeparators(path)));
         emit hub_.packOpened(path, true);
-    } catch (const pack::PackError& e) {
-        hub_.showError(ui::phraseText(e.phrase()));
-    } catch (const messages::PhraseError& e) {
+    } catch (const messages::PhraseError& e) { // a PackError too
         hub_.showError(ui::phraseText(e.phrase()));
     } catch (const std::exception& e) {
         hub_.showError(QString::fromUtf8(e.what()));

@@ -192,9 +192,7 @@ void RecordTableFeature::tableLoaded() {
     };
     try {
         table_->setSchema(hub_.checkSchema().of(model.file()));
-    } catch (const pack::PackError& e) {
-        cannot(ui::phraseText(e.phrase()));
-    } catch (const messages::PhraseError& e) {
+    } catch (const messages::PhraseError& e) { // a PackError too
         cannot(ui::phraseText(e.phrase()));
     }
     // The pack's own schema (inferred from the whole pack again after each write) only once a
