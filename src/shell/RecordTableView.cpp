@@ -261,6 +261,16 @@ bool RecordTableView::eventFilter(QObject* watched, QEvent* event) {
             grid_->edit(grid_->currentIndex());
             return true;
         }
+        // Tab goes from cell to cell; Ctrl+Tab and Ctrl+Shift+Tab leave the grid, to the
+        // controls around it (as Qt's item views do where Tab stays inside them).
+        const auto modifiers = static_cast<QKeyEvent*>(event)->modifiers();
+        if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) && (modifiers & Qt::ControlModifier)) {
+            grid_->setTabKeyNavigation(false);
+            QKeyEvent plain(QEvent::KeyPress, key, modifiers & Qt::ShiftModifier);
+            QApplication::sendEvent(grid_, &plain);
+            grid_->setTabKeyNavigation(true);
+            return true;
+        }
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -205,6 +205,13 @@ private slots:
         grid->setCurrentIndex(rows->index(3, price));
         QTest::keyClick(grid, Qt::Key_Tab);
         QCOMPARE(grid->currentIndex(), rows->index(3, price + 1));
+        // Ctrl+Shift+Tab leaves the grid for the condition field before it, the cell kept.
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(QApplication::focusWidget() != nullptr);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("tableCondition"));
+        QCOMPARE(grid->currentIndex(), rows->index(3, price + 1));
+        grid->setFocus();
 
         const auto cell = [&](int row, int column) {
             return rows->index(row, column).data();
