@@ -36,6 +36,18 @@ install_packages() {
     fi
 }
 
+# The four builds of `test` take about 5 GB (the sanitizer build 1.7 GB, the others less), and
+# ccache's cache more. A full disk shows up as compilers failing halfway, so say it first.
+check_disk() {
+    local need_mb=$1 have_mb
+    have_mb=$(df --output=avail -BM . | tail -n 1 | tr -dc '0-9')
+    if [ "$have_mb" -lt "$need_mb" ]; then
+        echo "Not enough free disk space: the build needs about $((need_mb / 1024)) GB," \
+            "and $(pwd) has $((have_mb / 1024)) GB free ($have_mb MB)." >&2
+        exit 1
+    fi
+}
+
 build() {
     cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
     cmake --build build
@@ -101,12 +113,15 @@ run_editor() {
 case "${1:-}" in
 run)
     install_packages
+    check_disk 2048
     build
     prepare_demo
     run_editor
     ;;
 test)
     install_packages
+    # Folders already built need less; a fresh clone needs it all.
+    if [ -d build-asan ]; then check_disk 1024; else check_disk 6144; fi
     build
     ctest --test-dir build --output-on-failure -j 2
     release_build
@@ -115,6 +130,7 @@ test)
     ;;
 quick-test)
     install_packages
+    check_disk 2048
     build
     ctest --test-dir build --output-on-failure -j 2
     ;;

@@ -510,7 +510,10 @@ TEST_F(HistoryTest, KilledAtRandomMomentsEveryWriteThePackHoldsIsOneEntry) {
     const std::string changed = big5(expected(item1, {{u"PRICE", u"9999"}}));
     std::mt19937 rng(7);
     std::size_t last = 0;
-    for (int round = 0; round < 60; ++round) {
+    // At least 60 kills and 60 writes: on a loaded machine a round may end before its child's
+    // first write does, so the rounds go on (up to 600) until the writes are made.
+    int round = 0;
+    for (; round < 600 && (round < 60 || last <= 60); ++round) {
         SCOPED_TRACE(round);
         const pid_t pid = ::fork();
         if (pid == 0) {
@@ -536,7 +539,7 @@ TEST_F(HistoryTest, KilledAtRandomMomentsEveryWriteThePackHoldsIsOneEntry) {
         EXPECT_GE(listed.size(), last);
         last = listed.size();
     }
-    std::cout << last << " writes in 60 random kills\n";
+    std::cout << last << " writes in " << round << " random kills\n";
     EXPECT_GT(last, 60u);
 }
 
