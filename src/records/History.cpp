@@ -32,11 +32,11 @@
 //    is installed (a mods-uninstall entry lets go of its mod's install entry). The bounds are a
 //    setting kept in the database (History::setLimits); its totals are kept by triggers, so that
 //    a write checks them without reading the entries.
+// 7. Another program's change is not guessed at: when the pack no longer holds what the newest
+//    entry wrote, changedElsewhere() says so; every entry stays readable.
 // 8. The log (write-ahead) is folded into the database by the checkpoints of later writes, every
 //    64 pages, never at close: closing would flush twice and remove files the next command makes
 //    again, more than the whole one-record save costs (bench/HistoryBench.cpp).
-// 7. Another program's change is not guessed at: when the pack no longer holds what the newest
-//    entry wrote, changedElsewhere() says so; every entry stays readable.
 #include "History.h"
 
 #include "CodePage.h"
