@@ -376,13 +376,13 @@ ExportSummary exportAll(pack::Storage& pack, const std::filesystem::path& folder
     RecordFileWriter writer; // after `target`: it is gone before the folders close
     try {
         records::forEachRecord(pack, [&](const records::PackRecord& record) {
-            const RecordAddress address{record.file, record.number};
-            if (record.file != lastFolder) {
-                subfolder = &target.subfolder(record.file);
-                lastFolder = record.file;
+            const RecordAddress& address = record.id;
+            if (address.file != lastFolder) {
+                subfolder = &target.subfolder(address.file);
+                lastFolder = address.file;
             }
             const std::string fileName = exportFileName(address, record.name);
-            writer.add(*subfolder, fileName.substr(record.file.size() + 1),
+            writer.add(*subfolder, fileName.substr(address.file.size() + 1),
                        encoding::toUtf8(records::shownText(record.bytes)));
             manifest.push_back({address, sha256Hex(record.bytes), fileName});
             ++summary.records;

@@ -65,9 +65,7 @@ std::optional<PatchRecord> blockOf(const records::HistoryRecord& record) {
     if (!before || !after) {
         return std::nullopt;
     }
-    return PatchRecord{record.id.file, record.id.number,
-                       record.name,    records::sha256Hex(record.before),
-                       *after,         *before};
+    return PatchRecord{record.id, record.name, records::sha256Hex(record.before), *after, *before};
 }
 
 std::vector<KeyChange> keyChanges(const records::HistoryRecord& record) {

@@ -95,14 +95,14 @@ protected:
         }
         std::vector<RecordAddress> listed;
         for (const PatchRecord& r : diff) {
-            listed.push_back({r.file, r.number});
+            listed.push_back(r.id);
             for (std::size_t f = 0; f < files.size(); ++f) {
-                if (files[f].id == r.file) {
-                    EXPECT_EQ(r.name, indexes[f].names.at(static_cast<std::size_t>(r.number)));
+                if (files[f].id == r.id.file) {
+                    EXPECT_EQ(r.name, indexes[f].names.at(static_cast<std::size_t>(r.id.number)));
                 }
             }
-            EXPECT_EQ(r.oldSha256, sha256Hex(recordBytes(packPath(), r.file, r.number)));
-            EXPECT_EQ(big5(r.newText), recordBytes(modified, r.file, r.number));
+            EXPECT_EQ(r.oldSha256, sha256Hex(recordBytes(packPath(), r.id.file, r.id.number)));
+            EXPECT_EQ(big5(r.newText), recordBytes(modified, r.id.file, r.id.number));
         }
         EXPECT_EQ(marked, listed);
         return listed;
@@ -162,12 +162,13 @@ TEST_F(ModdingPack, WalkVisitsEveryRecordOnceInPackOrder) {
     OpenPack pack = open(packPath());
     std::vector<RecordAddress> seen;
     forEachRecord(pack, [&](const PackRecord& r) {
-        seen.push_back({r.file, r.number});
-        const auto [offset, length] = placeOf(r.file, r.number);
+        seen.push_back(r.id);
+        const auto [offset, length] = placeOf(r.id.file, r.id.number);
         EXPECT_EQ(r.place.offset, offset);
         EXPECT_EQ(r.bytes, testsupport::readFileBytes(packPath(), offset, length));
-        EXPECT_EQ(r.name, r.file == "item" ? fixture.itemNames[r.number]
-                                           : fixture.periodNames[r.file.back() - '1'][r.number]);
+        EXPECT_EQ(r.name, r.id.file == "item"
+                              ? fixture.itemNames[r.id.number]
+                              : fixture.periodNames[r.id.file.back() - '1'][r.id.number]);
     });
     EXPECT_EQ(seen, addresses());
 }
@@ -450,8 +451,8 @@ TEST_F(ModdingPack, TableOfAnInnerFileAndBack) {
     OpenPack pack = open(packPath());
     std::vector<TableRecord> records;
     forEachRecord(pack, [&](const PackRecord& r) {
-        if (r.file == "period1") {
-            records.push_back({r.number, r.name, shownText(r.bytes)});
+        if (r.id.file == "period1") {
+            records.push_back({r.id.number, r.name, shownText(r.bytes)});
         }
     });
     const std::string csv = tableCsv(tableOf(records));
@@ -530,9 +531,7 @@ TEST_F(ModdingPack, DiffThenApplyReproducesTheModifiedPack) {
         diff = diffPacks(original, changed);
     }
     ASSERT_EQ(diff.size(), 3U);
-    EXPECT_EQ((std::vector<RecordAddress>{{diff[0].file, diff[0].number},
-                                          {diff[1].file, diff[1].number},
-                                          {diff[2].file, diff[2].number}}),
+    EXPECT_EQ((std::vector<RecordAddress>{diff[0].id, diff[1].id, diff[2].id}),
               (std::vector<RecordAddress>{{"item", 0}, {"period3", 2}, {"period5", 6}}));
     EXPECT_EQ(diff[0].name, u"青龍偃月刀");
     EXPECT_EQ(diff[0].oldSha256, sha256Hex(recordBytes(packPath(), "item", 0)));
