@@ -74,6 +74,7 @@ messages::Phrase modRefusalPhrase(const ModRefusal& refusal) {
     case ModRefusal::Reason::NotPatchText:
         return messages::Phrase(messages::kRecordNotPatchText);
     case ModRefusal::Reason::NotFitted:
+    case ModRefusal::Reason::FitNotAsked:
         return {messages::kMergedTextNotFitted, {*refusal.fitRefusal}};
     case ModRefusal::Reason::NotSaveable:
         return records::refusalPhrase(*refusal.saveRefusal);
@@ -98,7 +99,7 @@ RecordMerge mergeBlock(const PatchRecord& block, std::u16string_view current,
         return m;
     } else {
         MergeResult r = mergeChange(*block.oldText, current, block.newText, recordLength,
-                                    options.fit, options.preference);
+                                    options.fit, options.preference, options.filler);
         m.kind = r.kind;
         m.conflicts = std::move(r.conflicts);
         m.itemsSet = std::move(r.itemsSet);
@@ -108,8 +109,12 @@ RecordMerge mergeBlock(const PatchRecord& block, std::u16string_view current,
             return m;
         }
         if (r.fitRefusal) {
-            m.refusal = ModRefusal{
-                ModRefusal::Reason::NotFitted, {}, std::move(r.fitRefusal), std::nullopt};
+            m.refusal = ModRefusal{r.unaskedFit ? ModRefusal::Reason::FitNotAsked
+                                                : ModRefusal::Reason::NotFitted,
+                                   {},
+                                   std::move(r.fitRefusal),
+                                   std::nullopt,
+                                   r.unaskedFit.value_or(std::u16string())};
             return m;
         }
         m.text = std::move(r.text);
