@@ -111,7 +111,7 @@ Plan planFromExport(pack::Storage& pack, const std::filesystem::path& folder,
     ExportFiles files = exportFiles(folder);
     PlanBuilder plan(pack);
     for (const ManifestEntry& entry : manifest) {
-        const RecordId& id = entry.address;
+        const RecordId& id = entry.id;
         const auto link = files.links.find(id);
         const auto found = files.files.find(id);
         const auto r = plan.record(id, {});

@@ -54,11 +54,11 @@ TEST(ExportNames, FileNamesAndBack) {
     EXPECT_EQ(exportFileName({"period3", 12}, u"a/b"), "period3/012 a_b.txt");
     EXPECT_EQ(exportFileName({"period5", 1234}, u""), "period5/1234.txt");
 
-    const std::vector<std::pair<std::string, std::optional<RecordAddress>>> paths{
-        {"item/007 青龍偃月刀.txt", RecordAddress{"item", 7}},
-        {"item/007 renamed by the user.txt", RecordAddress{"item", 7}},
-        {"/home/me/mod/period3/012.txt", RecordAddress{"period3", 12}},
-        {"period5\\000 x.txt", RecordAddress{"period5", 0}},
+    const std::vector<std::pair<std::string, std::optional<RecordId>>> paths{
+        {"item/007 青龍偃月刀.txt", RecordId{"item", 7}},
+        {"item/007 renamed by the user.txt", RecordId{"item", 7}},
+        {"/home/me/mod/period3/012.txt", RecordId{"period3", 12}},
+        {"period5\\000 x.txt", RecordId{"period5", 0}},
         {"period6/001 x.txt", std::nullopt},
         {"item/x007.txt", std::nullopt},
         {"item/007x.txt", std::nullopt},
