@@ -170,13 +170,13 @@ itemPatch(pack::OpenPack& pack, int count) {
         std::u16string text = *modding::patchText(bytes);
         const std::size_t at = text.find(u"SEQUENCE=") + 9;
         text[at] = text[at] == u'7' ? u'8' : u'7';
-        forward.push_back(
-            {"item", n, entry->name, records::sha256Hex(bytes), text, modding::patchText(bytes)});
+        forward.push_back({records::itemRecord(n), entry->name, records::sha256Hex(bytes), text,
+                           modding::patchText(bytes)});
     }
     std::vector<modding::PatchRecord> backward;
     for (const modding::PatchRecord& p : forward) {
         backward.push_back(
-            {p.file, p.number, p.name,
+            {p.id, p.name,
              records::sha256Hex(encoding::encode(encoding::CodePage::Big5, p.newText).bytes),
              *p.oldText, p.newText});
     }

@@ -605,8 +605,7 @@ const ImportFolder& importFolder(std::size_t records) {
         std::size_t n = 0;
         records::forEachRecord(pack, [&](const records::PackRecord& record) {
             modding::ManifestEntry& entry = manifest.at(n++);
-            if (entry.address.file != record.file || entry.address.number != record.number ||
-                entry.sha256 == records::sha256Hex(record.bytes)) {
+            if (entry.id != record.id || entry.sha256 == records::sha256Hex(record.bytes)) {
                 throw std::runtime_error("the import pack's records are not those exported");
             }
             entry.sha256 = records::sha256Hex(record.bytes);

@@ -83,7 +83,7 @@ const BenchMods& benchMods() {
                 const std::string bytes =
                     pack.read(entry->place.offset, static_cast<std::size_t>(entry->place.length));
                 const std::u16string old = *modding::patchText(bytes);
-                patch.push_back({id.file, id.number, entry->name, records::sha256Hex(bytes),
+                patch.push_back({id, entry->name, records::sha256Hex(bytes),
                                  turned(old, k % 2 == 0 ? u"FORCE" : u"WISDOM"), old});
                 if (k == 0 || n >= 100) {
                     m.touched.push_back(id);
@@ -256,7 +256,8 @@ LongBlock longBlock(int lines) {
     b.current = encoding::fromUtf8(current);
     b.currentBytes = current;
     b.length = static_cast<std::int64_t>(current.size());
-    b.block = {"item", 0, u"long", records::sha256Hex(base), encoding::fromUtf8(changed), baseText};
+    b.block = {
+        {"item", 0}, u"long", records::sha256Hex(base), encoding::fromUtf8(changed), baseText};
     return b;
 }
 

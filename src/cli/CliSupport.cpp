@@ -79,7 +79,7 @@ ChosenRecord chooseRecord(pack::Storage& pack, const std::string& fileId,
     const auto file = records::innerFileNamed(records::innerFiles(pack), fileId);
     const pack::RecordIndex index = records::indexOf(pack, *file);
     const auto chosen = [&](std::size_t n) {
-        return ChosenRecord{*file, static_cast<int>(n), index.names[n], index.place(n)};
+        return ChosenRecord{{file->id, static_cast<int>(n)}, index.names[n], index.place(n)};
     };
     if (const std::optional<int> n = records::parseRecordNumber(numberOrName)) {
         if (static_cast<std::size_t>(*n) >= index.count()) {

@@ -70,8 +70,7 @@ struct Target {
 
 // A record chosen by its number or by its name in the record list.
 struct ChosenRecord {
-    records::InnerFile file;
-    int number = 0;
+    records::RecordId id;
     std::u16string name;
     pack::RecordPlace place;
 };

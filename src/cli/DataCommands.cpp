@@ -145,8 +145,8 @@ int checkCommand(const Context& context, const CheckArgs& args) {
     modding::checkRecords(pack, schema, [&](const modding::ValueWarning& w) {
         const std::string rule(modding::ruleName(w.rule));
         if (args.json) {
-            const nlohmann::ordered_json line{{"file", w.file},
-                                              {"number", w.number},
+            const nlohmann::ordered_json line{{"file", w.id.file},
+                                              {"number", w.id.number},
                                               {"name", encoding::toUtf8(w.name)},
                                               {"key", w.key},
                                               {"value", encoding::toUtf8(w.value)},
@@ -155,7 +155,7 @@ int checkCommand(const Context& context, const CheckArgs& args) {
                       << line.dump(-1, ' ', false,
                                    nlohmann::ordered_json::error_handler_t::replace);
         } else {
-            printRow({w.file, std::to_string(w.number), encoding::toUtf8(w.name), w.key,
+            printRow({w.id.file, std::to_string(w.id.number), encoding::toUtf8(w.name), w.key,
                       encoding::toUtf8(w.value), rule});
         }
         ++count;

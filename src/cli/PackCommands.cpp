@@ -145,12 +145,12 @@ int importCommand(const Context& context, const ImportArgs& args) {
         throw Failure(messages::text(*imported.refusal));
     }
     const records::Plan plan = records::planFromText(
-        pack, {chosen.file.id, chosen.number}, std::move(imported.text), fitOf(args.fit),
+        pack, chosen.id, std::move(imported.text), fitOf(args.fit),
         args.expect.empty() ? std::nullopt : std::optional<std::string>(args.expect));
-    records::TransactionReport result = records::commit(
-        pack, plan,
-        {records::HistoryWhat::Import,
-         records::toString({chosen.file.id, chosen.number}) + " " + encoding::toUtf8(chosen.name)});
+    records::TransactionReport result =
+        records::commit(pack, plan,
+                        {records::HistoryWhat::Import,
+                         records::toString(chosen.id) + " " + encoding::toUtf8(chosen.name)});
     for (const records::RecordReport& r : result.records) {
         if (r.outcome == records::Outcome::Refused) {
             // A text of the wrong length is what --fit is for: say so when it was not given.

@@ -294,7 +294,7 @@ std::vector<HeldKey> heldKeys(pack::OpenPack& pack, const modding::ModRegistry& 
             for (auto later = mods.end(); later != after + 1 && later != mods.begin();) {
                 --later;
                 for (const modding::PatchRecord& block : registry.effectOf(*later)) {
-                    if (block.file == c.id.file && block.number == c.id.number &&
+                    if (block.id == c.id &&
                         modding::itemValue(block.newText, conflict.item) == conflict.current) {
                         key.heldBy = later->name;
                     }

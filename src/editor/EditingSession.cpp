@@ -74,6 +74,12 @@ QString nothingWritten(const std::vector<records::RecordReport>& reports) {
 
 } // namespace
 
+records::RecordId HeldRecord::id() const {
+    const int number = static_cast<int>(entry);
+    return list == RecordList::Items ? records::itemRecord(number)
+                                     : records::periodRecord(period, number);
+}
+
 QString recordLabel(const records::RecordId& id, const std::u16string& name) {
     return name.empty() ? recordName(id) : recordName(id) + u' ' + QString::fromStdU16String(name);
 }
@@ -126,12 +132,8 @@ std::optional<records::CurrentRecord> EditingSession::recordAsLoaded() const {
     if (r == nullptr || r->packPath != packPath_) {
         return std::nullopt;
     }
-    return records::CurrentRecord{
-        {r->list == RecordList::Items ? std::string("item") : "period" + std::to_string(r->period),
-         static_cast<int>(r->entry)},
-        entryNameOf(r->nameLine).toStdU16String(),
-        r->place,
-        r->bytes};
+    return records::CurrentRecord{r->id(), entryNameOf(r->nameLine).toStdU16String(), r->place,
+                                  r->bytes};
 }
 
 std::optional<std::size_t> EditingSession::chosenItem() const {
@@ -228,12 +230,7 @@ void EditingSession::loadRecord(const records::RecordId& id) {
 
 std::optional<records::RecordId> EditingSession::heldRecordId() const {
     const HeldRecord* held = record();
-    if (held == nullptr) {
-        return std::nullopt;
-    }
-    const int number = static_cast<int>(held->entry);
-    return held->list == RecordList::Items ? records::itemRecord(number)
-                                           : records::periodRecord(held->period, number);
+    return held != nullptr ? std::optional(held->id()) : std::nullopt;
 }
 
 void EditingSession::loadRecord(RecordList list, std::size_t entry) {

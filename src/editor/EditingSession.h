@@ -34,6 +34,9 @@ struct HeldRecord {
     pack::RecordPlace place;
     std::string bytes; // exactly the bytes the pack held there
     QString nameLine;  // the record's third line as loaded (or as saved last)
+
+    // Its identity in the pack: entry `entry` of the item file or of period `period`'s file.
+    [[nodiscard]] records::RecordId id() const;
 };
 
 // An unpacked INI file, as it was opened into the editor.

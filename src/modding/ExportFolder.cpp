@@ -279,14 +279,14 @@ std::string safeFileName(std::u16string_view name, std::size_t maxBytes) {
     return safe;
 }
 
-std::string exportFileName(const RecordAddress& address, std::u16string_view name) {
-    std::string number = std::to_string(address.number);
+std::string exportFileName(const records::RecordId& id, std::u16string_view name) {
+    std::string number = std::to_string(id.number);
     number.insert(0, number.size() < 3 ? 3 - number.size() : 0, '0');
     const std::string safe = safeFileName(name);
-    return address.file + "/" + number + (safe.empty() ? "" : " " + safe) + ".txt";
+    return id.file + "/" + number + (safe.empty() ? "" : " " + safe) + ".txt";
 }
 
-std::optional<RecordAddress> parseExportFileName(std::string_view path) {
+std::optional<records::RecordId> parseExportFileName(std::string_view path) {
     const std::size_t slash = path.find_last_of("/\\");
     if (slash == std::string_view::npos) {
         return std::nullopt;
@@ -306,7 +306,7 @@ std::optional<RecordAddress> parseExportFileName(std::string_view path) {
     if (!number) {
         return std::nullopt;
     }
-    return RecordAddress{std::string(folder), *number};
+    return records::RecordId{std::string(folder), *number};
 }
 
 bool isSha256Hex(std::string_view hex) {
@@ -316,7 +316,7 @@ bool isSha256Hex(std::string_view hex) {
 std::string writeManifest(const std::vector<ManifestEntry>& entries) {
     std::string text = std::string(kManifestHeader) + "\n";
     for (const ManifestEntry& e : entries) {
-        text += e.address.file + "\t" + std::to_string(e.address.number) + "\t" + e.sha256 + "\t" +
+        text += e.id.file + "\t" + std::to_string(e.id.number) + "\t" + e.sha256 + "\t" +
                 e.fileName + "\n";
     }
     return text;
@@ -376,15 +376,14 @@ ExportSummary exportAll(pack::Storage& pack, const std::filesystem::path& folder
     RecordFileWriter writer; // after `target`: it is gone before the folders close
     try {
         records::forEachRecord(pack, [&](const records::PackRecord& record) {
-            const RecordAddress address{record.file, record.number};
-            if (record.file != lastFolder) {
-                subfolder = &target.subfolder(record.file);
-                lastFolder = record.file;
+            if (record.id.file != lastFolder) {
+                subfolder = &target.subfolder(record.id.file);
+                lastFolder = record.id.file;
             }
-            const std::string fileName = exportFileName(address, record.name);
-            writer.add(*subfolder, fileName.substr(record.file.size() + 1),
+            const std::string fileName = exportFileName(record.id, record.name);
+            writer.add(*subfolder, fileName.substr(record.id.file.size() + 1),
                        encoding::toUtf8(records::shownText(record.bytes)));
-            manifest.push_back({address, sha256Hex(record.bytes), fileName});
+            manifest.push_back({record.id, sha256Hex(record.bytes), fileName});
             ++summary.records;
             summary.bytes += record.place.length;
         });

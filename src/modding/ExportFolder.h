@@ -13,10 +13,6 @@
 
 namespace velmo::modding {
 
-// A record's address: its inner file ("item", "period1" … "period5") and its number from 0.
-// A record of an export folder is named as every record is.
-using RecordAddress = records::RecordId;
-
 // A record name made safe as part of a file name on every common file system, in UTF-8: "/", "\",
 // NUL, control characters and the characters Windows forbids become "_"; leading dots and
 // trailing spaces and dots go; a name Windows reserves for a device (CON, COM1, …) gets a "_" in
@@ -25,12 +21,12 @@ using RecordAddress = records::RecordId;
 
 // The export file of a record, relative to the export folder, with "/" between the parts:
 // "item/007 青龍偃月刀.txt", or "period3/012.txt" for a record without a name.
-[[nodiscard]] std::string exportFileName(const RecordAddress& address, std::u16string_view name);
+[[nodiscard]] std::string exportFileName(const records::RecordId& id, std::u16string_view name);
 
 // The record an export file stands for: the folder and the leading number count, the name after
 // the number is only for people. Accepts "/" or "\" between the parts. Nothing when the path is
 // not one of an export folder's files.
-[[nodiscard]] std::optional<RecordAddress> parseExportFileName(std::string_view relativePath);
+[[nodiscard]] std::optional<records::RecordId> parseExportFileName(std::string_view relativePath);
 
 // SHA-256 of the bytes, as 64 lower-case hexadecimal digits.
 using records::sha256Hex;
@@ -44,7 +40,7 @@ using records::sha256Hex;
 inline constexpr std::string_view kManifestFileName = "manifest.txt";
 
 struct ManifestEntry {
-    RecordAddress address;
+    records::RecordId id;
     std::string sha256;
     std::string fileName; // relative to the folder, "/" between the parts
     friend bool operator==(const ManifestEntry&, const ManifestEntry&) = default;

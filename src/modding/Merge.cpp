@@ -315,7 +315,8 @@ std::vector<std::u16string> changedItems(std::u16string_view base, std::u16strin
 
 MergeResult mergeChange(std::u16string_view base, std::u16string_view current,
                         std::u16string_view changed, std::int64_t recordLength,
-                        const std::optional<records::FitRequest>& fit, MergePreference preference) {
+                        const std::optional<records::FitRequest>& fit, MergePreference preference,
+                        FillerFit filler) {
     MergeResult result;
     if (current == base || current == changed) {
         // Nothing to merge: the record takes the changed text whole, or holds it already.
@@ -357,10 +358,19 @@ MergeResult mergeChange(std::u16string_view base, std::u16string_view current,
     result.kind = MergeKind::Merged;
     result.text = merged.text();
     if (records::big5Length(result.text) != recordLength) {
-        // The change's own fill is on the filler line, which is where the text is fitted.
-        fitToLength(result, recordLength, fit, [&] {
-            return same.filler() ? std::optional(same.filler()->key) : std::nullopt;
-        });
+        // The change's own fill is on the filler line, which is where the text is fitted. Unasked,
+        // only a filler line the change itself changed is.
+        const std::optional<FillerLine>& line = same.filler();
+        if (fit || filler == FillerFit::Asked || !line ||
+            valueOf(baseLines.find(line->key)) != valueOf(changedLines.find(line->key))) {
+            fitToLength(result, recordLength, fit,
+                        [&] { return line ? std::optional(line->key) : std::nullopt; });
+        } else {
+            result.fitRefusal =
+                records::wrongLengthPhrase(records::big5Length(result.text), recordLength);
+            result.unaskedFit = line->key;
+            result.text.clear();
+        }
     }
     return result;
 }

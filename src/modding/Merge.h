@@ -30,7 +30,7 @@ namespace velmo::modding {
 // ("REMARK=----" and "REMARK=--") are the same value; on every other line a "+", "!", ")" or
 // "..." at the end of a value is part of the value. A change of fill alone is no change; the
 // merged text is then fitted to the record's length again, on the key `fit` names, or else on
-// the filler line.
+// the filler line when fitting there is asked (FillerFit).
 
 // One item on which the change and the record disagree. A missing value: the text lacks it.
 struct MergeConflict {
@@ -43,6 +43,14 @@ struct MergeConflict {
 
 // Who wins a conflict: nobody (the merge is refused), the change, or the record as it is.
 enum class MergePreference { None, Change, Current };
+
+// Whether a merged text whose length is no longer the record's is fitted on the filler line when
+// `fit` names no key: fit the merged text on the filler line only when asked.
+enum class FillerFit {
+    Asked,    // it is (every mods command)
+    NotAsked, // only when the change itself changed the filler line (its fill goes with it);
+              // otherwise the merge is refused, `unaskedFit` naming the filler line
+};
 
 enum class MergeKind {
     Clean,    // the record held the base text (or already the changed text): no merging needed
@@ -57,6 +65,9 @@ struct MergeResult {
     std::vector<std::u16string> itemsSet; // the items whose value the change set, in text order
     // The merged text could not be fitted (then refused too).
     std::optional<messages::Phrase> fitRefusal;
+    // FillerFit::NotAsked: the filler line the text would have been fitted on (then refused too,
+    // `fitRefusal` saying its length is wrong).
+    std::optional<std::u16string> unaskedFit;
     [[nodiscard]] bool refused() const {
         return kind == MergeKind::Conflict || fitRefusal.has_value();
     }
@@ -66,7 +77,8 @@ struct MergeResult {
 [[nodiscard]] MergeResult mergeChange(std::u16string_view base, std::u16string_view current,
                                       std::u16string_view changed, std::int64_t recordLength,
                                       const std::optional<records::FitRequest>& fit = {},
-                                      MergePreference preference = MergePreference::None);
+                                      MergePreference preference = MergePreference::None,
+                                      FillerFit filler = FillerFit::Asked);
 
 // Whether the two values are the same but for the length of the run of `fill` (a space or an
 // ASCII punctuation character) that ends them.

@@ -74,8 +74,7 @@ constexpr std::string_view kExpectLine = "expect ";
 
 // A record the pending change writes: its bytes' SHA-256 before and after.
 struct Expectation {
-    std::string file;
-    int number = 0;
+    records::RecordId id;
     std::string before;
     std::string after;
 };
@@ -147,7 +146,8 @@ Index parseIndex(std::string_view text, const std::filesystem::path& path) {
                 !isSha256Hex(std::string(f[3]))) {
                 throw bad();
             }
-            index.expected.push_back({std::string(f[0]), *n, std::string(f[2]), std::string(f[3])});
+            index.expected.push_back(
+                {{std::string(f[0]), *n}, std::string(f[2]), std::string(f[3])});
         } else {
             throw bad();
         }
@@ -165,7 +165,7 @@ std::string indexText(const std::vector<InstalledMod>& mods,
         text += std::string(kModLine) + m.id + " " + m.installedAt + " " + m.name + "\n";
     }
     for (const Expectation& e : expected) {
-        text += std::string(kExpectLine) + e.file + " " + std::to_string(e.number) + " " +
+        text += std::string(kExpectLine) + e.id.file + " " + std::to_string(e.id.number) + " " +
                 e.before + " " + e.after + "\n";
     }
     return text;
@@ -175,7 +175,7 @@ std::vector<Expectation> expectations(const std::vector<PatchRecord>& effect) {
     std::vector<Expectation> expected;
     for (const PatchRecord& e : effect) {
         expected.push_back(
-            {e.file, e.number, e.oldSha256,
+            {e.id, e.oldSha256,
              records::sha256Hex(encoding::encode(encoding::CodePage::Big5, e.newText).bytes)});
     }
     return expected;
@@ -191,7 +191,7 @@ PackHolds whatThePackHolds(pack::Storage& pack, const std::vector<Expectation>& 
     bool before = true;
     bool after = true;
     for (const Expectation& e : expected) {
-        const auto entry = lookup.find(e.file, e.number);
+        const auto entry = lookup.find(e.id.file, e.id.number);
         if (!entry) {
             return PackHolds::Neither;
         }

@@ -74,6 +74,7 @@ messages::Phrase modRefusalPhrase(const ModRefusal& refusal) {
     case ModRefusal::Reason::NotPatchText:
         return messages::Phrase(messages::kRecordNotPatchText);
     case ModRefusal::Reason::NotFitted:
+    case ModRefusal::Reason::FitNotAsked:
         return {messages::kMergedTextNotFitted, {*refusal.fitRefusal}};
     case ModRefusal::Reason::NotSaveable:
         return records::refusalPhrase(*refusal.saveRefusal);
@@ -98,7 +99,7 @@ RecordMerge mergeBlock(const PatchRecord& block, std::u16string_view current,
         return m;
     } else {
         MergeResult r = mergeChange(*block.oldText, current, block.newText, recordLength,
-                                    options.fit, options.preference);
+                                    options.fit, options.preference, options.filler);
         m.kind = r.kind;
         m.conflicts = std::move(r.conflicts);
         m.itemsSet = std::move(r.itemsSet);
@@ -108,8 +109,12 @@ RecordMerge mergeBlock(const PatchRecord& block, std::u16string_view current,
             return m;
         }
         if (r.fitRefusal) {
-            m.refusal = ModRefusal{
-                ModRefusal::Reason::NotFitted, {}, std::move(r.fitRefusal), std::nullopt};
+            m.refusal = ModRefusal{r.unaskedFit ? ModRefusal::Reason::FitNotAsked
+                                                : ModRefusal::Reason::NotFitted,
+                                   {},
+                                   std::move(r.fitRefusal),
+                                   std::nullopt,
+                                   r.unaskedFit.value_or(std::u16string())};
             return m;
         }
         m.text = std::move(r.text);
@@ -124,7 +129,7 @@ ModPlan planMod(pack::Storage& pack, const std::vector<PatchRecord>& patch,
                 const ModOptions& options) {
     records::PlanBuilder plan(pack);
     for (const PatchRecord& p : patch) {
-        const auto r = plan.record(RecordId{p.file, p.number}, p.name);
+        const auto r = plan.record(p.id, p.name);
         if (!r) {
             continue;
         }
@@ -155,8 +160,8 @@ ModPlan planMod(pack::Storage& pack, const std::vector<PatchRecord>& patch,
     }
     ModPlan mod{plan.take(), {}};
     for (const records::PlannedEdit& e : mod.plan.edits) {
-        mod.effect.push_back({e.id.file, e.id.number, e.name, records::sha256Hex(e.oldBytes),
-                              e.newText, patchText(e.oldBytes)});
+        mod.effect.push_back(
+            {e.id, e.name, records::sha256Hex(e.oldBytes), e.newText, patchText(e.oldBytes)});
     }
     return mod;
 }
@@ -164,7 +169,7 @@ ModPlan planMod(pack::Storage& pack, const std::vector<PatchRecord>& patch,
 std::vector<PatchRecord> reversed(const std::vector<PatchRecord>& effect) {
     std::vector<PatchRecord> back;
     for (const PatchRecord& e : effect) {
-        back.push_back({e.file, e.number, e.name, records::sha256Hex(big5Of(e.newText)),
+        back.push_back({e.id, e.name, records::sha256Hex(big5Of(e.newText)),
                         e.oldText.value_or(std::u16string()), e.newText});
     }
     return back;
@@ -196,10 +201,9 @@ std::vector<Touched> touchedRecords(const std::vector<std::vector<PatchRecord>>&
     std::map<RecordId, std::size_t> at;
     for (std::size_t k = 0; k < patches.size(); ++k) {
         for (const PatchRecord& block : patches[k]) {
-            const RecordId id{block.file, block.number};
-            const auto [where, added] = at.emplace(id, touched.size());
+            const auto [where, added] = at.emplace(block.id, touched.size());
             if (added) {
-                touched.push_back({id, {}});
+                touched.push_back({block.id, {}});
             }
             touched[where->second].blocks.emplace_back(k, &block);
         }
@@ -290,7 +294,7 @@ std::vector<ModCheck> checkMods(pack::Storage& pack, const std::vector<PatchByte
         try {
             forEachPatchBlock(patches[k], padding,
                               [&](PatchRecord&& block, const PatchBlockPlace& place) {
-                                  RecordId id{std::move(block.file), block.number};
+                                  RecordId id = std::move(block.id);
                                   const auto [where, added] = at.emplace(id, touched.size());
                                   if (!added) {
                                       touched[where->second].later.push_back({k, place});
@@ -440,9 +444,8 @@ ResolvedPatch resolvePatches(pack::Storage& pack,
             s.merged = std::move(r.text);
         }
         if (s.merged != *s.current) {
-            resolved.patch.push_back({t.id.file, t.id.number, s.entry->name,
-                                      records::sha256Hex(s.bytes), std::move(s.merged),
-                                      std::move(s.current)});
+            resolved.patch.push_back({t.id, s.entry->name, records::sha256Hex(s.bytes),
+                                      std::move(s.merged), std::move(s.current)});
         }
     }
     if (!resolved.refusals.empty()) {
@@ -485,8 +488,7 @@ mergePatches(const std::vector<std::vector<PatchRecord>>& patches, MergePreferen
             }
             checks.push_back(std::move(check));
         }
-        merged.push_back(
-            {first.file, first.number, first.name, first.oldSha256, current, first.oldText});
+        merged.push_back({first.id, first.name, first.oldSha256, current, first.oldText});
     }
     if (refused) {
         return std::nullopt;

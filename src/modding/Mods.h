@@ -25,11 +25,14 @@ struct ModRefusal {
         NotPatchText, // the record's bytes are not text a patch can carry
         NotFitted,    // the merged text cannot be fitted (`fitRefusal`)
         NotSaveable,  // a save would refuse the text on the record (`saveRefusal`: too long…)
+        FitNotAsked,  // the merged text's length is wrong (`fitRefusal`) and fitting it on the
+                      // filler line `fillerLine` was not asked (FillerFit::NotAsked)
     };
     Reason reason;
     std::vector<MergeConflict> conflicts;
     std::optional<messages::Phrase> fitRefusal;
     std::optional<pack::SaveRefusal> saveRefusal;
+    std::u16string fillerLine = {};
 };
 [[nodiscard]] messages::Phrase modRefusalPhrase(const ModRefusal& refusal);
 // "KEY was “a”, the record holds “b”, the mod sets “c”; …"
@@ -38,6 +41,7 @@ struct ModRefusal {
 struct ModOptions {
     std::optional<records::FitRequest> fit;
     MergePreference preference = MergePreference::None;
+    FillerFit filler = FillerFit::Asked;
 };
 
 // One block of a patch merged into a record's text now (`current`, `currentBytes` its BIG5).

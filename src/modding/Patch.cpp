@@ -129,12 +129,12 @@ PatchRecord block(NumberedLines& lines, std::string_view recordLine, int version
     const std::size_t space = recordLine.find(' ');
     const std::string_view numberText =
         space == std::string_view::npos ? std::string_view{} : recordLine.substr(space + 1);
-    record.file = std::string(recordLine.substr(0, space));
+    record.id.file = std::string(recordLine.substr(0, space));
     const std::optional<int> number = records::parseRecordNumber(numberText);
-    if (!records::isInnerFileId(record.file) || !number) {
+    if (!records::isInnerFileId(record.id.file) || !number) {
         throw lines.error(messages::kPatchRecordLine);
     }
-    record.number = *number;
+    record.id.number = *number;
     record.name = encoding::fromUtf8(field(lines, kName));
     record.oldSha256 = std::string(field(lines, kOldSha));
     if (!isSha256Hex(record.oldSha256)) {
@@ -279,7 +279,7 @@ void writeText(std::string& out, std::u16string_view text, std::string_view pref
     const std::size_t firstZero = std::min(text.find(u'\0'), text.size());
     if (text.find_first_not_of(u'\0', firstZero) != std::u16string::npos) {
         throw ModdingError(
-            messages::Phrase(messages::kPatchNulInText, {r.file, std::to_string(r.number)}));
+            messages::Phrase(messages::kPatchNulInText, {r.id.file, std::to_string(r.id.number)}));
     }
     const std::string utf8 = encoding::toUtf8(text.substr(0, firstZero));
     std::size_t begin = 0;
@@ -520,7 +520,7 @@ std::optional<std::u16string> patchText(std::string_view recordBytes) {
 std::string writePatch(const std::vector<PatchRecord>& records) {
     std::string out = std::string(kPatchHeader) + "\n";
     for (const PatchRecord& r : records) {
-        out += "\n" + std::string(kRecord) + r.file + " " + std::to_string(r.number) + "\n";
+        out += "\n" + std::string(kRecord) + r.id.file + " " + std::to_string(r.id.number) + "\n";
         out += std::string(kName) + encoding::toUtf8(r.name) + "\n";
         out += std::string(kOldSha) + r.oldSha256 + "\n";
         if (r.oldText) {
@@ -703,8 +703,8 @@ std::vector<PatchRecord> diffPacks(pack::Storage& original, pack::Storage& modif
                 messages::kPatchCannotCarry,
                 {r.id.file, std::to_string(r.id.number), encoding::toUtf8(r.name)}));
         }
-        records.push_back({r.id.file, r.id.number, r.name, sha256Hex(r.oldBytes),
-                           std::move(*newText), patchText(r.oldBytes)});
+        records.push_back(
+            {r.id, r.name, sha256Hex(r.oldBytes), std::move(*newText), patchText(r.oldBytes)});
     });
     return records;
 }

@@ -44,9 +44,9 @@ namespace velmo::modding {
 inline constexpr std::string_view kPatchHeader = "velmo-patch 2";
 inline constexpr std::string_view kPatchHeaderVersion1 = "velmo-patch 1";
 
+// One block of a patch: the record it changes, and its texts.
 struct PatchRecord {
-    std::string file; // "item", "period1" … "period5"
-    int number = 0;
+    records::RecordId id;
     std::u16string name;
     std::string oldSha256;  // of the record's bytes in the original pack
     std::u16string newText; // CR LF lines (then perhaps U+0000s): the new bytes once in BIG5

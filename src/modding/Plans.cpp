@@ -111,7 +111,7 @@ Plan planFromExport(pack::Storage& pack, const std::filesystem::path& folder,
     ExportFiles files = exportFiles(folder);
     PlanBuilder plan(pack);
     for (const ManifestEntry& entry : manifest) {
-        const RecordId id{entry.address.file, entry.address.number};
+        const RecordId& id = entry.id;
         const auto link = files.links.find(id);
         const auto found = files.files.find(id);
         const auto r = plan.record(id, {});
@@ -240,7 +240,7 @@ Plan planFromTable(pack::Storage& pack, const std::string& file, const RecordTab
 Plan planFromPatch(pack::Storage& pack, const std::vector<PatchRecord>& patch) {
     PlanBuilder plan(pack);
     for (const PatchRecord& p : patch) {
-        const auto r = plan.record(RecordId{p.file, p.number}, p.name);
+        const auto r = plan.record(p.id, p.name);
         if (!r) {
             continue;
         }

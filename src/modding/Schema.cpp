@@ -221,7 +221,7 @@ PackSchema inferSchema(pack::Storage& pack) {
     SchemaBuilder item;
     SchemaBuilder periods;
     records::forEachRecord(pack, [&](const records::PackRecord& r) {
-        (r.file == "item" ? item : periods).add(r.bytes);
+        (r.id.file == "item" ? item : periods).add(r.bytes);
     });
     return {item.take(), periods.take()};
 }
@@ -284,7 +284,7 @@ void checkRecords(pack::Storage& pack, const PackSchema& schema,
     Group item{&schema.item, {}, {}};
     Group periods{&schema.period, {}, {}};
     records::forEachRecord(pack, [&](const records::PackRecord& r) {
-        Group& group = r.file == "item" ? item : periods;
+        Group& group = r.id.file == "item" ? item : periods;
         const std::u16string text = records::shownText(r.bytes);
         group.columns.startRecord();
         forEachKeyLine(text, [&](const KeyLine& line) {
@@ -299,7 +299,7 @@ void checkRecords(pack::Storage& pack, const PackSchema& schema,
             const std::u16string_view value =
                 std::u16string_view(text).substr(line.begin, line.end - line.begin);
             if (const std::optional<Rule> rule = brokenRule(*key, value)) {
-                visit({r.file, r.number, r.name, key->key, std::u16string(value), *rule});
+                visit({r.id, r.name, key->key, std::u16string(value), *rule});
             }
         });
     });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PackRecords.h"
 #include "Storage.h"
 
 #include <cstdint>
@@ -116,8 +117,7 @@ enum class Rule { Integer, Range, Width, Choice, Length };
 
 // A value outside its key's schema: a warning, never a refusal.
 struct ValueWarning {
-    std::string file; // "item", "period1" … "period5"
-    int number = 0;
+    records::RecordId id;
     std::u16string name;
     std::string key;
     std::u16string value;

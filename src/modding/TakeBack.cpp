@@ -5,7 +5,8 @@
 //    the entry's change reversed: the keys the entry changed go back where the record still
 //    holds the entry's value, later changes of other keys stay; a key changed since by anyone
 //    else is a conflict, refused by name unless a preference settles it. A merged text whose
-//    length no longer fits is fitted on the record's filler line when asked, refused otherwise.
+//    length no longer fits is fitted on the record's filler line when asked (FillerFit::Asked),
+//    refused otherwise, unless the entry itself changed that line: its fill goes back with it.
 // 3. Several entries (going back to a mark) are taken back newest first, each over what the
 //    ones after it left, all in memory: the pack sees one transaction, refused whole when any
 //    record is.
@@ -30,8 +31,13 @@ messages::Fact shownValue(const std::optional<std::u16string>& value) {
     return value ? messages::Fact(encoding::toUtf8(*value)) : messages::Fact(messages::kNoValue);
 }
 
-// Why a record cannot be taken back: keys changed since, by name, or the merge's other reasons.
+// Why a record cannot be taken back: keys changed since, by name, a length that needs --fit, or
+// the merge's other reasons.
 messages::Phrase refusalOf(const ModRefusal& refusal) {
+    if (refusal.reason == ModRefusal::Reason::FitNotAsked) {
+        return messages::Phrase(messages::kTakeBackNeedsFit,
+                                {encoding::toUtf8(refusal.fillerLine)});
+    }
     if (refusal.reason != ModRefusal::Reason::Conflict) {
         return modRefusalPhrase(refusal);
     }
@@ -65,9 +71,7 @@ std::optional<PatchRecord> blockOf(const records::HistoryRecord& record) {
     if (!before || !after) {
         return std::nullopt;
     }
-    return PatchRecord{record.id.file, record.id.number,
-                       record.name,    records::sha256Hex(record.before),
-                       *after,         *before};
+    return PatchRecord{record.id, record.name, records::sha256Hex(record.before), *after, *before};
 }
 
 std::vector<KeyChange> keyChanges(const records::HistoryRecord& record) {
@@ -164,32 +168,12 @@ records::Plan planTakeBack(pack::Storage& pack,
             }
             ModOptions merge;
             merge.preference = options.preference;
-            if (options.fit) {
-                if (std::optional<std::u16string> key = fillerKey(g.text)) {
-                    merge.fit = records::FitRequest{std::move(*key), std::nullopt};
-                }
-            }
+            merge.filler = options.fit ? FillerFit::Asked : FillerFit::NotAsked;
             RecordMerge m = mergeBlock(reversed({*forward}).front(), g.text, g.bytes,
                                        g.now.place.length, merge); // note 2
             if (m.refusal) {
                 g.refusal = refusalOf(*m.refusal);
                 continue;
-            }
-            // The merge fits its text on the record's filler line; a take-back does so only when
-            // asked. When the entry left the filler line alone, a filler line the merge changed
-            // was fitted.
-            if (!options.fit) {
-                const std::optional<std::u16string> filler = fillerKey(g.text);
-                const std::optional<std::u16string> taken = patchText(r.before);
-                const std::optional<std::u16string> wrote = patchText(r.after);
-                if (filler && taken && wrote &&
-                    itemValue(*taken, *filler) == itemValue(*wrote, *filler)) {
-                    if (itemValue(m.text, *filler) != itemValue(g.text, *filler)) {
-                        g.refusal = messages::Phrase(messages::kTakeBackNeedsFit,
-                                                     {encoding::toUtf8(*filler)});
-                        continue;
-                    }
-                }
             }
             for (std::u16string& key : m.itemsSet) {
                 if (std::find(g.keys.begin(), g.keys.end(), key) == g.keys.end()) {

@@ -152,7 +152,9 @@ void forEachRecord(pack::Storage& pack, const std::function<void(const PackRecor
         for (std::size_t n = 0; n < index.count(); ++n) {
             const pack::RecordPlace place = index.place(n);
             PackRecord record{
-                file.id, static_cast<int>(n), index.names[n], place,
+                {file.id, static_cast<int>(n)},
+                index.names[n],
+                place,
                 std::string(reader.read(place.offset, static_cast<std::size_t>(place.length)))};
             visit(record);
         }

@@ -89,8 +89,7 @@ private:
 
 // One record with its bytes in the pack. Record numbers count from 0 in each inner file.
 struct PackRecord {
-    std::string file;
-    int number = 0;
+    RecordId id;
     std::u16string name;
     pack::RecordPlace place;
     std::string bytes;

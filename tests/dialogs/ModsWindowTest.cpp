@@ -105,8 +105,8 @@ private:
         std::vector<modding::PatchRecord> patch;
         for (const auto& [id, keys] : mod) {
             const Original& o = originals.at(id);
-            patch.push_back({id.file, id.number, o.name, records::sha256Hex(o.bytes),
-                             expected(id, keys), modding::patchText(o.bytes)});
+            patch.push_back({id, o.name, records::sha256Hex(o.bytes), expected(id, keys),
+                             modding::patchText(o.bytes)});
         }
         std::ofstream(*dir / name, std::ios::binary) << modding::writePatch(patch);
         return qpath(*dir / name);

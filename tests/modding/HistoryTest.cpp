@@ -122,7 +122,7 @@ protected:
             std::vector<modding::PatchRecord> patch;
             for (const auto& [id, keys] : change) {
                 const std::string now = recordBytes(id);
-                patch.push_back({id.file, id.number, originals.at(id).name, records::sha256Hex(now),
+                patch.push_back({id, originals.at(id).name, records::sha256Hex(now),
                                  changedNow(id, keys), modding::patchText(now)});
             }
             return records::commit(pack, modding::planFromPatch(pack, patch),
@@ -143,8 +143,8 @@ protected:
             std::vector<modding::PatchRecord> patch;
             for (const auto& [id, keys] : change) {
                 const Original& o = originals.at(id);
-                patch.push_back({id.file, id.number, o.name, records::sha256Hex(o.bytes),
-                                 expected(id, keys), modding::patchText(o.bytes)});
+                patch.push_back({id, o.name, records::sha256Hex(o.bytes), expected(id, keys),
+                                 modding::patchText(o.bytes)});
             }
             return modding::installMod(pack, "mod", modding::writePatch(patch), patch, {}, false)
                 .report;
@@ -467,7 +467,7 @@ TEST_F(HistoryTest, KilledAtEverySystemCallTheHistoryAndThePackAgree) {
                     std::vector<modding::PatchRecord> patch;
                     for (const auto& [id, keys] : kChanges.at(Write::Apply)) {
                         const Original& o = originals.at(id);
-                        patch.push_back({id.file, id.number, o.name, records::sha256Hex(o.bytes),
+                        patch.push_back({id, o.name, records::sha256Hex(o.bytes),
                                          expected(id, keys), modding::patchText(o.bytes)});
                     }
                     (void)records::commit(pack, modding::planFromPatch(pack, patch),

@@ -10,6 +10,7 @@
 namespace {
 
 using namespace velmo;
+using modding::FillerFit;
 using modding::MergeConflict;
 using modding::MergeKind;
 using modding::MergePreference;
@@ -33,6 +34,8 @@ struct MergeCase {
     std::u16string merged = {};                // when merged or clean
     std::vector<MergeConflict> conflicts = {}; // when in conflict
     bool fitRefused = false;
+    FillerFit filler = FillerFit::Asked;
+    std::optional<std::u16string> unaskedFit = {}; // the filler line a refusal names
 };
 
 std::vector<MergeCase> cases() {
@@ -119,6 +122,31 @@ std::vector<MergeCase> cases() {
          {},
          {},
          true},
+        // The change keeps its length without the filler line; the record took its NAME
+        // already and fitted REMARK, so the merged text is a byte too long.
+        {"a change that left the filler line alone: its length fitted there", base,
+         text({u"[ITEM]", u"NAME=a", u"PRICE=10", u"REMARK=-------"}),
+         text({u"[ITEM]", u"NAME=a", u"PRICE=100", u"REMARK=------"}), MergeKind::Merged,
+         text({u"[ITEM]", u"NAME=a", u"PRICE=100", u"REMARK=------"})},
+        {"fitting not asked: the same merge refused, naming the filler line",
+         base,
+         text({u"[ITEM]", u"NAME=a", u"PRICE=10", u"REMARK=-------"}),
+         text({u"[ITEM]", u"NAME=a", u"PRICE=100", u"REMARK=------"}),
+         MergeKind::Merged,
+         {},
+         {},
+         true,
+         FillerFit::NotAsked,
+         u"REMARK"},
+        {"fitting not asked: the change's own fill of the filler line goes with it",
+         base,
+         text({u"[ITEM]", u"NAME=aa", u"PRICE=100", u"REMARK=-----"}),
+         text({u"[ITEM]", u"NAME=aaaa", u"PRICE=10", u"REMARK=----"}),
+         MergeKind::Merged,
+         text({u"[ITEM]", u"NAME=aaaa", u"PRICE=100", u"REMARK=---"}),
+         {},
+         false,
+         FillerFit::NotAsked},
     };
 }
 
@@ -128,10 +156,12 @@ TEST(Merge, ThreeWayCases) {
         const std::int64_t length = records::big5Length(c.base);
         ASSERT_EQ(records::big5Length(c.current), length);
         ASSERT_EQ(records::big5Length(c.changed), length);
-        const modding::MergeResult r = modding::mergeChange(c.base, c.current, c.changed, length);
+        const modding::MergeResult r = modding::mergeChange(c.base, c.current, c.changed, length,
+                                                            {}, MergePreference::None, c.filler);
         EXPECT_EQ(r.kind, c.kind);
         EXPECT_EQ(r.conflicts, c.conflicts);
         EXPECT_EQ(r.fitRefusal.has_value(), c.fitRefused) << velmo::messages::text(r.fitRefusal);
+        EXPECT_EQ(r.unaskedFit, c.unaskedFit);
         EXPECT_EQ(r.refused(), c.kind == MergeKind::Conflict || c.fitRefused);
         if (!r.refused()) {
             EXPECT_TRUE(r.text == c.merged);

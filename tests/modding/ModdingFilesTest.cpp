@@ -54,11 +54,11 @@ TEST(ExportNames, FileNamesAndBack) {
     EXPECT_EQ(exportFileName({"period3", 12}, u"a/b"), "period3/012 a_b.txt");
     EXPECT_EQ(exportFileName({"period5", 1234}, u""), "period5/1234.txt");
 
-    const std::vector<std::pair<std::string, std::optional<RecordAddress>>> paths{
-        {"item/007 青龍偃月刀.txt", RecordAddress{"item", 7}},
-        {"item/007 renamed by the user.txt", RecordAddress{"item", 7}},
-        {"/home/me/mod/period3/012.txt", RecordAddress{"period3", 12}},
-        {"period5\\000 x.txt", RecordAddress{"period5", 0}},
+    const std::vector<std::pair<std::string, std::optional<RecordId>>> paths{
+        {"item/007 青龍偃月刀.txt", RecordId{"item", 7}},
+        {"item/007 renamed by the user.txt", RecordId{"item", 7}},
+        {"/home/me/mod/period3/012.txt", RecordId{"period3", 12}},
+        {"period5\\000 x.txt", RecordId{"period5", 0}},
         {"period6/001 x.txt", std::nullopt},
         {"item/x007.txt", std::nullopt},
         {"item/007x.txt", std::nullopt},
@@ -242,17 +242,19 @@ TEST(FitRequest, AsAUserWritesIt) {
 TEST(Patch, RoundTripKeepsEveryByte) {
     const std::string sha = sha256Hex("old");
     const std::vector<PatchRecord> records{
-        {"item", 7, u"青龍偃月刀", sha, u"[ITEM]\r\nNAME=青龍偃月刀\r\nREMARK=--\r\n"},
-        {"period3", 12, u"劉備", sha, u"[P012]\r\nBIO=no line break at the end"},
+        {{"item", 7}, u"青龍偃月刀", sha, u"[ITEM]\r\nNAME=青龍偃月刀\r\nREMARK=--\r\n"},
+        {{"period3", 12}, u"劉備", sha, u"[P012]\r\nBIO=no line break at the end"},
         // Lines that look like the patch's own lines, empty lines, trailing spaces.
-        {"period5", 0, u"", sha,
+        {{"period5", 0},
+         u"",
+         sha,
          u"end\r\n| x\r\nrecord item 1\r\n\\ no line break\r\n\r\n  \r\nA=1 \r\n\r\n"},
-        {"item", 1, u"空", sha, u""},
-        {"item", 2, u"one", sha, u"\r\n"},
+        {{"item", 1}, u"空", sha, u""},
+        {{"item", 2}, u"one", sha, u"\r\n"},
         // The zero padding of an inner file's last record, after a line break or without one.
-        {"item", 13, u"爪黃飛電", sha, std::u16string(u"A=1\r\n\0\0\0", 8)},
-        {"period1", 6, u"盧植", sha, std::u16string(u"A=--\0", 5)},
-        {"period2", 7, u"華雄", sha, std::u16string(u"\0", 1)},
+        {{"item", 13}, u"爪黃飛電", sha, std::u16string(u"A=1\r\n\0\0\0", 8)},
+        {{"period1", 6}, u"盧植", sha, std::u16string(u"A=--\0", 5)},
+        {{"period2", 7}, u"華雄", sha, std::u16string(u"\0", 1)},
     };
     const std::string patch = writePatch(records);
     EXPECT_EQ(parsePatch(patch), records);
@@ -264,7 +266,7 @@ TEST(Patch, RoundTripKeepsEveryByte) {
     EXPECT_NE(patch.find("| A=--\n\\ no line break\n\\ zero bytes 1\nend\n"), std::string::npos);
     // A zero character inside a text cannot be written.
     EXPECT_NE(errorOf([&] {
-                  (void)writePatch({{"item", 0, u"x", sha, std::u16string(u"a\0b", 3)}});
+                  (void)writePatch({{{"item", 0}, u"x", sha, std::u16string(u"a\0b", 3)}});
               }),
               "");
 
@@ -290,7 +292,9 @@ TEST(Patch, LargePatchReadBlockByBlock) {
     std::vector<PatchRecord> records;
     for (int n = 0; n < 3000; ++n) {
         records.push_back(
-            {"period3", n, u"劉備", sha,
+            {{"period3", n},
+             u"劉備",
+             sha,
              u"[P]\r\nBIO=" + std::u16string(static_cast<std::size_t>(n % 700), u'傳') + u"\r\n"});
     }
     records[1500].newText = u"A=" + std::u16string(std::size_t{1} << 20, u'x');
@@ -329,8 +333,8 @@ TEST(Patch, VersionTwoCarriesTheOldTextAndVersionOneIsStillRead) {
     const std::string sha =
         sha256Hex(velmo::encoding::encode(velmo::encoding::CodePage::Big5, oldText).bytes);
     const std::vector<PatchRecord> records{
-        {"item", 7, u"青龍刀", sha, u"[ITEM]\r\nNAME=青龍偃月刀\r\nREMARK=--", oldText},
-        {"item", 8, u"x", sha, std::u16string(u"A=1\r\n\0\0", 7), oldText},
+        {{"item", 7}, u"青龍刀", sha, u"[ITEM]\r\nNAME=青龍偃月刀\r\nREMARK=--", oldText},
+        {{"item", 8}, u"x", sha, std::u16string(u"A=1\r\n\0\0", 7), oldText},
     };
     const std::string patch = writePatch(records);
     EXPECT_NE(patch.find("old-sha256 " + sha +

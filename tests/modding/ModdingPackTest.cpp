@@ -75,11 +75,11 @@ protected:
     }
     // The records a diff of the pack against `modified` lists, each checked against the packs'
     // bytes: its name as the editor's list shows it, the SHA-256 of its old bytes, its new text.
-    std::vector<RecordAddress> diffedRecords(const std::filesystem::path& modified) const {
+    std::vector<RecordId> diffedRecords(const std::filesystem::path& modified) const {
         std::vector<PatchRecord> diff;
         std::vector<InnerFile> files;
         std::vector<velmo::pack::RecordIndex> indexes;
-        std::vector<RecordAddress> marked; // as the window marks them, from indexes it holds
+        std::vector<RecordId> marked; // as the window marks them, from indexes it holds
         {
             OpenPack original = open(packPath());
             OpenPack changed = open(modified);
@@ -93,16 +93,16 @@ protected:
                 }
             }
         }
-        std::vector<RecordAddress> listed;
+        std::vector<RecordId> listed;
         for (const PatchRecord& r : diff) {
-            listed.push_back({r.file, r.number});
+            listed.push_back(r.id);
             for (std::size_t f = 0; f < files.size(); ++f) {
-                if (files[f].id == r.file) {
-                    EXPECT_EQ(r.name, indexes[f].names.at(static_cast<std::size_t>(r.number)));
+                if (files[f].id == r.id.file) {
+                    EXPECT_EQ(r.name, indexes[f].names.at(static_cast<std::size_t>(r.id.number)));
                 }
             }
-            EXPECT_EQ(r.oldSha256, sha256Hex(recordBytes(packPath(), r.file, r.number)));
-            EXPECT_EQ(big5(r.newText), recordBytes(modified, r.file, r.number));
+            EXPECT_EQ(r.oldSha256, sha256Hex(recordBytes(packPath(), r.id.file, r.id.number)));
+            EXPECT_EQ(big5(r.newText), recordBytes(modified, r.id.file, r.id.number));
         }
         EXPECT_EQ(marked, listed);
         return listed;
@@ -116,9 +116,9 @@ protected:
         }
         return all;
     }
-    std::vector<RecordAddress> addresses() const { return addressesOf(fixture); }
-    static std::vector<RecordAddress> addressesOf(const velmo::fixture::FixturePack& pack) {
-        std::vector<RecordAddress> all;
+    std::vector<RecordId> addresses() const { return addressesOf(fixture); }
+    static std::vector<RecordId> addressesOf(const velmo::fixture::FixturePack& pack) {
+        std::vector<RecordId> all;
         for (std::size_t n = 0; n < pack.itemNames.size(); ++n) {
             all.push_back({"item", static_cast<int>(n)});
         }
@@ -141,8 +141,8 @@ protected:
         pack.close();
     }
 
-    static std::vector<RecordAddress> planned(const Plan& plan) {
-        std::vector<RecordAddress> edits;
+    static std::vector<RecordId> planned(const Plan& plan) {
+        std::vector<RecordId> edits;
         for (const PlannedEdit& e : plan.edits) {
             edits.push_back({e.id.file, e.id.number});
         }
@@ -160,14 +160,15 @@ protected:
 
 TEST_F(ModdingPack, WalkVisitsEveryRecordOnceInPackOrder) {
     OpenPack pack = open(packPath());
-    std::vector<RecordAddress> seen;
+    std::vector<RecordId> seen;
     forEachRecord(pack, [&](const PackRecord& r) {
-        seen.push_back({r.file, r.number});
-        const auto [offset, length] = placeOf(r.file, r.number);
+        seen.push_back(r.id);
+        const auto [offset, length] = placeOf(r.id.file, r.id.number);
         EXPECT_EQ(r.place.offset, offset);
         EXPECT_EQ(r.bytes, testsupport::readFileBytes(packPath(), offset, length));
-        EXPECT_EQ(r.name, r.file == "item" ? fixture.itemNames[r.number]
-                                           : fixture.periodNames[r.file.back() - '1'][r.number]);
+        EXPECT_EQ(r.name, r.id.file == "item"
+                              ? fixture.itemNames[r.id.number]
+                              : fixture.periodNames[r.id.file.back() - '1'][r.id.number]);
     });
     EXPECT_EQ(seen, addresses());
 }
@@ -264,7 +265,7 @@ TEST_F(ModdingPack, EditedExportFilesBecomeExactlyThoseEdits) {
 
     OpenPack pack = open(packPath());
     const Plan strict = planFromExport(pack, out);
-    EXPECT_EQ(planned(strict), (std::vector<RecordAddress>{{"item", 3}, {"period2", 1}}));
+    EXPECT_EQ(planned(strict), (std::vector<RecordId>{{"item", 3}, {"period2", 1}}));
     ASSERT_TRUE(strict.anyRefused());
     const auto refused = std::find_if(strict.reports.begin(), strict.reports.end(),
                                       [](const auto& r) { return r.outcome == Outcome::Refused; });
@@ -277,25 +278,25 @@ TEST_F(ModdingPack, EditedExportFilesBecomeExactlyThoseEdits) {
     const Plan fitted = planFromExport(pack, out, FitRequest{u"REMARK", std::nullopt});
     EXPECT_FALSE(fitted.anyRefused());
     ASSERT_EQ(planned(fitted),
-              (std::vector<RecordAddress>{{"item", 3}, {"period2", 1}, {"period5", 6}}));
+              (std::vector<RecordId>{{"item", 3}, {"period2", 1}, {"period5", 6}}));
     EXPECT_EQ(count(fitted, Outcome::Unchanged), addresses().size() - 3);
     pack.close();
 
     std::vector<std::string> before;
-    for (const RecordAddress& a : addresses()) {
+    for (const RecordId& a : addresses()) {
         before.push_back(recordBytes(packPath(), a.file, a.number));
     }
     write(packPath(), fitted);
 
-    const std::vector<RecordAddress> all = addresses();
+    const std::vector<RecordId> all = addresses();
     for (std::size_t i = 0; i < all.size(); ++i) {
-        const RecordAddress& a = all[i];
+        const RecordId& a = all[i];
         std::string expected = before[i];
-        if (a == RecordAddress{"item", 3}) {
+        if (a == RecordId{"item", 3}) {
             expected = replaced(expected, u"OWNER=0", u"OWNER=5");
-        } else if (a == RecordAddress{"period2", 1}) {
+        } else if (a == RecordId{"period2", 1}) {
             expected = replaced(expected, u"LOYALTY=100", u"LOYALTY=099");
-        } else if (a == RecordAddress{"period5", 6}) {
+        } else if (a == RecordId{"period5", 6}) {
             // The longer city is paid for with two dashes at the end of the REMARK line.
             const std::string city = big5(u"CITY=洛陽");
             expected.insert(expected.find(city) + city.size(), big5(u"城"));
@@ -355,7 +356,7 @@ TEST_F(ModdingPack, ExportFilesAreFoundByTheirNumber) {
 
     OpenPack pack = open(packPath());
     const Plan plan = planFromExport(pack, out);
-    EXPECT_EQ(planned(plan), (std::vector<RecordAddress>{{"item", 0}}));
+    EXPECT_EQ(planned(plan), (std::vector<RecordId>{{"item", 0}}));
     EXPECT_EQ(plan.reports[1].outcome, Outcome::Refused);
     EXPECT_NE(velmo::messages::text(plan.reports[1].message).find("item/001 copy.txt"),
               std::string::npos);
@@ -374,21 +375,21 @@ TEST_F(ModdingPack, ExportStopsAtTheFirstRecordFileItCannotWrite) {
     velmo::fixture::repeatDefaultNames(options, 90);
     const fs::path bigPack = dir / "big.pak";
     const velmo::fixture::FixturePack big = velmo::fixture::writeFixturePack(bigPack, options);
-    const std::vector<RecordAddress> all = addressesOf(big);
+    const std::vector<RecordId> all = addressesOf(big);
     const fs::path out = dir / "export";
     const fs::path outside = dir / "outside.txt";
-    const auto fileOf = [&](const RecordAddress& a) {
+    const auto fileOf = [&](const RecordId& a) {
         return exportFileName(a, a.file == "item" ? big.itemNames[a.number]
                                                   : big.periodNames[a.file.back() - '1'][a.number]);
     };
     enum class Kind { Folder, Link, Pipe, File };
     struct Obstacle {
         Kind kind;
-        RecordAddress at; // a record's file, or with the number -1 its inner file's folder
+        RecordId at; // a record's file, or with the number -1 its inner file's folder
     };
     struct Case {
         std::vector<Obstacle> obstacles;
-        RecordAddress firstUnwritten; // the first obstacle's: what the error names
+        RecordId firstUnwritten; // the first obstacle's: what the error names
         int error;
     };
     const std::vector<Case> cases{
@@ -401,7 +402,7 @@ TEST_F(ModdingPack, ExportStopsAtTheFirstRecordFileItCannotWrite) {
         {{{Kind::Folder, {"item", 80}}, {Kind::File, {"period1", -1}}}, {"item", 80}, EISDIR},
     };
     for (const Case& c : cases) {
-        const RecordAddress& first = c.obstacles.front().at;
+        const RecordId& first = c.obstacles.front().at;
         const fs::path named = out / (first.number < 0 ? first.file : fileOf(first));
         SCOPED_TRACE(named.string());
         fs::remove_all(out);
@@ -450,8 +451,8 @@ TEST_F(ModdingPack, TableOfAnInnerFileAndBack) {
     OpenPack pack = open(packPath());
     std::vector<TableRecord> records;
     forEachRecord(pack, [&](const PackRecord& r) {
-        if (r.file == "period1") {
-            records.push_back({r.number, r.name, shownText(r.bytes)});
+        if (r.id.file == "period1") {
+            records.push_back({r.id.number, r.name, shownText(r.bytes)});
         }
     });
     const std::string csv = tableCsv(tableOf(records));
@@ -466,7 +467,7 @@ TEST_F(ModdingPack, TableOfAnInnerFileAndBack) {
     const Plan plan = planFromTable(pack, "period1", table, FitRequest{u"REMARK", '-'});
     ASSERT_FALSE(plan.anyRefused());
     ASSERT_EQ(planned(plan),
-              (std::vector<RecordAddress>{{"period1", 2}, {"period1", 4}, {"period1", 5}}));
+              (std::vector<RecordId>{{"period1", 2}, {"period1", 4}, {"period1", 5}}));
     const std::u16string old = shownText(recordBytes(packPath(), "period1", 2));
     std::u16string expected = old;
     expected.replace(expected.find(u"LOYALTY=100"), 11, u"LOYALTY=099");
@@ -479,7 +480,7 @@ TEST_F(ModdingPack, TableOfAnInnerFileAndBack) {
     RecordTable twice = table;
     twice.rows.push_back(twice.rows[2]);
     const Plan doubled = planFromTable(pack, "period1", twice, FitRequest{u"REMARK", '-'});
-    EXPECT_EQ(planned(doubled), (std::vector<RecordAddress>{{"period1", 4}, {"period1", 5}}));
+    EXPECT_EQ(planned(doubled), (std::vector<RecordId>{{"period1", 4}, {"period1", 5}}));
     EXPECT_EQ(count(doubled, Outcome::Refused), 2U);
 
     table.rows[3][1] = "not a number";
@@ -530,10 +531,8 @@ TEST_F(ModdingPack, DiffThenApplyReproducesTheModifiedPack) {
         diff = diffPacks(original, changed);
     }
     ASSERT_EQ(diff.size(), 3U);
-    EXPECT_EQ((std::vector<RecordAddress>{{diff[0].file, diff[0].number},
-                                          {diff[1].file, diff[1].number},
-                                          {diff[2].file, diff[2].number}}),
-              (std::vector<RecordAddress>{{"item", 0}, {"period3", 2}, {"period5", 6}}));
+    EXPECT_EQ((std::vector<RecordId>{diff[0].id, diff[1].id, diff[2].id}),
+              (std::vector<RecordId>{{"item", 0}, {"period3", 2}, {"period5", 6}}));
     EXPECT_EQ(diff[0].name, u"青龍偃月刀");
     EXPECT_EQ(diff[0].oldSha256, sha256Hex(recordBytes(packPath(), "item", 0)));
     EXPECT_EQ(big5(diff[2].newText), last);
@@ -567,7 +566,7 @@ TEST_F(ModdingPack, DiffListsExactlyTheChangedRecordsOfTheInnerFilesThatDiffer) 
     const int lastOfPeriod2 = static_cast<int>(fixture.periodNames[1].size()) - 1;
     struct Case {
         const char* what;
-        std::vector<RecordAddress> changed; // one byte of each record's padding changed
+        std::vector<RecordId> changed;      // one byte of each record's padding changed
         bool headerByte;                    // a byte of period4 before its first record changed
     };
     const std::vector<Case> cases{
@@ -580,7 +579,7 @@ TEST_F(ModdingPack, DiffListsExactlyTheChangedRecordsOfTheInnerFilesThatDiffer) 
         SCOPED_TRACE(c.what);
         const std::filesystem::path modified = dir / "mod.pak";
         (void)velmo::fixture::writeFixturePack(modified, padded);
-        for (const RecordAddress& address : c.changed) {
+        for (const RecordId& address : c.changed) {
             std::string bytes = recordBytes(modified, address.file, address.number);
             const std::size_t at = bytes.size() - 1000; // in the padding, far from the name
             bytes[at] = bytes[at] == 'x' ? 'y' : 'x';
@@ -601,7 +600,7 @@ TEST_F(ModdingPack, DiffFindsEveryChangedByteWhereverItFallsAmongRecordsAndReads
     fixture = velmo::fixture::writeFixturePack(packPath(), many);
     const int lastItem = static_cast<int>(fixture.itemNames.size()) - 1;
     struct Change {
-        RecordAddress record;
+        RecordId record;
         bool lastByte; // the record's last byte, else its first byte after the opening line's mark
     };
     std::vector<Change> spread;
@@ -625,7 +624,7 @@ TEST_F(ModdingPack, DiffFindsEveryChangedByteWhereverItFallsAmongRecordsAndReads
         const std::filesystem::path modified = dir / "mod.pak";
         std::filesystem::copy_file(packPath(), modified,
                                    std::filesystem::copy_options::overwrite_existing);
-        std::vector<RecordAddress> expected;
+        std::vector<RecordId> expected;
         for (const Change& change : c.changes) {
             std::string bytes = recordBytes(modified, change.record.file, change.record.number);
             // The last byte is the record's line break; the second is inside its opening line.

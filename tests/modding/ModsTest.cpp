@@ -79,8 +79,8 @@ protected:
         std::vector<PatchRecord> patch;
         for (const auto& [id, keys] : mod) {
             const Original& o = originals.at(id);
-            patch.push_back({id.file, id.number, o.name, records::sha256Hex(o.bytes),
-                             expected(id, keys), modding::patchText(o.bytes)});
+            patch.push_back({id, o.name, records::sha256Hex(o.bytes), expected(id, keys),
+                             modding::patchText(o.bytes)});
         }
         return patch;
     }

@@ -115,8 +115,11 @@ TEST_F(ModdingPhrases, RefusalsAndNoticesOfRealOperationsRenderInBothLanguages) 
          "PRICE"},
         {"a mod that conflicts with the record", m::kModConflicts, m::kConflictItem,
          [&] {
-             const PatchRecord block{
-                 "item", 0, sword.name, std::string(64, '0'), withPrice(u"300"), withPrice(u"200")};
+             const PatchRecord block{{"item", 0},
+                                     sword.name,
+                                     std::string(64, '0'),
+                                     withPrice(u"300"),
+                                     withPrice(u"200")};
              return reportOf(planMod(pack, {block}, {}).plan, Outcome::Refused);
          },
          "PRICE"},

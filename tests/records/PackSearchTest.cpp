@@ -204,7 +204,7 @@ TEST(PackSearch, FindsInThePackWhatTheShownTextsHold) {
         const TextMatcher matcher(query);
         std::vector<Found> expected;
         velmo::records::forEachRecord(pack, [&](const PackRecord& r) {
-            matcher.findIn(shownText(r.bytes), RecordId{r.file, r.number}, r.name,
+            matcher.findIn(shownText(r.bytes), r.id, r.name,
                            [&](const SearchHit& hit) { expected.push_back(fromHit(hit)); });
         });
         for (const unsigned threads : {1u, 6u}) {

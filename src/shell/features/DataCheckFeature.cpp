@@ -104,14 +104,13 @@ void DataCheckFeature::checkPack() {
     QList<QTreeWidgetItem*> items;
     session.readPack({}, [&](pack::Storage& pack) {
         modding::checkRecords(pack, schema, [&](const modding::ValueWarning& w) {
-            const modding::KeySchema* key = schema.of(w.file).find(w.key);
+            const modding::KeySchema* key = schema.of(w.id.file).find(w.key);
             const QString keyName = QString::fromStdString(w.key);
             auto* item = new QTreeWidgetItem(
-                {editor::innerFileName(w.file), QString::number(w.number),
+                {editor::innerFileName(w.id.file), QString::number(w.id.number),
                  QString::fromStdU16String(w.name), keyName, QString::fromStdU16String(w.value),
                  key != nullptr ? editor::brokenRuleText(*key, w.rule) : QString()});
-            item->setData(File, kIdRole,
-                          QString::fromStdString(records::toString({w.file, w.number})));
+            item->setData(File, kIdRole, QString::fromStdString(records::toString(w.id)));
             item->setIcon(Value, ui::warningMark());
             item->setToolTip(Value, item->text(Value));
             item->setTextAlignment(Number, Qt::AlignRight | Qt::AlignVCenter);
