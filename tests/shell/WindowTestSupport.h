@@ -7,7 +7,9 @@
 #include "ScriptedPrompts.h"
 #include "Settings.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -59,6 +61,16 @@ inline QPushButton* Bpos(const QWidget& w) {
 }
 inline QLineEdit* Edit1(const QWidget& w) {
     return control<QLineEdit>(w, "Edit1");
+}
+
+// Types `text` key by key, Chinese characters too, as an input method delivers them.
+inline void typeInto(QWidget* widget, const QString& text) {
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &release);
+    }
 }
 
 // Chooses entry n of a list as the user does (activating it, also when it is already chosen).
