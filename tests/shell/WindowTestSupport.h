@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTextEdit>
 #include <QWidget>
 #include <memory>
@@ -117,6 +118,17 @@ struct WindowFixture {
         auto form = startWindow();
         prompts.openAnswers = {qpath(packPath())};
         Bopenpak(*form)->click();
+        return form;
+    }
+    // A window with the fixture pack open, item `entry` in the editor, active for shortcuts.
+    std::unique_ptr<velmo::shell::MainWindow> activeWithItem(int entry) {
+        auto form = startWithPack();
+        choose(ComboBox1(*form), entry);
+        QApplication::setActiveWindow(form.get());
+        if (!QTest::qWaitForWindowActive(form.get())) {
+            qWarning("the window did not become active");
+        }
+        Memo1(*form)->setFocus();
         return form;
     }
     // The pack as written, with item record n replaced by `record`.
