@@ -3,6 +3,7 @@
 #include "FixturePack.h"
 #include "OpenPack.h"
 #include "OriginalRecords.h"
+#include "PackFolder.h"
 #include "PackTestSupport.h"
 #include "Patch.h"
 #include "RecordKeys.h"
@@ -14,19 +15,17 @@
 
 namespace testsupport {
 
-// What the mods and history tests start from: a fixture pack in a fresh folder, a fresh state
-// folder for what the pack's writes keep beside it, and the records they change as first written.
-class PackWithOriginals : public ::testing::Test {
+// What the mods and history tests start from: a fixture pack in a fresh folder (its history and
+// mods in a fresh state folder) and the records they change as first written.
+class PackWithOriginals : public PackFolderTest {
 protected:
     // Writes the fixture pack (again) and reads its originals.
     void writePack() {
-        options.stateDirectory = state.path();
         fixture = velmo::fixture::writeFixturePack(packPath());
         velmo::pack::OpenPack pack = open(velmo::pack::Access::Read);
         originals = readOriginals(pack);
     }
 
-    [[nodiscard]] std::filesystem::path packPath() const { return dir / "game.pak"; }
     velmo::pack::OpenPack open(velmo::pack::Access access) {
         return velmo::pack::OpenPack::open(packPath(), access, options);
     }
@@ -42,9 +41,6 @@ protected:
         return withKeys(*velmo::modding::patchText(o.bytes), keys, o.place.length);
     }
 
-    TempDir dir;
-    TempDir state;
-    velmo::pack::PackOptions options;
     velmo::fixture::FixturePack fixture;
     OriginalRecords originals;
 };
