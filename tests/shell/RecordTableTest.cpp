@@ -163,9 +163,7 @@ private slots:
     // 恢复原版 beside it (with an original set, that would put the selected rows back).
     void afterSaveAllTheFocusIsInTheGrid() {
         std::filesystem::copy_file(packPath(), *dir / "original.pak");
-        auto form = startWithPack();
-        prompts.openAnswers = {qpath(*dir / "original.pak")};
-        control<QAction>(*form, "Nsetoriginal")->trigger();
+        auto form = startWithOriginal();
         QTableView* grid = showTable(*form);
         QVERIFY(grid != nullptr);
         QAbstractItemModel* rows = grid->model();
@@ -258,9 +256,7 @@ private slots:
                                         original[digit] == '9' ? "1" : "9");
         }
         const std::string changed = testsupport::readWholeFile(packPath());
-        auto form = startWithPack();
-        prompts.openAnswers = {qpath(*dir / "original.pak")};
-        control<QAction>(*form, "Nsetoriginal")->trigger();
+        auto form = startWithOriginal();
         QTableView* grid = showTable(*form);
         QVERIFY(grid != nullptr);
         QAbstractItemModel* rows = grid->model();
@@ -318,9 +314,7 @@ private slots:
         flipPrice(2);
         flipPrice(5);
         const std::string changed = testsupport::readWholeFile(packPath());
-        auto form = startWithPack();
-        prompts.openAnswers = {qpath(*dir / "original.pak")};
-        control<QAction>(*form, "Nsetoriginal")->trigger();
+        auto form = startWithOriginal();
         QTableView* grid = showTable(*form);
         QVERIFY(grid != nullptr);
         QAbstractItemModel* rows = grid->model();

@@ -7,6 +7,7 @@
 #include "ScriptedPrompts.h"
 #include "Settings.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -118,6 +119,14 @@ struct WindowFixture {
         auto form = startWindow();
         prompts.openAnswers = {qpath(packPath())};
         Bopenpak(*form)->click();
+        return form;
+    }
+    // A window with the fixture pack open and original.pak of the test's folder set as its
+    // original (through 设置原版数据包).
+    std::unique_ptr<velmo::shell::MainWindow> startWithOriginal() {
+        auto form = startWithPack();
+        prompts.openAnswers = {qpath(*dir / "original.pak")};
+        control<QAction>(*form, "Nsetoriginal")->trigger();
         return form;
     }
     // A window with the fixture pack open, item `entry` in the editor, active for shortcuts.
