@@ -5,6 +5,7 @@
 #include "CliRun.h"
 #include "CodePage.h"
 #include "PackTestSupport.h"
+#include "ScratchPack.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@ namespace fs = std::filesystem;
 using testsupport::CliRun;
 using testsupport::quoted;
 using testsupport::readWholeFile;
+using testsupport::replaced;
 using testsupport::runCli;
 
 std::string big5(const std::u16string& text) {
@@ -45,27 +47,13 @@ std::string firstDifference(const std::string& a, const std::string& b) {
            "\" against \"" + b.substr(at, 40) + "\"";
 }
 
-// Replaces the first `from` in `text` (it must be there).
-std::string replaced(std::string text, const std::string& from, const std::string& to) {
-    const std::size_t at = text.find(from);
-    EXPECT_NE(at, std::string::npos) << from;
-    return at == std::string::npos ? text : text.replace(at, from.size(), to);
-}
-
-class DataCli : public testing::Test {
+class DataCli : public testsupport::ScratchPack {
 protected:
     void SetUp() override {
-        fixture = velmo::fixture::writeFixturePack(pack());
+        ScratchPack::SetUp();
         original = readWholeFile(pack());
     }
-    fs::path pack() const { return dir / "game.pak"; }
 
-    std::pair<std::size_t, std::size_t> placeOf(const std::string& file, int number) const {
-        const auto& starts =
-            file == "item" ? fixture.itemStarts : fixture.periodStarts[file.back() - '1'];
-        return {static_cast<std::size_t>(starts[number]),
-                static_cast<std::size_t>(starts[number + 1] - starts[number])};
-    }
     // `packBytes` with record `number` of `file` changed by `edit`, which must keep its length.
     std::string withEdit(std::string packBytes, const std::string& file, int number,
                          const std::function<std::string(std::string)>& edit) const {
@@ -84,8 +72,6 @@ protected:
         return runCli(line + options, {}, language);
     }
 
-    testsupport::TempDir dir;
-    velmo::fixture::FixturePack fixture;
     std::string original;
 };
 

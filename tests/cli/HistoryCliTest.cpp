@@ -4,6 +4,7 @@
 // codes of the writing commands. The pack's bytes are compared with item files built here.
 #include "CliRun.h"
 #include "PackTestSupport.h"
+#include "ScratchPack.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -17,11 +18,11 @@ using testsupport::CliRun;
 using testsupport::quoted;
 using testsupport::runCli;
 
-class HistoryCli : public testing::Test {
+class HistoryCli : public testsupport::ScratchPack {
 protected:
     void SetUp() override {
         ::setenv("XDG_STATE_HOME", state.path().c_str(), 1);
-        fixture = velmo::fixture::writeFixturePack(pack());
+        ScratchPack::SetUp();
         original = items();
         const CliRun exported =
             runCli("export " + quoted(pack()) + " item 1 -o " + quoted(dir / "item1.txt"));
@@ -30,11 +31,6 @@ protected:
     }
     void TearDown() override { ::unsetenv("XDG_STATE_HOME"); }
 
-    fs::path pack() const { return dir / "game.pak"; }
-    std::string items() const {
-        return testsupport::readFileBytes(pack(), fixture.layout.item.offset,
-                                          static_cast<std::size_t>(fixture.layout.item.size));
-    }
     // The original item file with item 1's `from` replaced by `to` (the same length), each pair.
     std::string itemsWith(const std::vector<std::pair<std::string, std::string>>& changes) const {
         std::string bytes = original;
@@ -61,9 +57,7 @@ protected:
         return nlohmann::ordered_json::parse(run.out);
     }
 
-    testsupport::TempDir dir;
     testsupport::TempDir state;
-    velmo::fixture::FixturePack fixture;
     std::string original;
     std::string text;
 };

@@ -3,6 +3,7 @@
 #include "CliRun.h"
 #include "CodePage.h"
 #include "PackTestSupport.h"
+#include "ScratchPack.h"
 
 #include <algorithm>
 #include <cstring>
@@ -18,18 +19,12 @@ namespace {
 namespace fs = std::filesystem;
 using testsupport::CliRun;
 using testsupport::readWholeFile;
+using testsupport::replaced;
 using testsupport::runCli;
 
 using testsupport::quoted;
 void writeFile(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
-}
-
-// Replaces the first `from` in `text` (it must be there).
-std::string replaced(std::string text, const std::string& from, const std::string& to) {
-    const std::size_t at = text.find(from);
-    EXPECT_NE(at, std::string::npos) << from;
-    return at == std::string::npos ? text : text.replace(at, from.size(), to);
 }
 
 // The report lines of a modding command whose outcome (first field) is `outcome`.
@@ -95,21 +90,13 @@ std::vector<std::string> forScripts(const std::string& report) {
     return lines;
 }
 
-class ModdingCli : public testing::Test {
+class ModdingCli : public testsupport::ScratchPack {
 protected:
     void SetUp() override {
-        fixture = velmo::fixture::writeFixturePack(pack());
+        ScratchPack::SetUp();
         original = readWholeFile(pack());
     }
-    fs::path pack() const { return dir / "game.pak"; }
 
-    // Where record `number` of an inner file lies, from the builder's bookkeeping.
-    std::pair<std::size_t, std::size_t> placeOf(const std::string& file, int number) const {
-        const auto& starts =
-            file == "item" ? fixture.itemStarts : fixture.periodStarts[file.back() - '1'];
-        return {static_cast<std::size_t>(starts[number]),
-                static_cast<std::size_t>(starts[number + 1] - starts[number])};
-    }
     // `packBytes` with record `number` of `file` replaced by `record`.
     std::string withRecord(std::string packBytes, const std::string& file, int number,
                            const std::string& record) const {
@@ -122,8 +109,6 @@ protected:
         return packBytes.substr(offset, length);
     }
 
-    testsupport::TempDir dir;
-    velmo::fixture::FixturePack fixture;
     std::string original;
 };
 
@@ -333,10 +318,7 @@ TEST_F(ModdingCli, DiffThenApplyReproducesTheModifiedPack) {
     ASSERT_EQ(diff.exitCode, 0) << diff.all();
     EXPECT_EQ(diff.out.rfind("velmo-patch 2\n", 0), 0u);
     EXPECT_NE(diff.out.find("record period3 0\nname 劉備\n"), std::string::npos) << diff.out;
-    ASSERT_EQ(runCli("diff " + quoted(pack()) + " " + quoted(modified) + " -o " +
-                     quoted(dir / "mod.vpatch"))
-                  .exitCode,
-              0);
+    ASSERT_EQ(makePatch(modified, dir / "mod.vpatch").exitCode, 0);
     EXPECT_EQ(readWholeFile(dir / "mod.vpatch"), diff.out);
 
     // --check on a fresh copy writes nothing.
@@ -370,10 +352,7 @@ TEST_F(ModdingCli, APatchOverADifferentRecordWritesNothingUnlessSkipped) {
     modifiedBytes =
         withRecord(modifiedBytes, "period1", 4, velmo::fixture::periodRecord(5, u"皇甫堅", 0));
     writeFile(modified, modifiedBytes);
-    ASSERT_EQ(runCli("diff " + quoted(pack()) + " " + quoted(modified) + " -o " +
-                     quoted(dir / "mod.vpatch"))
-                  .exitCode,
-              0);
+    ASSERT_EQ(makePatch(modified, dir / "mod.vpatch").exitCode, 0);
 
     // The target pack's period3 record 0 was changed by someone else.
     const std::string otherRecord = velmo::fixture::periodRecord(1, u"劉璋", 0);
@@ -478,10 +457,7 @@ TEST_F(ModdingCli, SpeaksChineseByDefaultAndEnglishWhenAsked) {
     modifiedBytes =
         withRecord(modifiedBytes, "period3", 0, velmo::fixture::periodRecord(1, u"劉邦", 0));
     writeFile(modified, modifiedBytes);
-    ASSERT_EQ(runCli("diff " + quoted(pack()) + " " + quoted(modified) + " -o " +
-                     quoted(dir / "mod.vpatch"))
-                  .exitCode,
-              0);
+    ASSERT_EQ(makePatch(modified, dir / "mod.vpatch").exitCode, 0);
     const fs::path copy = dir / "copy.pak";
     const std::string target =
         withRecord(original, "period3", 0, velmo::fixture::periodRecord(1, u"劉璋", 0));

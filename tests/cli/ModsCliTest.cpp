@@ -3,6 +3,7 @@
 // uninstalled, with the pack's bytes compared against packs built here.
 #include "CliRun.h"
 #include "PackTestSupport.h"
+#include "ScratchPack.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -31,10 +32,10 @@ std::vector<std::string> checkLines(const std::string& out) {
     return lines;
 }
 
-class ModsCli : public testing::Test {
+class ModsCli : public testsupport::ScratchPack {
 protected:
     void SetUp() override {
-        fixture = velmo::fixture::writeFixturePack(pack());
+        ScratchPack::SetUp();
         original = items();
         // Items 1 and 2 (sequences 2 and 3): PRICE=174 and 211, TYPE=2 and 3, OWNER=0.
         balance = withChanges({{1, "PRICE=174", "PRICE=999"}, {2, "PRICE=211", "PRICE=888"}});
@@ -49,16 +50,9 @@ protected:
             const fs::path modified = dir / (std::string(name) + ".pak");
             (void)velmo::fixture::writeFixturePack(modified);
             testsupport::writeFileBytes(modified, fixture.layout.item.offset, *bytes);
-            const CliRun diff = runCli("diff " + quoted(pack()) + " " + quoted(modified) + " -o " +
-                                       quoted(dir / (std::string(name) + ".vpatch")));
+            const CliRun diff = makePatch(modified, dir / (std::string(name) + ".vpatch"));
             EXPECT_EQ(diff.exitCode, 0) << diff.all();
         }
-    }
-    fs::path pack() const { return dir / "game.pak"; }
-    // The item file's bytes, where every mod here writes (no other byte of the pack changes).
-    std::string items() const {
-        return testsupport::readFileBytes(pack(), fixture.layout.item.offset,
-                                          static_cast<std::size_t>(fixture.layout.item.size));
     }
     std::string patch(const std::string& name) const { return quoted(dir / (name + ".vpatch")); }
 
@@ -81,8 +75,8 @@ protected:
         return bytes;
     }
 
-    testsupport::TempDir dir;
-    velmo::fixture::FixturePack fixture;
+    // The item file's bytes as first written: where every mod here writes (no other byte of the
+    // pack changes).
     std::string original;
     std::string balance;
     std::string owners;

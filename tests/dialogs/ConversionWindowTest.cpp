@@ -4,6 +4,7 @@
 #include "CodeConversionDialog.h"
 #include "Controls.h"
 #include "ConversionDocument.h"
+#include "ConvertedText.h"
 #include "PackTestSupport.h"
 #include "ScriptedPrompts.h"
 #include "Settings.h"
@@ -24,6 +25,7 @@
 #include <memory>
 
 using namespace velmo;
+using testsupport::converted;
 using velmo::editor::ConversionDocument;
 using velmo::editor::TextEncoding;
 using velmo::encoding::TextConversion;
@@ -46,14 +48,6 @@ const QByteArray kGbkTraditional = "NAME=\xEA\x50\xD3\xF0\r\nDESC=\xB4\xCB\xCE\x
                                    "\xB9\xC5\xC3\xFB\xBD\xB3\xCB\xF9\xE8\x54\r\n";
 const QString kTraditional = QStringLiteral("NAME=關羽\nDESC=此物為上古名匠所鑄\n");
 const QString kSimplified = QStringLiteral("NAME=关羽\nDESC=此物为上古名匠所铸\n");
-
-// The whole text through one conversion, as the encoding library gives it.
-QByteArray converted(TextConversion conversion, const QByteArray& text) {
-    encoding::Substitutes substitutes;
-    return QByteArray::fromStdString(encoding::convert(
-        conversion, std::string_view(text.constData(), static_cast<std::size_t>(text.size())),
-        substitutes));
-}
 
 } // namespace
 

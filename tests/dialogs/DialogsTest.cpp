@@ -2,6 +2,7 @@
 #include "AskingPrompts.h"
 #include "CodeConversionDialog.h"
 #include "ConversionDocument.h"
+#include "ConvertedText.h"
 #include "FixedSystem.h"
 #include "Fonts.h"
 #include "InputMethodDialog.h"
@@ -28,6 +29,7 @@
 #include <memory>
 
 using namespace velmo;
+using testsupport::converted;
 using velmo::dialogs::SystemFacts;
 using velmo::editor::ConversionDocument;
 using velmo::editor::TextEncoding;
@@ -38,14 +40,6 @@ namespace {
 
 QByteArray gbk(std::u16string_view text) {
     return QByteArray::fromStdString(velmo::encoding::encode(CodePage::Gbk, text).bytes);
-}
-
-// The whole text through one conversion, as the encoding library gives it.
-QByteArray converted(TextConversion conversion, const QByteArray& text) {
-    encoding::Substitutes substitutes;
-    return QByteArray::fromStdString(encoding::convert(
-        conversion, std::string_view(text.constData(), static_cast<std::size_t>(text.size())),
-        substitutes));
 }
 
 } // namespace

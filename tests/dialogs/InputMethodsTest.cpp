@@ -98,6 +98,29 @@ QString ibusGlobalEngine() {
     return name;
 }
 
+// The main window with the input method named `imeName` chosen in its settings, shown and made
+// the active window, in a fresh folder.
+struct ActiveWindowWith {
+    explicit ActiveWindowWith(const QString& imeName)
+        : settings(choosing(imeName)),
+          form(settings, settings::SettingsFile(qpath(dir / "velmo.ini")), prompts) {
+        form.setInputMethods(&inputMethods);
+        form.show();
+        QApplication::setActiveWindow(&form);
+    }
+    static settings::Settings choosing(const QString& imeName) {
+        settings::Settings chosen;
+        chosen.ImeName = imeName;
+        return chosen;
+    }
+
+    testsupport::TempDir dir;
+    settings::Settings settings;
+    ScriptedPrompts prompts;
+    ui::InputMethods inputMethods;
+    shell::MainWindow form;
+};
+
 } // namespace
 
 class InputMethodsTest : public QObject {
@@ -234,15 +257,8 @@ private slots:
             return e.id == QStringLiteral("xkb:us:dvorak:eng");
         });
         QVERIFY(other != engines.end());
-        testsupport::TempDir dir;
-        settings::Settings settings;
-        settings.ImeName = other->displayName;
-        ScriptedPrompts prompts;
-        ui::InputMethods methods;
-        shell::MainWindow form(settings, settings::SettingsFile(qpath(dir / "velmo.ini")), prompts);
-        form.setInputMethods(&methods);
-        form.show();
-        QApplication::setActiveWindow(&form);
+        ActiveWindowWith window(other->displayName);
+        shell::MainWindow& form = window.form;
         Edit1(form)->setFocus();
         Memo1(form)->setFocus();
         QTRY_COMPARE(ibusGlobalEngine(), QStringLiteral("xkb:us:dvorak:eng"));
@@ -276,15 +292,8 @@ private slots:
             return m.id == QStringLiteral("keyboard-ro-winkeys");
         });
         QVERIFY(romanian != methods.end());
-        testsupport::TempDir dir;
-        settings::Settings settings;
-        settings.ImeName = romanian->displayName;
-        ScriptedPrompts prompts;
-        ui::InputMethods inputMethods;
-        shell::MainWindow form(settings, settings::SettingsFile(qpath(dir / "velmo.ini")), prompts);
-        form.setInputMethods(&inputMethods);
-        form.show();
-        QApplication::setActiveWindow(&form);
+        ActiveWindowWith window(romanian->displayName);
+        shell::MainWindow& form = window.form;
         Memo1(form)->setFocus();
         Edit1(form)->setFocus();
         QTRY_COMPARE(fcitxCurrent(), QStringLiteral("keyboard-ro-winkeys"));

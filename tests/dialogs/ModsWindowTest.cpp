@@ -9,6 +9,7 @@
 #include "Fitting.h"
 #include "ModRegistry.h"
 #include "ModsDialog.h"
+#include "OriginalRecords.h"
 #include "PackRecords.h"
 #include "PackTestSupport.h"
 #include "Patch.h"
@@ -54,11 +55,7 @@ std::string modNameOf(const QString& path) {
     return QFileInfo(path).completeBaseName().toStdString();
 }
 
-struct Original {
-    std::u16string name;
-    pack::RecordPlace place;
-    std::string bytes;
-};
+using Original = testsupport::OriginalRecord;
 
 } // namespace
 
@@ -96,9 +93,7 @@ private:
         return records::fitKey(text, u"REMARK", o.place.length).text;
     }
     std::string recordBytes(const RecordId& id) {
-        const Original& o = originals.at(id);
-        return testsupport::readFileBytes(packPath(), o.place.offset,
-                                          static_cast<std::size_t>(o.place.length));
+        return testsupport::bytesNow(packPath(), originals.at(id));
     }
     // A version-2 patch made against the original pack, written as `name`.
     QString writePatch(const char* name, const ModKeys& mod) {
@@ -153,16 +148,7 @@ private slots:
         script = ScriptedPrompts{};
         (void)fixture::writeFixturePack(packPath());
         pack::OpenPack pack = pack::OpenPack::open(packPath(), pack::Access::Read, options);
-        const records::RecordLookup lookup(pack);
-        originals.clear();
-        for (const std::string file : {"item", "period1"}) {
-            for (int n = 0; n < 4; ++n) {
-                const auto entry = lookup.find(file, n);
-                originals[{file, n}] = {
-                    entry->name, entry->place,
-                    pack.read(entry->place.offset, static_cast<std::size_t>(entry->place.length))};
-            }
-        }
+        originals = testsupport::readOriginals(pack);
         session = std::make_unique<editor::EditingSession>(options);
         QVERIFY(session->openPack(qpath(packPath())));
     }

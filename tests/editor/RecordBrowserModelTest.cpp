@@ -5,6 +5,7 @@
 #include "EditingSession.h"
 #include "FixturePack.h"
 #include "PackTestSupport.h"
+#include "SessionOnFixturePack.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -15,8 +16,6 @@ namespace {
 using velmo::editor::BrowsedFile;
 using velmo::editor::RecordBrowserModel;
 using velmo::records::RecordId;
-namespace fixture = velmo::fixture;
-namespace pack = velmo::pack;
 
 // Lets queued deliveries arrive until `done` holds (or a generous while has passed).
 template <class Done> bool waitFor(Done done) {
@@ -41,17 +40,10 @@ std::vector<RecordId> shownRecords(const RecordBrowserModel& model) {
 }
 
 // The fixture pack opened in a session, and the model over what the session reads from it.
-struct World {
-    testsupport::TempDir dir;
-    fixture::FixturePack layout = fixture::writeFixturePack(dir / "one.pak");
-    velmo::editor::EditingSession session{
-        pack::PackOptions{&pack::SystemCalls::real(), dir / "state", {}, {}}};
+struct World : testsupport::SessionOnFixturePack {
     RecordBrowserModel model;
 
-    World() {
-        EXPECT_TRUE(session.openPack(QString::fromStdString((dir / "one.pak").string())));
-        model.setFiles(velmo::editor::readBrowsedFiles(session));
-    }
+    World() { model.setFiles(velmo::editor::readBrowsedFiles(session)); }
     [[nodiscard]] std::size_t recordCount() const {
         std::size_t count = layout.itemNames.size();
         for (const auto& names : layout.periodNames) {

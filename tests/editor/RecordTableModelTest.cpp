@@ -4,6 +4,7 @@
 
 #include "FixturePack.h"
 #include "PackTestSupport.h"
+#include "SessionOnFixturePack.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -16,18 +17,10 @@ namespace fixture = velmo::fixture;
 namespace pack = velmo::pack;
 
 // A fixture pack opened in a session, and the table of its item file.
-struct World {
-    testsupport::TempDir dir;
-    fixture::FixturePack layout = fixture::writeFixturePack(dir / "one.pak");
-    std::string before = testsupport::readWholeFile(dir / "one.pak");
-    velmo::editor::EditingSession session{
-        pack::PackOptions{&pack::SystemCalls::real(), dir / "state", {}, {}}};
+struct World : testsupport::SessionOnFixturePack {
     RecordTableModel model;
 
-    World() {
-        EXPECT_TRUE(session.openPack(QString::fromStdString((dir / "one.pak").string())));
-        model.load(session, "item");
-    }
+    World() { model.load(session, "item"); }
     [[nodiscard]] int column(const char* name) const {
         for (int c = 0; c < model.columnCount(); ++c) {
             if (model.headerData(c, Qt::Horizontal, RecordTableModel::kColumnNameRole).toString() ==

@@ -9,9 +9,8 @@
 #include "ModRegistry.h"
 #include "ModdingError.h"
 #include "Mods.h"
-#include "PackTestSupport.h"
+#include "PackWithOriginals.h"
 #include "Plans.h"
-#include "RecordKeys.h"
 #include "RecordTable.h"
 #include "TakeBack.h"
 
@@ -49,44 +48,20 @@ const std::map<Write, Change> kChanges{
      {{{"item", 3}, {{u"NAME", u"Serpent Spear"}}}, {{"period1", 0}, {{u"CITY", u"Luoyang"}}}}},
 };
 
-class HistoryTest : public ::testing::Test {
+class HistoryTest : public testsupport::PackWithOriginals {
 protected:
+    using Original = testsupport::OriginalRecord;
+
     void SetUp() override { reset(); }
 
     // A fresh pack and no history.
     void reset() {
         std::filesystem::remove_all(state.path() / "packs");
-        options.stateDirectory = state.path();
-        fixture = fixture::writeFixturePack(packPath());
-        pack::OpenPack pack = open(pack::Access::Read);
-        const records::RecordLookup lookup(pack);
-        for (const std::string file : {"item", "period1"}) {
-            for (int n = 0; n < 4; ++n) {
-                const auto entry = lookup.find(file, n);
-                originals[{file, n}] = {
-                    entry->name, entry->place,
-                    pack.read(entry->place.offset, static_cast<std::size_t>(entry->place.length))};
-            }
-        }
+        writePack();
     }
 
-    [[nodiscard]] std::filesystem::path packPath() const { return dir / "game.pak"; }
-    pack::OpenPack open(pack::Access access) {
-        return pack::OpenPack::open(packPath(), access, options);
-    }
-
-    std::string recordBytes(const RecordId& id) {
-        const Original& o = originals.at(id);
-        return testsupport::readFileBytes(packPath(), o.place.offset,
-                                          static_cast<std::size_t>(o.place.length));
-    }
     std::u16string recordText(const RecordId& id) { return *modding::patchText(recordBytes(id)); }
 
-    // The record's text in the original pack with `keys` set.
-    std::u16string expected(const RecordId& id, const Keys& keys) {
-        const Original& o = originals.at(id);
-        return withKeys(*modding::patchText(o.bytes), keys, o.place.length);
-    }
     // The pack's text of the record with `keys` set on what it holds now.
     std::u16string changedNow(const RecordId& id, const Keys& keys) {
         return withKeys(recordText(id), keys, originals.at(id).place.length);
@@ -164,17 +139,6 @@ protected:
         std::optional<History> history = History::open(pack, false);
         return modding::takeBackEntry(pack, *history, id, o, false);
     }
-
-    struct Original {
-        std::u16string name;
-        pack::RecordPlace place;
-        std::string bytes;
-    };
-    testsupport::TempDir dir;
-    testsupport::TempDir state;
-    pack::PackOptions options;
-    fixture::FixturePack fixture;
-    std::map<RecordId, Original> originals;
 };
 
 TEST_F(HistoryTest, EveryWriteEntersTheHistoryAndTakesBackFromTheMiddleInEveryOrder) {

@@ -10,8 +10,7 @@
 #include "ModRegistry.h"
 #include "ModsMessages.h"
 #include "PackRecords.h"
-#include "PackTestSupport.h"
-#include "RecordKeys.h"
+#include "PackWithOriginals.h"
 
 #include <algorithm>
 #include <atomic>
@@ -33,27 +32,13 @@ std::string big5(std::u16string_view text) {
 // One mod: for each record, the keys it sets.
 using ModKeys = std::map<RecordId, std::map<std::u16string, std::u16string>>;
 
-class Mods : public ::testing::Test {
+class Mods : public testsupport::PackWithOriginals {
 protected:
-    void SetUp() override {
-        options.stateDirectory = state.path();
-        fixture = fixture::writeFixturePack(packPath());
-        pack::OpenPack pack = open(pack::Access::Read);
-        const records::RecordLookup lookup(pack);
-        for (const std::string file : {"item", "period1"}) {
-            for (int n = 0; n < 4; ++n) {
-                const auto entry = lookup.find(file, n);
-                originals[{file, n}] = {
-                    entry->name, entry->place,
-                    pack.read(entry->place.offset, static_cast<std::size_t>(entry->place.length))};
-            }
-        }
-        original = innerBytes();
-    }
+    using Original = testsupport::OriginalRecord;
 
-    [[nodiscard]] std::filesystem::path packPath() const { return dir / "game.pak"; }
-    pack::OpenPack open(pack::Access access) {
-        return pack::OpenPack::open(packPath(), access, options);
+    void SetUp() override {
+        writePack();
+        original = innerBytes();
     }
 
     // The bytes of every inner file: where records live.
@@ -65,13 +50,6 @@ protected:
                 testsupport::readFileBytes(packPath(), r.offset, static_cast<std::size_t>(r.size));
         }
         return bytes;
-    }
-
-    // The record's text in the original pack with `keys` set.
-    std::u16string expected(const RecordId& id,
-                            const std::map<std::u16string, std::u16string>& keys) {
-        const Original& o = originals.at(id);
-        return withKeys(*modding::patchText(o.bytes), keys, o.place.length);
     }
 
     // A version-2 patch made against the original pack.
@@ -104,22 +82,7 @@ protected:
         }
         return names;
     }
-    std::string recordBytes(const RecordId& id) {
-        const Original& o = originals.at(id);
-        return testsupport::readFileBytes(packPath(), o.place.offset,
-                                          static_cast<std::size_t>(o.place.length));
-    }
 
-    struct Original {
-        std::u16string name;
-        pack::RecordPlace place;
-        std::string bytes;
-    };
-    testsupport::TempDir dir;
-    testsupport::TempDir state;
-    pack::PackOptions options;
-    fixture::FixturePack fixture;
-    std::map<RecordId, Original> originals;
     std::string original;
 
     // A balance mod, a translation mod and a third one, over the same records, different keys.

@@ -2,6 +2,7 @@
 #include "Layout.h"
 #include "OpenPack.h"
 #include "PackError.h"
+#include "PackFolder.h"
 #include "PackTestSupport.h"
 #include "Record.h"
 #include "RecordEdit.h"
@@ -24,13 +25,9 @@ using testsupport::SaveResult;
 
 using namespace velmo::pack;
 
-class BadInput : public testing::Test {
+class BadInput : public testsupport::PackFolderTest {
 protected:
-    void SetUp() override {
-        options.stateDirectory = state.path();
-        fixture = velmo::fixture::writeFixturePack(packPath());
-    }
-    std::filesystem::path packPath() const { return dir / "game.pak"; }
+    void SetUp() override { fixture = velmo::fixture::writeFixturePack(packPath()); }
     RecordPlace item(std::size_t n) const {
         return {fixture.itemStarts[n], fixture.itemStarts[n + 1] - fixture.itemStarts[n]};
     }
@@ -47,9 +44,6 @@ protected:
         return {};
     }
 
-    testsupport::TempDir dir;
-    testsupport::TempDir state;
-    PackOptions options;
     velmo::fixture::FixturePack fixture;
 };
 

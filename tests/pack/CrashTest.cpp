@@ -1,6 +1,7 @@
 // A save of one or several records killed at any point leaves the pack holding every old record
 // or every new one once it is opened again.
 #include "OpenPack.h"
+#include "PackFolder.h"
 #include "PackTestSupport.h"
 #include "Record.h"
 #include "RecordEdit.h"
@@ -27,11 +28,8 @@ std::vector<RecordPlace> placesOf(const std::vector<RecordEdit>& edits) {
     return places;
 }
 
-class Crash : public testing::Test {
+class Crash : public testsupport::PackFolderTest {
 protected:
-    void SetUp() override { options.stateDirectory = state.path(); }
-
-    std::filesystem::path packPath() const { return dir / "game.pak"; }
     std::filesystem::path journalPath() const { return dir / "game.pak.velmo-journal"; }
 
     // A child saves the edits and is killed at `at`.
@@ -45,9 +43,6 @@ protected:
         return pack.recoveries();
     }
 
-    testsupport::TempDir dir;
-    testsupport::TempDir state;
-    PackOptions options;
     testsupport::PackEdit edit;
 };
 

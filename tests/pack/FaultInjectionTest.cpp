@@ -3,6 +3,7 @@
 // byte for byte, with no file left behind and no descriptor leaked.
 #include "OpenPack.h"
 #include "PackError.h"
+#include "PackFolder.h"
 #include "PackTestSupport.h"
 #include "Record.h"
 #include "RecordEdit.h"
@@ -54,12 +55,8 @@ struct Outcome {
     std::string packRightAfter;        // before anything opens it again
 };
 
-class FaultInjection : public testing::Test {
+class FaultInjection : public testsupport::PackFolderTest {
 protected:
-    void SetUp() override { options.stateDirectory = state.path(); }
-
-    std::filesystem::path packPath() const { return dir / "game.pak"; }
-
     // Runs one save of every edit with the failure. With `inStateFolder` the pack's folder
     // refuses new files (not counted as a failure), so the journal goes to the state folder.
     Outcome saveWith(const Failure& f, bool inStateFolder, int& callsMade) {
@@ -103,9 +100,6 @@ protected:
         return outcome;
     }
 
-    testsupport::TempDir dir;
-    testsupport::TempDir state;
-    PackOptions options;
     testsupport::PackEdit edit;
 };
 

@@ -4,6 +4,7 @@
 #include "Layout.h"
 #include "OpenPack.h"
 #include "PackError.h"
+#include "PackFolder.h"
 #include "PackMessages.h"
 #include "PackTestSupport.h"
 #include "PhraseChecks.h"
@@ -27,12 +28,9 @@ using testsupport::holdsChinese;
 using testsupport::holdsKind;
 using testsupport::withoutData;
 
-class Messages : public testing::Test {
+class Messages : public testsupport::PackFolderTest {
 protected:
-    void SetUp() override { options.stateDirectory = state.path(); }
     void TearDown() override { velmo::messages::setLanguage(Language::Chinese); }
-
-    std::filesystem::path packPath() const { return dir / "game.pak"; }
 
     // What the pack layer says in one case, in the current language.
     std::string say(const std::string& what) {
@@ -72,9 +70,6 @@ protected:
         return "(nothing said)";
     }
 
-    testsupport::TempDir dir;
-    testsupport::TempDir state;
-    PackOptions options;
     testsupport::PackEdit edit;
 };
 

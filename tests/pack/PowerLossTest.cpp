@@ -4,6 +4,7 @@
 // must hold the old record or the new one once it is opened again.
 #include "OpenPack.h"
 #include "PackError.h"
+#include "PackFolder.h"
 #include "PackTestSupport.h"
 #include "Record.h"
 #include "RecordEdit.h"
@@ -202,12 +203,8 @@ private:
     std::vector<Entry> pendingEntries_;
 };
 
-class PowerLoss : public testing::Test {
+class PowerLoss : public testsupport::PackFolderTest {
 protected:
-    void SetUp() override { options.stateDirectory = state.path(); }
-
-    std::filesystem::path packPath() const { return dir / "game.pak"; }
-
     void resetPack() {
         std::filesystem::remove_all(dir.path());
         std::filesystem::create_directories(dir.path());
@@ -230,9 +227,6 @@ protected:
         return calls.crashed();
     }
 
-    testsupport::TempDir dir;
-    testsupport::TempDir state;
-    PackOptions options;
     testsupport::PackEdit edit;
 };
 

@@ -54,13 +54,20 @@ inline velmo::fixture::FixtureOptions smallPack() {
     return small;
 }
 
-inline PackEdit makePackEdit(const std::filesystem::path& packPath,
-                             const velmo::pack::PackOptions& options, int records = 1,
-                             const velmo::fixture::FixtureOptions& fixtureOptions = smallPack()) {
+// The fixture pack written at `packPath`, its bytes before and after the same (no edits yet).
+inline PackEdit writtenPackEdit(const std::filesystem::path& packPath,
+                                const velmo::fixture::FixtureOptions& fixtureOptions) {
     PackEdit edit;
     edit.fixture = velmo::fixture::writeFixturePack(packPath, fixtureOptions);
     edit.original = readWholeFile(packPath);
     edit.withNewRecords = edit.original;
+    return edit;
+}
+
+inline PackEdit makePackEdit(const std::filesystem::path& packPath,
+                             const velmo::pack::PackOptions& options, int records = 1,
+                             const velmo::fixture::FixtureOptions& fixtureOptions = smallPack()) {
+    PackEdit edit = writtenPackEdit(packPath, fixtureOptions);
     velmo::pack::OpenPack pack =
         velmo::pack::OpenPack::open(packPath, velmo::pack::Access::Read, options);
     const auto change = [&](const std::vector<std::int64_t>& starts, std::size_t n,
@@ -100,10 +107,7 @@ inline PackEdit makeBulkPackEdit(const std::filesystem::path& packPath,
     fixtureOptions.packSizeWithoutDirectory =
         fixtureOptions.firstFileOffset +
         static_cast<std::int64_t>((count + 100) * (450 + padding)) + 1024 * 1024;
-    PackEdit edit;
-    edit.fixture = velmo::fixture::writeFixturePack(packPath, fixtureOptions);
-    edit.original = readWholeFile(packPath);
-    edit.withNewRecords = edit.original;
+    PackEdit edit = writtenPackEdit(packPath, fixtureOptions);
     velmo::pack::OpenPack pack =
         velmo::pack::OpenPack::open(packPath, velmo::pack::Access::Read, options);
     const auto& starts = edit.fixture.itemStarts;

@@ -2,6 +2,7 @@
 
 #include "OpenPack.h"
 #include "PackError.h"
+#include "PackFolder.h"
 #include "PackTestSupport.h"
 #include "Record.h"
 #include "RecordEdit.h"
@@ -18,15 +19,13 @@ using namespace velmo::pack;
 using velmo::fixture::itemRecord;
 using velmo::fixture::periodRecord;
 
-class Save : public testing::Test {
+class Save : public testsupport::PackFolderTest {
 protected:
     void SetUp() override {
-        options.stateDirectory = state.path();
         fixture = velmo::fixture::writeFixturePack(packPath(), {});
         original = testsupport::readWholeFile(packPath());
     }
 
-    std::filesystem::path packPath() const { return dir / "game.pak"; }
     RecordPlace item(std::size_t n) const {
         return {fixture.itemStarts[n], fixture.itemStarts[n + 1] - fixture.itemStarts[n]};
     }
@@ -53,9 +52,6 @@ protected:
                 std::filesystem::is_empty(state / "journals"));
     }
 
-    testsupport::TempDir dir;
-    testsupport::TempDir state;
-    PackOptions options;
     velmo::fixture::FixturePack fixture;
     std::string original;
 };

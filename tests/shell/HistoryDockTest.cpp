@@ -32,17 +32,6 @@ class HistoryDockTest : public QObject, private WindowFixture {
     Q_OBJECT
 
 private:
-    // A window with the fixture pack open and item 0 in the editor, active for shortcuts.
-    std::unique_ptr<MainWindow> activeWithItem() {
-        auto form = startWithPack();
-        choose(ComboBox1(*form), 0);
-        QApplication::setActiveWindow(form.get());
-        if (!QTest::qWaitForWindowActive(form.get())) {
-            qWarning("the window did not become active");
-        }
-        Memo1(*form)->setFocus();
-        return form;
-    }
     // Sets the held record's `key` to `value` (of the same length) and saves it with Ctrl+S.
     static void saveKey(MainWindow& form, const QString& key, const QString& value) {
         QString text = Memo1(form)->toPlainText();
@@ -82,7 +71,7 @@ private slots:
     void enterOnAnEntryTakesItBack() {
         QFETCH(Answer, answer);
         QFETCH(bool, takenBack);
-        auto form = activeWithItem();
+        auto form = activeWithItem(0);
         const std::string before = packBytes();
         saveKey(*form, QStringLiteral("PRICE"), QStringLiteral("999"));
         const std::string saved = packBytes();
@@ -130,7 +119,7 @@ private slots:
     void aKeyChangedSinceIsAConflict() {
         QFETCH(Answer, choice);
         QFETCH(bool, takenBack);
-        auto form = activeWithItem();
+        auto form = activeWithItem(0);
         const std::string before = packBytes();
         saveKey(*form, QStringLiteral("PRICE"), QStringLiteral("111"));
         saveKey(*form, QStringLiteral("PRICE"), QStringLiteral("222"));
@@ -158,7 +147,7 @@ private slots:
     // Ctrl+Alt+Z takes back the newest save, after the question, settling the unsaved text of
     // the record it writes first.
     void ctrlAltZTakesBackTheLastSave() {
-        auto form = activeWithItem();
+        auto form = activeWithItem(0);
         saveKey(*form, QStringLiteral("PRICE"), QStringLiteral("111"));
         const std::string first = packBytes();
         saveKey(*form, QStringLiteral("OWNER"), QStringLiteral("7"));
@@ -176,7 +165,7 @@ private slots:
     void aRestoreIsTakenBack() {
         const std::filesystem::path originalPack = *dir / "original.pak";
         std::filesystem::copy_file(packPath(), originalPack);
-        auto form = activeWithItem();
+        auto form = activeWithItem(0);
         saveKey(*form, QStringLiteral("PRICE"), QStringLiteral("999"));
         const std::string edited = packBytes();
         prompts.openAnswers = {qpath(originalPack)};
@@ -195,7 +184,7 @@ private slots:
 
     // With nothing written yet, Ctrl+Alt+Z says so and asks nothing.
     void ctrlAltZWithNothingWritten() {
-        auto form = activeWithItem();
+        auto form = activeWithItem(0);
         QTest::keyClick(Memo1(*form), Qt::Key_Z, Qt::ControlModifier | Qt::AltModifier);
         QVERIFY(prompts.questions.isEmpty());
         QCOMPARE(prompts.messages.size(), 1);
@@ -205,7 +194,7 @@ private slots:
 
     // A mark, two saves after it, and 回到标记 on the mark: the pack as it was at the mark.
     void backToAMark() {
-        auto form = activeWithItem();
+        auto form = activeWithItem(0);
         saveKey(*form, QStringLiteral("PRICE"), QStringLiteral("111"));
         const std::string atMark = packBytes();
         openHistory(*form);

@@ -23,16 +23,6 @@ using Answer = velmo::ui::Prompts::Answer;
 
 namespace {
 
-// Types `text` key by key, Chinese characters too, as an input method delivers them.
-void typeInto(QWidget* widget, const QString& text) {
-    for (const QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(widget, &press);
-        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(widget, &release);
-    }
-}
-
 QTreeView* tree(const QWidget& form) {
     return control<QTreeView>(form, "recordBrowserTree");
 }

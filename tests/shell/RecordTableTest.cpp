@@ -37,6 +37,17 @@ class RecordTableTest : public QObject, private WindowFixture {
         return grid;
     }
 
+    // F2 on the grid's current cell, its text selected and `text` typed over it, Enter: the
+    // widget the keys went to (the cell's editor, unless F2 opened none).
+    static QWidget* typeIntoCell(QTableView* grid, const QString& text) {
+        QTest::keyClick(grid, Qt::Key_F2);
+        QWidget* cellEditor = QApplication::focusWidget();
+        QTest::keyClick(cellEditor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(cellEditor, text);
+        QTest::keyClick(cellEditor, Qt::Key_Return);
+        return cellEditor;
+    }
+
 private slots:
     void init() { setUp(); }
     void cleanup() { tearDown(); }
@@ -68,12 +79,7 @@ private slots:
 
         grid->setFocus();
         grid->setCurrentIndex(rows->index(3, price));
-        QTest::keyClick(grid, Qt::Key_F2);
-        QWidget* cellEditor = QApplication::focusWidget();
-        QVERIFY(cellEditor != grid);
-        QTest::keyClick(cellEditor, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(cellEditor, QStringLiteral("999"));
-        QTest::keyClick(cellEditor, Qt::Key_Return);
+        QVERIFY(typeIntoCell(grid, QStringLiteral("999")) != grid);
         // The cell takes the text once the editor has closed (a queued step of the delegate).
         QTRY_COMPARE(rows->index(3, price).data().toString(), QStringLiteral("999"));
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(grid));
@@ -136,11 +142,7 @@ private slots:
         const int price = 5; // number, name, SEQUENCE, NAME, TYPE, PRICE
         QCOMPARE(rows->headerData(price, Qt::Horizontal).toString(), QStringLiteral("PRICE"));
         grid->setCurrentIndex(rows->index(5, price));
-        QTest::keyClick(grid, Qt::Key_F2);
-        QWidget* cellEditor = QApplication::focusWidget();
-        QTest::keyClick(cellEditor, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(cellEditor, QStringLiteral("12345")); // was 322: 2 bytes too many
-        QTest::keyClick(cellEditor, Qt::Key_Return);
+        typeIntoCell(grid, QStringLiteral("12345")); // was 322: 2 bytes too many
         QTRY_COMPARE(rows->index(5, price).data().toString(), QStringLiteral("12345"));
 
         const QModelIndex marked = rows->index(5, 0);
@@ -161,20 +163,14 @@ private slots:
     // 恢复原版 beside it (with an original set, that would put the selected rows back).
     void afterSaveAllTheFocusIsInTheGrid() {
         std::filesystem::copy_file(packPath(), *dir / "original.pak");
-        auto form = startWithPack();
-        prompts.openAnswers = {qpath(*dir / "original.pak")};
-        control<QAction>(*form, "Nsetoriginal")->trigger();
+        auto form = startWithOriginal();
         QTableView* grid = showTable(*form);
         QVERIFY(grid != nullptr);
         QAbstractItemModel* rows = grid->model();
         const int price = 5; // number, name, SEQUENCE, NAME, TYPE, PRICE
         QCOMPARE(rows->headerData(price, Qt::Horizontal).toString(), QStringLiteral("PRICE"));
         grid->setCurrentIndex(rows->index(3, price));
-        QTest::keyClick(grid, Qt::Key_F2);
-        QWidget* cellEditor = QApplication::focusWidget();
-        QTest::keyClick(cellEditor, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(cellEditor, QStringLiteral("999"));
-        QTest::keyClick(cellEditor, Qt::Key_Return);
+        typeIntoCell(grid, QStringLiteral("999"));
         QTRY_COMPARE(rows->index(3, price).data().toString(), QStringLiteral("999"));
 
         auto* saveAll = control<QPushButton>(*form, "TableSaveAll");
@@ -260,9 +256,7 @@ private slots:
                                         original[digit] == '9' ? "1" : "9");
         }
         const std::string changed = testsupport::readWholeFile(packPath());
-        auto form = startWithPack();
-        prompts.openAnswers = {qpath(*dir / "original.pak")};
-        control<QAction>(*form, "Nsetoriginal")->trigger();
+        auto form = startWithOriginal();
         QTableView* grid = showTable(*form);
         QVERIFY(grid != nullptr);
         QAbstractItemModel* rows = grid->model();
@@ -320,9 +314,7 @@ private slots:
         flipPrice(2);
         flipPrice(5);
         const std::string changed = testsupport::readWholeFile(packPath());
-        auto form = startWithPack();
-        prompts.openAnswers = {qpath(*dir / "original.pak")};
-        control<QAction>(*form, "Nsetoriginal")->trigger();
+        auto form = startWithOriginal();
         QTableView* grid = showTable(*form);
         QVERIFY(grid != nullptr);
         QAbstractItemModel* rows = grid->model();

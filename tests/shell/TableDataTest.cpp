@@ -65,13 +65,6 @@ class TableDataTest : public QObject, private WindowFixture {
         testsupport::writeFileBytes(packPath(), at, "X");
     }
 
-    std::unique_ptr<MainWindow> startWithOriginal() {
-        auto form = startWithPack();
-        prompts.openAnswers = {qpath(*dir / "original.pak")};
-        control<QAction>(*form, "Nsetoriginal")->trigger();
-        return form;
-    }
-
     static QTableView* showTable(MainWindow& form) {
         control<QAction>(form, "Ntable")->trigger();
         return control<QTableView>(form, "TableGrid");

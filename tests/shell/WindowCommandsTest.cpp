@@ -57,17 +57,6 @@ class WindowCommandsTest : public QObject, private WindowFixture {
     Q_OBJECT
 
 private:
-    // A window with the fixture pack open, item `entry` in the editor, active for shortcuts.
-    std::unique_ptr<MainWindow> activeWithItem(int entry) {
-        auto form = startWithPack();
-        choose(ComboBox1(*form), entry);
-        QApplication::setActiveWindow(form.get());
-        if (!QTest::qWaitForWindowActive(form.get())) {
-            qWarning("the window did not become active");
-        }
-        Memo1(*form)->setFocus();
-        return form;
-    }
     static void putCaretAfter(MainWindow& form, const QString& text) {
         QTextCursor c = Memo1(form)->textCursor();
         c.setPosition(static_cast<int>(Memo1(form)->toPlainText().indexOf(text) + text.size()));

@@ -7,11 +7,15 @@
 #include "ScriptedPrompts.h"
 #include "Settings.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTextEdit>
 #include <QWidget>
 #include <memory>
@@ -61,6 +65,16 @@ inline QLineEdit* Edit1(const QWidget& w) {
     return control<QLineEdit>(w, "Edit1");
 }
 
+// Types `text` key by key, Chinese characters too, as an input method delivers them.
+inline void typeInto(QWidget* widget, const QString& text) {
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &release);
+    }
+}
+
 // Chooses entry n of a list as the user does (activating it, also when it is already chosen).
 inline void choose(QComboBox* list, int n) {
     list->setCurrentIndex(n);
@@ -105,6 +119,25 @@ struct WindowFixture {
         auto form = startWindow();
         prompts.openAnswers = {qpath(packPath())};
         Bopenpak(*form)->click();
+        return form;
+    }
+    // A window with the fixture pack open and original.pak of the test's folder set as its
+    // original (through 设置原版数据包).
+    std::unique_ptr<velmo::shell::MainWindow> startWithOriginal() {
+        auto form = startWithPack();
+        prompts.openAnswers = {qpath(*dir / "original.pak")};
+        control<QAction>(*form, "Nsetoriginal")->trigger();
+        return form;
+    }
+    // A window with the fixture pack open, item `entry` in the editor, active for shortcuts.
+    std::unique_ptr<velmo::shell::MainWindow> activeWithItem(int entry) {
+        auto form = startWithPack();
+        choose(ComboBox1(*form), entry);
+        QApplication::setActiveWindow(form.get());
+        if (!QTest::qWaitForWindowActive(form.get())) {
+            qWarning("the window did not become active");
+        }
+        Memo1(*form)->setFocus();
         return form;
     }
     // The pack as written, with item record n replaced by `record`.
