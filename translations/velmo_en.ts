@@ -1043,32 +1043,8 @@ Go on?</numerusform>
         <translation>The file %1 has changed (or is gone) since it was opened; your edits were not saved.</translation>
     </message>
     <message>
-        <source>当前没有打开数据包，没有写入任何记录。</source>
-        <translation>No pack is open; no record was written.</translation>
-    </message>
-    <message>
         <source>（记录“%1”）</source>
         <translation> (record “%1”)</translation>
-    </message>
-    <message>
-        <source>、</source>
-        <translation>, </translation>
-    </message>
-    <message>
-        <source>%1：%2</source>
-        <translation>%1: %2</translation>
-    </message>
-    <message>
-        <source>没有写入任何记录：%1</source>
-        <translation>No record was written: %1</translation>
-    </message>
-    <message>
-        <source>；</source>
-        <translation>; </translation>
-    </message>
-    <message>
-        <source>数据包 %1 中这些记录在读取之后已被别的程序改动：%2。没有写入任何记录。</source>
-        <translation>These records in the pack %1 were changed by another program after they were read: %2. No record was written.</translation>
     </message>
     <message numerus="yes">
         <source>……另外还有 %n 条</source>
@@ -1076,10 +1052,6 @@ Go on?</numerusform>
             <numerusform>… and %n more</numerusform>
             <numerusform>… and %n more</numerusform>
         </translation>
-    </message>
-    <message>
-        <source>物品</source>
-        <translation>Items</translation>
     </message>
     <message numerus="yes">
         <source>恢复原版会把这 %n 条记录写成原版数据包中的内容：
@@ -1189,6 +1161,13 @@ They can be taken back from the history afterwards (Edit → History, or Edit �
     <message>
         <source>只能是一个 SET（列 = 值，用逗号分开）和一个条件</source>
         <translation>Only one SET (column = value, separated by commas) and one condition</translation>
+    </message>
+</context>
+<context>
+    <name>velmo::editor::ReportText</name>
+    <message>
+        <source>，但是：</source>
+        <translation>, but: </translation>
     </message>
 </context>
 <context>
@@ -1515,17 +1494,6 @@ They can be taken back from the history afterwards (Edit → History, or Edit �
     <message>
         <source>没有要写入的记录：这些记录已是写入之前的内容</source>
         <translation>Nothing to write: the records already hold what they held before the write</translation>
-    </message>
-    <message numerus="yes">
-        <source>%1：写入了 %n 条记录</source>
-        <translation>
-            <numerusform>%1: wrote %n record</numerusform>
-            <numerusform>%1: wrote %n records</numerusform>
-        </translation>
-    </message>
-    <message>
-        <source>，但是：</source>
-        <translation>, but: </translation>
     </message>
     <message>
         <source>撤销这次修改</source>
@@ -1949,10 +1917,6 @@ Going back enters the history too and can itself be taken back.</translation>
         <source>已恢复原版</source>
         <translation>Original restored</translation>
     </message>
-    <message>
-        <source>已恢复原版，但是：</source>
-        <translation>Original restored, but: </translation>
-    </message>
 </context>
 <context>
     <name>velmo::shell::PackSearchFeature</name>
@@ -2108,17 +2072,6 @@ Going back enters the history too and can itself be taken back.</translation>
         <source>补丁 %1 不能使用：%2</source>
         <translation>The patch %1 cannot be used: %2</translation>
     </message>
-    <message numerus="yes">
-        <source>补丁应用成功：写入了 %n 条记录</source>
-        <translation>
-            <numerusform>Patch applied: %n record written</numerusform>
-            <numerusform>Patch applied: %n records written</numerusform>
-        </translation>
-    </message>
-    <message>
-        <source>，但是：</source>
-        <translation>, but: </translation>
-    </message>
     <message>
         <source>不能导出补丁：%1</source>
         <translation>Cannot export the patch: %1</translation>
@@ -2141,6 +2094,14 @@ Going back enters the history too and can itself be taken back.</translation>
     <message>
         <source>导出补丁</source>
         <translation>Export Patch</translation>
+    </message>
+    <message>
+        <source>补丁没有应用：%1</source>
+        <translation>The patch was not applied: %1</translation>
+    </message>
+    <message>
+        <source>补丁应用成功：%1</source>
+        <translation>Patch applied: %1</translation>
     </message>
 </context>
 <context>
@@ -2356,10 +2317,6 @@ Press %1 (File → Open PAK) to open the data pack of Qelvar2 (*.pak), or open a
         <translation>Saved</translation>
     </message>
     <message>
-        <source>数据保存成功，但是：</source>
-        <translation>Saved, but: </translation>
-    </message>
-    <message>
         <source>错误</source>
         <translation>Error</translation>
     </message>
@@ -2454,22 +2411,6 @@ Press %1 (File → Open PAK) to open the data pack of Qelvar2 (*.pak), or open a
         <translation>The table view has no changed rows: there is nothing to save.</translation>
     </message>
     <message>
-        <source>表格中的修改没有保存，数据包没有任何改动：
-%1</source>
-        <translation>The table view has no changed rows: there is nothing to save.</translation>
-    </message>
-    <message numerus="yes">
-        <source>表格保存成功：写入了 %n 条记录</source>
-        <translation>
-            <numerusform>Table saved: %n record written</numerusform>
-            <numerusform>Table saved: %n records written</numerusform>
-        </translation>
-    </message>
-    <message>
-        <source>，但是：</source>
-        <translation>, but: </translation>
-    </message>
-    <message>
         <source>%1 %2</source>
         <translation>%1 %2</translation>
     </message>
@@ -2483,6 +2424,14 @@ Press %1 (File → Open PAK) to open the data pack of Qelvar2 (*.pak), or open a
     <message>
         <source>不能得出数据的规律：%1</source>
         <translation>Cannot tell what the data holds: %1</translation>
+    </message>
+    <message>
+        <source>表格中的修改没有保存：%1</source>
+        <translation>The changes in the table were not saved: %1</translation>
+    </message>
+    <message>
+        <source>表格保存成功：%1</source>
+        <translation>Table saved: %1</translation>
     </message>
 </context>
 <context>

@@ -6,6 +6,7 @@
 #include "Layout.h"
 #include "PackError.h"
 #include "Plans.h"
+#include "ReportPhrases.h"
 
 #include <algorithm>
 #include <array>
@@ -351,8 +352,20 @@ int printReport(const Context& context, const records::TransactionReport& report
         }
     }
     std::cout << summary << '\n';
+    if (report.anyRefused()) {
+        tell(refusalText(report));
+    }
     printWarnings(report.warnings);
     return report.anyRefused() ? kExitRefused : kExitDone;
+}
+
+std::string refusalText(const records::TransactionReport& report) {
+    const records::ReportPhrases phrases = records::describe(report);
+    std::string text = messages::text(phrases.summary);
+    for (const messages::Phrase& refused : phrases.refused) {
+        text += '\n' + messages::text(refused);
+    }
+    return text;
 }
 
 void printWarnings(const std::vector<messages::Phrase>& warnings) {

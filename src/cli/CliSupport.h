@@ -126,9 +126,13 @@ valueCheck(std::string option,
 void printRow(const std::vector<std::string>& fields);
 
 // Reports every record of a transaction on stdout, one line each ("saved", "unchanged",
-// "refused" …, file, number, name, why), then a summary line and the warnings; exit 1 when any
-// record was refused.
+// "refused" …, file, number, name, why), then a summary line; when any record was refused, what
+// the write did and each refused record with why on stderr (records::describe, as the window
+// says them); then the warnings. Exit 1 when any record was refused.
 [[nodiscard]] int printReport(const Context& context, const records::TransactionReport& report);
+// What a refused write says (records::describe): its summary, then each refused record with why,
+// one a line.
+[[nodiscard]] std::string refusalText(const records::TransactionReport& report);
 
 // Warnings of a save that stands.
 void printWarnings(const std::vector<messages::Phrase>& warnings);

@@ -9,6 +9,7 @@
 #include "PackError.h"
 #include "Patch.h"
 #include "RecordLabels.h"
+#include "ReportText.h"
 #include "VelmoApplication.h"
 
 #include <QDateTime>
@@ -421,16 +422,14 @@ bool ModsDialog::writeMod(const std::function<modding::ModChange(pack::OpenPack&
     modding::ModChange made;
     const editor::WritesOutcome outcome = session_.writePack([&](pack::OpenPack& pack) {
         made = change(pack);
-        return made.registered || made.report.written;
+        return made.report;
     });
     const std::string saved = std::to_string(made.report.count(Outcome::Saved));
-    tell(fromUtf8(messages::text(made.registered ? done : notDone, {name, saved})), made.report,
+    // The report as the window shows it: the mod's sentence, then what reading the pack again
+    // after the write may have added to the transaction's warnings.
+    tell(fromUtf8(messages::text(made.registered ? done : notDone, {name, saved})), outcome.report,
          !made.registered, quiet);
-    if (outcome.kind == editor::WritesOutcome::Kind::Written) {
-        // Written, but reading the pack again failed: the report says so.
-        for (const QString& warning : outcome.warnings) {
-            reportView_->appendPlainText(warning);
-        }
+    if (made.registered || made.report.written) {
         emit packWritten(outcome);
     }
     return made.registered;
@@ -438,6 +437,7 @@ bool ModsDialog::writeMod(const std::function<modding::ModChange(pack::OpenPack&
 
 void ModsDialog::tell(const QString& summary, const records::TransactionReport& report,
                       bool refused, bool quiet) {
+    const editor::ReportText said = editor::reportText(report);
     QStringList lines{summary};
     for (const records::RecordReport& r : report.records) {
         QString line = recordLabel(r.id, r.name) + tr("：") + outcomeText(r.outcome);
@@ -446,20 +446,11 @@ void ModsDialog::tell(const QString& summary, const records::TransactionReport& 
         }
         lines.append(line);
     }
-    for (const messages::Phrase& warning : report.warnings) {
-        lines.append(ui::phraseText(warning));
-    }
+    lines.append(said.warnings);
     reportView_->setPlainText(lines.join(u'\n'));
     refusal_.clear();
     if (refused) {
-        QStringList why{summary};
-        for (const records::RecordReport& r : report.records) {
-            if (r.outcome == Outcome::Refused) {
-                why.append(recordLabel(r.id, r.name) + tr("：") +
-                           fromUtf8(messages::text(r.message)));
-            }
-        }
-        refusal_ = why.join(u'\n');
+        refusal_ = summary + u'\n' + said.refusal();
         if (!quiet) {
             showError(refusal_);
         }

@@ -5,6 +5,8 @@
 #include "LineBreaks.h"
 #include "PackError.h"
 #include "Record.h"
+#include "ReportPhrases.h"
+#include "ReportText.h"
 #include "Save.h"
 
 #include <QCoreApplication>
@@ -54,24 +56,6 @@ records::TransactionReport writeRecordOverLoaded(pack::OpenPack& pack, const Hel
         {records::HistoryWhat::Editor, records::toString(id) + " " + encoding::toUtf8(name)});
 }
 
-// The records a plan or a transaction refused, each with why: "没有写入任何记录：…"; empty
-// when none was.
-QString nothingWritten(const std::vector<records::RecordReport>& reports) {
-    QStringList refused;
-    for (const records::RecordReport& r : reports) {
-        if (r.outcome == records::Outcome::Refused) {
-            refused.append(
-                QCoreApplication::translate("velmo::editor::EditingSession", "%1：%2")
-                    .arg(recordLabel(r.id, r.name), fromUtf8(messages::text(r.message))));
-        }
-    }
-    if (refused.isEmpty()) {
-        return {};
-    }
-    return QCoreApplication::translate("velmo::editor::EditingSession", "没有写入任何记录：%1")
-        .arg(refused.join(QCoreApplication::translate("velmo::editor::EditingSession", "；")));
-}
-
 } // namespace
 
 records::RecordId HeldRecord::id() const {
@@ -81,7 +65,7 @@ records::RecordId HeldRecord::id() const {
 }
 
 QString recordLabel(const records::RecordId& id, const std::u16string& name) {
-    return name.empty() ? recordName(id) : recordName(id) + u' ' + QString::fromStdU16String(name);
+    return fromUtf8(messages::text(records::recordPhrase(id, name)));
 }
 
 QString listedRecords(const QStringList& labels) {
@@ -323,17 +307,54 @@ SavePlan EditingSession::planSave(const QString& editorText) const {
     return plan;
 }
 
+namespace {
+
+// A save's report of one document: the held record, or an INI file (numbered -1), and what
+// became of it.
+records::TransactionReport reportOf(records::RecordReport r) {
+    records::TransactionReport report;
+    report.written = r.outcome == records::Outcome::Saved;
+    report.records.push_back(std::move(r));
+    return report;
+}
+
+records::RecordReport iniFileReport(records::Outcome outcome, const QString& why = {},
+                                    std::optional<pack::SaveRefusal::Reason> reason = {}) {
+    return {{std::string(), -1},
+            {},
+            outcome,
+            why.isEmpty() ? std::nullopt : std::optional(asItStands(why)),
+            reason};
+}
+
+} // namespace
+
+bool SaveOutcome::refusedFor(pack::SaveRefusal::Reason reason) const {
+    return !saved() && !report.records.empty() && report.records.front().saveRefusal == reason;
+}
+
 SaveOutcome EditingSession::save(const QString& editorText) {
     const SavePlan plan = planSave(editorText);
     switch (plan.kind) {
     case SavePlan::Kind::Nothing:
-        return {SaveOutcome::Kind::NothingHeld,
-                QCoreApplication::translate("velmo::editor::EditingSession",
-                                            "编辑区里没有载入记录或INI文件，没有可以保存的地方。"),
-                false,
-                {}};
+        return {SaveOutcome::Document::None,
+                reportOf(iniFileReport(records::Outcome::Refused,
+                                       QCoreApplication::translate(
+                                           "velmo::editor::EditingSession",
+                                           "编辑区里没有载入记录或INI文件，没有可以保存的地方。"))),
+                false};
     case SavePlan::Kind::Refuse:
-        return {SaveOutcome::Kind::Refused, plan.refusal, false, {}, plan.wrongLength};
+        if (const std::optional<records::CurrentRecord> held = recordAsLoaded()) {
+            return {
+                SaveOutcome::Document::Record,
+                reportOf({held->id, held->name, records::Outcome::Refused, asItStands(plan.refusal),
+                          plan.wrongLength ? std::optional(pack::SaveRefusal::Reason::WrongLength)
+                                           : std::nullopt}),
+                false};
+        }
+        return {record() != nullptr ? SaveOutcome::Document::Record
+                                    : SaveOutcome::Document::IniFile,
+                reportOf(iniFileReport(records::Outcome::Refused, plan.refusal)), false};
     case SavePlan::Kind::WriteRecord:
         return saveRecord(editorText);
     case SavePlan::Kind::WriteIniFile:
@@ -345,35 +366,34 @@ SaveOutcome EditingSession::save(const QString& editorText) {
 SaveOutcome EditingSession::saveRecord(const QString& editorText) {
     HeldRecord held = *record();
     pack::OpenPack pack = open(held.packPath, pack::Access::ReadWrite);
-    const records::TransactionReport result =
-        writeRecordOverLoaded(pack, held, storedText(editorText).toStdU16String());
-    if (const records::RecordReport& r = result.records.front();
-        r.outcome != records::Outcome::Saved) {
+    SaveOutcome outcome{SaveOutcome::Document::Record,
+                        writeRecordOverLoaded(pack, held, storedText(editorText).toStdU16String()),
+                        false};
+    // The report names the record as the editor holds it.
+    records::RecordReport& r = outcome.report.records.front();
+    if (const std::optional<records::CurrentRecord> loaded = recordAsLoaded()) {
+        r.id = loaded->id;
+        r.name = loaded->name;
+    }
+    if (r.outcome != records::Outcome::Saved) {
         if (r.saveRefusal == pack::SaveRefusal::Reason::ChangedSinceLoaded) {
-            return {SaveOutcome::Kind::ChangedSinceLoaded,
-                    QCoreApplication::translate(
-                        "velmo::editor::EditingSession",
-                        "数据包 %1 中的这条记录在载入之后已被改动（也许是另一个程序写入的），"
-                        "编辑的内容没有保存。")
-                        .arg(QDir::toNativeSeparators(held.packPath)),
-                    false,
-                    {}};
+            r.message = asItStands(
+                QCoreApplication::translate(
+                    "velmo::editor::EditingSession",
+                    "数据包 %1 中的这条记录在载入之后已被改动（也许是另一个程序写入的），"
+                    "编辑的内容没有保存。")
+                    .arg(QDir::toNativeSeparators(held.packPath)));
         }
-        return {SaveOutcome::Kind::Refused, fromUtf8(messages::text(r.message)), false, {}};
+        return outcome;
     }
     // The record is saved for good from here on: what still fails is told, not thrown.
-    QStringList warnings;
-    for (const messages::Phrase& warning : result.warnings) {
-        warnings.append(fromUtf8(messages::text(warning)));
-    }
     try {
         held.bytes = pack.read(held.place.offset, static_cast<std::size_t>(held.place.length));
         pack.close();
     } catch (const pack::PackError& e) {
-        warnings.append(fromUtf8(messages::text(e.phrase())));
+        outcome.report.warnings.push_back(e.phrase());
     }
 
-    SaveOutcome outcome{SaveOutcome::Kind::Saved, {}, false, std::move(warnings)};
     const QString nameLine = editorLine(editorText, 2);
     if (nameLine != held.nameLine) {
         pack::RecordIndex* index = held.list == RecordList::Items ? &items_
@@ -395,18 +415,21 @@ SaveOutcome EditingSession::saveIniFile(const QString& editorText) {
     const FileBytes big5 =
         fileBytes(editorText, encoding::CodePage::Big5, LineEnds::AfterEveryLine);
     if (!replaceFileIfUnchanged(held.path, held.bytes, big5.bytes)) {
-        return {SaveOutcome::Kind::ChangedSinceLoaded,
-                QCoreApplication::translate(
-                    "velmo::editor::EditingSession",
-                    "文件 %1 在打开之后已被改动（或已不存在），编辑的内容没有保存。")
-                    .arg(QDir::toNativeSeparators(held.path)),
-                false,
-                {}};
+        return {SaveOutcome::Document::IniFile,
+                reportOf(iniFileReport(
+                    records::Outcome::Refused,
+                    QCoreApplication::translate(
+                        "velmo::editor::EditingSession",
+                        "文件 %1 在打开之后已被改动（或已不存在），编辑的内容没有保存。")
+                        .arg(QDir::toNativeSeparators(held.path)),
+                    pack::SaveRefusal::Reason::ChangedSinceLoaded)),
+                false};
     }
     held.bytes = big5.bytes;
     held_ = std::move(held);
     textAsLoaded_ = editorText;
-    return {SaveOutcome::Kind::Saved, {}, false, {}};
+    return {SaveOutcome::Document::IniFile, reportOf(iniFileReport(records::Outcome::Saved)),
+            false};
 }
 
 bool EditingSession::holdsAnyOf(const records::Plan& plan) const {
@@ -431,40 +454,14 @@ WritesOutcome EditingSession::applyPlan(const records::Plan& plan,
                                         const records::HistoryNote& note) {
     WritesOutcome outcome;
     if (!hasPack()) {
-        outcome.message = QCoreApplication::translate("velmo::editor::EditingSession",
-                                                      "当前没有打开数据包，没有写入任何记录。");
         return outcome;
     }
     const bool heldAmongWrites = holdsAnyOf(plan);
     pack::OpenPack pack = open(packPath_, pack::Access::ReadWrite);
-    const records::TransactionReport result = records::commit(pack, plan, note);
-    outcome.report = result;
-    QStringList mismatched;
-    for (const records::RecordReport& r : result.records) {
-        if (r.saveRefusal == pack::SaveRefusal::Reason::ChangedSinceLoaded) {
-            mismatched.append(recordLabel(r.id, r.name));
-        }
+    outcome.report = records::commit(pack, plan, note);
+    if (!outcome.report.anyRefused()) {
+        readAgain(pack, heldAmongWrites, outcome);
     }
-    if (!mismatched.isEmpty()) {
-        outcome.message =
-            QCoreApplication::translate("velmo::editor::EditingSession",
-                                        "数据包 %1 中这些记录在读取之后已被别的程序改动：%2。"
-                                        "没有写入任何记录。")
-                .arg(QDir::toNativeSeparators(packPath_),
-                     mismatched.join(
-                         QCoreApplication::translate("velmo::editor::EditingSession", "、")));
-        return outcome;
-    }
-    if (QString refused = nothingWritten(result.records); !refused.isEmpty()) {
-        outcome.message = std::move(refused);
-        return outcome;
-    }
-    outcome.kind = WritesOutcome::Kind::Written;
-    outcome.changed = static_cast<int>(result.count(records::Outcome::Saved));
-    for (const messages::Phrase& warning : result.warnings) {
-        outcome.warnings.append(fromUtf8(messages::text(warning)));
-    }
-    readAgain(pack, heldAmongWrites, outcome);
     return outcome;
 }
 
@@ -474,7 +471,9 @@ RestorePlan EditingSession::planRestore(const std::vector<modding::RecordToResto
     for (const records::PlannedEdit& e : restore.plan.edits) {
         restore.records.append(recordLabel(e.id, e.name));
     }
-    restore.refusal = nothingWritten(restore.plan.reports);
+    if (restore.plan.anyRefused()) {
+        restore.refusal = reportText({restore.plan.reports, false, {}}).refusal();
+    }
     return restore;
 }
 
@@ -501,24 +500,22 @@ void EditingSession::readAgain(pack::OpenPack& pack, bool heldToo, WritesOutcome
             outcome.reloadedHeld = true;
         }
     } catch (const pack::PackError& e) {
-        outcome.warnings.append(fromUtf8(messages::text(e.phrase())));
+        outcome.report.warnings.push_back(e.phrase());
     }
 }
 
-WritesOutcome EditingSession::writePack(const std::function<bool(pack::OpenPack&)>& write) {
+WritesOutcome
+EditingSession::writePack(const std::function<records::TransactionReport(pack::OpenPack&)>& write) {
     WritesOutcome outcome;
     if (!hasPack()) {
-        outcome.message = QCoreApplication::translate("velmo::editor::EditingSession",
-                                                      "当前没有打开数据包，没有写入任何记录。");
         return outcome;
     }
     pack::OpenPack pack = open(packPath_, pack::Access::ReadWrite);
-    if (!write(pack)) {
-        return outcome;
+    outcome.report = write(pack);
+    if (outcome.report.written) {
+        const HeldRecord* r = record();
+        readAgain(pack, r != nullptr && r->packPath == packPath_, outcome);
     }
-    outcome.kind = WritesOutcome::Kind::Written;
-    const HeldRecord* r = record();
-    readAgain(pack, r != nullptr && r->packPath == packPath_, outcome);
     return outcome;
 }
 
@@ -568,13 +565,11 @@ QString periodName(int k) {
 }
 
 QString innerFileName(std::string_view fileId) {
-    const int period = records::periodOf(fileId);
-    return period > 0 ? periodName(period)
-                      : QCoreApplication::translate("velmo::editor::EditingSession", "物品");
+    return fromUtf8(messages::text(records::innerFilePhrase(fileId)));
 }
 
 QString recordName(const records::RecordId& id) {
-    return innerFileName(id.file) + u' ' + QString::number(id.number);
+    return fromUtf8(messages::text(records::recordPhrase(id)));
 }
 
 } // namespace velmo::editor

@@ -64,38 +64,42 @@ struct SavePlan {
     bool wrongLength = false; // refused only for its length: 补齐长度 can fix it
 };
 
+// What a save of the editor text did: the write's report, as the records transaction gives it
+// for the held record (for an INI file, one report numbered -1; none when nothing is held), and
+// what only the editor knows.
 struct SaveOutcome {
-    enum class Kind {
-        Saved,
-        NothingHeld,        // there was nothing to save to
-        Refused,            // `message` says why; nothing was written
-        ChangedSinceLoaded, // the pack or file no longer holds what was loaded; `message`
+    enum class Document {
+        None,    // the editor holds neither a record nor a file: there was nothing to save to
+        Record,  // the held record of the pack
+        IniFile, // the unpacked INI file
     };
-    Kind kind = Kind::NothingHeld;
-    QString message;
-    bool renamedEntry = false; // the record's list entry took the edited name
-    QStringList warnings;      // saved, but something after the save's commit point failed
-    bool wrongLength = false;  // refused only for its length: 补齐长度 can fix it
+    Document document = Document::None;
+    records::TransactionReport report; // saved, or refused and why; the warnings
+    bool renamedEntry = false;         // the record's list entry took the edited name
+    // Saved (also when the record already held the text: then no byte was written).
+    [[nodiscard]] bool saved() const {
+        return !report.records.empty() && report.records.front().outcome == records::Outcome::Saved;
+    }
+    // Refused, nothing written, because of `reason` (ChangedSinceLoaded: the pack or file no
+    // longer holds what was loaded; WrongLength: only its length, which 补齐长度 can fix).
+    [[nodiscard]] bool refusedFor(pack::SaveRefusal::Reason reason) const;
 };
 
+// A write of records through the session: the transaction's report (every record of the plan
+// and what became of it; reading the pack again afterwards can only add warnings), and whether
+// the record the editor holds was among them and is loaded again.
 struct WritesOutcome {
-    enum class Kind {
-        Written, // every record written in one transaction (or already as asked)
-        Refused, // nothing written; `message` says why
-    };
-    Kind kind = Kind::Refused;
-    QString message;
-    int changed = 0;                   // records whose bytes changed
-    bool reloadedHeld = false;         // the held record was among them and is loaded again
-    QStringList warnings;              // written, but something after the commit point failed
-    records::TransactionReport report; // every record of the plan and what became of it
+    records::TransactionReport report;
+    bool reloadedHeld = false;
 };
 
 // 恢复原版, planned: what the write would put back, or why nothing can be written.
 struct RestorePlan {
     records::Plan plan;
     QStringList records; // the records the plan writes, "item 1 青龍偃月刀", in order
-    QString refusal;     // the records refused, by name, and why; empty when none is
+    // The records refused, by name, and why (records::describe, as the window shows it); empty
+    // when none is.
+    QString refusal;
     // The question to ask before writing, naming the records.
     [[nodiscard]] QString question() const;
 };
@@ -175,7 +179,8 @@ public:
     // while the pack holds the bytes it was planned against (compared under the pack's lock), and
     // a mismatch or refusal anywhere writes nothing. Afterwards the indexes are read again (names
     // may have changed) and a held record among the edits is loaded again, so the editor never
-    // holds stale bytes. `note` says what the write is, for the pack's history.
+    // holds stale bytes. `note` says what the write is, for the pack's history. Without a pack
+    // nothing is written and the report has no records.
     [[nodiscard]] WritesOutcome applyPlan(const records::Plan& plan,
                                           const records::HistoryNote& note);
     // 恢复原版: plans `records` back to the original's bytes given with them, each only over the
@@ -183,12 +188,12 @@ public:
     // the plan once the user agrees.
     [[nodiscard]] RestorePlan planRestore(const std::vector<modding::RecordToRestore>& records);
     // Lets `write` change this session's pack under a write lock (with the session's lock wait
-    // and recovery) through a records transaction of its own, such as a mod's install; it
-    // answers whether it wrote anything. When it did, the outcome is Written, the indexes are
-    // read again and a record of the pack held in the editor is loaded again: what the editor
-    // held must have been settled first. A refusal is `write`'s to tell (the outcome is Refused,
-    // without a message).
-    [[nodiscard]] WritesOutcome writePack(const std::function<bool(pack::OpenPack&)>& write);
+    // and recovery) through a records transaction of its own, such as a mod's install; its
+    // report is the outcome's. When it wrote records, the indexes are read again and a record of
+    // the pack held in the editor is loaded again: what the editor held must have been settled
+    // first.
+    [[nodiscard]] WritesOutcome
+    writePack(const std::function<records::TransactionReport(pack::OpenPack&)>& write);
     // Lets `read` look at a pack (this session's when `path` is empty) under a read lock, with
     // the session's lock wait and recovery.
     void readPack(const QString& path, const std::function<void(pack::OpenPack&)>& read);
@@ -200,7 +205,7 @@ private:
     [[nodiscard]] pack::OpenPack open(const QString& path, pack::Access access);
     void loadRecord(RecordList list, std::size_t entry);
     // After a write: reads the indexes again from a fresh look at the pack (`pack` closed first)
-    // and, with `heldToo`, the held record; a failure only warns.
+    // and, with `heldToo`, the held record; a failure only warns (in the outcome's report).
     void readAgain(pack::OpenPack& pack, bool heldToo, WritesOutcome& outcome);
     // Reads the record `held` names and makes it what the editor holds.
     void take(HeldRecord held);

@@ -4,6 +4,7 @@
 #include "CodePage.h"
 #include "Fitting.h"
 #include "ModdingMessages.h"
+#include "ReportText.h"
 #include "Save.h"
 
 #include <QCoreApplication>
@@ -25,11 +26,6 @@ QString qstring(const std::string& utf8) {
 
 std::string utf8(const QString& text) {
     return text.toStdString();
-}
-
-// A sentence of the window's own, already in its language, as a phrase of a records report.
-messages::Phrase asItStands(const QString& text) {
-    return {messages::kAsItStands, {text.toStdString()}};
 }
 
 // The row's cells' columns: where each column of `columns` sits in `all`.
@@ -545,32 +541,18 @@ bool RecordTableModel::touchesHeldRecord(const EditingSession& session) const {
     return false;
 }
 
-RecordTableModel::SaveResult RecordTableModel::save(EditingSession& session) {
-    SaveResult result;
+WritesOutcome RecordTableModel::save(EditingSession& session) {
+    WritesOutcome outcome;
     if (!hasChanges() || !session.hasPack()) {
-        return result;
+        return outcome;
     }
     records::Plan plan;
     session.readPack({}, [&](pack::Storage& pack) { plan = planSave(pack); });
-    const WritesOutcome written = session.applyPlan(plan, {records::HistoryWhat::Table, {}});
-    result.report = written.report;
-    result.warnings = written.warnings;
-    if (written.kind != WritesOutcome::Kind::Written) {
-        result.kind = SaveResult::Kind::Refused;
-        if (result.report.records.empty()) {
-            result.report.records.push_back({{file_, -1},
-                                             {},
-                                             records::Outcome::Refused,
-                                             asItStands(written.message),
-                                             std::nullopt});
-        }
-        return result;
+    outcome = session.applyPlan(plan, {records::HistoryWhat::Table, {}});
+    if (!outcome.report.anyRefused()) {
+        load(session, file_);
     }
-    result.kind = SaveResult::Kind::Written;
-    result.written = written.changed;
-    result.reloadedHeld = written.reloadedHeld;
-    load(session, file_);
-    return result;
+    return outcome;
 }
 
 RecordTableFilter::RecordTableFilter(QObject* parent) : QSortFilterProxyModel(parent) {
@@ -660,19 +642,6 @@ QString tabSeparatedText(const QList<QStringList>& cells) {
         text += line.join(u'\t') + u'\n';
     }
     return text;
-}
-
-QString tableSaveReport(const records::TransactionReport& report) {
-    QStringList lines;
-    for (const records::RecordReport& r : report.records) {
-        if (r.outcome == records::Outcome::Saved || r.outcome == records::Outcome::Unchanged) {
-            continue;
-        }
-        const QString label = r.id.number < 0 ? QString() : recordLabel(r.id, r.name);
-        lines.append(label.isEmpty() ? qstring(messages::text(r.message))
-                                     : aboutRow(label, r.message));
-    }
-    return lines.join(u'\n');
 }
 
 } // namespace velmo::editor

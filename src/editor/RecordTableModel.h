@@ -112,18 +112,11 @@ public:
     // Whether a changed row lies over the record the session holds.
     [[nodiscard]] bool touchesHeldRecord(const EditingSession& session) const;
 
-    struct SaveResult {
-        enum class Kind { NothingChanged, Written, Refused };
-        Kind kind = Kind::NothingChanged;
-        records::TransactionReport report;
-        int written = 0;
-        bool reloadedHeld = false;
-        QStringList warnings;
-    };
     // Writes every changed row as ONE records transaction through the session (all or nothing).
     // Written: the rows are read again from the pack and the undo steps are gone. Refused: nothing
-    // was written and the model is as it was; the report says what became of each record.
-    SaveResult save(EditingSession& session);
+    // was written and the model is as it was; the report says what became of each record. With
+    // nothing changed, the report has no records.
+    WritesOutcome save(EditingSession& session);
 
 signals:
     void undoAvailable(bool available);
@@ -174,8 +167,5 @@ protected:
 // quotes.
 [[nodiscard]] QList<QStringList> tabSeparatedCells(const QString& text);
 [[nodiscard]] QString tabSeparatedText(const QList<QStringList>& cells);
-
-// The per-record report of a table save, one line per record that was not saved.
-[[nodiscard]] QString tableSaveReport(const records::TransactionReport& report);
 
 } // namespace velmo::editor

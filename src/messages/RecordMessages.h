@@ -88,4 +88,26 @@ inline constexpr Message kNotExpectedSha256{
 inline constexpr Message kBatchNotWritten{"有记录被拒绝，整批没有写入",
                                           "Another record was refused, so none was written"};
 
+// A write's report as the user reads it (records::describe), in the window and velmo-pack alike
+inline constexpr Message kItemFileName{"物品", "Items"};
+// %1 the inner file (kItemFileName or a period's name), %2 the record's number, %3 its name.
+inline constexpr Message kRecordPlace{"%1 %2", "%1 %2"};
+inline constexpr Message kRecordLabel{"%1 %2 %3", "%1 %2 %3"};
+// %1 the record (kRecordLabel), %2 why it was refused.
+inline constexpr Message kRecordRefusedWhy{"%1：%2", "%1: %2"};
+inline constexpr CountedMessage kWroteRecords{"写入了 %1 条记录", "%1 record written",
+                                              "%1 records written"};
+inline constexpr CountedMessage kSkippedRefused{
+    "跳过了 %1 条被拒绝的记录", "%1 refused record left out", "%1 refused records left out"};
+// %1 kWroteRecords, %2 kSkippedRefused.
+inline constexpr Message kWroteButSkipped{"%1，%2", "%1, %2"};
+inline constexpr CountedMessage kRefusedNothingWritten{
+    "%1 条记录被拒绝，没有写入任何记录", "%1 record was refused; nothing was written",
+    "%1 records were refused; nothing was written"};
+inline constexpr CountedMessage kCanWriteRecords{"可以写入 %1 条记录（这次没有写入）",
+                                                 "%1 record can be written (nothing was written)",
+                                                 "%1 records can be written (nothing was written)"};
+inline constexpr Message kNothingToWrite{"没有需要写入的记录，数据包未改变",
+                                         "no record needed writing; the pack is unchanged"};
+
 } // namespace velmo::messages

@@ -55,22 +55,27 @@ bool holdsChinese(const std::string& text) {
     return false;
 }
 
-// `output` without the record names of its report lines (the fourth field), wherever a line
-// holds its name: they are data, in no language of the program's.
+// `output` without the record names of its report lines (the fourth field), wherever any line
+// holds them (a refused record is named on stderr too): they are data, in no language of the
+// program's.
 std::string withoutNames(const std::string& output) {
-    std::string kept;
-    std::istringstream in(output);
-    for (std::string line; std::getline(in, line);) {
+    std::vector<std::string> names;
+    std::istringstream rows(output);
+    for (std::string line; std::getline(rows, line);) {
         std::vector<std::string> fields;
         std::istringstream cells(line);
         for (std::string field; std::getline(cells, field, '\t');) {
             fields.push_back(field);
         }
-        const std::string name = fields.size() > 3 ? fields[3] : std::string();
-        for (std::size_t at = 0; !name.empty() && (at = line.find(name)) != std::string::npos;) {
-            line.erase(at, name.size());
+        if (fields.size() > 3 && !fields[3].empty()) {
+            names.push_back(fields[3]);
         }
-        kept += line + "\n";
+    }
+    std::string kept = output;
+    for (const std::string& name : names) {
+        for (std::size_t at = 0; (at = kept.find(name)) != std::string::npos;) {
+            kept.erase(at, name.size());
+        }
     }
     return kept;
 }
@@ -498,23 +503,44 @@ TEST_F(ModdingCli, SpeaksChineseByDefaultAndEnglishWhenAsked) {
          {"velmo-pack: period: K must be a number from 1 to 5, not 6\n"
           "Run velmo-pack --help for the commands.\n"}},
         // CLI11's own refusals, in the user's language too.
-        {"a mistyped command", "--wait 3 expot " + quoted(pack()), 2,
-         {"velmo-pack: 没有“expot”这个命令\n"}, {"velmo-pack: There is no command “expot”\n"}},
-        {"an unknown option", "locate -Z " + quoted(pack()), 2, {"velmo-pack: 没有 -Z 这个选项\n"},
+        {"a mistyped command",
+         "--wait 3 expot " + quoted(pack()),
+         2,
+         {"velmo-pack: 没有“expot”这个命令\n"},
+         {"velmo-pack: There is no command “expot”\n"}},
+        {"an unknown option",
+         "locate -Z " + quoted(pack()),
+         2,
+         {"velmo-pack: 没有 -Z 这个选项\n"},
          {"velmo-pack: There is no option -Z\n"}},
-        {"a command after a command", "locate " + quoted(pack()) + " list", 2,
-         {"velmo-pack: 多余的参数：list\n"}, {"velmo-pack: Not expected: list\n"}},
-        {"a missing argument", "export " + quoted(pack()), 2, {"velmo-pack: 缺少 RECORD\n"},
+        {"a command after a command",
+         "locate " + quoted(pack()) + " list",
+         2,
+         {"velmo-pack: 多余的参数：list\n"},
+         {"velmo-pack: Not expected: list\n"}},
+        {"a missing argument",
+         "export " + quoted(pack()),
+         2,
+         {"velmo-pack: 缺少 RECORD\n"},
          {"velmo-pack: RECORD is required\n"}},
-        {"a missing value", "locate " + quoted(pack()) + " --wait", 2,
-         {"velmo-pack: --wait 后面缺少值\n"}, {"velmo-pack: --wait needs a value\n"}},
-        {"a value out of range", "--wait 99999 locate " + quoted(pack()), 2,
+        {"a missing value",
+         "locate " + quoted(pack()) + " --wait",
+         2,
+         {"velmo-pack: --wait 后面缺少值\n"},
+         {"velmo-pack: --wait needs a value\n"}},
+        {"a value out of range",
+         "--wait 99999 locate " + quoted(pack()),
+         2,
          {"velmo-pack: --wait 应为 0 至 86400 的数字，而不是 99999\n"},
          {"velmo-pack: --wait must be a number from 0 to 86400, not 99999\n"}},
-        {"a value not offered", "mods install " + quoted(pack()) + " a.vpatch --prefer both", 2,
+        {"a value not offered",
+         "mods install " + quoted(pack()) + " a.vpatch --prefer both",
+         2,
          {"velmo-pack: --prefer 应为 mod,pack 之一，而不是 both\n"},
          {"velmo-pack: --prefer must be one of mod,pack, not both\n"}},
-        {"too few patches", "mods merge a.vpatch -o m.vpatch", 2,
+        {"too few patches",
+         "mods merge a.vpatch -o m.vpatch",
+         2,
          {"velmo-pack: PATCH 至少需要 2 个，只给了 1 个\n"},
          {"velmo-pack: PATCH needs at least 2 values, not 1\n"}},
         {"a refused patch",

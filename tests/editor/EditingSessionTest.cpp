@@ -9,6 +9,7 @@
 #include "PackError.h"
 #include "PackTestSupport.h"
 #include "Record.h"
+#include "ReportText.h"
 #include "Settings.h"
 #include "TakeBack.h"
 
@@ -143,7 +144,7 @@ const Case kCases[] = {
              replaced(loaded, QStringLiteral("PRICE=1"), QStringLiteral("PRICE=2"));
          EXPECT_EQ(w.session.planSave(edited).kind, SavePlan::Kind::WriteIniFile);
          EXPECT_EQ(w.session.planSave(edited).iniPath, w.pak("a.ini"));
-         EXPECT_EQ(w.session.save(edited).kind, SaveOutcome::Kind::Saved);
+         EXPECT_TRUE(w.session.save(edited).saved());
          EXPECT_EQ(w.disk("a.ini"), "[ITEM]\r\nNAME=\xAB\x43\xC0\x73\xA4\x4D\r\nPRICE=2\r\n");
          EXPECT_FALSE(w.session.isModified(edited));
      }},
@@ -173,7 +174,7 @@ const Case kCases[] = {
          EXPECT_EQ(plan.list, RecordList::Items);
          EXPECT_EQ(plan.entry, 2u);
          EXPECT_EQ(plan.place, w.itemPlace(w.two, 2));
-         EXPECT_EQ(w.session.save(edited).kind, SaveOutcome::Kind::Saved);
+         EXPECT_TRUE(w.session.save(edited).saved());
          EXPECT_TRUE(w.disk("two.pak") ==
                      World::withRecord(w.twoBefore, w.itemPlace(w.two, 2),
                                        fixture::itemRecord(3, u"鐵脊蛇鉾", 0)));
@@ -214,7 +215,7 @@ const Case kCases[] = {
          const QString edited = replaced(w.session.textAsLoaded(), QStringLiteral("方天畫戟"),
                                          QStringLiteral("方天寶戟"));
          const SaveOutcome saved = w.session.save(edited);
-         EXPECT_EQ(saved.kind, SaveOutcome::Kind::Saved);
+         EXPECT_TRUE(saved.saved());
          EXPECT_TRUE(saved.renamedEntry);
          EXPECT_EQ(w.session.itemIndex().names[1], u"方天寶戟");
          EXPECT_EQ(w.session.itemIndex().names[4], w.one.itemNames[4]);
@@ -233,8 +234,10 @@ const Case kCases[] = {
          const QString mine = replaced(w.session.textAsLoaded(), QStringLiteral("丈八蛇矛"),
                                        QStringLiteral("丈八蛇鉾"));
          const SaveOutcome refused = w.session.save(mine);
-         EXPECT_EQ(refused.kind, SaveOutcome::Kind::ChangedSinceLoaded);
-         EXPECT_TRUE(refused.message.contains(w.pak("one.pak")));
+         EXPECT_TRUE(refused.refusedFor(pack::SaveRefusal::Reason::ChangedSinceLoaded));
+         EXPECT_TRUE(velmo::editor::reportText(refused.report)
+                         .refused.join(u'\n')
+                         .contains(w.pak("one.pak")));
          EXPECT_TRUE(w.disk("one.pak") == changed);
          EXPECT_TRUE(w.session.isModified(mine));
          // Reloading shows their record; a save then writes over it.
@@ -243,7 +246,7 @@ const Case kCases[] = {
          EXPECT_EQ(w.session.record()->entry, 2u);
          const QString again = replaced(w.session.textAsLoaded(), QStringLiteral("丈八點鋼矛"),
                                         QStringLiteral("丈八點鐵矛"));
-         EXPECT_EQ(w.session.save(again).kind, SaveOutcome::Kind::Saved);
+         EXPECT_TRUE(w.session.save(again).saved());
          EXPECT_TRUE(
              w.disk("one.pak") ==
              World::withRecord(w.oneBefore, place, fixture::itemRecord(3, u"丈八點鐵矛", 0)));
@@ -254,10 +257,12 @@ const Case kCases[] = {
          const std::string theirs = "[ITEM]\r\nPRICE=9\r\n";
          std::ofstream(w.dir / "a.ini", std::ios::binary) << theirs;
          const QString mine = w.session.textAsLoaded() + QStringLiteral("X=1\n");
-         EXPECT_EQ(w.session.save(mine).kind, SaveOutcome::Kind::ChangedSinceLoaded);
+         EXPECT_TRUE(
+             w.session.save(mine).refusedFor(pack::SaveRefusal::Reason::ChangedSinceLoaded));
          EXPECT_EQ(w.disk("a.ini"), theirs);
          std::filesystem::remove(w.dir / "a.ini");
-         EXPECT_EQ(w.session.save(mine).kind, SaveOutcome::Kind::ChangedSinceLoaded);
+         EXPECT_TRUE(
+             w.session.save(mine).refusedFor(pack::SaveRefusal::Reason::ChangedSinceLoaded));
          EXPECT_FALSE(std::filesystem::exists(w.dir / "a.ini"));
      }},
     {"TheSamePeriodAndTheSameRecordAreReadAgain", // case 7
@@ -322,15 +327,17 @@ const Case kCases[] = {
          const QString longer = w.session.textAsLoaded() + QStringLiteral("x");
          EXPECT_EQ(w.session.planSave(longer).kind, SavePlan::Kind::Refuse);
          const SaveOutcome refused = w.session.save(longer);
-         EXPECT_EQ(refused.kind, SaveOutcome::Kind::Refused);
+         EXPECT_FALSE(refused.saved());
+         EXPECT_TRUE(refused.refusedFor(pack::SaveRefusal::Reason::WrongLength));
          const auto length = w.itemPlace(w.one, 3).length;
-         EXPECT_EQ(refused.message,
+         ASSERT_EQ(refused.report.records.size(), 1u);
+         EXPECT_EQ(QString::fromStdString(velmo::messages::text(refused.report.records[0].message)),
                    QStringLiteral("数据长度不正确：记录 %1 字节，文本 %2 字节（多 1 字节）")
                        .arg(length)
                        .arg(length + 1));
          EXPECT_TRUE(w.disk("one.pak") == w.oneBefore);
          EditingSession empty;
-         EXPECT_EQ(empty.save(QStringLiteral("text")).kind, SaveOutcome::Kind::NothingHeld);
+         EXPECT_EQ(empty.save(QStringLiteral("text")).document, SaveOutcome::Document::None);
      }},
     {"AFailedIndexBuildKeepsTheFormerIndex",
      [](World& w) {
@@ -363,9 +370,9 @@ const Case kCases[] = {
          EXPECT_TRUE(w.session.holdsAnyOf(writes));
          const auto outcome =
              w.session.applyPlan(writes, {velmo::records::HistoryWhat::Apply, "test"});
-         ASSERT_EQ(outcome.kind, velmo::editor::WritesOutcome::Kind::Written)
-             << outcome.message.toStdString();
-         EXPECT_EQ(outcome.changed, 2);
+         ASSERT_TRUE(outcome.report.written)
+             << velmo::editor::reportText(outcome.report).refusal().toStdString();
+         EXPECT_EQ(outcome.report.count(velmo::records::Outcome::Saved), 2u);
          EXPECT_TRUE(outcome.reloadedHeld);
          // Both records hold the new names; every byte outside them is as it was.
          const auto p1 = w.itemPlace(w.one, 1);
@@ -392,7 +399,7 @@ const Case kCases[] = {
          EXPECT_EQ(w.session.itemIndex().names[1], u"甲乙丙丁");
          EXPECT_EQ(w.session.itemIndex().names[3], u"丙丁戊");
          // The reloaded record saves over the new bytes.
-         EXPECT_EQ(w.session.save(w.session.textAsLoaded()).kind, SaveOutcome::Kind::Saved);
+         EXPECT_TRUE(w.session.save(w.session.textAsLoaded()).saved());
      }},
     {"APatchWithOneMismatchedRecordWritesNothing",
      [](World& w) {
@@ -404,11 +411,12 @@ const Case kCases[] = {
              planOf({renamingEdit(w, 1, QStringLiteral("甲乙丙丁")),
                      renamingEdit(w, 2, QStringLiteral("戊己庚辛"), otherBytes)}),
              {velmo::records::HistoryWhat::Apply, "test"});
-         EXPECT_EQ(outcome.kind, velmo::editor::WritesOutcome::Kind::Refused);
-         EXPECT_TRUE(outcome.message.contains(QStringLiteral("物品 2 ") +
-                                              QString::fromStdU16String(w.one.itemNames[2])))
-             << outcome.message.toStdString();
-         EXPECT_TRUE(outcome.message.contains(QStringLiteral("没有写入任何记录")));
+         EXPECT_FALSE(outcome.report.written);
+         const QString told = velmo::editor::reportText(outcome.report).refusal();
+         EXPECT_TRUE(told.contains(QStringLiteral("物品 2 ") +
+                                   QString::fromStdU16String(w.one.itemNames[2])))
+             << told.toStdString();
+         EXPECT_TRUE(told.contains(QStringLiteral("没有写入任何记录")));
          EXPECT_TRUE(w.disk("one.pak") == w.oneBefore);
          EXPECT_EQ(w.session.textAsLoaded(), held);
          EXPECT_EQ(w.session.itemIndex().names, w.one.itemNames);
@@ -418,8 +426,10 @@ const Case kCases[] = {
          const auto refused =
              w.session.applyPlan(planOf({renamingEdit(w, 2, QStringLiteral("戊己庚辛")), longer}),
                                  {velmo::records::HistoryWhat::Apply, "test"});
-         EXPECT_EQ(refused.kind, velmo::editor::WritesOutcome::Kind::Refused);
-         EXPECT_TRUE(refused.message.contains(QStringLiteral("数据长度不正确")));
+         EXPECT_FALSE(refused.report.written);
+         EXPECT_TRUE(velmo::editor::reportText(refused.report)
+                         .refusal()
+                         .contains(QStringLiteral("数据长度不正确")));
          EXPECT_TRUE(w.disk("one.pak") == w.oneBefore);
          // A pack another program holds is not written either, and the session is unchanged.
          {
@@ -462,7 +472,7 @@ TEST(SessionHistory, ASaveEntersTheHistoryAndTakingItBackRestoresTheLoadedBytes)
     w.session.loadItem(1);
     const QString edited =
         replaced(w.session.textAsLoaded(), QStringLiteral("方天畫戟"), QStringLiteral("方天寶戟"));
-    ASSERT_EQ(w.session.save(edited).kind, SaveOutcome::Kind::Saved);
+    ASSERT_TRUE(w.session.save(edited).saved());
     const pack::PackOptions options{&pack::SystemCalls::real(), w.dir / "state", {}, {}};
     pack::OpenPack pack = pack::OpenPack::open(w.dir / "one.pak", pack::Access::ReadWrite, options);
     std::optional<velmo::records::History> history = velmo::records::History::open(pack, false);

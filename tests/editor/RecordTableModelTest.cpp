@@ -4,6 +4,7 @@
 
 #include "FixturePack.h"
 #include "PackTestSupport.h"
+#include "ReportText.h"
 #include "SessionOnFixturePack.h"
 
 #include <functional>
@@ -230,14 +231,14 @@ TEST(RecordTableModel, SaveWritesNothingWhenAnyRowIsRefused) {
         World w;
         ASSERT_TRUE(w.set(0, "PRICE", QStringLiteral("999")));
         c.refuse(w);
-        const RecordTableModel::SaveResult saved = w.model.save(w.session);
-        EXPECT_EQ(saved.kind, RecordTableModel::SaveResult::Kind::Refused);
+        const velmo::editor::WritesOutcome saved = w.model.save(w.session);
+        EXPECT_FALSE(saved.report.written);
         EXPECT_EQ(w.disk(), w.before);
         ASSERT_EQ(saved.report.records.size(), 2U);
         EXPECT_EQ(saved.report.records[0].outcome, velmo::records::Outcome::NotSaved);
         EXPECT_EQ(saved.report.records[1].outcome, velmo::records::Outcome::Refused);
         EXPECT_EQ(saved.report.records[1].id.number, 5);
-        EXPECT_TRUE(velmo::editor::tableSaveReport(saved.report).contains(u"物品 5"));
+        EXPECT_TRUE(velmo::editor::reportText(saved.report).refusal().contains(u"物品 5"));
         EXPECT_EQ(w.model.changedRowCount(), 2);
     }
 }
@@ -247,10 +248,10 @@ TEST(RecordTableModel, SaveWritesExactlyTheChangedRecords) {
     ASSERT_TRUE(w.set(0, "PRICE", QStringLiteral("999")));
     ASSERT_TRUE(w.set(9, "OWNER", QStringLiteral("3")));
     ASSERT_TRUE(w.set(9, "NAME", QStringLiteral("遁甲天書")));
-    const RecordTableModel::SaveResult saved = w.model.save(w.session);
-    ASSERT_EQ(saved.kind, RecordTableModel::SaveResult::Kind::Written)
-        << velmo::editor::tableSaveReport(saved.report).toStdString();
-    EXPECT_EQ(saved.written, 2);
+    const velmo::editor::WritesOutcome saved = w.model.save(w.session);
+    ASSERT_TRUE(saved.report.written)
+        << velmo::editor::reportText(saved.report).refusal().toStdString();
+    EXPECT_EQ(saved.report.count(velmo::records::Outcome::Saved), 2u);
     EXPECT_EQ(w.disk(), w.packWith({{0, w.record(0, {{price(0), "PRICE=999"}})},
                                     {9, w.record(9, {{"OWNER=0", "OWNER=3"}})}}));
     EXPECT_FALSE(w.model.hasChanges());

@@ -23,7 +23,6 @@ namespace {
 using namespace velmo;
 using modding::PatchRecord;
 using records::RecordId;
-using testsupport::withKeys;
 
 std::string big5(std::u16string_view text) {
     return encoding::encode(encoding::CodePage::Big5, text).bytes;

@@ -5,6 +5,7 @@
 #include "HistoryPanel.h"
 #include "ModdingError.h"
 #include "ModsMessages.h"
+#include "ReportText.h"
 #include "VelmoApplication.h"
 
 #include <QAction>
@@ -264,40 +265,25 @@ void HistoryFeature::carryOut(const Change& change, const std::vector<records::R
     if (settled == Unsaved::Cancelled) {
         return;
     }
-    records::TransactionReport report;
-    const editor::WritesOutcome outcome = session.writePack([&](pack::OpenPack& pack) {
-        std::optional<records::History> history = historyOf(pack);
-        if (history) {
-            report = change(pack, *history, options, false);
-        }
-        return report.written;
-    });
+    const editor::WritesOutcome outcome =
+        session.writePack([&](pack::OpenPack& pack) -> records::TransactionReport {
+            std::optional<records::History> history = historyOf(pack);
+            return history ? change(pack, *history, options, false) : records::TransactionReport{};
+        });
     if (holdsOne && (outcome.reloadedHeld || settled == Unsaved::Discarded)) {
         hub_.showLoadedText();
     }
-    if (outcome.kind != editor::WritesOutcome::Kind::Written) {
-        QStringList refused;
-        for (const records::RecordReport& r : report.records) {
-            if (r.outcome == Outcome::Refused) {
-                refused << refusalText(r);
-            }
-        }
-        hub_.showError(
-            tr("%1：没有写入任何记录。不能撤销的记录：\n%2").arg(caption, refused.join(u'\n')));
+    const editor::ReportText said = editor::reportText(outcome.report);
+    if (!outcome.report.written) {
+        hub_.showError(tr("%1：%2").arg(caption, said.refusal()));
         refresh();
         return;
     }
     emit hub_.packWritten();
-    const QString done =
-        tr("%1：写入了 %n 条记录", nullptr, static_cast<int>(report.count(Outcome::Saved)))
-            .arg(caption);
+    const QString done = tr("%1：%2").arg(caption, said.summary);
     hub_.setMessage(done);
-    QStringList warnings = outcome.warnings;
-    for (const messages::Phrase& w : report.warnings) {
-        warnings << ui::phraseText(w);
-    }
-    if (!warnings.isEmpty()) {
-        hub_.showNotice(done + tr("，但是：") + warnings.join(u'\n'));
+    if (!said.warnings.isEmpty()) {
+        hub_.showNotice(said.withWarnings(done));
     }
 }
 
@@ -384,7 +370,7 @@ void HistoryFeature::addMark() {
             if (!taken) {
                 id = history->addMark(name.toStdString());
             }
-            return false;
+            return records::TransactionReport{};
         });
         if (taken) {
             hub_.showNotice(tr("已经有名为“%1”的标记，请换一个名称。").arg(name));

@@ -5,6 +5,7 @@
 #include "OriginalComparisonDialog.h"
 #include "OriginalRecords.h"
 #include "PackError.h"
+#include "ReportText.h"
 #include "SkinLayer.h"
 #include "VelmoApplication.h"
 #include "WidgetMaking.h"
@@ -196,8 +197,9 @@ void OriginalPackFeature::restoreOriginal(std::vector<records::CurrentRecord> ro
         }
         const editor::WritesOutcome outcome = session.applyPlan(
             restore.plan, {records::HistoryWhat::Restore, original.toStdString()});
-        if (outcome.kind != editor::WritesOutcome::Kind::Written) {
-            hub_.showError(outcome.message);
+        const editor::ReportText said = editor::reportText(outcome.report);
+        if (outcome.report.anyRefused()) {
+            hub_.showError(tr("不能恢复原版：%1").arg(said.refusal()));
             return;
         }
         hub_.showLoadedText();
@@ -205,8 +207,8 @@ void OriginalPackFeature::restoreOriginal(std::vector<records::CurrentRecord> ro
         hub_.setMessage(fromTable ? tr("已恢复原版：%n 条记录", nullptr,
                                        static_cast<int>(restore.plan.edits.size()))
                                   : tr("已恢复原版"));
-        if (!outcome.warnings.isEmpty()) {
-            hub_.showNotice(tr("已恢复原版，但是：") + outcome.warnings.join(u'\n'));
+        if (!said.warnings.isEmpty()) {
+            hub_.showNotice(said.withWarnings(tr("已恢复原版")));
         }
     });
 }

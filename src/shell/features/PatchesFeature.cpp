@@ -4,6 +4,7 @@
 #include "FileDialogScope.h"
 #include "ModdingError.h"
 #include "PatchPreviewDialog.h"
+#include "ReportText.h"
 #include "SkinLayer.h"
 #include "VelmoApplication.h"
 
@@ -61,18 +62,19 @@ void PatchesFeature::applyPatch() {
         }
         const editor::WritesOutcome outcome = session.applyPlan(
             plan, {records::HistoryWhat::Apply, QFileInfo(path).fileName().toStdString()});
-        if (outcome.kind != editor::WritesOutcome::Kind::Written) {
-            hub_.showError(outcome.message);
+        const editor::ReportText said = editor::reportText(outcome.report);
+        if (outcome.report.anyRefused()) {
+            hub_.showError(tr("补丁没有应用：%1").arg(said.refusal()));
             return;
         }
         if (outcome.reloadedHeld) {
             hub_.showLoadedText();
         }
         emit hub_.packWritten();
-        const QString done = tr("补丁应用成功：写入了 %n 条记录", nullptr, outcome.changed);
+        const QString done = tr("补丁应用成功：%1").arg(said.summary);
         hub_.setMessage(done);
-        if (!outcome.warnings.isEmpty()) {
-            hub_.showNotice(done + tr("，但是：") + outcome.warnings.join(u'\n'));
+        if (!said.warnings.isEmpty()) {
+            hub_.showNotice(said.withWarnings(done));
         }
     });
 }
@@ -106,8 +108,8 @@ void PatchesFeature::exportPatch() {
         // Named after the pack it is made from: "game.pak" gives "game.vpatch".
         const QString proposed =
             QFileInfo(hub_.session().packPath()).completeBaseName() + QStringLiteral(".vpatch");
-        const QString path = hub_.prompts().saveFileName(
-            hub_.window(), tr("Velmo补丁 (*.vpatch)"), QStringLiteral("vpatch"), proposed);
+        const QString path = hub_.prompts().saveFileName(hub_.window(), tr("Velmo补丁 (*.vpatch)"),
+                                                         QStringLiteral("vpatch"), proposed);
         if (path.isEmpty()) {
             return;
         }

@@ -7,6 +7,7 @@
 #include "LengthFitting.h"
 #include "PackError.h"
 #include "RecordLists.h"
+#include "ReportText.h"
 #include "VelmoApplication.h"
 #include "WidgetMaking.h"
 
@@ -311,40 +312,45 @@ void RecordEditorFeature::restoreSession() {
 bool RecordEditorFeature::trySave() {
     const QString text = hub_.editorText();
     const editor::SaveOutcome outcome = session_.save(text);
-    using Kind = editor::SaveOutcome::Kind;
-    switch (outcome.kind) {
-    case Kind::Saved:
+    const editor::ReportText said = editor::reportText(outcome.report);
+    using Reason = pack::SaveRefusal::Reason;
+    if (outcome.saved()) {
         hub_.setTransientMessage(tr("数据保存成功"));
         showCurrentLength();
         emit hub_.recordSaved();
-        if (!outcome.warnings.isEmpty()) {
-            hub_.showNotice(tr("数据保存成功，但是：") + outcome.warnings.join(u'\n'));
+        if (!said.warnings.isEmpty()) {
+            hub_.showNotice(said.withWarnings(tr("数据保存成功")));
         }
         return true;
-    case Kind::NothingHeld:
-        hub_.showNotice(outcome.message);
+    }
+    // One document, the one in the editor: its refusal is why, without a summary (as velmo-pack
+    // import says it).
+    const QString why =
+        outcome.report.records.empty()
+            ? QString()
+            : QString::fromStdString(messages::text(outcome.report.records.front().message));
+    if (outcome.document == editor::SaveOutcome::Document::None) {
+        hub_.showNotice(why);
         return false;
-    case Kind::Refused:
-        if (outcome.wrongLength) {
-            // The way out is named and offered: the filler is fitted, and the record saved when
-            // it then fits.
-            const QString keys = fitAction_->shortcut().toString(QKeySequence::NativeText);
-            if (hub_.prompts().question(hub_.window(), tr("错误"),
-                                        outcome.message + u'\n' +
-                                            tr("可以用 编辑 → 补齐长度（%1）调整填充字符，"
-                                               "使长度正好，然后再保存。")
-                                                .arg(keys),
-                                        {Answer::Fit, Answer::Cancel}) == Answer::Fit &&
-                fitCaretLine()) {
-                return trySave();
-            }
-            return false;
+    }
+    if (outcome.refusedFor(Reason::WrongLength)) {
+        // The way out is named and offered: the filler is fitted, and the record saved when it
+        // then fits.
+        const QString keys = fitAction_->shortcut().toString(QKeySequence::NativeText);
+        if (hub_.prompts().question(
+                hub_.window(), tr("错误"),
+                why + u'\n' +
+                    tr("可以用 编辑 → 补齐长度（%1）调整填充字符，使长度正好，然后再保存。")
+                        .arg(keys),
+                {Answer::Fit, Answer::Cancel}) == Answer::Fit &&
+            fitCaretLine()) {
+            return trySave();
         }
-        hub_.showError(outcome.message);
         return false;
-    case Kind::ChangedSinceLoaded:
+    }
+    if (outcome.refusedFor(Reason::ChangedSinceLoaded)) {
         if (hub_.prompts().question(hub_.window(), tr("错误"),
-                                    outcome.message +
+                                    why + u'\n' +
                                         tr("要重新读取吗？重新读取会放弃编辑区里的修改。"),
                                     {Answer::Reload, Answer::Cancel}) == Answer::Reload) {
             session_.reload();
@@ -353,6 +359,7 @@ bool RecordEditorFeature::trySave() {
         }
         return false;
     }
+    hub_.showError(why);
     return false;
 }
 

@@ -5,6 +5,7 @@
 #include "PackError.h"
 #include "RecordTableQuery.h"
 #include "RecordTableView.h"
+#include "ReportText.h"
 #include "TableConditionBar.h"
 #include "VelmoApplication.h"
 #include "WidgetMaking.h"
@@ -324,21 +325,20 @@ bool RecordTableFeature::trySaveTable() {
     if (model.touchesHeldRecord(session) && hub_.settleEditor() == Unsaved::Cancelled) {
         return false;
     }
-    const editor::RecordTableModel::SaveResult saved = model.save(session);
-    using Kind = editor::RecordTableModel::SaveResult::Kind;
-    if (saved.kind == Kind::Refused) {
-        hub_.showError(tr("表格中的修改没有保存，数据包没有任何改动：\n%1")
-                           .arg(editor::tableSaveReport(saved.report)));
+    const editor::WritesOutcome saved = model.save(session);
+    const editor::ReportText said = editor::reportText(saved.report);
+    if (saved.report.anyRefused()) {
+        hub_.showError(tr("表格中的修改没有保存：%1").arg(said.refusal()));
         return false;
     }
     if (saved.reloadedHeld) {
         hub_.showLoadedText();
     }
     emit hub_.packWritten();
-    const QString done = tr("表格保存成功：写入了 %n 条记录", nullptr, saved.written);
+    const QString done = tr("表格保存成功：%1").arg(said.summary);
     hub_.setMessage(done);
-    if (!saved.warnings.isEmpty()) {
-        hub_.showNotice(done + tr("，但是：") + saved.warnings.join(u'\n'));
+    if (!said.warnings.isEmpty()) {
+        hub_.showNotice(said.withWarnings(done));
     }
     return true;
 }
