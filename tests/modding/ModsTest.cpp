@@ -408,7 +408,7 @@ TEST_F(Mods, ARegistryKeptBesideThePackIsCarriedOver) {
 // writes its name; check and merge say the same; uninstalled in either order, each mod takes
 // back exactly its own keys, and with every mod gone the pack is the original. Beside them a
 // plain rename, and a change of the filler's own character. Every record is compared with the
-// original text with the keys set and fitted on REMARK here (withKeys).
+// original text with the keys set and fitted on REMARK (the fixture's expected()).
 TEST_F(Mods, ARenameEndingInPunctuationIsAChangeInEveryOrder) {
     const RecordId id{"item", 3};
     const ModKeys other{{id, {{u"PRICE", u"99999"}}}};
