@@ -11,8 +11,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <map>
+#include <memory>
 #include <sqlite3.h>
 #include <unordered_set>
 
@@ -104,6 +106,32 @@ std::size_t characterAt(std::string_view text, std::size_t offset) {
     return characters;
 }
 
+// Whether SQLite can make a temporary file where it makes them (SQLITE_TMPDIR, TMPDIR, /var/tmp,
+// /usr/tmp, /tmp, the current folder: the first that is a folder it may write), asked of its VFS
+// as a database's pager asks when its cache spills. The file is gone once closed.
+bool temporaryFilesWork() {
+    sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+    if (vfs == nullptr) {
+        return false;
+    }
+    const std::unique_ptr<sqlite3_file, decltype(&sqlite3_free)> file(
+        static_cast<sqlite3_file*>(sqlite3_malloc(vfs->szOsFile)), &sqlite3_free);
+    if (file == nullptr) {
+        return false;
+    }
+    std::memset(file.get(), 0, static_cast<std::size_t>(vfs->szOsFile));
+    int flags = 0;
+    const int opened = vfs->xOpen(vfs, nullptr, file.get(),
+                                  SQLITE_OPEN_TEMP_DB | SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
+                                      SQLITE_OPEN_EXCLUSIVE | SQLITE_OPEN_DELETEONCLOSE,
+                                  &flags);
+    // A VFS that set its methods wants its file closed, also when the open failed.
+    if (file->pMethods != nullptr) {
+        file->pMethods->xClose(file.get());
+    }
+    return opened == SQLITE_OK;
+}
+
 } // namespace
 
 std::string integerText(std::int64_t n, std::optional<int> width) {
@@ -131,8 +159,12 @@ RecordDatabase::RecordDatabase(pack::Storage& pack, PackSchema schema)
     // of the five files (a SELECT * FROM periods of a 64,000-record pack: 66 MB instead of
     // 187 MB at its peak). 64 KiB pages keep the file's reads and writes few, which makes it as
     // fast as memory was; the rollback journal stays in memory, as a memory database keeps it.
-    const int opened = sqlite3_open_v2(
-        "", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    // Where SQLite finds no folder to write its temporary files in, the database, its sorts and
+    // its statement journals are all in memory: the statements need more memory there, and run.
+    const bool onDisk = temporaryFilesWork();
+    const int opened =
+        sqlite3_open_v2(onDisk ? "" : ":memory:", &db_,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (opened != SQLITE_OK) {
         const std::string why = db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(opened);
         sqlite3_close(db_);
@@ -147,6 +179,9 @@ RecordDatabase::RecordDatabase(pack::Storage& pack, PackSchema schema)
         sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
         sqlite3_limit(db_, SQLITE_LIMIT_ATTACHED, 0);
         execute("PRAGMA page_size=65536; PRAGMA journal_mode=MEMORY; PRAGMA cache_size=-16384");
+        if (!onDisk) {
+            execute("PRAGMA temp_store=MEMORY");
+        }
         create(pack);
         sqlite3_set_authorizer(db_, &RecordDatabase::authorize, this);
         sqlite3_update_hook(

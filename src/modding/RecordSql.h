@@ -7,8 +7,8 @@
 #include "Transaction.h"
 
 #include <cstdint>
-#include <map>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -22,7 +22,8 @@ struct sqlite3_stmt;
 
 namespace velmo::modding {
 
-// The records of a pack as SQL tables, in an in-memory SQLite database: `item`, `period1` …
+// The records of a pack as SQL tables, in a private SQLite database (a temporary file past its
+// page cache, or memory where SQLite may write no temporary file): `item`, `period1` …
 // `period5`, and the view `periods` (the five with a column `period`, 1 to 5). Columns: `number`
 // (the record's number), `name` (as the record list shows it), then one column per key of the
 // file group (item; the five periods together) in order of first appearance, NULL where a
@@ -118,8 +119,8 @@ private:
         std::vector<std::u16string> names;
         std::vector<pack::RecordPlace> places;
         std::vector<std::u16string> texts; // when loaded from texts, not from the pack: kept
-        std::size_t pending = 0; // statements prepared and not run that read or change it
-        bool changed = false;    // an UPDATE changes it: kept for changes()
+        std::size_t pending = 0;           // statements prepared and not run that read or change it
+        bool changed = false;              // an UPDATE changes it: kept for changes()
         bool loaded = false;
     };
 

@@ -64,14 +64,16 @@ MainWindow::MainWindow(settings::Settings& settings, settings::SettingsFile sett
     original_ = new OriginalPackFeature(*hub_);
     patches_ = new PatchesFeature(*hub_);
     mods_ = new ModsFeature(*hub_);
-    history_ = new HistoryFeature(*hub_, stored);
     sideWindows_ = new SideWindowsFeature(*hub_);
     recent_ = new RecentFilesFeature(*hub_);
     status_ = new EditorStatusFeature(*hub_);
-    dataCheck_ = new DataCheckFeature(*hub_);
     browser_ = new RecordBrowserFeature(this);
     arrangeControls();
     arrangeDocks();
+    // These two make their docks when first shown, among those arranged already.
+    hub_->setDockPlacement([this](QDockWidget* dock) { placeLaterDock(dock); });
+    history_ = new HistoryFeature(*hub_, stored);
+    dataCheck_ = new DataCheckFeature(*hub_, stored);
     browser_->prepareFor(stored.WindowState);
     connectRecordBrowser();
     createMenus();
@@ -133,18 +135,28 @@ void MainWindow::arrangeDocks() {
     addDockWidget(Qt::BottomDockWidgetArea, table_->dock());
     addDockWidget(Qt::BottomDockWidgetArea, packSearch_->dock());
     // The panels under the editor share its width as tabs.
-    addDockWidget(Qt::BottomDockWidgetArea, history_->dock());
-    addDockWidget(Qt::BottomDockWidgetArea, dataCheck_->dock());
     tabifyDockWidget(table_->dock(), packSearch_->dock());
-    tabifyDockWidget(packSearch_->dock(), dataCheck_->dock());
     // The records to choose from lie left of the item side.
     addDockWidget(Qt::LeftDockWidgetArea, browser_->dock());
-    tabifyDockWidget(packSearch_->dock(), history_->dock());
     // The help lies beside the editor, so that the record stays in view.
     addDockWidget(Qt::RightDockWidgetArea, help_->dock());
-    // The tabs of the docks are chosen with the mouse or by the docks' menu entries: a tab bar
-    // in the Tab order (one that the hidden docks leave behind too) would be a stop the user
-    // cannot see.
+    keepDockTabsOutOfTabOrder();
+}
+
+// A dock made when first shown (the history, the check) goes where the window's saved state
+// had it, else among the panels under the editor as one more tab.
+void MainWindow::placeLaterDock(QDockWidget* dock) {
+    if (!restoreDockWidget(dock)) {
+        addDockWidget(Qt::BottomDockWidgetArea, dock);
+        tabifyDockWidget(packSearch_->dock(), dock);
+    }
+    keepDockTabsOutOfTabOrder();
+}
+
+// The tabs of the docks are chosen with the mouse or by the docks' menu entries: a tab bar in
+// the Tab order (one that the hidden docks leave behind too) would be a stop the user cannot
+// see.
+void MainWindow::keepDockTabsOutOfTabOrder() {
     for (QTabBar* tabs : findChildren<QTabBar*>(Qt::FindDirectChildrenOnly)) {
         tabs->setFocusPolicy(Qt::NoFocus);
     }

@@ -7,6 +7,7 @@
 
 #include <QMainWindow>
 
+class QDockWidget;
 class QPlainTextEdit;
 
 namespace velmo::ui {
@@ -74,6 +75,8 @@ private:
     void createMenus();
     void createToolBar();
     void arrangeDocks();
+    void placeLaterDock(QDockWidget* dock);
+    void keepDockTabsOutOfTabOrder();
     // The record browser knows nothing of the session: the window hands it what it shows.
     void connectRecordBrowser();
     void setFocusOrder();

@@ -17,6 +17,7 @@
 #include <set>
 #include <vector>
 
+class QDockWidget;
 class QLabel;
 class QMainWindow;
 class QPlainTextEdit;
@@ -57,6 +58,12 @@ public:
     // The input methods the editor and the search field switch to; the system's unless set.
     [[nodiscard]] ui::InputMethods& inputMethods() const;
     void setInputMethods(ui::InputMethods* inputMethods) { inputMethods_ = inputMethods; }
+    // A dock that its feature makes when it is first wanted, rather than with the window: the
+    // window puts it where its saved state had it, else beside the others (set by the window).
+    void setDockPlacement(std::function<void(QDockWidget*)> place) {
+        placeDock_ = std::move(place);
+    }
+    void placeDock(QDockWidget* dock) const { placeDock_(dock); }
 
     // Runs a command; whatever it lets through goes to the application's error message, and the
     // notices of interrupted saves recovered on the way are shown.
@@ -178,6 +185,7 @@ private:
     // The message panel's text while it describes the editor text as it is (empty otherwise).
     QString transientMessage_;
     std::function<bool()> editorSave_;
+    std::function<void(QDockWidget*)> placeDock_;
     std::vector<std::function<Unsaved()>> pending_;
     std::map<MarkLayer, QList<QTextEdit::ExtraSelection>> marks_;
     std::set<records::RecordId> changed_;

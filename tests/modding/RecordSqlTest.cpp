@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <tuple>
 
 namespace {
 
@@ -33,6 +35,48 @@ public:
         numbers.push_back(values.at(0).integer);
     }
     void end() override {}
+};
+
+// The rows of a statement: number, WISDOM and REMARK of each.
+class Remarks final : public RecordDatabase::Rows {
+public:
+    std::vector<std::tuple<std::int64_t, std::int64_t, std::string>> rows;
+    void columns(const std::vector<std::string>&) override {}
+    void row(const std::vector<RecordDatabase::Value>& values) override {
+        rows.emplace_back(values.at(0).integer, values.at(1).integer, values.at(2).text);
+    }
+    void end() override {}
+};
+
+// While it lives, SQLite's default VFS refuses every temporary file as it does on a system where
+// none of the folders it writes them in (SQLITE_TMPDIR, TMPDIR, /var/tmp, /usr/tmp, /tmp, the
+// current folder) may be written: with SQLITE_IOERR_GETTEMPPATH. Files with a name open as ever.
+class NoTemporaryFolder {
+public:
+    NoTemporaryFolder() : vfs_(*real_) {
+        vfs_.zName = "velmo-no-temporary-folder";
+        vfs_.xOpen = [](sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* out) {
+            if (name == nullptr) {
+                ++refused_;
+                return SQLITE_IOERR_GETTEMPPATH;
+            }
+            return real_->xOpen(real_, name, file, flags, out);
+        };
+        sqlite3_vfs_register(&vfs_, 1);
+    }
+    ~NoTemporaryFolder() {
+        sqlite3_vfs_unregister(&vfs_);
+        sqlite3_vfs_register(real_, 1);
+    }
+    NoTemporaryFolder(const NoTemporaryFolder&) = delete;
+    NoTemporaryFolder& operator=(const NoTemporaryFolder&) = delete;
+
+    [[nodiscard]] static int refused() { return refused_; }
+
+private:
+    static inline sqlite3_vfs* real_ = sqlite3_vfs_find(nullptr);
+    static inline int refused_ = 0;
+    sqlite3_vfs vfs_;
 };
 
 struct TextTables : ::testing::Test {
@@ -119,6 +163,67 @@ TEST_F(TextTables, AStatementReadingAnotherFileLoadsItFromThePack) {
     }
     ASSERT_FALSE(expected.empty());
     EXPECT_EQ(rows.numbers, expected);
+}
+
+// The database spills to a temporary file past its 16 MB cache; where SQLite can write no
+// temporary file, it is held in memory instead, and the statements give the same rows: an UPDATE,
+// then a SELECT over 24 MB of records sorted by a column.
+TEST_F(TextTables, WithoutATemporaryFolderTheStatementsRunInMemory) {
+    constexpr std::size_t kRecords = 3000;
+    constexpr std::size_t kPadding = 8000;
+    const auto& names = fixture.periodNames[0];
+    std::vector<modding::TableRecord> texts;
+    for (std::size_t n = 0; n < kRecords; ++n) {
+        const std::u16string& name = names[n % names.size()];
+        texts.push_back(
+            {static_cast<int>(n), name,
+             records::shownText(fixture::periodRecord(static_cast<int>(n + 1), name, kPadding))});
+    }
+    // By the fixture's rule: FORCE 50 + 7 (n + 1) % 50, WISDOM 40 + 11 (n + 1) % 60, REMARK the
+    // dashes that fill the record to 420 + padding bytes.
+    std::vector<std::tuple<int, std::int64_t, std::int64_t, std::string>> expected;
+    for (std::size_t n = 0; n < kRecords; ++n) {
+        const std::string record =
+            fixture::periodRecord(static_cast<int>(n + 1), names[n % names.size()], kPadding);
+        const std::size_t remark = record.find("REMARK=") + 7;
+        const auto seq = static_cast<std::int64_t>(n + 1);
+        expected.emplace_back(-static_cast<int>(50 + 7 * seq % 50), static_cast<std::int64_t>(n),
+                              40 + 11 * seq % 60 + (n % 2 == 0 ? 1 : 0),
+                              record.substr(remark, record.size() - 2 - remark));
+    }
+    std::sort(expected.begin(), expected.end());
+
+    for (const bool temporaryFolder : {true, false}) {
+        SCOPED_TRACE(temporaryFolder ? "a temporary folder" : "no temporary folder");
+        std::optional<NoTemporaryFolder> none;
+        if (!temporaryFolder) {
+            none.emplace();
+        }
+        const int refusedBefore = NoTemporaryFolder::refused();
+        Remarks rows;
+        {
+            RecordDatabase db(pack, schema);
+            db.load("period1", texts);
+            std::vector<RecordDatabase::Statement> statements =
+                db.prepare("UPDATE period1 SET WISDOM = WISDOM + 1 WHERE number % 2 = 0; "
+                           "SELECT number, WISDOM, REMARK FROM period1 ORDER BY FORCE DESC, number",
+                           1);
+            ASSERT_EQ(statements.size(), 2U);
+            NoRows updated;
+            db.run(statements[0], 1, updated, pack);
+            db.run(statements[1], 1, rows, pack);
+            EXPECT_EQ(db.changes(pack).size(), (kRecords + 1) / 2);
+        }
+        ASSERT_EQ(rows.rows.size(), kRecords);
+        for (std::size_t k = 0; k < kRecords; ++k) {
+            const auto& [force, number, wisdom, remark] = expected[k];
+            ASSERT_EQ(std::get<0>(rows.rows[k]), number) << "row " << k;
+            ASSERT_EQ(std::get<1>(rows.rows[k]), wisdom) << "record " << number;
+            ASSERT_EQ(std::get<2>(rows.rows[k]), remark) << "record " << number;
+        }
+        // Without a temporary folder, SQLite was asked for one and refused.
+        EXPECT_EQ(NoTemporaryFolder::refused() > refusedBefore, !temporaryFolder);
+    }
 }
 
 } // namespace

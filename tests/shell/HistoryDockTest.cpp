@@ -1,5 +1,6 @@
 // The history dock (编辑 → 历史记录) and 编辑 → 撤销上次保存, driven by the keyboard: what the
-// user presses and answers, and the pack's bytes afterwards, compared with copies made before.
+// user presses and answers, and the pack's bytes afterwards, compared with copies made before;
+// the history and check docks, made when first shown, opening and coming back where they were.
 #include "MainWindow.h"
 #include "PackTestSupport.h"
 #include "ScriptedPrompts.h"
@@ -8,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDockWidget>
+#include <QLabel>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTreeWidget>
@@ -51,6 +53,20 @@ private:
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(timeline(form)));
     }
     [[nodiscard]] std::string packBytes() const { return testsupport::readWholeFile(packPath()); }
+    // The dock of that name, or nothing while it has not been made.
+    static QDockWidget* madeDock(const MainWindow& form, const char* name) {
+        return form.findChild<QDockWidget*>(QString::fromLatin1(name));
+    }
+    // Presses `keys` one after the other where the focus is (in an open menu: on the menu).
+    static void press(const QList<QKeyCombination>& keys) {
+        for (const QKeyCombination& k : keys) {
+            QWidget* target = QApplication::activePopupWidget() != nullptr
+                                  ? QApplication::activePopupWidget()
+                                  : QApplication::focusWidget();
+            QVERIFY(target != nullptr);
+            QTest::keyClick(target, k.key(), k.keyboardModifiers());
+        }
+    }
 
 private slots:
     void init() {
@@ -190,6 +206,83 @@ private slots:
         QCOMPARE(prompts.messages.size(), 1);
         QVERIFY(prompts.messages[0].text.contains(QStringLiteral("没有可以撤销的写入")));
         QVERIFY(packBytes() == original);
+    }
+
+    // The history and the check are made when first shown; the first time, their key or menu
+    // entry shows the dock among the panels under the editor, filled, the focus in its list.
+    void theDocksOpenFromTheKeyboardTheFirstTime_data() {
+        QTest::addColumn<QList<QKeyCombination>>("keys");
+        QTest::addColumn<QString>("dock");
+        QTest::addColumn<QString>("list");
+        const auto alt = [](Qt::Key key) {
+            return QKeyCombination(Qt::AltModifier, key);
+        };
+        const QKeyCombination ctrlShiftH(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_H);
+        QTest::newRow("Ctrl+Shift+H") << QList{ctrlShiftH} << "historyDock"
+                                      << "historyTimeline";
+        QTest::newRow("编辑 → 历史记录")
+            << QList{alt(Qt::Key_E), QKeyCombination(Qt::Key_Y)} << "historyDock"
+            << "historyTimeline";
+        QTest::newRow("编辑 → 检查数据")
+            << QList{alt(Qt::Key_E), QKeyCombination(Qt::Key_K)} << "dataCheckDock"
+            << "dataCheckList";
+    }
+    void theDocksOpenFromTheKeyboardTheFirstTime() {
+        QFETCH(QList<QKeyCombination>, keys);
+        QFETCH(QString, dock);
+        QFETCH(QString, list);
+        auto form = activeWithItem(0);
+        saveKey(*form, QStringLiteral("PRICE"), QStringLiteral("999"));
+        QVERIFY(madeDock(*form, "historyDock") == nullptr);
+        QVERIFY(madeDock(*form, "dataCheckDock") == nullptr);
+
+        press(keys);
+        auto* shown = control<QDockWidget>(*form, dock.toLatin1().constData());
+        QVERIFY(shown->isVisible());
+        QCOMPARE(form->dockWidgetArea(shown), Qt::BottomDockWidgetArea);
+        QCOMPARE(QApplication::focusWidget(),
+                 static_cast<QWidget*>(control<QTreeWidget>(*form, list.toLatin1().constData())));
+        if (dock == u"historyDock") {
+            QVERIFY(control<QAction>(*form, "Nhistory")->isChecked());
+            QCOMPARE(timeline(*form)->topLevelItemCount(), 1);
+            // The key again hides it, as the menu entry's check mark says.
+            QTest::keyClick(form.get(), Qt::Key_H, Qt::ControlModifier | Qt::ShiftModifier);
+            QVERIFY(!shown->isVisible());
+            QVERIFY(!control<QAction>(*form, "Nhistory")->isChecked());
+        } else {
+            // The fixture pack keeps its own rules: the check has run and found nothing.
+            QCOMPARE(control<QLabel>(*form, "dataCheckSummary")->text(),
+                     QStringLiteral("没有超出数据规律的值。"));
+        }
+    }
+
+    // A dock comes back where the user left it, also across a start that never made it: the
+    // history shown at the close is shown at the next start; the check moved above the editor
+    // and closed is still there two starts later.
+    void theDocksComeBackWhereTheyWereLeft() {
+        {
+            auto form = activeWithItem(0);
+            openHistory(*form);
+            control<QAction>(*form, "Ncheckdata")->trigger();
+            auto* check = control<QDockWidget>(*form, "dataCheckDock");
+            form->addDockWidget(Qt::TopDockWidgetArea, check); // as the user drags it
+            check->close();
+            QVERIFY(form->close());
+        }
+        settings = velmo::settings::Settings{};
+        {
+            auto form = startWindow();
+            QVERIFY(control<QDockWidget>(*form, "historyDock")->isVisible());
+            QVERIFY(control<QAction>(*form, "Nhistory")->isChecked());
+            QVERIFY(madeDock(*form, "dataCheckDock") == nullptr);
+            QVERIFY(form->close());
+        }
+        settings = velmo::settings::Settings{};
+        auto form = startWindow();
+        control<QAction>(*form, "Ncheckdata")->trigger();
+        auto* check = control<QDockWidget>(*form, "dataCheckDock");
+        QVERIFY(check->isVisible());
+        QCOMPARE(form->dockWidgetArea(check), Qt::TopDockWidgetArea);
     }
 
     // A mark, two saves after it, and 回到标记 on the mark: the pack as it was at the mark.

@@ -327,7 +327,7 @@ private slots:
         const QList<Case> cases{{"Tab", Qt::Key_Tab, Qt::NoModifier, seen},
                                 {"Shift+Tab", Qt::Key_Backtab, Qt::ShiftModifier, backwards}};
         auto form = activeWithItem(0);
-        for (const char* panel : {"Ntable", "Nfindinpack"}) {
+        for (const char* panel : {"Ntable", "Nfindinpack", "Nhistory", "Ncheckdata"}) {
             action(*form, panel)->trigger();
             QApplication::processEvents();
         }

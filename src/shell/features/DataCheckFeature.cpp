@@ -22,28 +22,46 @@ constexpr int kIdRole = Qt::UserRole; // "item 7", "period 3 12" on the first co
 
 enum Column { File, Number, Name, Key, Value, Rule };
 
+constexpr const char* kDockName = "dataCheckDock";
+
 } // namespace
 
-DataCheckFeature::DataCheckFeature(WindowSession& hub) : QObject(&hub), hub_(hub) {
-    auto* dock = new ui::DockMadeWhenShown(
-        tr("检查数据"), [this] { createPanel(); }, hub_.window());
-    dock_ = dock;
-    dock_->setObjectName(QStringLiteral("dataCheckDock"));
-    dock_->setAccessibleName(tr("检查数据"));
-    dock_->setToolTip(tr("数据包中超出数据规律的值（只是提醒，仍可保存）"));
-    dock_->setAllowedAreas(Qt::BottomDockWidgetArea | Qt::TopDockWidgetArea);
-    dock_->hide();
+DataCheckFeature::DataCheckFeature(WindowSession& hub, const settings::Settings& stored)
+    : QObject(&hub), hub_(hub) {
+    // The dock is made when it is first shown: even hidden, a dock costs the first frame.
     showAction_ = new QAction(themeIcon("tools-check-spelling", QStyle::SP_MessageBoxWarning),
                               tr("检查数据(&K)"), hub_.window());
     showAction_->setObjectName(QStringLiteral("Ncheckdata"));
     showAction_->setToolTip(tr("列出数据包中每个超出数据规律的值：类型、范围、位数、可选值、长度"));
     connect(showAction_, &QAction::triggered, this, &DataCheckFeature::showDataCheck);
+    if (ui::savedStateShows(stored.WindowState, QString::fromLatin1(kDockName))) {
+        // The saved state lays the window out as it was only with the panel in the dock.
+        makeDock()->make();
+    }
     // The schemas are dropped first (WindowSession), so the check asks for them again.
     for (auto signal : {&WindowSession::packWritten, &WindowSession::recordSaved,
                         &WindowSession::originalChanged}) {
         connect(&hub_, signal, this, &DataCheckFeature::refreshIfShown);
     }
     connect(&hub_, &WindowSession::packOpened, this, [this] { refreshIfShown(); });
+}
+
+ui::DockMadeWhenShown* DataCheckFeature::makeDock() {
+    if (dock_ != nullptr) {
+        return dock_;
+    }
+    dock_ = new ui::DockMadeWhenShown(
+        tr("检查数据"), [this] { createPanel(); }, hub_.window());
+    dock_->setObjectName(QString::fromLatin1(kDockName));
+    dock_->setAccessibleName(tr("检查数据"));
+    dock_->setToolTip(tr("数据包中超出数据规律的值（只是提醒，仍可保存）"));
+    dock_->setAllowedAreas(Qt::BottomDockWidgetArea | Qt::TopDockWidgetArea);
+    if (hub_.skin() != nullptr) {
+        dock_->setFont(hub_.window()->font());
+    }
+    dock_->hide();
+    hub_.placeDock(dock_);
+    return dock_;
 }
 
 void DataCheckFeature::createPanel() {
@@ -71,7 +89,7 @@ void DataCheckFeature::createPanel() {
 }
 
 void DataCheckFeature::showDataCheck() {
-    dock_->show(); // makes the panel the first time
+    makeDock()->show(); // makes the panel the first time
     dock_->raise();
     ui::giveRoomTo(hub_.window(), dock_);
     stale_ = true;
@@ -81,7 +99,7 @@ void DataCheckFeature::showDataCheck() {
 
 void DataCheckFeature::refreshIfShown() {
     stale_ = true;
-    if (!dock_->isHidden() && list_ != nullptr) {
+    if (list_ != nullptr && !dock_->isHidden()) {
         hub_.run([this] { checkPack(); });
     }
 }

@@ -6,10 +6,13 @@
 #include <QPointer>
 
 class QAction;
-class QDockWidget;
 class QLabel;
 class QTreeWidget;
 class QTreeWidgetItem;
+
+namespace velmo::ui {
+class DockMadeWhenShown;
+}
 
 namespace velmo::shell {
 
@@ -20,14 +23,15 @@ namespace velmo::shell {
 class DataCheckFeature : public QObject {
     Q_OBJECT
 public:
-    explicit DataCheckFeature(WindowSession& hub);
+    DataCheckFeature(WindowSession& hub, const settings::Settings& stored);
 
-    [[nodiscard]] QDockWidget* dock() const { return dock_; }
     [[nodiscard]] QAction* showAction() const { return showAction_; }
 
     void showDataCheck();
 
 private:
+    // The dock, made and placed in the window the first time.
+    ui::DockMadeWhenShown* makeDock();
     void createPanel();
     // Checks the pack again when the dock is shown; a hidden dock checks when shown next.
     void refreshIfShown();
@@ -35,7 +39,7 @@ private:
     void openWarning(QTreeWidgetItem* item);
 
     WindowSession& hub_;
-    QDockWidget* dock_ = nullptr;
+    ui::DockMadeWhenShown* dock_ = nullptr;
     QAction* showAction_ = nullptr;
     QPointer<QTreeWidget> list_;
     QPointer<QLabel> summary_;

@@ -21,6 +21,8 @@ using Unsaved = WindowSession::Unsaved;
 using records::HistoryEntry;
 using records::Outcome;
 
+constexpr const char* kDockName = "historyDock";
+
 QString fromUtf8(const std::string& text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
@@ -74,35 +76,28 @@ std::optional<records::History> historyOf(pack::OpenPack& pack) {
 HistoryFeature::HistoryFeature(WindowSession& hub, const settings::Settings& stored)
     : QObject(&hub), hub_(hub) {
     QMainWindow* window = hub_.window();
-    // The panel is made when the dock is first shown (a hidden one would cost the first frame).
-    auto* dock = new ui::DockMadeWhenShown(
-        tr("历史记录"), [this] { createPanel(); }, window);
-    dock_ = dock;
-    dock_->setObjectName(QStringLiteral("historyDock"));
-    dock_->setAccessibleName(tr("历史记录"));
-    dock_->setToolTip(tr("这个数据包的每一次写入，可以撤销其中任何一次"));
-    if (ui::savedStateShows(stored.WindowState, dock_->objectName())) {
-        dock->make();
-    }
-    dock_->hide();
-
-    showAction_ = dock_->toggleViewAction();
-    showAction_->setText(tr("历史记录(&Y)"));
+    // The dock is made when it is first shown (even hidden, a dock costs the first frame); its
+    // menu entry is checked while the dock is shown, as the dock's own toggle would be.
+    showAction_ = new QAction(tr("历史记录(&Y)"), window);
+    showAction_->setCheckable(true);
     showAction_->setObjectName(QStringLiteral("Nhistory"));
     showAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_H));
     connect(showAction_, &QAction::triggered, this, [this](bool shown) {
-        if (shown) {
-            dock_->raise();
-            ui::giveRoomTo(hub_.window(), dock_);
-            panel_->focusTimeline();
+        if (!shown) {
+            if (dock_ != nullptr) {
+                dock_->close();
+            }
+            return;
         }
+        makeDock()->show(); // makes the panel the first time
+        dock_->raise();
+        ui::giveRoomTo(hub_.window(), dock_);
+        panel_->focusTimeline();
     });
-    // Shown again, it reads the history again: velmo-pack may have written since.
-    connect(dock_, &QDockWidget::visibilityChanged, this, [this](bool visible) {
-        if (visible) {
-            refresh();
-        }
-    });
+    if (ui::savedStateShows(stored.WindowState, QString::fromLatin1(kDockName))) {
+        // The saved state lays the window out as it was only with the panel in the dock.
+        makeDock()->make();
+    }
 
     takeBackLastAction_ = new QAction(tr("撤销上次保存(&Z)"), window);
     takeBackLastAction_->setObjectName(QStringLiteral("Ntakebacklast"));
@@ -113,6 +108,31 @@ HistoryFeature::HistoryFeature(WindowSession& hub, const settings::Settings& sto
     connect(&hub_, &WindowSession::packOpened, this, &HistoryFeature::refresh);
     connect(&hub_, &WindowSession::recordSaved, this, &HistoryFeature::refresh);
     connect(&hub_, &WindowSession::packWritten, this, &HistoryFeature::refresh);
+}
+
+ui::DockMadeWhenShown* HistoryFeature::makeDock() {
+    if (dock_ != nullptr) {
+        return dock_;
+    }
+    dock_ = new ui::DockMadeWhenShown(
+        tr("历史记录"), [this] { createPanel(); }, hub_.window());
+    dock_->setObjectName(QString::fromLatin1(kDockName));
+    dock_->setAccessibleName(tr("历史记录"));
+    dock_->setToolTip(tr("这个数据包的每一次写入，可以撤销其中任何一次"));
+    if (hub_.skin() != nullptr) {
+        dock_->setFont(hub_.window()->font());
+    }
+    dock_->hide();
+    connect(dock_->toggleViewAction(), &QAction::toggled, showAction_, &QAction::setChecked);
+    // Shown again, it reads the history again: velmo-pack may have written since.
+    connect(dock_, &QDockWidget::visibilityChanged, this, [this](bool visible) {
+        if (visible) {
+            refresh();
+        }
+    });
+    hub_.placeDock(dock_);
+    showAction_->setChecked(!dock_->isHidden());
+    return dock_;
 }
 
 void HistoryFeature::createPanel() {

@@ -8,7 +8,10 @@
 #include <functional>
 
 class QAction;
-class QDockWidget;
+
+namespace velmo::ui {
+class DockMadeWhenShown;
+}
 
 namespace velmo::shell {
 
@@ -23,7 +26,6 @@ class HistoryFeature : public QObject {
 public:
     HistoryFeature(WindowSession& hub, const settings::Settings& stored);
 
-    [[nodiscard]] QDockWidget* dock() const { return dock_; }
     [[nodiscard]] QAction* showAction() const { return showAction_; }
     [[nodiscard]] QAction* takeBackLastAction() const { return takeBackLastAction_; }
 
@@ -40,6 +42,8 @@ private:
     using Change = std::function<records::TransactionReport(
         pack::OpenPack&, records::History&, const modding::TakeBackOptions&, bool checkOnly)>;
 
+    // The dock, made and placed in the window the first time.
+    ui::DockMadeWhenShown* makeDock();
     void createPanel();
     // The timeline read again, while the dock is shown (else when it is shown next).
     void refresh();
@@ -54,7 +58,7 @@ private:
     [[nodiscard]] std::vector<records::RecordId> recordsAfter(std::int64_t markId);
 
     WindowSession& hub_;
-    QDockWidget* dock_ = nullptr;
+    ui::DockMadeWhenShown* dock_ = nullptr;
     HistoryPanel* panel_ = nullptr;
     QAction* showAction_ = nullptr;
     QAction* takeBackLastAction_ = nullptr;
