@@ -33,24 +33,29 @@ QString fromUtf8(const std::string& text) {
 // 3. The write itself is the journalled in-place save: the pack holds the old record or the new
 //    one, whenever the process stops. Past its commit point a failure is a warning, not an error.
 records::TransactionReport writeRecordOverLoaded(pack::OpenPack& pack, const HeldRecord& held,
-                                                 std::u16string_view text) {
-    records::Plan plan;
-    plan.reports.push_back({{}, {}, records::Outcome::Planned, {}, std::nullopt});
-    if (pack.inode() != held.packInode) {
-        records::TransactionReport changed;
-        changed.records = plan.reports;
-        changed.records.front().outcome = records::Outcome::Refused;
-        changed.records.front().saveRefusal = pack::SaveRefusal::Reason::ChangedSinceLoaded;
-        return changed;
-    }
+                                                 std::u16string text) {
     const records::RecordId id{held.list == RecordList::Items
                                    ? std::string("item")
                                    : "period" + std::to_string(held.period),
                                static_cast<int>(held.entry)};
     const std::u16string name = entryNameOf(held.nameLine).toStdU16String();
-    plan.edits.push_back({id, name, held.place, std::u16string(text), held.bytes});
+    if (pack.inode() != held.packInode) {
+        // Another file under the pack's name: none of its bytes were loaded.
+        const pack::SaveRefusal refusal{
+            pack::SaveRefusal::Reason::ChangedSinceLoaded, {}, 0, 0, 0, held.place};
+        records::TransactionReport changed;
+        changed.records.push_back(
+            {id, name, records::Outcome::Refused, records::refusalPhrase(refusal), refusal.reason});
+        return changed;
+    }
+    // Over the bytes the editor loaded, at the place it loaded them from (the pack's directory is
+    // the one it read: the same file), and only while the pack still holds them there.
+    records::PlanBuilder builder(pack);
+    if (const auto loaded = builder.recordAsRead({id, name, held.place, held.bytes}, {}, false)) {
+        builder.propose(*loaded, std::move(text), std::nullopt);
+    }
     return records::commit(
-        pack, plan,
+        pack, builder.take(),
         {records::HistoryWhat::Editor, records::toString(id) + " " + encoding::toUtf8(name)});
 }
 
@@ -351,7 +356,7 @@ SaveOutcome EditingSession::saveRecord(const QString& editorText) {
     const records::TransactionReport result =
         writeRecordOverLoaded(pack, held, storedText(editorText).toStdU16String());
     if (const records::RecordReport& r = result.records.front();
-        r.outcome != records::Outcome::Saved) {
+        r.outcome != records::Outcome::Saved && r.outcome != records::Outcome::Unchanged) {
         if (r.saveRefusal == pack::SaveRefusal::Reason::ChangedSinceLoaded) {
             return {SaveOutcome::Kind::ChangedSinceLoaded,
                     QCoreApplication::translate(

@@ -89,11 +89,15 @@ velmo::records::PlannedEdit renamingEdit(World& w, std::size_t n, const QString&
     const QString oldName = QString::fromStdU16String(w.one.itemNames[n]);
     const QString text = velmo::editor::editorText(QString::fromStdU16String(
         pack::loadRecord(*std::make_unique<pack::MemoryStorage>(w.oneBefore), place).text));
+    std::u16string newText =
+        velmo::editor::storedText(replaced(text, oldName, name)).toStdU16String();
+    std::string newBytes = velmo::encoding::encode(velmo::encoding::CodePage::Big5, newText).bytes;
     return {{"item", static_cast<int>(n)},
             w.one.itemNames[n],
             place,
-            velmo::editor::storedText(replaced(text, oldName, name)).toStdU16String(),
-            std::move(bytes)};
+            std::move(newText),
+            std::move(bytes),
+            std::move(newBytes)};
 }
 
 // A plan of these edits and nothing else.
@@ -415,6 +419,7 @@ const Case kCases[] = {
          // A text of the wrong length is refused by the transaction, also writing nothing.
          auto longer = renamingEdit(w, 1, QStringLiteral("甲乙丙丁"));
          longer.newText += u"x";
+         longer.newBytes += "x";
          const auto refused =
              w.session.applyPlan(planOf({renamingEdit(w, 2, QStringLiteral("戊己庚辛")), longer}),
                                  {velmo::records::HistoryWhat::Apply, "test"});
