@@ -252,6 +252,19 @@ const Case kCases[] = {
              w.disk("one.pak") ==
              World::withRecord(w.oneBefore, place, fixture::itemRecord(3, u"丈八點鐵矛", 0)));
      }},
+    {"AnUnchangedTextOverARecordChangedSinceLoadingIsNoSave", // case 6, nothing edited
+     [](World& w) {
+         ASSERT_TRUE(w.session.openPack(w.pak("one.pak")));
+         w.session.loadItem(2);
+         const std::string theirs = fixture::itemRecord(3, u"丈八點鋼矛", 0);
+         testsupport::writeFileBytes(w.dir / "one.pak", w.itemPlace(w.one, 2).offset, theirs);
+         const std::string changed = w.disk("one.pak");
+         // The text the editor loaded is not the record's any more: saving it is refused too, not
+         // taken for a save that had nothing to write.
+         const SaveOutcome refused = w.session.save(w.session.textAsLoaded());
+         EXPECT_EQ(refused.kind, SaveOutcome::Kind::ChangedSinceLoaded);
+         EXPECT_TRUE(w.disk("one.pak") == changed);
+     }},
     {"AnIniFileChangedSinceOpeningIsNotOverwritten", // case 6, INI files
      [](World& w) {
          w.session.openIniFile(w.pak("a.ini"));
