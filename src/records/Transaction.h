@@ -15,8 +15,9 @@
 // The one way records are written: plan → check → commit → report.
 //
 // A command (the window's save, a patch, an import, a table, an export folder) first makes a
-// Plan under the pack's lock: the records it looks at, a report on each, and the edits to make,
-// each with the bytes the record held when it was planned. `commit` hands every edit to
+// Plan under the pack's lock with a PlanBuilder: the records it looks at, a report on each, and
+// the edits to make, each with the bytes the record held when it was planned and its new bytes
+// (the new text in BIG5, encoded once by the builder). `commit` hands every edit to
 // pack::saveRecords as ONE transaction, which compares those bytes with the pack's under the same
 // lock and writes all or nothing; `check` does the same without writing. Both answer with one
 // TransactionReport: every record the plan looked at, in order, with its outcome.
