@@ -51,7 +51,8 @@ records::TransactionReport writeRecordOverLoaded(pack::OpenPack& pack, const Hel
     // Over the bytes the editor loaded, at the place it loaded them from (the pack's directory is
     // the one it read: the same file), and only while the pack still holds them there.
     records::PlanBuilder builder(pack);
-    if (const auto loaded = builder.recordAsRead({id, name, held.place, held.bytes}, {}, false)) {
+    if (const auto loaded = builder.recordAsRead({id, name, held.place, held.bytes}, {},
+                                                 records::PlanBuilder::ReadAt::ItsPlace)) {
         builder.propose(*loaded, std::move(text), std::nullopt);
     }
     return records::commit(

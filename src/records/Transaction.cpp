@@ -106,10 +106,10 @@ Encoded encodedFor(const CurrentRecord& r, std::u16string text,
 
 std::optional<CurrentRecord> PlanBuilder::recordAsRead(const CurrentRecord& read,
                                                        std::optional<messages::Phrase> changed,
-                                                       bool lookUp) {
+                                                       ReadAt at) {
     CurrentRecord asRead = read;
     bool same = true;
-    if (lookUp) {
+    if (at == ReadAt::ItsId) {
         std::optional<CurrentRecord> now = record(read.id, read.name);
         if (!now) {
             return std::nullopt;
@@ -262,7 +262,7 @@ std::vector<HistoryRecord> historyRecords(const Plan& plan) {
     std::vector<HistoryRecord> out;
     for (const PlannedEdit& e : plan.edits) {
         if (e.newBytes.size() != e.oldBytes.size() || e.newBytes == e.oldBytes) {
-            continue; // refused by the save, or not changed by it
+            continue; // of another length, refused by the save; or not changed by it
         }
         out.push_back({e.id, e.name, e.place, e.oldBytes, e.newBytes});
     }

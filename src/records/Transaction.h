@@ -89,18 +89,21 @@ public:
                                                       const std::u16string& nameForReport);
     // The same without a report: for a look at the records before the plan is made.
     [[nodiscard]] std::optional<CurrentRecord> peek(const RecordId& id);
+    // Where recordAsRead looks for a record read earlier.
+    enum class ReadAt {
+        ItsId,    // the place the pack's directory gives its id now, which must be the one read
+        ItsPlace, // the place it was read at (a caller that knows the directory is the same)
+    };
     // The record as the caller read it earlier (`read`: its place and bytes then), when the pack
     // still holds those bytes there: the plan is made over them, and the commit compares them
     // again under its lock. Otherwise nothing, and the record is reported refused with
-    // `changed`, or by default as the commit's comparison refuses it (ChangedSinceLoaded). When
-    // `lookUp`, the record must also still be the one its id names at that place (a record the
-    // inner file no longer has is reported as record() reports it); without, only the bytes at
-    // the place are compared (a caller that knows the pack's directory is the one it read).
-    // A refusal names the record as `read` does, or as the pack does when `read` has no name;
-    // the record returned has the name the pack gives it when looked up.
+    // `changed`, or by default as the commit's comparison refuses it (ChangedSinceLoaded); a
+    // record the inner file no longer has is reported as record() reports it. A refusal names
+    // the record as `read` does, or as the pack does when `read` has no name; the record
+    // returned has the name the pack gives it when looked up by its id.
     [[nodiscard]] std::optional<CurrentRecord>
     recordAsRead(const CurrentRecord& read, std::optional<messages::Phrase> changed = {},
-                 bool lookUp = true);
+                 ReadAt at = ReadAt::ItsId);
     void report(const RecordId& id, const std::u16string& name, Outcome outcome,
                 std::optional<messages::Phrase> message = {});
     void report(const CurrentRecord& r, Outcome outcome,
