@@ -70,7 +70,7 @@ records::TransactionReport save(pack::OpenPack& pack, const records::Plan& plan,
     }
     std::vector<pack::RecordEdit> edits;
     for (const records::PlannedEdit& e : plan.edits) {
-        edits.push_back({e.place, e.newText, e.oldBytes});
+        edits.push_back({e.place, e.newBytes, e.oldBytes});
     }
     records::TransactionReport report;
     report.written = pack::saveRecords(pack, edits).written;

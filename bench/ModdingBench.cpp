@@ -476,7 +476,9 @@ void BM_Peer_SaveOneRecord(benchmark::State& state) {
         const std::u16string from = toggle ? u"劉邦" : u"劉備";
         text.replace(text.find(from), from.size(), toggle ? u"劉備" : u"劉邦");
         toggle = !toggle;
-        const pack::RecordEdit edit{place, text, loaded.bytes};
+        // Encoded here, as a plan encodes its text once before the save.
+        const pack::RecordEdit edit{place, pack::encodeText(text, place.length).bytes,
+                                    loaded.bytes};
         const pack::TransactionResult result = pack::saveRecords(pack, std::span(&edit, 1));
         if (!result.written) {
             throw std::runtime_error("the single save wrote nothing");

@@ -176,7 +176,8 @@ void saveAlternately(benchmark::State& state, const PackOptions& options) {
     static std::size_t k = 0;
     for (auto _ : state) {
         OpenPack pack = OpenPack::open(p.path, Access::ReadWrite, options);
-        const RecordEdit edit{place, texts[++k % 2], std::nullopt};
+        // Encoded here, as a plan encodes its text once before the save.
+        const RecordEdit edit{place, encodeText(texts[++k % 2], place.length).bytes, std::nullopt};
         if (!saveRecords(pack, std::span(&edit, 1)).written) {
             throw std::runtime_error("nothing saved");
         }
@@ -203,24 +204,29 @@ void BM_SaveRecords_ThreeRecords_FlushesAside(benchmark::State& state) {
         {{periods[4][0], periods[4][1] - periods[4][0]}, u"諸葛亮", u"諸葛瑾"},
     }};
     // Taken once, as in saveAlternately.
-    static const std::array<std::vector<RecordEdit>, 2> edits = [&] {
+    static const std::array<std::vector<std::pair<RecordPlace, std::u16string>>, 2> texts = [&] {
         OpenPack pack = OpenPack::open(p.path, Access::Read);
-        std::array<std::vector<RecordEdit>, 2> e;
+        std::array<std::vector<std::pair<RecordPlace, std::u16string>>, 2> t;
         for (const Change& c : changes) {
             std::u16string text = loadRecord(pack, c.place).text;
             if (text.find(c.from) == std::u16string::npos) { // left changed by an earlier run
                 text.replace(text.find(c.to), c.to.size(), c.from);
             }
-            e[0].push_back({c.place, text, std::nullopt});
+            t[0].emplace_back(c.place, text);
             text.replace(text.find(c.from), c.from.size(), c.to);
-            e[1].push_back({c.place, text, std::nullopt});
+            t[1].emplace_back(c.place, text);
         }
-        return e;
+        return t;
     }();
     static std::size_t k = 0;
     for (auto _ : state) {
         OpenPack pack = OpenPack::open(p.path, Access::ReadWrite, options);
-        if (!saveRecords(pack, edits[++k % 2]).written) {
+        // Encoded here, as a plan encodes its texts once before the save.
+        std::vector<RecordEdit> edits;
+        for (const auto& [place, text] : texts[++k % 2]) {
+            edits.push_back({place, encodeText(text, place.length).bytes, std::nullopt});
+        }
+        if (!saveRecords(pack, edits).written) {
             throw std::runtime_error("nothing saved");
         }
         pack.close();

@@ -8,6 +8,10 @@
 // (as the cell's editor does), the row worked out again, and the grid's visible rows painted
 // (offscreen, 1200 × 600). Goal: 16 ms, one frame. Beside it, painting the same grid alone.
 //
+// 保存全部 of every row changed (its OWNER): the plan the table makes of its 2,000 rows, each
+// over the bytes the table was loaded with, under a read lock of the pack (what comes before the
+// commit).
+//
 //   build/bench/velmo_bench_recordtable --benchmark_repetitions=3
 
 #include "FixturePack.h"
@@ -118,5 +122,32 @@ void BM_Peer_RepaintGrid(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Peer_RepaintGrid)->Unit(benchmark::kMillisecond);
+
+void BM_PlanSaveOfEveryRow(benchmark::State& state) {
+    pack::OpenPack pack = pack::OpenPack::open(benchPack(), pack::Access::Read);
+    editor::RecordTableModel model;
+    model.load(pack, *records::innerFileNamed(records::innerFiles(pack), "item"));
+    int owner = -1;
+    for (int c = 0; c < model.columnCount(); ++c) {
+        if (model.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString() ==
+            QLatin1String("OWNER")) {
+            owner = c;
+        }
+    }
+    for (int r = 0; r < model.rowCount(); ++r) {
+        if (owner < 0 || !model.setData(model.index(r, owner), QStringLiteral("1"), Qt::EditRole)) {
+            state.SkipWithError("the cell did not take the value");
+            return;
+        }
+    }
+    for (auto _ : state) {
+        const records::Plan plan = model.planSave(pack);
+        if (plan.edits.size() != static_cast<std::size_t>(model.rowCount())) {
+            state.SkipWithError("not every row planned");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_PlanSaveOfEveryRow)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -35,24 +35,27 @@ QString fromUtf8(const std::string& text) {
 // 3. The write itself is the journalled in-place save: the pack holds the old record or the new
 //    one, whenever the process stops. Past its commit point a failure is a warning, not an error.
 records::TransactionReport writeRecordOverLoaded(pack::OpenPack& pack, const HeldRecord& held,
-                                                 std::u16string_view text) {
-    records::Plan plan;
-    plan.reports.push_back({{}, {}, records::Outcome::Planned, {}, std::nullopt});
+                                                 std::u16string text) {
+    const records::RecordId id = held.id();
+    const std::u16string name = entryNameOf(held.nameLine).toStdU16String();
     if (pack.inode() != held.packInode) {
+        // Another file under the pack's name: none of its bytes were loaded.
+        const pack::SaveRefusal refusal{
+            pack::SaveRefusal::Reason::ChangedSinceLoaded, {}, 0, 0, 0, held.place};
         records::TransactionReport changed;
-        changed.records = plan.reports;
-        changed.records.front().outcome = records::Outcome::Refused;
-        changed.records.front().saveRefusal = pack::SaveRefusal::Reason::ChangedSinceLoaded;
+        changed.records.push_back(
+            {id, name, records::Outcome::Refused, records::refusalPhrase(refusal), refusal.reason});
         return changed;
     }
-    const records::RecordId id{held.list == RecordList::Items
-                                   ? std::string("item")
-                                   : "period" + std::to_string(held.period),
-                               static_cast<int>(held.entry)};
-    const std::u16string name = entryNameOf(held.nameLine).toStdU16String();
-    plan.edits.push_back({id, name, held.place, std::u16string(text), held.bytes});
+    // Over the bytes the editor loaded, at the place it loaded them from (the pack's directory is
+    // the one it read: the same file), and only while the pack still holds them there.
+    records::PlanBuilder builder(pack);
+    if (const auto loaded = builder.recordAsRead({id, name, held.place, held.bytes}, {},
+                                                 records::PlanBuilder::ReadAt::ItsPlace)) {
+        builder.propose(*loaded, std::move(text), std::nullopt);
+    }
     return records::commit(
-        pack, plan,
+        pack, builder.take(),
         {records::HistoryWhat::Editor, records::toString(id) + " " + encoding::toUtf8(name)});
 }
 
@@ -374,6 +377,10 @@ SaveOutcome EditingSession::saveRecord(const QString& editorText) {
     if (const std::optional<records::CurrentRecord> loaded = recordAsLoaded()) {
         r.id = loaded->id;
         r.name = loaded->name;
+    }
+    // A text the record holds already, over the bytes the editor loaded, is saved as it stands.
+    if (r.outcome == records::Outcome::Unchanged) {
+        r.outcome = records::Outcome::Saved;
     }
     if (r.outcome != records::Outcome::Saved) {
         if (r.saveRefusal == pack::SaveRefusal::Reason::ChangedSinceLoaded) {

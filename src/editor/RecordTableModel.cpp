@@ -496,17 +496,15 @@ records::Plan RecordTableModel::planSave(pack::Storage& pack) const {
         }
         const Row& row = rows_[static_cast<std::size_t>(r)];
         const std::vector<std::string>& cells = table_.rows[static_cast<std::size_t>(r)];
-        const auto current = plan.record(records::RecordId{file_, row.number},
-                                         encoding::fromUtf8(cells[kNameColumn]));
+        // Planned over the bytes the table was loaded with, and only while the pack holds them.
+        const auto current =
+            plan.recordAsRead({records::RecordId{file_, row.number},
+                               encoding::fromUtf8(cells[kNameColumn]), row.place, row.bytes},
+                              asItStands(QCoreApplication::translate(
+                                  "velmo::editor::RecordTableModel",
+                                  "这条记录在表格载入之后已被改动（也许是另一个程序写入的），"
+                                  "这一行的修改没有保存。")));
         if (!current) {
-            continue;
-        }
-        if (current->place.offset != row.place.offset || current->bytes != row.bytes) {
-            plan.report(*current, records::Outcome::Refused,
-                        asItStands(QCoreApplication::translate(
-                            "velmo::editor::RecordTableModel",
-                            "这条记录在表格载入之后已被改动（也许是另一个程序写入的），"
-                            "这一行的修改没有保存。")));
             continue;
         }
         if (row.error) {

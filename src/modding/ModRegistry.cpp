@@ -171,12 +171,11 @@ std::string indexText(const std::vector<InstalledMod>& mods,
     return text;
 }
 
-std::vector<Expectation> expectations(const std::vector<PatchRecord>& effect) {
+// The records a plan writes, each with its bytes before and after (as the plan carries them).
+std::vector<Expectation> expectations(const std::vector<records::PlannedEdit>& edits) {
     std::vector<Expectation> expected;
-    for (const PatchRecord& e : effect) {
-        expected.push_back(
-            {e.id, e.oldSha256,
-             records::sha256Hex(encoding::encode(encoding::CodePage::Big5, e.newText).bytes)});
+    for (const records::PlannedEdit& e : edits) {
+        expected.push_back({e.id, records::sha256Hex(e.oldBytes), records::sha256Hex(e.newBytes)});
     }
     return expected;
 }
@@ -388,7 +387,7 @@ ModChange commitWithRegistry(pack::OpenPack& pack, const ModRegistry& registry, 
     for (const auto& [name, bytes] : newFiles) {
         files.write(name, bytes);
     }
-    files.write(kPending, indexText(mods, expectations(plan.effect)));
+    files.write(kPending, indexText(mods, expectations(plan.plan.edits)));
     const auto undo = [&] {
         files.remove({kPending});
         for (const auto& [name, bytes] : newFiles) {

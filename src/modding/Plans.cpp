@@ -87,15 +87,7 @@ ExportFiles exportFiles(const std::filesystem::path& folder) {
 // Whether the record already holds `text`, as an import with `fit` would write it.
 bool holdsText(const records::CurrentRecord& r, std::u16string text,
                const std::optional<FitRequest>& fit) {
-    if (fit && records::big5Length(text) != r.place.length) {
-        records::Fitting fitting = records::fitKey(text, fit->key, r.place.length, fit->filler);
-        if (!fitting.fitted()) {
-            return false;
-        }
-        text = std::move(fitting.text);
-    }
-    const encoding::Encoded big5 = encoding::encode(encoding::CodePage::Big5, text);
-    return big5.complete() && big5.bytes == r.bytes;
+    return PlanBuilder::bytesFor(r, std::move(text), fit) == r.bytes;
 }
 
 } // namespace
@@ -156,8 +148,8 @@ Plan planFromExport(pack::Storage& pack, const std::filesystem::path& folder,
         if (sha256Hex(r->bytes) != entry.sha256) {
             // A file as it was exported asks for nothing, whatever happened to the record since;
             // nor does a file whose text the record already holds (an import done before).
-            if (sha256Hex(encoding::encode(encoding::CodePage::Big5, imported.text).bytes) ==
-                entry.sha256) {
+            const auto asExported = PlanBuilder::bytesFor(*r, imported.text, std::nullopt);
+            if (asExported && sha256Hex(*asExported) == entry.sha256) {
                 plan.report(*r, Outcome::Unchanged, messages::Phrase(messages::kFileAsExported));
             } else if (holdsText(*r, imported.text, fit)) {
                 plan.report(*r, Outcome::Unchanged, messages::Phrase(messages::kRecordHoldsFile));
@@ -245,7 +237,7 @@ Plan planFromPatch(pack::Storage& pack, const std::vector<PatchRecord>& patch) {
             continue;
         }
         if (sha256Hex(r->bytes) != p.oldSha256) {
-            if (encoding::encode(encoding::CodePage::Big5, p.newText).bytes == r->bytes) {
+            if (holdsText(*r, p.newText, std::nullopt)) {
                 plan.report(*r, Outcome::Unchanged, messages::Phrase(messages::kAlreadyPatched));
             } else {
                 plan.report(*r, Outcome::Refused,
@@ -261,15 +253,14 @@ Plan planFromPatch(pack::Storage& pack, const std::vector<PatchRecord>& patch) {
 Plan planRestore(pack::Storage& pack, const std::vector<RecordToRestore>& records) {
     PlanBuilder plan(pack);
     for (const RecordToRestore& r : records) {
-        const auto current = plan.record(r.read.id, r.read.name);
-        if (!current) {
-            continue;
-        }
         // Named as the user saw it: another program may have renamed it since.
-        const std::u16string& name = r.read.name.empty() ? current->name : r.read.name;
-        if (current->place != r.read.place || current->bytes != r.read.bytes) {
-            plan.report(r.read.id, name, Outcome::Refused,
-                        records::aboutRecord(messages::kChangedSinceRead, r.read.id, name));
+        std::u16string name = r.read.name;
+        if (const auto seen = name.empty() ? plan.peek(r.read.id) : std::nullopt) {
+            name = seen->name;
+        }
+        const auto current = plan.recordAsRead(
+            r.read, records::aboutRecord(messages::kChangedSinceRead, r.read.id, name));
+        if (!current) {
             continue;
         }
         std::optional<std::u16string> text = patchText(r.originalBytes);

@@ -1,9 +1,10 @@
 // NOTES ON THE DESIGN (the save; recovery is in OpenPack.cpp)
 //
 // 1. A save changes records in place, never the pack's size, and only after every edit passed
-//    its checks under the lock: the pack still holds the bytes the editor read, the text has no
-//    U+0000, every character has a BIG5 form, and its BIG5 form is exactly the record's length.
-//    If any edit is refused, nothing is written.
+//    its checks under the lock: the pack still holds the bytes the editor read, the new bytes
+//    hold no U+0000 and are exactly the record's length. (They are the text's BIG5 form, made
+//    once where the edit was planned: encodeText, which refuses characters BIG5 lacks.) If any
+//    edit is refused, nothing is written.
 // 2. Before the pack is touched, one journal for all the records is made durable: written under
 //    its unfinished name, flushed, renamed into place (never over another file), its folder
 //    flushed. So a journal in place is always complete. It holds the old bytes of every whole
@@ -59,53 +60,55 @@ std::optional<SaveRefusal> nulRefusal(std::u16string_view text) {
     return std::nullopt;
 }
 
-// The refusal for text whose BIG5 form is `big5`, or nothing.
-std::optional<SaveRefusal> refusalFor(const encoding::Encoded& big5, std::int64_t recordLength) {
-    if (!big5.complete()) {
-        SaveRefusal r = refusal(SaveRefusal::Reason::UnheldCharacters);
-        r.unheld = big5.unheld;
-        return r;
-    }
-    if (static_cast<std::int64_t>(big5.bytes.size()) != recordLength) {
-        SaveRefusal r = refusal(SaveRefusal::Reason::WrongLength);
-        r.expectedLength = recordLength;
-        r.actualLength = static_cast<std::int64_t>(big5.bytes.size());
+// The same for a record's new bytes: a zero byte before the end is U+0000 in the text (no BIG5
+// character has a zero byte), at the character its bytes before it decode to.
+std::optional<SaveRefusal> nulRefusalInBytes(std::string_view bytes) {
+    const std::size_t at = bytes.find('\0');
+    if (at != std::string_view::npos && bytes.find_first_not_of('\0', at) != bytes.npos) {
+        SaveRefusal r = refusal(SaveRefusal::Reason::NulCharacter);
+        r.position = static_cast<std::int64_t>(
+                         encoding::decode(CodePage::Big5, bytes.substr(0, at)).size()) +
+                     1;
         return r;
     }
     return std::nullopt;
 }
 
-// What the checks make of one edit, with its new bytes when it passes.
-struct PlannedEdit {
-    EditOutcome outcome;
-    std::string newBytes;
-};
+// The refusal of a record's new bytes of the wrong length, or nothing.
+std::optional<SaveRefusal> lengthRefusal(std::size_t length, std::int64_t recordLength) {
+    if (static_cast<std::int64_t>(length) != recordLength) {
+        SaveRefusal r = refusal(SaveRefusal::Reason::WrongLength);
+        r.expectedLength = recordLength;
+        r.actualLength = static_cast<std::int64_t>(length);
+        return r;
+    }
+    return std::nullopt;
+}
 
-PlannedEdit plan(Storage& pack, const RecordEdit& edit) {
+// What the checks make of one edit.
+EditOutcome plan(Storage& pack, const RecordEdit& edit) {
     const RecordPlace& place = edit.place;
     if (place.offset < 0 || place.length < 0 || place.offset > pack.size() - place.length) {
-        return {{refusal(SaveRefusal::Reason::OutsidePack, place), false}, {}};
+        return {refusal(SaveRefusal::Reason::OutsidePack, place), false};
     }
     const std::string oldBytes = pack.read(place.offset, static_cast<std::size_t>(place.length));
     if (edit.expectedBytes && *edit.expectedBytes != oldBytes) {
-        return {{refusal(SaveRefusal::Reason::ChangedSinceLoaded, place), false}, {}};
+        return {refusal(SaveRefusal::Reason::ChangedSinceLoaded, place), false};
     }
     // Bytes that are not valid BIG5 show as stand-ins; writing those back would change bytes
     // the user never touched.
     if (const auto unstable = encoding::firstUnstableByte(CodePage::Big5, shownBytes(oldBytes))) {
         SaveRefusal r = refusal(SaveRefusal::Reason::UnstableBytes, place);
         r.position = static_cast<std::int64_t>(*unstable) + 1;
-        return {{std::move(r), false}, {}};
+        return {std::move(r), false};
     }
-    if (auto refused = nulRefusal(edit.text)) {
-        return {{std::move(refused), false}, {}};
+    if (auto refused = nulRefusalInBytes(edit.bytes)) {
+        return {std::move(refused), false};
     }
-    encoding::Encoded big5 = encoding::encode(CodePage::Big5, edit.text);
-    if (auto refused = refusalFor(big5, place.length)) {
-        return {{std::move(refused), false}, {}};
+    if (auto refused = lengthRefusal(edit.bytes.size(), place.length)) {
+        return {std::move(refused), false};
     }
-    const bool changed = big5.bytes != oldBytes;
-    return {{std::nullopt, changed}, std::move(big5.bytes)};
+    return {std::nullopt, edit.bytes != oldBytes};
 }
 
 // The edits' indexes in the order of their places in the pack.
@@ -118,8 +121,8 @@ std::vector<std::size_t> byOffset(std::span<const RecordEdit> edits) {
     return order;
 }
 
-std::vector<PlannedEdit> planAll(Storage& pack, std::span<const RecordEdit> edits) {
-    std::vector<PlannedEdit> planned;
+std::vector<EditOutcome> planAll(Storage& pack, std::span<const RecordEdit> edits) {
+    std::vector<EditOutcome> planned;
     planned.reserve(edits.size());
     for (const RecordEdit& edit : edits) {
         planned.push_back(plan(pack, edit));
@@ -137,8 +140,7 @@ std::vector<PlannedEdit> planAll(Storage& pack, std::span<const RecordEdit> edit
             }
             if (x.offset < y.offset + y.length) {
                 for (const std::size_t n : {order[i], order[j]}) {
-                    planned[n].outcome = {refusal(SaveRefusal::Reason::Overlapping, edits[n].place),
-                                          false};
+                    planned[n] = {refusal(SaveRefusal::Reason::Overlapping, edits[n].place), false};
                 }
             }
         }
@@ -159,7 +161,7 @@ struct Plan {
 };
 
 Plan journalFor(OpenPack& pack, std::span<const RecordEdit> edits,
-                const std::vector<PlannedEdit>& planned) {
+                const std::vector<EditOutcome>& planned) {
     Plan p;
     p.journal.packDevice = pack.device();
     p.journal.packInode = pack.inode();
@@ -167,7 +169,7 @@ Plan journalFor(OpenPack& pack, std::span<const RecordEdit> edits,
     // The 4 KiB blocks each changed record touches, joined into runs.
     std::vector<Range> blocks; // first block, one past the last
     for (std::size_t n = 0; n < edits.size(); ++n) {
-        if (!planned[n].outcome.changed) {
+        if (!planned[n].changed) {
             continue;
         }
         const RecordPlace& place = edits[n].place;
@@ -179,7 +181,7 @@ Plan journalFor(OpenPack& pack, std::span<const RecordEdit> edits,
     // and every one of them lies inside it (the runs hold every changed record whole, and no two
     // overlap).
     std::vector<std::size_t> changed = byOffset(edits);
-    std::erase_if(changed, [&](std::size_t n) { return !planned[n].outcome.changed; });
+    std::erase_if(changed, [&](std::size_t n) { return !planned[n].changed; });
     auto next = changed.begin();
     for (const auto& [first, end] : mergedRanges(std::move(blocks))) {
         const std::int64_t offset = first * kJournalBlock;
@@ -189,7 +191,7 @@ Plan journalFor(OpenPack& pack, std::span<const RecordEdit> edits,
         for (; next != changed.end() && edits[*next].place.offset < offset + length; ++next) {
             const RecordPlace& place = edits[*next].place;
             newBytes.replace(static_cast<std::size_t>(place.offset - offset),
-                             planned[*next].newBytes.size(), planned[*next].newBytes);
+                             edits[*next].bytes.size(), edits[*next].bytes);
         }
         p.journal.blocks.push_back(journalBlock(offset, std::move(oldBytes), newBytes));
         p.newBlocks.push_back(std::move(newBytes));
@@ -390,31 +392,37 @@ bool TransactionResult::saved() const {
                         [](const EditOutcome& r) { return r.refusal.has_value(); });
 }
 
-std::optional<SaveRefusal> checkText(std::u16string_view text, std::int64_t recordLength) {
+EncodedText encodeText(std::u16string_view text, std::int64_t recordLength) {
     if (auto refused = nulRefusal(text)) {
-        return refused;
+        return {std::move(refused), {}};
     }
-    return refusalFor(encoding::encode(CodePage::Big5, text), recordLength);
+    encoding::Encoded big5 = encoding::encode(CodePage::Big5, text);
+    if (!big5.complete()) {
+        SaveRefusal r = refusal(SaveRefusal::Reason::UnheldCharacters);
+        r.unheld = std::move(big5.unheld);
+        return {std::move(r), {}};
+    }
+    if (auto refused = lengthRefusal(big5.bytes.size(), recordLength)) {
+        return {std::move(refused), {}};
+    }
+    return {std::nullopt, std::move(big5.bytes)};
+}
+
+std::optional<SaveRefusal> checkText(std::u16string_view text, std::int64_t recordLength) {
+    return encodeText(text, recordLength).refusal;
 }
 
 std::vector<EditOutcome> checkRecords(Storage& pack, std::span<const RecordEdit> edits) {
-    std::vector<EditOutcome> outcomes;
-    for (PlannedEdit& p : planAll(pack, edits)) {
-        outcomes.push_back(std::move(p.outcome));
-    }
-    return outcomes;
+    return planAll(pack, edits);
 }
 
 TransactionResult saveRecords(OpenPack& pack, std::span<const RecordEdit> edits,
                               const SaveHooks& hooks) {
-    const std::vector<PlannedEdit> planned =
-        untouchedOnFailure([&] { return planAll(pack, edits); });
     TransactionResult result;
-    for (const PlannedEdit& p : planned) {
-        result.records.push_back(p.outcome);
-    }
+    result.records = untouchedOnFailure([&] { return planAll(pack, edits); });
+    const std::vector<EditOutcome>& planned = result.records;
     if (!result.saved() || std::none_of(planned.begin(), planned.end(),
-                                        [](const PlannedEdit& p) { return p.outcome.changed; })) {
+                                        [](const EditOutcome& p) { return p.changed; })) {
         return result;
     }
 

@@ -38,7 +38,7 @@ struct SaveRefusal {
 
 struct RecordEdit {
     RecordPlace place;
-    std::u16string text;                      // as shown: CR LF line breaks, BIG5 on disk
+    std::string bytes; // the record's new bytes: its text in BIG5 (encodeText), place.length long
     std::optional<std::string> expectedBytes; // the record's bytes when it was read; the save is
                                               // refused if the pack now holds other bytes there
 };
@@ -69,8 +69,15 @@ struct SaveHooks {
     std::function<void(SaveStep)> onStep;
 };
 
-// Checks the text against the record without touching the pack: a refusal, or nothing.
-// Text holding U+0000 is refused.
+// A text as a record of `recordLength` bytes would hold it: its BIG5 bytes, or why it cannot be
+// saved there (characters BIG5 lacks, another length, U+0000 before its end).
+struct EncodedText {
+    std::optional<SaveRefusal> refusal;
+    std::string bytes; // when there is no refusal
+};
+[[nodiscard]] EncodedText encodeText(std::u16string_view text, std::int64_t recordLength);
+
+// The same check without the bytes: a refusal, or nothing.
 [[nodiscard]] std::optional<SaveRefusal> checkText(std::u16string_view text,
                                                    std::int64_t recordLength);
 
@@ -79,9 +86,9 @@ struct SaveHooks {
                                                     std::span<const RecordEdit> edits);
 
 // All or nothing: if any edit is refused nothing is written; otherwise every changed record is
-// written as BIG5, in place, under ONE journal and ONE commit point; after any crash every
-// record is old or every record is new once the pack is opened again. A PackError when the pack
-// cannot be written, and then nothing was written (or, when even putting the old bytes back
+// written with its new bytes, in place, under ONE journal and ONE commit point; after any crash
+// every record is old or every record is new once the pack is opened again. A PackError when the
+// pack cannot be written, and then nothing was written (or, when even putting the old bytes back
 // failed, the message says the pack is restored at its next open).
 [[nodiscard]] TransactionResult saveRecords(OpenPack& pack, std::span<const RecordEdit> edits,
                                             const SaveHooks& hooks = {});

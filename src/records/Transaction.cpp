@@ -35,7 +35,14 @@ std::optional<FitRequest> parseFitRequest(std::string_view text) {
     return FitRequest{encoding::fromUtf8(text), filler};
 }
 
-PlanBuilder::PlanBuilder(pack::Storage& pack) : pack_(pack), lookup_(pack) {}
+PlanBuilder::PlanBuilder(pack::Storage& pack) : pack_(pack) {}
+
+RecordLookup& PlanBuilder::lookup() {
+    if (!lookup_) {
+        lookup_.emplace(pack_);
+    }
+    return *lookup_;
+}
 
 std::optional<CurrentRecord> PlanBuilder::record(const RecordId& id,
                                                  const std::u16string& nameForReport) {
@@ -44,13 +51,13 @@ std::optional<CurrentRecord> PlanBuilder::record(const RecordId& id,
         report(
             id, nameForReport, Outcome::Refused,
             messages::Phrase(messages::kNoRecordNumber, {id.file, std::to_string(id.number),
-                                                         std::to_string(lookup_.count(id.file))}));
+                                                         std::to_string(lookup().count(id.file))}));
     }
     return found;
 }
 
 std::optional<CurrentRecord> PlanBuilder::peek(const RecordId& id) {
-    const auto entry = lookup_.find(id.file, id.number);
+    const auto entry = lookup().find(id.file, id.number);
     if (!entry) {
         return std::nullopt;
     }
@@ -69,6 +76,67 @@ void PlanBuilder::report(const CurrentRecord& r, Outcome outcome,
     report(r.id, r.name, outcome, std::move(message));
 }
 
+namespace {
+
+// A new text as it would be planned over a record: fitted when asked, and its BIG5 bytes; or why
+// it cannot be saved there.
+struct Encoded {
+    std::u16string text;
+    std::string bytes;
+    std::optional<messages::Phrase> refusal;
+};
+
+Encoded encodedFor(const CurrentRecord& r, std::u16string text,
+                   const std::optional<FitRequest>& fit) {
+    if (fit && big5Length(text) != r.place.length) {
+        Fitting fitting = fitKey(text, fit->key, r.place.length, fit->filler);
+        if (!fitting.fitted()) {
+            return {{}, {}, messages::Phrase(messages::kFittingRefused, {*fitting.refusal})};
+        }
+        text = std::move(fitting.text);
+    }
+    pack::EncodedText big5 = pack::encodeText(text, r.place.length);
+    if (big5.refusal) {
+        return {{}, {}, refusalPhrase(*big5.refusal)};
+    }
+    return {std::move(text), std::move(big5.bytes), std::nullopt};
+}
+
+} // namespace
+
+std::optional<CurrentRecord> PlanBuilder::recordAsRead(const CurrentRecord& read,
+                                                       std::optional<messages::Phrase> changed,
+                                                       ReadAt at) {
+    CurrentRecord asRead = read;
+    bool same = true;
+    if (at == ReadAt::ItsId) {
+        std::optional<CurrentRecord> now = record(read.id, read.name);
+        if (!now) {
+            return std::nullopt;
+        }
+        same = now->place == read.place && now->bytes == read.bytes;
+        asRead.name = std::move(now->name);
+    } else {
+        const pack::RecordPlace& place = read.place;
+        same = place.offset >= 0 && place.length >= 0 &&
+               place.offset <= pack_.size() - place.length &&
+               pack_.read(place.offset, static_cast<std::size_t>(place.length)) == read.bytes;
+    }
+    if (same) {
+        return asRead;
+    }
+    const std::u16string& name = read.name.empty() ? asRead.name : read.name;
+    if (changed) {
+        report(read.id, name, Outcome::Refused, std::move(changed));
+    } else {
+        const pack::SaveRefusal refusal{
+            pack::SaveRefusal::Reason::ChangedSinceLoaded, {}, 0, 0, 0, read.place};
+        plan_.reports.push_back(
+            {read.id, name, Outcome::Refused, refusalPhrase(refusal), refusal.reason});
+    }
+    return std::nullopt;
+}
+
 void PlanBuilder::propose(const CurrentRecord& r, std::u16string newText,
                           const std::optional<FitRequest>& fit,
                           std::optional<messages::Phrase> what) {
@@ -82,25 +150,27 @@ void PlanBuilder::propose(const CurrentRecord& r, std::u16string newText,
                messages::Phrase(messages::kUnstableRecordBytes, {std::to_string(*unstable + 1)}));
         return;
     }
-    if (fit && big5Length(newText) != r.place.length) {
-        Fitting fitting = fitKey(newText, fit->key, r.place.length, fit->filler);
-        if (!fitting.fitted()) {
-            report(r, Outcome::Refused,
-                   messages::Phrase(messages::kFittingRefused, {*fitting.refusal}));
-            return;
-        }
-        newText = std::move(fitting.text);
-    }
-    if (const auto refusal = pack::checkText(newText, r.place.length)) {
-        report(r, Outcome::Refused, refusalPhrase(*refusal));
+    Encoded planned = encodedFor(r, std::move(newText), fit);
+    if (planned.refusal) {
+        report(r, Outcome::Refused, std::move(planned.refusal));
         return;
     }
-    if (encoding::encode(encoding::CodePage::Big5, newText).bytes == r.bytes) {
+    if (planned.bytes == r.bytes) {
         report(r, Outcome::Unchanged);
         return;
     }
     report(r, Outcome::Planned, std::move(what));
-    plan_.edits.push_back({r.id, r.name, r.place, std::move(newText), r.bytes});
+    plan_.edits.push_back(
+        {r.id, r.name, r.place, std::move(planned.text), r.bytes, std::move(planned.bytes)});
+}
+
+std::optional<std::string> PlanBuilder::bytesFor(const CurrentRecord& r, std::u16string text,
+                                                 const std::optional<FitRequest>& fit) {
+    Encoded e = encodedFor(r, std::move(text), fit);
+    if (e.refusal) {
+        return std::nullopt;
+    }
+    return std::move(e.bytes);
 }
 
 Plan PlanBuilder::take() {
@@ -149,7 +219,7 @@ std::vector<pack::RecordEdit> recordEdits(const Plan& plan) {
     std::vector<pack::RecordEdit> edits;
     edits.reserve(plan.edits.size());
     for (const PlannedEdit& e : plan.edits) {
-        edits.push_back({e.place, e.newText, e.oldBytes});
+        edits.push_back({e.place, e.newBytes, e.oldBytes});
     }
     return edits;
 }
@@ -191,11 +261,10 @@ std::vector<RecordReport> reportsWith(const Plan& plan, const std::vector<EditFa
 std::vector<HistoryRecord> historyRecords(const Plan& plan) {
     std::vector<HistoryRecord> out;
     for (const PlannedEdit& e : plan.edits) {
-        encoding::Encoded after = encoding::encode(encoding::CodePage::Big5, e.newText);
-        if (!after.complete() || after.bytes == e.oldBytes) {
-            continue; // refused by the save, or not changed by it
+        if (e.newBytes.size() != e.oldBytes.size() || e.newBytes == e.oldBytes) {
+            continue; // of another length, refused by the save; or not changed by it
         }
-        out.push_back({e.id, e.name, e.place, e.oldBytes, std::move(after.bytes)});
+        out.push_back({e.id, e.name, e.place, e.oldBytes, e.newBytes});
     }
     return out;
 }

@@ -15,21 +15,23 @@
 // The one way records are written: plan → check → commit → report.
 //
 // A command (the window's save, a patch, an import, a table, an export folder) first makes a
-// Plan under the pack's lock: the records it looks at, a report on each, and the edits to make,
-// each with the bytes the record held when it was planned. `commit` hands every edit to
+// Plan under the pack's lock with a PlanBuilder: the records it looks at, a report on each, and
+// the edits to make, each with the bytes the record held when it was planned and its new bytes
+// (the new text in BIG5, encoded once by the builder). `commit` hands every edit to
 // pack::saveRecords as ONE transaction, which compares those bytes with the pack's under the same
 // lock and writes all or nothing; `check` does the same without writing. Both answer with one
 // TransactionReport: every record the plan looked at, in order, with its outcome.
 namespace velmo::records {
 
-// One record write a plan asks for: `newText` over `place`, only while the pack still holds
+// One record write a plan asks for: `newBytes` over `place`, only while the pack still holds
 // `oldBytes` there (compared in the same locked operation as the write).
 struct PlannedEdit {
     RecordId id;
     std::u16string name;
     pack::RecordPlace place;
-    std::u16string newText; // CR LF lines; its BIG5 form is exactly place.length bytes
+    std::u16string newText; // CR LF lines, for reports and merges; what is written is newBytes
     std::string oldBytes;   // the record's bytes the plan was made from
+    std::string newBytes;   // newText in BIG5, encoded once by the PlanBuilder: place.length bytes
 };
 
 // What happened, or would happen, to one record a command looked at.
@@ -87,22 +89,45 @@ public:
                                                       const std::u16string& nameForReport);
     // The same without a report: for a look at the records before the plan is made.
     [[nodiscard]] std::optional<CurrentRecord> peek(const RecordId& id);
+    // Where recordAsRead looks for a record read earlier.
+    enum class ReadAt {
+        ItsId,    // the place the pack's directory gives its id now, which must be the one read
+        ItsPlace, // the place it was read at (a caller that knows the directory is the same)
+    };
+    // The record as the caller read it earlier (`read`: its place and bytes then), when the pack
+    // still holds those bytes there: the plan is made over them, and the commit compares them
+    // again under its lock. Otherwise nothing, and the record is reported refused with
+    // `changed`, or by default as the commit's comparison refuses it (ChangedSinceLoaded); a
+    // record the inner file no longer has is reported as record() reports it. A refusal names
+    // the record as `read` does, or as the pack does when `read` has no name; the record
+    // returned has the name the pack gives it when looked up by its id.
+    [[nodiscard]] std::optional<CurrentRecord>
+    recordAsRead(const CurrentRecord& read, std::optional<messages::Phrase> changed = {},
+                 ReadAt at = ReadAt::ItsId);
     void report(const RecordId& id, const std::u16string& name, Outcome outcome,
                 std::optional<messages::Phrase> message = {});
     void report(const CurrentRecord& r, Outcome outcome,
                 std::optional<messages::Phrase> message = {});
     // Plans `newText` over the record when it changes the record and can be saved there (after
     // fitting its length, when asked); otherwise reports it unchanged or refused. `what` goes
-    // into the report of a planned edit.
+    // into the report of a planned edit, which carries the text's BIG5 bytes.
     void propose(const CurrentRecord& r, std::u16string newText,
                  const std::optional<FitRequest>& fit, std::optional<messages::Phrase> what = {});
+    // The bytes propose() would plan `text` as over the record (fitted when asked), or nothing
+    // when they cannot be saved there: for a look at whether the record holds them already.
+    [[nodiscard]] static std::optional<std::string>
+    bytesFor(const CurrentRecord& r, std::u16string text, const std::optional<FitRequest>& fit);
     // The plan. A record that the input names more than once is refused every time: which of
     // its new texts was meant is not for the writer to guess.
     [[nodiscard]] Plan take();
 
 private:
+    // The pack's directory, read when a record is first looked up (a plan over records read
+    // earlier, at places the caller knows, needs none).
+    [[nodiscard]] RecordLookup& lookup();
+
     pack::Storage& pack_;
-    RecordLookup lookup_;
+    std::optional<RecordLookup> lookup_;
     Plan plan_;
 };
 

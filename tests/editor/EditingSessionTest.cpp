@@ -90,11 +90,15 @@ velmo::records::PlannedEdit renamingEdit(World& w, std::size_t n, const QString&
     const QString oldName = QString::fromStdU16String(w.one.itemNames[n]);
     const QString text = velmo::editor::editorText(QString::fromStdU16String(
         pack::loadRecord(*std::make_unique<pack::MemoryStorage>(w.oneBefore), place).text));
+    std::u16string newText =
+        velmo::editor::storedText(replaced(text, oldName, name)).toStdU16String();
+    std::string newBytes = velmo::encoding::encode(velmo::encoding::CodePage::Big5, newText).bytes;
     return {{"item", static_cast<int>(n)},
             w.one.itemNames[n],
             place,
-            velmo::editor::storedText(replaced(text, oldName, name)).toStdU16String(),
-            std::move(bytes)};
+            std::move(newText),
+            std::move(bytes),
+            std::move(newBytes)};
 }
 
 // A plan of these edits and nothing else.
@@ -250,6 +254,19 @@ const Case kCases[] = {
          EXPECT_TRUE(
              w.disk("one.pak") ==
              World::withRecord(w.oneBefore, place, fixture::itemRecord(3, u"丈八點鐵矛", 0)));
+     }},
+    {"AnUnchangedTextOverARecordChangedSinceLoadingIsNoSave", // case 6, nothing edited
+     [](World& w) {
+         ASSERT_TRUE(w.session.openPack(w.pak("one.pak")));
+         w.session.loadItem(2);
+         const std::string theirs = fixture::itemRecord(3, u"丈八點鋼矛", 0);
+         testsupport::writeFileBytes(w.dir / "one.pak", w.itemPlace(w.one, 2).offset, theirs);
+         const std::string changed = w.disk("one.pak");
+         // The text the editor loaded is not the record's any more: saving it is refused too, not
+         // taken for a save that had nothing to write.
+         const SaveOutcome refused = w.session.save(w.session.textAsLoaded());
+         EXPECT_TRUE(refused.refusedFor(pack::SaveRefusal::Reason::ChangedSinceLoaded));
+         EXPECT_TRUE(w.disk("one.pak") == changed);
      }},
     {"AnIniFileChangedSinceOpeningIsNotOverwritten", // case 6, INI files
      [](World& w) {
@@ -423,6 +440,7 @@ const Case kCases[] = {
          // A text of the wrong length is refused by the transaction, also writing nothing.
          auto longer = renamingEdit(w, 1, QStringLiteral("甲乙丙丁"));
          longer.newText += u"x";
+         longer.newBytes += "x";
          const auto refused =
              w.session.applyPlan(planOf({renamingEdit(w, 2, QStringLiteral("戊己庚辛")), longer}),
                                  {velmo::records::HistoryWhat::Apply, "test"});

@@ -715,6 +715,32 @@ namespace {
 // 恢复原版 writes the original's bytes as they were read for the comparison, and only over the
 // bytes this pack's record held when it was read: a record changed since is refused by its name
 // and nothing at all is written.
+// The bytes a plan carries are the fitted text's, and exactly what the commit writes: the record
+// as expected from its old bytes, one digit longer and one filler byte shorter.
+TEST_F(ModdingPack, AFittedEditsBytesAreWhatLandsOnDisk) {
+    const std::string old = recordBytes(packPath(), "period1", 5);
+    std::string expected = old;
+    expected.replace(expected.find("LOYALTY=100\r\n"), 13, "LOYALTY=1000\r\n");
+    expected.erase(expected.rfind("-\r\n"), 1);
+    ASSERT_EQ(expected.size(), old.size());
+    std::u16string text = shownText(old);
+    text.replace(text.find(u"LOYALTY=100"), 11, u"LOYALTY=1000");
+    const std::string before = testsupport::readWholeFile(packPath());
+    OpenPack pack = open(packPath(), Access::ReadWrite);
+    const Plan plan = planFromText(pack, {"period1", 5}, text, FitRequest{u"REMARK", '-'});
+    ASSERT_EQ(plan.edits.size(), 1U);
+    EXPECT_EQ(plan.edits[0].newBytes, expected);
+    EXPECT_EQ(plan.edits[0].oldBytes, old);
+    EXPECT_EQ(check(pack, plan).count(Outcome::WouldSave), 1U);
+    const TransactionReport report =
+        commit(pack, plan, {velmo::records::HistoryWhat::Import, "test"});
+    pack.close();
+    EXPECT_EQ(report.count(Outcome::Saved), 1U);
+    std::string after = before;
+    after.replace(static_cast<std::size_t>(placeOf("period1", 5).first), expected.size(), expected);
+    EXPECT_EQ(testsupport::readWholeFile(packPath()), after);
+}
+
 TEST_F(ModdingPack, RestoreWritesTheOriginalOnlyOverTheBytesThatWereRead) {
     const std::string read = recordBytes(packPath(), "item", 5);
     const std::string originalBytes = replaced(read, u"OWNER=0", u"OWNER=1");
@@ -753,7 +779,8 @@ TEST_F(ModdingPack, RestoreWritesTheOriginalOnlyOverTheBytesThatWereRead) {
             EXPECT_NE(message.find(c.named), std::string::npos) << message;
             EXPECT_NE(message.find("七星寶刀"), std::string::npos) << message;
         }
-        const TransactionReport report = commit(pack, plan, {velmo::records::HistoryWhat::Restore, "test"});
+        const TransactionReport report =
+            commit(pack, plan, {velmo::records::HistoryWhat::Restore, "test"});
         pack.close();
         if (c.outcome == Outcome::Planned) {
             EXPECT_EQ(report.count(Outcome::Saved), 1U);

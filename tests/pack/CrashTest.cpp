@@ -147,7 +147,7 @@ TEST_F(Crash, KilledAtRandomMomentsOfRepeatedSaves) {
     {
         OpenPack pack = OpenPack::open(packPath(), Access::Read, options);
         for (const RecordEdit& e : edit.edits) {
-            back.push_back({e.place, loadRecord(pack, e.place).text, std::nullopt});
+            back.push_back({e.place, loadRecord(pack, e.place).bytes, std::nullopt});
         }
     }
     std::vector<RecordEdit> forth = edit.edits;

@@ -393,7 +393,7 @@ TEST_F(JournalCases, ATransactionIsRefusedAsAWholeAndWritesNothing) {
     const Row rows[] = {
         {"changed since it was read", [](auto& e) { e[2].expectedBytes->at(5) ^= 1; }, 2,
          SaveRefusal::Reason::ChangedSinceLoaded, "在读取之后已被改动"},
-        {"U+0000", [](auto& e) { e[1].text[3] = u'\0'; }, 1, SaveRefusal::Reason::NulCharacter,
+        {"U+0000", [](auto& e) { e[1].bytes[3] = '\0'; }, 1, SaveRefusal::Reason::NulCharacter,
          "U+0000"},
         {"overlapping",
          [](auto& e) {
@@ -401,7 +401,7 @@ TEST_F(JournalCases, ATransactionIsRefusedAsAWholeAndWritesNothing) {
              e[1].expectedBytes.reset();
          },
          1, SaveRefusal::Reason::Overlapping, "重叠"},
-        {"too long", [](auto& e) { e[0].text += u"x"; }, 0, SaveRefusal::Reason::WrongLength,
+        {"too long", [](auto& e) { e[0].bytes += "x"; }, 0, SaveRefusal::Reason::WrongLength,
          "数据长度不正确"},
     };
     for (const Row& row : rows) {

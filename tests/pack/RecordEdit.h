@@ -24,9 +24,28 @@ struct SaveResult {
     }
 };
 
+// The text's BIG5 bytes, as a plan carries them to the save.
+inline std::string big5Bytes(std::u16string_view text) {
+    return velmo::encoding::encode(velmo::encoding::CodePage::Big5, text).bytes;
+}
+
+// A text with characters BIG5 lacks is refused where it is encoded, as the records layer's plan
+// refuses it, after the checks of the record itself (a save would refuse those first).
 inline SaveResult saveRecord(velmo::pack::OpenPack& pack, const velmo::pack::RecordPlace& place,
                              std::u16string_view text, const velmo::pack::SaveHooks& hooks = {}) {
-    const velmo::pack::RecordEdit edit{place, std::u16string(text), std::nullopt};
+    if (!velmo::encoding::encode(velmo::encoding::CodePage::Big5, text).complete()) {
+        // Bytes of the right length without U+0000: only the record's own checks can refuse.
+        const velmo::pack::RecordEdit asLong{
+            place,
+            std::string(static_cast<std::size_t>(std::max<std::int64_t>(place.length, 0)), ' '),
+            std::nullopt};
+        std::optional<velmo::pack::SaveRefusal> refusal =
+            velmo::pack::checkRecords(pack, std::span(&asLong, 1))[0].refusal;
+        return {refusal ? std::move(refusal) : velmo::pack::encodeText(text, place.length).refusal,
+                false,
+                {}};
+    }
+    const velmo::pack::RecordEdit edit{place, big5Bytes(text), std::nullopt};
     velmo::pack::TransactionResult t = velmo::pack::saveRecords(pack, std::span(&edit, 1), hooks);
     std::vector<std::string> warnings;
     for (const velmo::messages::Phrase& warning : t.warnings) {
@@ -79,7 +98,7 @@ inline PackEdit makePackEdit(const std::filesystem::path& packPath,
         const velmo::pack::LoadedRecord loaded = velmo::pack::loadRecord(pack, place);
         std::u16string text = loaded.text;
         text.replace(text.find(from), from.size(), to);
-        edit.edits.push_back({place, text, loaded.bytes});
+        edit.edits.push_back({place, big5Bytes(text), loaded.bytes});
     };
     const auto& items = edit.fixture.itemStarts;
     change(items, 2, velmo::fixture::itemRecord(3, u"丈八蛇鉾", 0), u"蛇矛", u"蛇鉾");
@@ -118,7 +137,7 @@ inline PackEdit makeBulkPackEdit(const std::filesystem::path& packPath,
         const velmo::pack::LoadedRecord loaded = velmo::pack::loadRecord(pack, place);
         std::u16string text = loaded.text;
         text.replace(text.find(u"OWNER=0"), 7, u"OWNER=1");
-        edit.edits.push_back({place, std::move(text), loaded.bytes});
+        edit.edits.push_back({place, big5Bytes(text), loaded.bytes});
     }
     return edit;
 }
