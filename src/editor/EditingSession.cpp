@@ -281,8 +281,7 @@ SavePlan EditingSession::planSave(const QString& editorText) const {
         }
         plan.kind = SavePlan::Kind::WriteRecord;
         plan.packPath = r->packPath;
-        plan.list = r->list;
-        plan.entry = r->entry;
+        plan.record = r->id();
         plan.place = r->place;
     } else if (const HeldIniFile* file = iniFile()) {
         if (file->unstableByte) {

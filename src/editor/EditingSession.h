@@ -50,14 +50,13 @@ struct HeldIniFile {
 struct SavePlan {
     enum class Kind {
         Nothing,      // the editor holds neither a record nor a file
-        WriteRecord,  // write record `entry` of `list` over `place` in `packPath`
+        WriteRecord,  // write `record` over `place` in `packPath`
         WriteIniFile, // replace `iniPath`
         Refuse,       // write nothing, because of `refusal`
     };
     Kind kind = Kind::Nothing;
     QString packPath;
-    RecordList list = RecordList::Items;
-    std::size_t entry = 0;
+    records::RecordId record;
     pack::RecordPlace place;
     QString iniPath;
     QString refusal;

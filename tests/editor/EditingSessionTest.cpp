@@ -175,8 +175,7 @@ const Case kCases[] = {
          const SavePlan plan = w.session.planSave(edited);
          EXPECT_EQ(plan.kind, SavePlan::Kind::WriteRecord);
          EXPECT_EQ(plan.packPath, w.pak("two.pak"));
-         EXPECT_EQ(plan.list, RecordList::Items);
-         EXPECT_EQ(plan.entry, 2u);
+         EXPECT_EQ(plan.record, velmo::records::itemRecord(2));
          EXPECT_EQ(plan.place, w.itemPlace(w.two, 2));
          EXPECT_TRUE(w.session.save(edited).saved());
          EXPECT_TRUE(w.disk("two.pak") ==
