@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PackRecords.h"
 #include "Files.h"
+#include "PackRecords.h"
 #include "Storage.h"
 
 #include <cstddef>

@@ -566,8 +566,8 @@ TEST_F(ModdingPack, DiffListsExactlyTheChangedRecordsOfTheInnerFilesThatDiffer) 
     const int lastOfPeriod2 = static_cast<int>(fixture.periodNames[1].size()) - 1;
     struct Case {
         const char* what;
-        std::vector<RecordId> changed;      // one byte of each record's padding changed
-        bool headerByte;                    // a byte of period4 before its first record changed
+        std::vector<RecordId> changed; // one byte of each record's padding changed
+        bool headerByte;               // a byte of period4 before its first record changed
     };
     const std::vector<Case> cases{
         {"nothing changed", {}, false},
