@@ -47,11 +47,11 @@ records::TransactionReport writeRecordOverLoaded(pack::OpenPack& pack, const Hel
             {id, name, records::Outcome::Refused, records::refusalPhrase(refusal), refusal.reason});
         return changed;
     }
-    // Over the bytes the editor loaded, at the place it loaded them from (the pack's directory is
-    // the one it read: the same file), and only while the pack still holds them there.
+    // Over the bytes the editor loaded, only while the pack still holds them at the place its
+    // directory gives the record now: the same file may have been changed in place so that those
+    // bytes are another record's.
     records::PlanBuilder builder(pack);
-    if (const auto loaded = builder.recordAsRead({id, name, held.place, held.bytes}, {},
-                                                 records::PlanBuilder::ReadAt::ItsPlace)) {
+    if (const auto loaded = builder.recordAsRead({id, name, held.place, held.bytes})) {
         builder.propose(*loaded, std::move(text), std::nullopt);
     }
     return records::commit(

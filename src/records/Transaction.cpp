@@ -105,24 +105,16 @@ Encoded encodedFor(const CurrentRecord& r, std::u16string text,
 } // namespace
 
 std::optional<CurrentRecord> PlanBuilder::recordAsRead(const CurrentRecord& read,
-                                                       std::optional<messages::Phrase> changed,
-                                                       ReadAt at) {
-    CurrentRecord asRead = read;
-    bool same = true;
-    if (at == ReadAt::ItsId) {
-        std::optional<CurrentRecord> now = record(read.id, read.name);
-        if (!now) {
-            return std::nullopt;
-        }
-        same = now->place == read.place && now->bytes == read.bytes;
-        asRead.name = std::move(now->name);
-    } else {
-        const pack::RecordPlace& place = read.place;
-        same = place.offset >= 0 && place.length >= 0 &&
-               place.offset <= pack_.size() - place.length &&
-               pack_.read(place.offset, static_cast<std::size_t>(place.length)) == read.bytes;
+                                                       std::optional<messages::Phrase> changed) {
+    // Looked up by its id: bytes that are still where they were read may be another record's
+    // now (another program's change in place can number the records otherwise).
+    std::optional<CurrentRecord> now = record(read.id, read.name);
+    if (!now) {
+        return std::nullopt;
     }
-    if (same) {
+    CurrentRecord asRead = read;
+    asRead.name = std::move(now->name);
+    if (now->place == read.place && now->bytes == read.bytes) {
         return asRead;
     }
     const std::u16string& name = read.name.empty() ? asRead.name : read.name;

@@ -89,21 +89,15 @@ public:
                                                       const std::u16string& nameForReport);
     // The same without a report: for a look at the records before the plan is made.
     [[nodiscard]] std::optional<CurrentRecord> peek(const RecordId& id);
-    // Where recordAsRead looks for a record read earlier.
-    enum class ReadAt {
-        ItsId,    // the place the pack's directory gives its id now, which must be the one read
-        ItsPlace, // the place it was read at (a caller that knows the directory is the same)
-    };
-    // The record as the caller read it earlier (`read`: its place and bytes then), when the pack
-    // still holds those bytes there: the plan is made over them, and the commit compares them
-    // again under its lock. Otherwise nothing, and the record is reported refused with
-    // `changed`, or by default as the commit's comparison refuses it (ChangedSinceLoaded); a
-    // record the inner file no longer has is reported as record() reports it. A refusal names
-    // the record as `read` does, or as the pack does when `read` has no name; the record
-    // returned has the name the pack gives it when looked up by its id.
+    // The record as the caller read it earlier (`read`: its place and bytes then), when the
+    // pack's directory still gives its id that place and the pack still holds those bytes there:
+    // the plan is made over them, and the commit compares them again under its lock. Otherwise
+    // nothing, and the record is reported refused with `changed`, or by default as the commit's
+    // comparison refuses it (ChangedSinceLoaded); a record the inner file no longer has is
+    // reported as record() reports it. A refusal names the record as `read` does, or as the pack
+    // does when `read` has no name; the record returned has the name the pack gives it.
     [[nodiscard]] std::optional<CurrentRecord>
-    recordAsRead(const CurrentRecord& read, std::optional<messages::Phrase> changed = {},
-                 ReadAt at = ReadAt::ItsId);
+    recordAsRead(const CurrentRecord& read, std::optional<messages::Phrase> changed = {});
     void report(const RecordId& id, const std::u16string& name, Outcome outcome,
                 std::optional<messages::Phrase> message = {});
     void report(const CurrentRecord& r, Outcome outcome,
@@ -122,8 +116,8 @@ public:
     [[nodiscard]] Plan take();
 
 private:
-    // The pack's directory, read when a record is first looked up (a plan over records read
-    // earlier, at places the caller knows, needs none).
+    // The pack's directory, read when a record is first looked up (a plan of records its caller
+    // looked up itself, such as velmo-pack sql's, needs none).
     [[nodiscard]] RecordLookup& lookup();
 
     pack::Storage& pack_;

@@ -267,6 +267,27 @@ const Case kCases[] = {
          EXPECT_TRUE(refused.refusedFor(pack::SaveRefusal::Reason::ChangedSinceLoaded));
          EXPECT_TRUE(w.disk("one.pak") == changed);
      }},
+    {"ARecordNumberedOtherwiseSinceLoadingIsNotOverwritten", // case 6, the same bytes
+     [](World& w) {
+         ASSERT_TRUE(w.session.openPack(w.pak("one.pak")));
+         w.session.loadItem(2);
+         // Another program breaks the opening line of item 0 in place: the records after it are
+         // numbered one less, and the bytes the editor loaded as item 2 are item 1's now.
+         testsupport::writeFileBytes(w.dir / "one.pak", w.one.itemStarts[0], "[ITEX]");
+         const std::string changed = w.disk("one.pak");
+         const QString mine = replaced(w.session.textAsLoaded(), QStringLiteral("丈八蛇矛"),
+                                       QStringLiteral("丈八蛇鉾"));
+         const SaveOutcome refused = w.session.save(mine);
+         EXPECT_TRUE(refused.refusedFor(pack::SaveRefusal::Reason::ChangedSinceLoaded));
+         EXPECT_TRUE(w.disk("one.pak") == changed);
+         // Nor is a write of item 2 entered in the history.
+         const pack::PackOptions options{&pack::SystemCalls::real(), w.dir / "state", {}, {}};
+         pack::OpenPack pack =
+             pack::OpenPack::open(w.dir / "one.pak", pack::Access::ReadWrite, options);
+         const std::optional<velmo::records::History> history =
+             velmo::records::History::open(pack, false);
+         EXPECT_TRUE(!history || history->list().empty());
+     }},
     {"AnIniFileChangedSinceOpeningIsNotOverwritten", // case 6, INI files
      [](World& w) {
          w.session.openIniFile(w.pak("a.ini"));
