@@ -198,6 +198,27 @@ private slots:
         QVERIFY(prompts.messages.isEmpty());
     }
 
+    // 恢复原版 over an edit not saved yet, saved when the window asks: the original goes back
+    // over the bytes that save wrote, and the save is not taken for another program's change.
+    void aRestoreAfterSavingTheEditWritesTheOriginal() {
+        const std::filesystem::path originalPack = *dir / "original.pak";
+        std::filesystem::copy_file(packPath(), originalPack);
+        auto form = activeWithItem(0);
+        prompts.openAnswers = {qpath(originalPack)};
+        control<QAction>(*form, "Nsetoriginal")->trigger();
+        QString text = Memo1(*form)->toPlainText();
+        text.replace(QStringLiteral("PRICE=137"), QStringLiteral("PRICE=999"));
+        Memo1(*form)->setPlainText(text);
+        QVERIFY(form->isWindowModified());
+        prompts.questionAnswers = {Answer::Save, Answer::Yes};
+        control<QAction>(*form, "Nrestoreoriginal")->trigger();
+        QCOMPARE(prompts.questions.size(), 2);
+        QVERIFY(prompts.messages.isEmpty());
+        QVERIFY(packBytes() == original);
+        QVERIFY(Memo1(*form)->toPlainText().contains(QStringLiteral("PRICE=137")));
+        QCOMPARE(form->messagePanelText(), QStringLiteral("已恢复原版"));
+    }
+
     // With nothing written yet, Ctrl+Alt+Z says so and asks nothing.
     void ctrlAltZWithNothingWritten() {
         auto form = activeWithItem(0);

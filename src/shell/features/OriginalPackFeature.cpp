@@ -170,7 +170,18 @@ void OriginalPackFeature::restoreOriginal(std::vector<records::CurrentRecord> ro
             (heldAmongRows && hub_.settleEditor() == Unsaved::Cancelled)) {
             return;
         }
-        if (!fromTable) {
+        // Settling may have saved the editor's record: the restore goes over the bytes it holds
+        // now, not over those it held before (which would be refused as another program's change).
+        if (const std::optional<records::CurrentRecord> settled = session.recordAsLoaded()) {
+            for (records::CurrentRecord& r : rows) {
+                if (r.id == settled->id) {
+                    r = *settled;
+                }
+            }
+            if (!fromTable) {
+                rows.push_back(*settled);
+            }
+        } else if (!fromTable) {
             rows.push_back(*held);
         }
         const auto back = originalRecords_.toRestore(rows);
