@@ -272,6 +272,15 @@ std::vector<records::CurrentRecord> WindowSession::focusedRecords() const {
     return focusedRecords_ ? focusedRecords_() : std::vector<records::CurrentRecord>{};
 }
 
+records::CurrentRecord WindowSession::recordAsViewed(const records::CurrentRecord& chosen) const {
+    if (recordAsViewed_) {
+        if (std::optional<records::CurrentRecord> now = recordAsViewed_(chosen.id)) {
+            return std::move(*now);
+        }
+    }
+    return chosen;
+}
+
 } // namespace velmo::shell
 
 namespace velmo::shell {

@@ -133,6 +133,13 @@ public:
         focusedRecords_ = std::move(focused);
     }
     [[nodiscard]] std::vector<records::CurrentRecord> focusedRecords() const;
+    // The record a focused view gave (`chosen`) as that view holds it now: settling the view's
+    // changes after the records were chosen may have saved and read it again.
+    void setRecordAsViewed(
+        std::function<std::optional<records::CurrentRecord>(const records::RecordId&)> now) {
+        recordAsViewed_ = std::move(now);
+    }
+    [[nodiscard]] records::CurrentRecord recordAsViewed(const records::CurrentRecord& chosen) const;
 
     // --- What the values look like ------------------------------------------------------------
     // The pack's own schema, inferred when first asked after the pack was opened or written.
@@ -191,6 +198,7 @@ private:
     std::set<records::RecordId> changed_;
     std::vector<std::function<std::vector<editor::ShownRecords>()>> shownRecords_;
     std::function<std::vector<records::CurrentRecord>()> focusedRecords_;
+    std::function<std::optional<records::CurrentRecord>(const records::RecordId&)> recordAsViewed_;
     std::optional<modding::PackSchema> packSchema_;
     std::optional<modding::PackSchema> originalSchema_;
 };

@@ -243,6 +243,37 @@ private slots:
                  before);
     }
 
+    // 恢复原版 under the table with a row changed and not saved yet, saved when the window asks:
+    // the original goes back over what that save wrote.
+    void aRowSavedWhenAskedIsPutBackToo() {
+        std::filesystem::copy_file(packPath(), *dir / "original.pak");
+        auto form = startWithOriginal();
+        QTableView* grid = showTable(*form);
+        QVERIFY(grid != nullptr);
+        QAbstractItemModel* rows = grid->model();
+        int price = -1;
+        for (int c = 0; c < rows->columnCount(); ++c) {
+            if (rows->headerData(c, Qt::Horizontal).toString() == QLatin1String("PRICE")) {
+                price = c;
+            }
+        }
+        QVERIFY(price > 0);
+        grid->setCurrentIndex(rows->index(3, price));
+        typeIntoCell(grid, QStringLiteral("999"));
+        QTRY_COMPARE(rows->index(3, price).data().toString(), QStringLiteral("999"));
+        grid->selectionModel()->select(rows->index(3, 0), QItemSelectionModel::ClearAndSelect |
+                                                              QItemSelectionModel::Rows);
+        auto* restore = control<QPushButton>(*form, "TableRestore");
+        restore->setFocus();
+        prompts.questionAnswers = {Answer::Save, Answer::Yes};
+        QTest::keyClick(restore, Qt::Key_Space);
+        QVERIFY(prompts.messages.isEmpty());
+        QCOMPARE(prompts.questions.size(), 2);
+        QVERIFY(prompts.questions[1].text.contains(QStringLiteral("物品 3 倚天劍")));
+        QVERIFY(testsupport::readWholeFile(packPath()) == original);
+        QCOMPARE(rows->index(3, price).data().toString(), QStringLiteral("248"));
+    }
+
     // With an original set, the rows of records that differ from it are marked (a dot, and
     // "已修改" for assistive tools); 恢复原版 under the table puts the selected rows' records back
     // in one write, and their marks go.

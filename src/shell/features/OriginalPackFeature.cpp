@@ -170,8 +170,12 @@ void OriginalPackFeature::restoreOriginal(std::vector<records::CurrentRecord> ro
             (heldAmongRows && hub_.settleEditor() == Unsaved::Cancelled)) {
             return;
         }
-        // Settling may have saved the editor's record: the restore goes over the bytes it holds
-        // now, not over those it held before (which would be refused as another program's change).
+        // Settling may have saved the table's rows or the editor's record: the restore goes over
+        // the bytes they hold now, not over those they held before (which would be refused as
+        // another program's change).
+        for (records::CurrentRecord& r : rows) {
+            r = hub_.recordAsViewed(r);
+        }
         if (const std::optional<records::CurrentRecord> settled = session.recordAsLoaded()) {
             for (records::CurrentRecord& r : rows) {
                 if (r.id == settled->id) {

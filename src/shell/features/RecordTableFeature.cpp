@@ -123,6 +123,18 @@ RecordTableFeature::RecordTableFeature(WindowSession& hub, const settings::Setti
         }
         return rows;
     });
+    hub_.setRecordAsViewed(
+        [this](const records::RecordId& id) -> std::optional<records::CurrentRecord> {
+            const editor::RecordTableModel& model = table_->model();
+            if (id.file == model.file()) {
+                for (int row = 0; row < model.rowCount(); ++row) {
+                    if (records::CurrentRecord r = model.loadedRecord(row); r.id == id) {
+                        return r;
+                    }
+                }
+            }
+            return std::nullopt;
+        });
 }
 
 RecordTableFeature::~RecordTableFeature() {
