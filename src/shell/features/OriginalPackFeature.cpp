@@ -166,8 +166,14 @@ void OriginalPackFeature::restoreOriginal(std::vector<records::CurrentRecord> ro
             fromTable && held && std::ranges::any_of(rows, [&](const records::CurrentRecord& r) {
                 return r.id == held->id;
             });
-        if ((fromTable ? hub_.settlePending() : hub_.settleEditor()) == Unsaved::Cancelled ||
-            (heldAmongRows && hub_.settleEditor() == Unsaved::Cancelled)) {
+        const Unsaved settled = fromTable ? hub_.settlePending() : hub_.settleEditor();
+        if (settled == Unsaved::Cancelled) {
+            return;
+        }
+        const Unsaved editorSettled = heldAmongRows ? hub_.settleEditor()
+                                      : fromTable   ? Unsaved::None
+                                                    : settled;
+        if (editorSettled == Unsaved::Cancelled) {
             return;
         }
         // Settling may have saved the table's rows or the editor's record: the restore goes over
@@ -176,17 +182,17 @@ void OriginalPackFeature::restoreOriginal(std::vector<records::CurrentRecord> ro
         for (records::CurrentRecord& r : rows) {
             r = hub_.recordAsViewed(r);
         }
-        if (const std::optional<records::CurrentRecord> settled = session.recordAsLoaded()) {
+        const std::optional<records::CurrentRecord> saved =
+            editorSettled == Unsaved::Saved ? session.recordAsLoaded() : std::nullopt;
+        if (saved) {
             for (records::CurrentRecord& r : rows) {
-                if (r.id == settled->id) {
-                    r = *settled;
+                if (r.id == saved->id) {
+                    r = *saved;
                 }
             }
-            if (!fromTable) {
-                rows.push_back(*settled);
-            }
-        } else if (!fromTable) {
-            rows.push_back(*held);
+        }
+        if (!fromTable) {
+            rows.push_back(saved ? *saved : *held);
         }
         const auto back = originalRecords_.toRestore(rows);
         if (!back) {
