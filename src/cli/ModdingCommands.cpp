@@ -26,9 +26,10 @@ using records::Outcome;
 constexpr std::int64_t kInputSizeFactor = 16;
 
 enum class WriteMode {
-    Save,        // all or nothing
-    DryRun,      // report what a save would do
-    SkipRefused, // save what can be saved, leave the refused records
+    Save,                  // all or nothing
+    DryRun,                // report what a save would do
+    SkipRefused,           // save what can be saved, leave the refused records
+    DryRunSkippingRefused, // report what a save leaving the refused records would do
 };
 
 // Writes the plan as one transaction (or checks it) and reports every record on stdout, one
@@ -37,8 +38,11 @@ enum class WriteMode {
 int carryOut(const Context& context, pack::OpenPack& pack, const records::Plan& plan,
              WriteMode mode, const records::HistoryNote& note) {
     records::TransactionReport report;
-    if (mode == WriteMode::DryRun) {
-        report = records::check(pack, plan);
+    if (mode == WriteMode::DryRun || mode == WriteMode::DryRunSkippingRefused) {
+        report = records::check(pack, plan,
+                                mode == WriteMode::DryRunSkippingRefused
+                                    ? records::WriteMode::SkipRefused
+                                    : records::WriteMode::AllOrNothing);
     } else {
         report = records::commit(pack, plan, note,
                                  mode == WriteMode::SkipRefused ? records::WriteMode::SkipRefused
@@ -252,11 +256,12 @@ int applyCommand(const Context& context, const ApplyArgs& args) {
     const std::vector<modding::PatchRecord> patch = modding::parsePatch(text);
     pack::OpenPack pack = openPack(context, args.pack, accessOf(args.check));
     const records::Plan plan = modding::planFromPatch(pack, patch);
-    return carryOut(context, pack, plan,
-                    args.check            ? WriteMode::DryRun
-                    : args.skipMismatched ? WriteMode::SkipRefused
-                                          : WriteMode::Save,
-                    {records::HistoryWhat::Apply, args.patch});
+    return carryOut(
+        context, pack, plan,
+        args.check ? (args.skipMismatched ? WriteMode::DryRunSkippingRefused : WriteMode::DryRun)
+        : args.skipMismatched ? WriteMode::SkipRefused
+                              : WriteMode::Save,
+        {records::HistoryWhat::Apply, args.patch});
 }
 
 } // namespace

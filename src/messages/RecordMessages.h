@@ -99,7 +99,7 @@ inline constexpr CountedMessage kWroteRecords{"写入了 %1 条记录", "%1 reco
                                               "%1 records written"};
 inline constexpr CountedMessage kSkippedRefused{
     "跳过了 %1 条被拒绝的记录", "%1 refused record left out", "%1 refused records left out"};
-// %1 kWroteRecords, %2 kSkippedRefused.
+// %1 kWroteRecords (or kCanWriteRecords, for a check), %2 kSkippedRefused.
 inline constexpr Message kWroteButSkipped{"%1，%2", "%1, %2"};
 inline constexpr CountedMessage kRefusedNothingWritten{
     "%1 条记录被拒绝，没有写入任何记录", "%1 record was refused; nothing was written",

@@ -43,10 +43,17 @@ messages::Phrase summaryOf(const TransactionReport& report) {
         }
         return wrote;
     }
+    const std::int64_t would = count(Outcome::WouldSave) + count(Outcome::Planned);
+    // A check of a write that leaves the refused records out: the rest can be written.
+    if (would > 0 && count(Outcome::Refused) == 0 && count(Outcome::Skipped) > 0) {
+        return {messages::kWroteButSkipped,
+                {messages::Phrase(messages::kCanWriteRecords, would),
+                 messages::Phrase(messages::kSkippedRefused, count(Outcome::Skipped))}};
+    }
     if (refused > 0) {
         return {messages::kRefusedNothingWritten, refused};
     }
-    if (const std::int64_t would = count(Outcome::WouldSave) + count(Outcome::Planned); would > 0) {
+    if (would > 0) {
         return {messages::kCanWriteRecords, would};
     }
     return messages::Phrase(messages::kNothingToWrite);

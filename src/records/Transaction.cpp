@@ -263,12 +263,15 @@ std::vector<HistoryRecord> historyRecords(const Plan& plan) {
 
 } // namespace
 
-TransactionReport check(pack::Storage& pack, const Plan& plan) {
+TransactionReport check(pack::Storage& pack, const Plan& plan, WriteMode mode) {
     std::vector<EditFate> fates;
     for (const pack::EditOutcome& o : pack::checkRecords(pack, recordEdits(plan))) {
         fates.push_back(fateOf(o, Outcome::WouldSave));
     }
-    return {reportsWith(plan, fates, Outcome::Refused), false, {}};
+    return {reportsWith(plan, fates,
+                        mode == WriteMode::SkipRefused ? Outcome::Skipped : Outcome::Refused),
+            false,
+            {}};
 }
 
 TransactionReport commit(pack::OpenPack& pack, const Plan& plan, const HistoryNote& note,

@@ -146,9 +146,10 @@ enum class WriteMode {
     SkipRefused,  // the records refused while planning are left out; the rest is written
 };
 
-// What `commit` would do, without writing (for --dry-run / --check): Planned becomes WouldSave
-// or Refused.
-[[nodiscard]] TransactionReport check(pack::Storage& pack, const Plan& plan);
+// What `commit` would do in `mode`, without writing (for --dry-run / --check): Planned becomes
+// WouldSave or Refused, and with SkipRefused a record refused while planning becomes Skipped.
+[[nodiscard]] TransactionReport check(pack::Storage& pack, const Plan& plan,
+                                      WriteMode mode = WriteMode::AllOrNothing);
 
 // The transaction: writes the plan's edits as ONE pack::saveRecords call on `pack` (locked for
 // writing since the plan was made), each over the bytes it was planned from. Planned becomes

@@ -373,6 +373,17 @@ TEST_F(ModdingCli, APatchOverADifferentRecordWritesNothingUnlessSkipped) {
     EXPECT_EQ(linesWith(refused.out, "not-saved").size(), 2u) << refused.out;
     EXPECT_EQ(readWholeFile(copy) == target, true);
 
+    // Checked first: the same records as the write below, and nothing written.
+    const CliRun checked = runCli("apply " + quoted(copy) + " " + quoted(dir / "mod.vpatch") +
+                                  " --check --skip-mismatched");
+    EXPECT_EQ(checked.exitCode, 1);
+    EXPECT_EQ(linesWith(checked.out, "skipped").size(), 1u) << checked.out;
+    EXPECT_EQ(linesWith(checked.out, "would-save").size(), 2u) << checked.out;
+    EXPECT_NE(checked.err.find("可以写入 2 条记录（这次没有写入），跳过了 1 条被拒绝的记录"),
+              std::string::npos)
+        << checked.err;
+    EXPECT_EQ(readWholeFile(copy) == target, true);
+
     const CliRun skipped =
         runCli("apply " + quoted(copy) + " " + quoted(dir / "mod.vpatch") + " --skip-mismatched");
     EXPECT_EQ(skipped.exitCode, 1);
