@@ -6,10 +6,10 @@
 #include "PackTestSupport.h"
 #include "ScratchPack.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <regex>
 
 namespace {
 
@@ -81,8 +81,12 @@ TEST_F(HistoryCli, ListShowTakeBackAndGoBackToAMark) {
     EXPECT_EQ(list[1]["what"], "mark");
     EXPECT_EQ(list[1]["label"], "before-type");
     EXPECT_EQ(list[1]["records"], nlohmann::ordered_json::array());
-    EXPECT_TRUE(std::regex_match(list[0]["when"].get<std::string>(),
-                                 std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)")));
+    // UTC, ISO 8601: the digits' places in "2027-01-03T10:21:45Z".
+    const std::string when = list[0]["when"].get<std::string>();
+    std::string shape = when;
+    std::replace_if(
+        shape.begin(), shape.end(), [](char c) { return c >= '0' && c <= '9'; }, '9');
+    EXPECT_EQ(shape, "9999-99-99T99:99:99Z") << when;
     const int first = list[2]["id"].get<int>();
     const int second = list[0]["id"].get<int>();
     EXPECT_GT(second, first);
