@@ -255,11 +255,17 @@ bool RecordTableModel::setData(const QModelIndex& index, const QVariant& value, 
     if (before == after) {
         return true;
     }
-    std::vector<CellChange> step{{index.row(), index.column(), before, after}};
+    takeStep({{index.row(), index.column(), before, after}});
+    return true;
+}
+
+void RecordTableModel::takeStep(std::vector<CellChange> step) {
+    if (step.empty()) {
+        return;
+    }
     apply(step, true);
     undo_.push_back(std::move(step));
     emit undoAvailable(true);
-    return true;
 }
 
 void RecordTableModel::apply(const std::vector<CellChange>& changes, bool forward) {
@@ -395,11 +401,7 @@ RecordTableModel::FitResult RecordTableModel::fitRows(const QList<int>& rows, in
         }
         ++result.fitted;
     }
-    if (!step.empty()) {
-        apply(step, true);
-        undo_.push_back(std::move(step));
-        emit undoAvailable(true);
-    }
+    takeStep(std::move(step));
     return result;
 }
 
@@ -434,11 +436,7 @@ RecordTableModel::PasteResult RecordTableModel::paste(const QList<int>& rows, in
         }
     }
     result.changed = static_cast<int>(step.size());
-    if (!step.empty()) {
-        apply(step, true);
-        undo_.push_back(std::move(step));
-        emit undoAvailable(true);
-    }
+    takeStep(std::move(step));
     return result;
 }
 
@@ -458,11 +456,7 @@ RecordTableModel::PasteResult RecordTableModel::setCells(const std::vector<CellE
         }
     }
     result.changed = static_cast<int>(step.size());
-    if (!step.empty()) {
-        apply(step, true);
-        undo_.push_back(std::move(step));
-        emit undoAvailable(true);
-    }
+    takeStep(std::move(step));
     return result;
 }
 

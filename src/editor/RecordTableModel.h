@@ -142,6 +142,8 @@ private:
     };
     void take(std::vector<Row> rows, modding::RecordTable table, std::string file);
     void apply(const std::vector<CellChange>& changes, bool forward);
+    // Makes the changes, as one step of the undo list (none when there are none).
+    void takeStep(std::vector<CellChange> step);
     void recompute(int row);
     [[nodiscard]] bool accepts(int row, int column, const std::string& value) const;
 
