@@ -31,15 +31,11 @@ QString factText(const messages::Fact& fact) {
     return ui::phraseText(messages::Phrase(messages::kAsItStands, {fact}));
 }
 
-QString recordText(const records::RecordId& id, const std::u16string& name) {
-    return editor::recordName(id) + QStringLiteral("  ") + QString::fromStdU16String(name);
-}
-
 // A record a take-back refuses, in words: its name, then each key changed since, with the value
 // the write left, the pack's value now and the value before the write; other refusals as their
 // phrase says them.
 QString refusalText(const records::RecordReport& r) {
-    const QString head = recordText(r.id, r.name);
+    const QString head = editor::recordLabel(r.id, r.name);
     if (!r.message) {
         return head;
     }
@@ -260,7 +256,7 @@ void HistoryFeature::carryOut(const Change& change, const std::vector<records::R
     QStringList names;
     for (const records::RecordReport& r : check.records) {
         if (r.outcome == Outcome::WouldSave) {
-            names << recordText(r.id, r.name);
+            names << editor::recordLabel(r.id, r.name);
         }
     }
     if (names.isEmpty()) {
